@@ -1,0 +1,10 @@
+ALTER TABLE edit_clip ADD COLUMN track INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE edit_clip ADD COLUMN start_s REAL NOT NULL DEFAULT 0;
+CREATE TABLE edit_track (
+    project_id TEXT NOT NULL,
+    idx INTEGER NOT NULL,
+    kind TEXT NOT NULL DEFAULT 'video',
+    locked INTEGER NOT NULL DEFAULT 0,
+    muted INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (project_id, idx)
+);

@@ -1,0 +1,1 @@
+ALTER TABLE edit_clip ADD COLUMN file_path TEXT NOT NULL DEFAULT '';

@@ -1,0 +1,1 @@
+ALTER TABLE edit_clip ADD COLUMN duration_s REAL NOT NULL DEFAULT 0;

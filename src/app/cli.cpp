@@ -1,0 +1,97 @@
+#include "app/cli.h"
+#include "app/dispatcher.h"
+#include "app/startup.h"
+#include "shell/desktop_entry.h"
+#include "shell/serve_server.h"
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace cli {
+namespace {
+ServeServer* running_server = nullptr;
+
+void stop_on_signal(int) {
+    if (running_server) running_server->stop();
+}
+
+// Start-up that every mode shares: data directory, its lock, the shared states.
+struct Started {
+    std::filesystem::path data_dir;
+    std::unique_ptr<startup::DataDirLock> lock;
+    States states;
+};
+
+Started start(const startup::Options& options) {
+    Started s;
+    s.data_dir = startup::resolve_data_dir();
+    std::filesystem::create_directories(s.data_dir);
+    s.lock = std::make_unique<startup::DataDirLock>(s.data_dir);
+    s.states = startup::setup(s.data_dir, options);
+    return s;
+}
+
+int serve(int port) {
+    Started s = start({});
+    Dispatcher dispatcher(s.states);
+    ServeServer server(dispatcher, make_session_token());
+    if (server.bind(port) < 0) {
+        std::cerr << "velmora: cannot listen on 127.0.0.1:" << port << "\n";
+        return 1;
+    }
+    std::cout << server.url() << std::endl;
+    running_server = &server;
+    std::signal(SIGINT, stop_on_signal);
+    std::signal(SIGTERM, stop_on_signal);
+    server.listen();
+    running_server = nullptr;
+    startup::on_exit(s.states);
+    return 0;
+}
+
+int invoke(const std::string& name, const std::string& json_text) {
+    Json arguments = json_text.empty() ? Json::object() : Json::parse(json_text, nullptr, false);
+    if (arguments.is_discarded()) {
+        std::cerr << "velmora: the arguments are not valid JSON\n";
+        return 2;
+    }
+    Started s = start({.resume_tasks = false});
+    Dispatcher dispatcher(s.states);
+    Outcome outcome = dispatcher.run(name, arguments);
+    startup::on_exit(s.states);
+    std::cout << outcome.body << std::endl;
+    return outcome.kind == Outcome::Kind::Resolved ? 0 : 1;
+}
+
+int usage() {
+    std::cerr << "usage: velmora [serve [--port N] | invoke <command> [json-args]]\n";
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (argc >= 2 && std::strcmp(argv[1], "serve") == 0) {
+            int port = 0;
+            for (int i = 2; i < argc; ++i) {
+                if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) port = std::atoi(argv[++i]);
+                else return usage();
+            }
+            return serve(port);
+        }
+        if (argc >= 3 && std::strcmp(argv[1], "invoke") == 0 && argc <= 4)
+            return invoke(argv[2], argc == 4 ? argv[3] : "");
+        if (argc == 1) {
+            if (desktop::available()) return desktop::run(argc, argv);
+            std::cerr << "velmora: no display; serving the user interface over loopback HTTP instead\n";
+            return serve(0);
+        }
+        return usage();
+    } catch (const std::exception& e) {
+        std::cerr << "velmora: " << e.what() << "\n";
+        return 1;
+    }
+}
+}  // namespace cli

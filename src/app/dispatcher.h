@@ -1,0 +1,32 @@
+#pragma once
+#include "app/app_state.h"
+#include "app/command_table.h"
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+// How a call ended: resolved with JSON, rejected with an {"code","detail"} object,
+// or rejected with a plain text (a failure of the dispatch itself).
+struct Outcome {
+    enum class Kind { Resolved, Failed, Rejected } kind;
+    std::string body;  // JSON text for Resolved and Failed, plain text for Rejected
+};
+
+class Dispatcher {
+public:
+    Dispatcher(States states, std::vector<CommandSpec> commands = all_commands());
+
+    // Runs a known command on a worker thread and hands its outcome to `reply`; an unknown
+    // name answers at once with "Command {} not found".
+    void dispatch(const std::string& name, Json arguments, std::function<void(Outcome)> reply) const;
+    // The same on the calling thread (scripts, tests, benchmarks).
+    Outcome run(const std::string& name, const Json& arguments) const;
+
+    bool knows(const std::string& name) const;
+    const States& states() const { return states_; }
+
+private:
+    const CommandSpec* find(const std::string& name) const;
+    States states_;
+    std::unordered_map<std::string, CommandSpec> commands_;
+};

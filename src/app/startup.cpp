@@ -1,0 +1,59 @@
+#include "app/startup.h"
+#include "db/migrations.h"
+#include "secure/tokens.h"
+#include "services/settings.h"
+#include <cstdlib>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace startup {
+
+fs::path resolve_data_dir() {
+    if (const char* dir = std::getenv("VELMORA_DATA_DIR"); dir && *dir) return dir;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "ai.velmora.desktop";
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) throw std::runtime_error("cannot resolve the application data directory: HOME is not set");
+    return fs::path(home) / ".local" / "share" / "ai.velmora.desktop";
+}
+
+DataDirLock::DataDirLock(const fs::path& data_dir) {
+    const fs::path file = data_dir / "velmora.lock";
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) throw std::runtime_error("cannot open " + file.string());
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        throw std::runtime_error("another Velmora process is already using " + data_dir.string());
+    }
+}
+
+DataDirLock::~DataDirLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+States setup(const fs::path& data_dir, const Options& options) {
+    (void)options;
+    fs::create_directories(data_dir);
+    secure::configure(data_dir);
+
+    States states;
+    states.app = std::make_shared<AppState>();
+    states.app->pool = db::init((data_dir / "velmora.db").string());
+
+    const fs::path media_root = data_dir / "media";
+    std::error_code ignored;
+    fs::create_directories(media_root, ignored);
+    states.app->media_store = std::make_shared<MediaStore>(media_root);
+
+    states.handle = std::make_shared<AppHandle>();
+    states.handle->data_dir = data_dir;
+    states.handle->events = std::make_shared<EventHub>();
+    return states;
+}
+
+void on_exit(const States& states) { (void)states; }
+}  // namespace startup

@@ -1,0 +1,34 @@
+#pragma once
+#include "app/app_state.h"
+#include <filesystem>
+#include <memory>
+
+namespace startup {
+// $VELMORA_DATA_DIR, else $XDG_DATA_HOME/ai.velmora.desktop, else ~/.local/share/ai.velmora.desktop.
+std::filesystem::path resolve_data_dir();
+
+// Holds the data directory's lock file for the life of the process, so a second
+// process never runs a second queue over the same tasks.
+class DataDirLock {
+public:
+    explicit DataDirLock(const std::filesystem::path& data_dir);  // throws std::runtime_error when taken
+    ~DataDirLock();
+    DataDirLock(const DataDirLock&) = delete;
+    DataDirLock& operator=(const DataDirLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+struct Options {
+    bool resume_tasks = true;  // `velmora invoke` leaves unfinished tasks to the next real start
+};
+
+// The setup hook: creates the directory, opens and migrates "velmora.db", creates "media",
+// reads "concurrency" and registers the shared states. Throws on a failure that must
+// abort start-up.
+States setup(const std::filesystem::path& data_dir, const Options& options = {});
+
+// The exit hook: stops what the application started (the MCP server).
+void on_exit(const States& states);
+}  // namespace startup

@@ -1,0 +1,68 @@
+#pragma once
+#include "cloud/request_body.h"
+#include "core/app_error.h"
+#include "core/json.h"
+#include "db/pool.h"
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The only way to the cloud service. Built per command or background task from the
+// "server_base_url" setting; every request has an overall time-out of 300 s and honours
+// the proxy variables of the environment.
+class CloudClient {
+public:
+    // How long a transfer may take. The product runs with the defaults; tests shorten them.
+    struct Limits {
+        std::chrono::milliseconds overall{300'000};
+        std::chrono::milliseconds stall{60'000};  // downloads: give up when no byte came for this long
+    };
+
+    explicit CloudClient(std::string base_url);  // trailing "/" removed, never fails
+    CloudClient(std::string base_url, Limits limits);
+    static CloudClient from_settings(db::Pool& pool);
+
+    struct Reply {
+        long status = 0;
+        Json body;  // null when empty or not JSON
+    };
+    // One request, no judgement of the status; transport failures throw "E_NETWORK".
+    Reply raw(const std::string& method, const std::string& path, const std::optional<Json>& body,
+              const std::optional<std::string>& bearer) const;
+    Reply raw(const std::string& method, const std::string& path, const cloud::Body* body,
+              const std::optional<std::string>& bearer) const;
+    // Without a token: the parsed body below 400, else cloud::err_from(body).
+    Json anon(const std::string& method, const std::string& path, const std::optional<Json>& body = std::nullopt) const;
+    // With the stored access token; one refresh and one retry after a 401.
+    Json authed(const std::string& method, const std::string& path, const std::optional<Json>& body = std::nullopt) const;
+    Json authed(const std::string& method, const std::string& path, const cloud::Body& body) const;
+
+    std::string upload_bytes_b64(const std::string& base64, const std::string& filename) const;
+    // Streams the file's base64 from disk; an unreadable file fails with "E_IO" before any request.
+    std::string upload_image(const std::filesystem::path& file) const;
+    // A plain GET of an absolute http(s) URL, whole body in memory (small files: images).
+    std::string download(const std::string& url) const;
+    // The same, streamed into a file (videos) through a ".part" file; gives up on a stalled transfer.
+    void download_to_file(const std::string& url, const std::filesystem::path& target) const;
+
+    const std::string& base() const { return base_; }
+
+private:
+    Json authed_send(const std::string& method, const std::string& path, const cloud::Body* body) const;
+    std::string renewed_access_token(const std::string& refused) const;
+    std::string upload(const cloud::Body& body) const;
+
+    std::string base_;
+    Limits limits_;
+};
+
+namespace cloud {
+// The AppError a refused request stands for, from the service's {"code","message"} body.
+AppError err_from(const Json& body);
+// Saves the token pair of a sign-in reply and returns its "user_id" ("" when absent).
+std::string store_login_response(const Json& reply);
+// An id or number made safe to put into a URL path segment or query value.
+std::string url_component(std::string_view text);
+}  // namespace cloud

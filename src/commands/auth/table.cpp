@@ -1,0 +1,3 @@
+#include "app/command_table.h"
+
+std::span<const CommandSpec> command_tables::auth() { return {}; }

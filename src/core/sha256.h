@@ -1,0 +1,21 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Incremental SHA-256 so large files are hashed while they stream.
+class Sha256 {
+public:
+    Sha256();
+    ~Sha256();
+    void update(std::string_view bytes);
+    std::string hex();  // lower-case, 64 characters; finishes the digest
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+std::string sha256_hex(std::string_view bytes);
+// Lower-case hexadecimal text of a byte string.
+std::string to_hex(std::string_view bytes);

@@ -1,0 +1,7 @@
+// velmora: the desktop workbench.
+//   velmora                      the desktop window (falls back to `serve` without a display)
+//   velmora serve [--port N]     the same application over loopback HTTP, for a browser
+//   velmora invoke <cmd> [json]  runs one command against the data directory and prints its answer
+#include "app/cli.h"
+
+int main(int argc, char** argv) { return cli::main(argc, argv); }

@@ -1,0 +1,36 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct StoredFile {
+    std::string path;    // relative to the media directory, "/" separated
+    std::string sha256;  // lower-case hex
+};
+
+// Every file the system produces or imports lives under one media directory, written
+// under a fresh time-ordered name through a ".part" file that is synced and renamed.
+class MediaStore {
+public:
+    explicit MediaStore(std::filesystem::path root) : root_(std::move(root)) {}
+    const std::filesystem::path& root() const { return root_; }
+
+    StoredFile save_bytes(std::string_view subdir, std::string_view ext, std::string_view bytes) const;
+    // Streams the copy and the digest; the extension is the source's own, lower-cased ("bin" if none).
+    StoredFile import_file(std::string_view subdir, const std::filesystem::path& source) const;
+    // A JPEG thumbnail (fit in 512×512, quality 75) under "thumbs/"; none when the image does not decode.
+    std::optional<std::string> make_image_thumb(std::string_view relative) const;
+
+    // The one checked join of a relative path with the root: refuses absolute and empty
+    // paths and any "." or ".." component with "E_PATH".
+    std::filesystem::path resolve(std::string_view relative) const;
+
+private:
+    std::filesystem::path prepare_dir(std::string_view subdir) const;
+    std::filesystem::path root_;
+};
+
+namespace media {
+std::string hex(std::string_view bytes);
+}

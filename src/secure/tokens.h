@@ -1,0 +1,37 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace secure {
+struct Tokens {
+    std::string access;
+    std::string refresh;
+};
+
+// Compact {"access":…,"refresh":…} and its strict reader (both members strings, no
+// repeated member, nothing after the object); anything else reads as none.
+std::string tokens_to_json(const Tokens& t);
+std::optional<Tokens> tokens_from_json(const std::string& text);
+
+// Where the pair lives: the Secret Service when one answers on the session bus,
+// else an owner-only file in the data directory. Chosen once per process.
+void configure(const std::filesystem::path& data_dir);
+
+std::optional<Tokens> load_tokens();
+void save_tokens(const Tokens& tokens);  // throws AppError "E_KEYRING"
+void clear_tokens();
+
+// The two stores, usable on their own.
+namespace secret_service {
+bool available();
+std::optional<std::string> read();
+void write(const std::string& secret);
+void erase();
+}  // namespace secret_service
+namespace file_store {
+std::optional<std::string> read(const std::filesystem::path& file);
+void write(const std::filesystem::path& file, const std::string& secret);
+void erase(const std::filesystem::path& file);
+}  // namespace file_store
+}  // namespace secure

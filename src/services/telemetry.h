@@ -1,0 +1,22 @@
+#pragma once
+#include "core/json.h"
+#include "db/pool.h"
+#include <optional>
+#include <string>
+
+namespace telemetry {
+// One change of a project, episode or shot, posted to the cloud service's event feed.
+struct Event {
+    std::string type;         // "project.create", "shot.delete", ...
+    std::string entity_type;  // "project", "episode" or "shot"
+    std::string entity_id;
+    std::optional<std::string> parent_id;
+    std::string title;
+    Json content = Json::object();
+    bool deleted = false;
+    Json to_json() const;
+};
+
+// Posts the event from a detached task; returns after one settings read and never fails.
+void emit(db::Pool& pool, Event event);
+}  // namespace telemetry

@@ -1,0 +1,7 @@
+#pragma once
+
+// The desktop window, when this build has one and a display is there to show it.
+namespace desktop {
+bool available();
+int run(int argc, char** argv);
+}  // namespace desktop

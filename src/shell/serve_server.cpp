@@ -1,0 +1,237 @@
+#include "shell/serve_server.h"
+#include "shell/asset_scope.h"
+#include "shell/embedded_assets.h"
+#include "core/sha256.h"
+#include <httplib.h>
+#include <openssl/rand.h>
+#include <condition_variable>
+#include <deque>
+#include <future>
+
+namespace {
+constexpr const char* kCookie = "velmora_session";
+
+std::string cookie_value(const httplib::Request& req, std::string_view name) {
+    const std::string header = req.get_header_value("Cookie");
+    size_t pos = 0;
+    while (pos < header.size()) {
+        size_t end = header.find(';', pos);
+        if (end == std::string::npos) end = header.size();
+        std::string_view part(header.data() + pos, end - pos);
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        if (part.size() > name.size() && part.substr(0, name.size()) == name && part[name.size()] == '=')
+            return std::string(part.substr(name.size() + 1));
+        pos = end + 1;
+    }
+    return {};
+}
+
+bool same_secret(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+const char* mime_for(const std::string& path) {
+    const auto dot = path.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
+    if (ext == "mp4") return "video/mp4";
+    if (ext == "webm") return "video/webm";
+    if (ext == "mov") return "video/quicktime";
+    if (ext == "mp3") return "audio/mpeg";
+    if (ext == "wav") return "audio/wav";
+    if (ext == "m4a" || ext == "aac") return "audio/mp4";
+    if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+    if (ext == "png") return "image/png";
+    if (ext == "webp") return "image/webp";
+    if (ext == "gif") return "image/gif";
+    if (ext == "srt") return "application/x-subrip";
+    return "application/octet-stream";
+}
+
+// One subscriber's pending events for the server-sent event stream.
+struct EventQueue {
+    std::mutex lock;
+    std::condition_variable ready;
+    std::deque<std::string> frames;
+    bool closed = false;
+};
+}  // namespace
+
+std::string make_session_token() {
+    unsigned char bytes[24];
+    RAND_bytes(bytes, sizeof bytes);
+    return to_hex(std::string_view(reinterpret_cast<char*>(bytes), sizeof bytes));
+}
+
+struct ServeServer::Impl {
+    const Dispatcher& dispatcher;
+    std::string token;
+    httplib::Server server;
+    int port = 0;
+
+    Impl(const Dispatcher& d, std::string t) : dispatcher(d), token(std::move(t)) {}
+
+    bool loopback_host(const httplib::Request& req) const {
+        const std::string host = req.get_header_value("Host");
+        const std::string p = std::to_string(port);
+        return host == "127.0.0.1:" + p || host == "localhost:" + p;
+    }
+    bool has_session(const httplib::Request& req) const { return same_secret(cookie_value(req, kCookie), token); }
+
+    void routes();
+    void serve_command(const std::string& name, const httplib::Request& req, httplib::Response& res);
+    void serve_events(httplib::Response& res);
+    void serve_media(const std::string& encoded, httplib::Response& res);
+    void serve_ui(const httplib::Request& req, httplib::Response& res);
+};
+
+void ServeServer::Impl::routes() {
+    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server.set_payload_max_length(size_t{256} << 20);
+    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (!loopback_host(req)) {
+            res.status = 403;
+            res.set_content("forbidden host", "text/plain; charset=utf-8");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (req.method == "GET" && req.path == "/" && req.has_param("token")) {
+            if (!same_secret(req.get_param_value("token"), token)) {
+                res.status = 403;
+                res.set_content("bad token", "text/plain; charset=utf-8");
+            } else {
+                res.set_header("Set-Cookie", std::string(kCookie) + "=" + token + "; HttpOnly; SameSite=Strict; Path=/");
+                res.set_redirect("/");
+            }
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (!has_session(req)) {
+            res.status = 403;
+            res.set_content("missing session", "text/plain; charset=utf-8");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server.Post(R"(/ipc/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_header_value("X-Velmora-Ipc") != "1") {
+            res.status = 403;
+            res.set_content("missing command header", "text/plain; charset=utf-8");
+            return;
+        }
+        serve_command(req.matches[1], req, res);
+    });
+    server.Get("/events", [this](const httplib::Request&, httplib::Response& res) { serve_events(res); });
+    server.Get(R"(/asset/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        // The raw target keeps the client's escapes; decode once, ourselves.
+        const std::string& target = req.target;
+        const size_t start = target.find("/asset/") + 7;
+        serve_media(target.substr(start, target.find('?', start) - start), res);
+    });
+    server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { serve_ui(req, res); });
+}
+
+void ServeServer::Impl::serve_command(const std::string& name, const httplib::Request& req, httplib::Response& res) {
+    Json arguments = Json::object();
+    if (!req.body.empty()) {
+        arguments = Json::parse(req.body, nullptr, false);
+        if (arguments.is_discarded()) {
+            res.status = 400;
+            res.set_content("invalid JSON arguments", "text/plain; charset=utf-8");
+            return;
+        }
+    }
+    std::promise<Outcome> done;
+    dispatcher.dispatch(name, std::move(arguments), [&done](Outcome o) { done.set_value(std::move(o)); });
+    Outcome outcome = done.get_future().get();
+    switch (outcome.kind) {
+        case Outcome::Kind::Resolved: res.status = 200; break;
+        case Outcome::Kind::Failed: res.status = 422; break;
+        case Outcome::Kind::Rejected:
+            res.status = 400;
+            res.set_content(outcome.body, "text/plain; charset=utf-8");
+            return;
+    }
+    res.set_content(outcome.body, "application/json; charset=utf-8");
+}
+
+void ServeServer::Impl::serve_events(httplib::Response& res) {
+    auto queue = std::make_shared<EventQueue>();
+    auto& hub = *dispatcher.states().handle->events;
+    const auto token = hub.attach([queue](const std::string& name, const Json& payload) {
+        std::lock_guard guard(queue->lock);
+        queue->frames.push_back("event: " + name + "\ndata: " +
+                                payload.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n\n");
+        queue->ready.notify_one();
+    });
+    res.set_header("Cache-Control", "no-cache");
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [queue](size_t, httplib::DataSink& sink) {
+            std::unique_lock guard(queue->lock);
+            queue->ready.wait_for(guard, std::chrono::seconds(15), [&] { return !queue->frames.empty(); });
+            if (!sink.is_writable()) return false;
+            if (queue->frames.empty()) {
+                static const std::string ping = ": keep-alive\n\n";
+                return sink.write(ping.data(), ping.size());
+            }
+            std::string frame = std::move(queue->frames.front());
+            queue->frames.pop_front();
+            guard.unlock();
+            return sink.write(frame.data(), frame.size());
+        },
+        [&hub, token](bool) { hub.detach(token); });
+}
+
+void ServeServer::Impl::serve_media(const std::string& encoded, httplib::Response& res) {
+    auto decoded = asset_scope::percent_decode(encoded);
+    auto file = decoded ? asset_scope::resolve(dispatcher.states().app->media_store->root(), *decoded) : std::nullopt;
+    if (!file) {
+        res.status = 404;
+        res.set_content("not found", "text/plain; charset=utf-8");
+        return;
+    }
+    auto stream = std::make_shared<std::ifstream>(*file, std::ios::binary);
+    const auto size = std::filesystem::file_size(*file);
+    res.set_content_provider(size, mime_for(file->string()),
+                             [stream](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 std::vector<char> buffer(std::min<size_t>(length, 1 << 16));
+                                 stream->seekg(static_cast<std::streamoff>(offset));
+                                 stream->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                                 const auto got = stream->gcount();
+                                 if (got <= 0) return false;
+                                 return sink.write(buffer.data(), static_cast<size_t>(got));
+                             });
+}
+
+void ServeServer::Impl::serve_ui(const httplib::Request& req, httplib::Response& res) {
+    auto asset = embedded::find(req.path);
+    if (!asset) {
+        res.status = 404;
+        res.set_content("not found", "text/plain; charset=utf-8");
+        return;
+    }
+    res.set_header("Content-Encoding", "gzip");
+    res.set_header("Cache-Control", req.path.rfind("/assets/", 0) == 0 ? "max-age=31536000, immutable" : "no-cache");
+    // A sized provider: the server compresses plain bodies itself, and these are compressed already.
+    const std::string_view bytes = asset->gzip_bytes;
+    res.set_content_provider(bytes.size(), std::string(asset->mime),
+                             [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return sink.write(bytes.data() + offset, length);
+                             });
+}
+
+ServeServer::ServeServer(const Dispatcher& dispatcher, std::string token)
+    : impl_(std::make_unique<Impl>(dispatcher, std::move(token))) {
+    impl_->routes();
+}
+ServeServer::~ServeServer() = default;
+
+int ServeServer::bind(int port) {
+    if (port == 0) impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+    else impl_->port = impl_->server.bind_to_port("127.0.0.1", port) ? port : -1;
+    return impl_->port;
+}
+
+void ServeServer::listen() { impl_->server.listen_after_bind(); }
+void ServeServer::stop() { impl_->server.stop(); }
+std::string ServeServer::url() const {
+    return "http://127.0.0.1:" + std::to_string(impl_->port) + "/?token=" + impl_->token;
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include "app/dispatcher.h"
+#include <memory>
+#include <string>
+
+// `velmora serve`: the dispatcher, the events and the embedded front end over loopback
+// HTTP. Access needs the session cookie traded for the printed token, a loopback Host
+// header and, for command posts, the "X-Velmora-Ipc" header.
+class ServeServer {
+public:
+    ServeServer(const Dispatcher& dispatcher, std::string token);
+    ~ServeServer();
+    // Binds 127.0.0.1 (port 0: any free port); returns the bound port, -1 on failure.
+    int bind(int port);
+    void listen();  // blocks until stop()
+    void stop();
+    std::string url() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A fresh random token for the printed URL.
+std::string make_session_token();

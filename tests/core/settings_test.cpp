@@ -1,0 +1,44 @@
+#include "core/app_error.h"
+#include "db/migrations.h"
+#include "services/settings.h"
+#include "support/temp_dir.h"
+#include <gtest/gtest.h>
+
+TEST(Settings, DefaultsAndUpserts) {
+    TempDir dir;
+    auto pool = db::init((dir / "velmora.db").string());
+    EXPECT_EQ(settings::get(*pool, "resolution"), "720p");
+    EXPECT_EQ(settings::get(*pool, "concurrency"), "1");
+    EXPECT_EQ(settings::get(*pool, "server_base_url"), settings::builtin_server_base_url());
+    EXPECT_EQ(settings::get(*pool, "model_llm"), std::nullopt);
+    EXPECT_EQ(settings::get(*pool, "Resolution"), std::nullopt);
+    EXPECT_EQ(settings::get_or(*pool, "video_ref_limit", "4"), "4");
+
+    settings::set(*pool, "resolution", "1080p");
+    settings::set(*pool, "resolution", "4k");
+    EXPECT_EQ(settings::get(*pool, "resolution"), "4k");
+    settings::set(*pool, "server_base_url", "");
+    EXPECT_EQ(settings::get(*pool, "server_base_url"), "");
+    auto conn = pool->acquire();
+    SQLite::Statement count(*conn, "SELECT count(*) FROM app_setting WHERE key='resolution'");
+    count.executeStep();
+    EXPECT_EQ(count.getColumn(0).getInt(), 1);
+}
+
+TEST(Settings, UnreadableDatabase) {
+    TempDir dir;
+    auto pool = db::init((dir / "velmora.db").string());
+    { (*pool->acquire()).exec("DROP TABLE app_setting"); }
+    EXPECT_THROW(settings::get(*pool, "resolution"), AppError);
+    EXPECT_EQ(settings::get_or(*pool, "resolution", "fallback"), "fallback");
+}
+
+TEST(Settings, ConcurrencyParsing) {
+    struct Case {
+        const char* text;
+        unsigned permits;
+    } cases[] = {{"4", 4},    {"+3", 3},  {" 3", 1}, {"3 ", 1}, {"-1", 1}, {"3.0", 1}, {"", 1},
+                 {"0", 1},    {"+", 1},   {"-", 1},  {"123456789012345678901", 1},
+                 {"100", 64}, {"18446744073709551615", 64}, {"18446744073709551616", 1}};
+    for (const auto& c : cases) EXPECT_EQ(settings::parse_concurrency(c.text), c.permits) << '"' << c.text << '"';
+}

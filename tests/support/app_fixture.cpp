@@ -1,0 +1,23 @@
+#include "support/app_fixture.h"
+
+AppFixture::AppFixture() : states(startup::setup(dir.path(), {.resume_tasks = false})) {
+    dispatcher = std::make_unique<Dispatcher>(states);
+}
+
+Json AppFixture::ok(const std::string& name, const Json& args) {
+    Outcome o = dispatcher->run(name, args);
+    EXPECT_EQ(o.kind, Outcome::Kind::Resolved) << name << ": " << o.body;
+    return o.kind == Outcome::Kind::Rejected ? Json(o.body) : Json::parse(o.body);
+}
+
+Json AppFixture::fails(const std::string& name, const Json& args) {
+    Outcome o = dispatcher->run(name, args);
+    EXPECT_EQ(o.kind, Outcome::Kind::Failed) << name << ": " << o.body;
+    return o.kind == Outcome::Kind::Rejected ? Json(o.body) : Json::parse(o.body);
+}
+
+std::string AppFixture::rejected(const std::string& name, const Json& args) {
+    Outcome o = dispatcher->run(name, args);
+    EXPECT_EQ(o.kind, Outcome::Kind::Rejected) << name << ": " << o.body;
+    return o.body;
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include "app/dispatcher.h"
+#include "app/startup.h"
+#include "support/temp_dir.h"
+#include <gtest/gtest.h>
+
+// A started application on a fresh data directory, driven through the real dispatcher.
+class AppFixture : public ::testing::Test {
+protected:
+    AppFixture();
+
+    // Runs a command and expects it to resolve; returns its parsed result.
+    Json ok(const std::string& name, const Json& args = Json::object());
+    // Runs a command and expects an AppError; returns {"code","detail"}.
+    Json fails(const std::string& name, const Json& args = Json::object());
+    // Runs a command and expects a dispatch rejection; returns its text.
+    std::string rejected(const std::string& name, const Json& args = Json::object());
+
+    TempDir dir;
+    States states;
+    std::unique_ptr<Dispatcher> dispatcher;
+};
