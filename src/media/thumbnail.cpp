@@ -19,13 +19,14 @@ void ensure_vips() {
     });
 }
 
-// The loader family an extension promises; the data must match it.
+// The loader family an extension promises (libvips names loaders "VipsForeignLoadJpegFile",
+// "VipsForeignLoadPngFile", ...); the data must match it.
 const char* loader_for(const std::string& ext) {
-    if (ext == "jpg" || ext == "jpeg") return "jpegload";
-    if (ext == "png") return "pngload";
-    if (ext == "webp") return "webpload";
-    if (ext == "gif") return "gifload";
-    if (ext == "tif" || ext == "tiff") return "tiffload";
+    if (ext == "jpg" || ext == "jpeg") return "jpeg";
+    if (ext == "png") return "png";
+    if (ext == "webp") return "webp";
+    if (ext == "gif") return "gif";
+    if (ext == "tif" || ext == "tiff") return "tiff";
     return nullptr;
 }
 
@@ -40,7 +41,7 @@ std::optional<std::string> MediaStore::make_image_thumb(std::string_view relativ
         if (!ext.empty()) ext.erase(0, 1);
         const char* expected = loader_for(ext);
         const char* found = vips_foreign_find_load(source.c_str());
-        if (!expected || !found || std::string_view(found).find(expected) == std::string_view::npos) {
+        if (!expected || !found || text::to_lower_ascii(found).find(expected) == std::string::npos) {
             vips_error_clear();
             return std::nullopt;
         }

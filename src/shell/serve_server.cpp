@@ -164,14 +164,18 @@ void ServeServer::Impl::serve_events(httplib::Response& res) {
     res.set_header("Cache-Control", "no-cache");
     res.set_chunked_content_provider(
         "text/event-stream",
-        [queue](size_t, httplib::DataSink& sink) {
+        [queue, idle = 0](size_t, httplib::DataSink& sink) mutable {
+            // Wakes every second to notice a closed client (and a stopping server) quickly.
             std::unique_lock guard(queue->lock);
-            queue->ready.wait_for(guard, std::chrono::seconds(15), [&] { return !queue->frames.empty(); });
+            queue->ready.wait_for(guard, std::chrono::seconds(1), [&] { return !queue->frames.empty(); });
             if (!sink.is_writable()) return false;
             if (queue->frames.empty()) {
+                if (++idle < 15) return true;
+                idle = 0;
                 static const std::string ping = ": keep-alive\n\n";
                 return sink.write(ping.data(), ping.size());
             }
+            idle = 0;
             std::string frame = std::move(queue->frames.front());
             queue->frames.pop_front();
             guard.unlock();
@@ -181,7 +185,9 @@ void ServeServer::Impl::serve_events(httplib::Response& res) {
 }
 
 void ServeServer::Impl::serve_media(const std::string& encoded, httplib::Response& res) {
+    // Clients encode the whole absolute path ("%2Fhome%2F...") or keep its slashes ("/asset//home/...").
     auto decoded = asset_scope::percent_decode(encoded);
+    if (decoded && !decoded->empty() && decoded->front() != '/') decoded->insert(0, "/");
     auto file = decoded ? asset_scope::resolve(dispatcher.states().app->media_store->root(), *decoded) : std::nullopt;
     if (!file) {
         res.status = 404;

@@ -80,9 +80,12 @@ TEST_F(Records, MembersNullsAndDefaults) {
 }
 
 TEST_F(Records, WrongStorageClassFailsTheWholeList) {
-    (*conn).exec("INSERT INTO project(id,title,media_root,created_at,updated_at) VALUES('q',42,'q',1,1)");
+    (*conn).exec("INSERT INTO project(id,title,media_root,created_at,updated_at) VALUES('q','Q','q',1,1)");
     try {
-        read<Project>("SELECT * FROM project ORDER BY id");
+        // The column's TEXT affinity would convert a stored number, so the number comes from the query.
+        read<Project>("SELECT id, CASE id WHEN 'q' THEN 42 ELSE title END AS title, title_en, genre, logline, "
+                      "aspect_ratio, style_prompt, negative_prompt, media_root, created_at, updated_at, archived "
+                      "FROM project ORDER BY id");
         FAIL() << "a number in a text column must fail the read";
     } catch (const std::exception& e) {
         const auto err = AppError::from(e);

@@ -125,10 +125,14 @@ TEST_F(Serve, MediaFilesOnlyFromTheMediaDirectoryWithRanges) {
     std::filesystem::create_symlink(dir / "velmora-secret.txt", media / "p" / "link.mp4");
 
     const std::string file = encode_path((media / "p" / "clip one.mp4").string());
-    auto whole = client->Get(("/asset" + file).c_str(), session(false));
-    EXPECT_EQ(whole->status, 200);
-    EXPECT_EQ(whole->body, "0123456789");
-    EXPECT_EQ(whole->get_header_value("Content-Type"), "video/mp4");
+    std::string slashes_encoded = file;
+    for (size_t at; (at = slashes_encoded.find('/')) != std::string::npos;) slashes_encoded.replace(at, 1, "%2F");
+    for (const auto& path : {"/asset" + file, "/asset/" + slashes_encoded}) {
+        auto whole = client->Get(path.c_str(), session(false));
+        EXPECT_EQ(whole->status, 200) << path;
+        EXPECT_EQ(whole->body, "0123456789");
+        EXPECT_EQ(whole->get_header_value("Content-Type"), "video/mp4");
+    }
 
     auto headers = session(false);
     headers.emplace("Range", "bytes=2-5");
@@ -137,7 +141,7 @@ TEST_F(Serve, MediaFilesOnlyFromTheMediaDirectoryWithRanges) {
     EXPECT_EQ(part->body, "2345");
 
     for (auto bad : {media.string() + "/../velmora.db", (dir / "media2" / "x.mp4").string(),
-                     (media / "p" / "link.mp4").string(), (media / "p").string(), std::string("relative/x.mp4")}) {
+                     (media / "p" / "link.mp4").string(), (media / "p").string(), media.string() + "/p/nothing.mp4"}) {
         auto res = client->Get(("/asset/" + encode_path(bad)).c_str(), session(false));
         EXPECT_EQ(res->status, 404) << bad;
     }
