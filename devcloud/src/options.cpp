@@ -44,7 +44,7 @@ int64_t parse_int(const std::string& flag, const std::string& text, int64_t lo, 
 
 std::string usage_text() {
     return "usage: velmora-devcloud [--port N] [--data DIR] [--prefix /api] [--test-controls]\n"
-           "                        [--signup-credits N] [--auto-pay-polls N]\n";
+           "                        [--signup-credits N] [--auto-pay-polls N] [--releases DIR]\n";
 }
 
 Options parse_options(int argc, char** argv) {
@@ -70,6 +70,8 @@ Options parse_options(int argc, char** argv) {
             o.signup_credits = parse_int(arg, value(), 0, 1'000'000'000);
         } else if (arg == "--auto-pay-polls") {
             o.auto_pay_polls = static_cast<int>(parse_int(arg, value(), 0, 1000));
+        } else if (arg == "--releases") {
+            o.releases_dir = value();
         } else if (arg == "--help" || arg == "-h") {
             throw std::invalid_argument("");
         } else {

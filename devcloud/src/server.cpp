@@ -1,4 +1,5 @@
 #include "server.h"
+#include "update_route.h"
 
 #include <iostream>
 
@@ -36,6 +37,7 @@ Server::Server(const Options& opts)
         add_state_controls(router_, services_);
         add_behaviour_controls(router_, services_);
     }
+    if (!opts.releases_dir.empty()) add_update_routes(http_, opts.releases_dir.string());
     router_.add_fallback();
 }
 

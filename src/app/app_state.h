@@ -18,7 +18,7 @@ class McpState;
 struct AppHandle {
     std::filesystem::path data_dir;
     std::shared_ptr<EventHub> events;
-    void emit(const std::string& name, const Json& payload) const { events->emit(name, payload); }
+    void emit(const std::string& name, const OJson& payload) const { events->emit(name, payload); }
 };
 
 // Everything registered at start-up, one instance per type.

@@ -2,6 +2,7 @@
 #include "app/dispatcher.h"
 #include "app/startup.h"
 #include "shell/desktop_entry.h"
+#include "queue/task_queue.h"
 #include "shell/serve_server.h"
 #include <csignal>
 #include <cstdlib>
@@ -10,19 +11,6 @@
 #include <string>
 
 namespace cli {
-namespace {
-ServeServer* running_server = nullptr;
-
-void stop_on_signal(int) {
-    if (running_server) running_server->stop();
-}
-
-// Start-up that every mode shares: data directory, its lock, the shared states.
-struct Started {
-    std::filesystem::path data_dir;
-    std::unique_ptr<startup::DataDirLock> lock;
-    States states;
-};
 
 Started start(const startup::Options& options) {
     Started s;
@@ -33,6 +21,13 @@ Started start(const startup::Options& options) {
     return s;
 }
 
+namespace {
+ServeServer* running_server = nullptr;
+
+void stop_on_signal(int) {
+    if (running_server) running_server->stop();
+}
+
 int serve(int port) {
     Started s = start({});
     Dispatcher dispatcher(s.states);
@@ -41,10 +36,11 @@ int serve(int port) {
         std::cerr << "velmora: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
     }
-    std::cout << server.url() << std::endl;
+    // Ready to stop cleanly before anyone can learn the address and ask it to.
     running_server = &server;
     std::signal(SIGINT, stop_on_signal);
     std::signal(SIGTERM, stop_on_signal);
+    std::cout << server.url() << std::endl;
     server.listen();
     running_server = nullptr;
     startup::on_exit(s.states);
@@ -60,6 +56,7 @@ int invoke(const std::string& name, const std::string& json_text) {
     Started s = start({.resume_tasks = false});
     Dispatcher dispatcher(s.states);
     Outcome outcome = dispatcher.run(name, arguments);
+    s.states.queue->drain();  // a generation the command started finishes before the process ends
     startup::on_exit(s.states);
     std::cout << outcome.body << std::endl;
     return outcome.kind == Outcome::Kind::Resolved ? 0 : 1;

@@ -1,5 +1,17 @@
 #pragma once
+#include "app/startup.h"
+#include <filesystem>
+#include <memory>
 
 namespace cli {
 int main(int argc, char** argv);
-}
+
+// Start-up that every mode (serve, invoke, the desktop window) shares: the data directory,
+// its lock and the shared states.
+struct Started {
+    std::filesystem::path data_dir;
+    std::unique_ptr<startup::DataDirLock> lock;
+    States states;
+};
+Started start(const startup::Options& options);
+}  // namespace cli

@@ -1,6 +1,6 @@
 #include "app/event_sink.h"
 
-EventHub::Token EventHub::attach(std::function<void(const std::string&, const Json&)> listener) {
+EventHub::Token EventHub::attach(std::function<void(const std::string&, const OJson&)> listener) {
     std::lock_guard guard(lock_);
     listeners_.emplace_back(next_, std::move(listener));
     return next_++;
@@ -11,7 +11,7 @@ void EventHub::detach(Token token) {
     std::erase_if(listeners_, [token](const auto& l) { return l.first == token; });
 }
 
-void EventHub::emit(const std::string& name, const Json& payload) {
+void EventHub::emit(const std::string& name, const OJson& payload) {
     // Listeners run under the lock so events reach each of them in emission order.
     std::lock_guard guard(lock_);
     for (auto& [_, listener] : listeners_) listener(name, payload);

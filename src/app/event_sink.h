@@ -9,19 +9,19 @@
 class EventSink {
 public:
     virtual ~EventSink() = default;
-    virtual void emit(const std::string& name, const Json& payload) = 0;
+    virtual void emit(const std::string& name, const OJson& payload) = 0;
 };
 
 // Fans events out to every attached sink; emitting from any thread is safe.
 class EventHub : public EventSink {
 public:
     using Token = size_t;
-    Token attach(std::function<void(const std::string&, const Json&)> listener);
+    Token attach(std::function<void(const std::string&, const OJson&)> listener);
     void detach(Token token);
-    void emit(const std::string& name, const Json& payload) override;
+    void emit(const std::string& name, const OJson& payload) override;
 
 private:
     std::mutex lock_;
     Token next_ = 1;
-    std::vector<std::pair<Token, std::function<void(const std::string&, const Json&)>>> listeners_;
+    std::vector<std::pair<Token, std::function<void(const std::string&, const OJson&)>>> listeners_;
 };

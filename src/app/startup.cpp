@@ -1,5 +1,8 @@
 #include "app/startup.h"
 #include "db/migrations.h"
+#include "queue/task_queue.h"
+#include "app/runtime.h"
+#include "commands/mcp/mcp_state.h"
 #include "secure/tokens.h"
 #include "services/settings.h"
 #include <cstdlib>
@@ -36,7 +39,6 @@ DataDirLock::~DataDirLock() {
 }
 
 States setup(const fs::path& data_dir, const Options& options) {
-    (void)options;
     fs::create_directories(data_dir);
     secure::configure(data_dir);
 
@@ -52,8 +54,16 @@ States setup(const fs::path& data_dir, const Options& options) {
     states.handle = std::make_shared<AppHandle>();
     states.handle->data_dir = data_dir;
     states.handle->events = std::make_shared<EventHub>();
+
+    const unsigned concurrency = settings::parse_concurrency(settings::get_or(*states.app->pool, "concurrency", "1"));
+    states.queue = std::make_shared<TaskQueue>(states.app->pool, states.handle, states.app->media_store, concurrency);
+    if (options.resume_tasks) Runtime::shared().spawn([queue = states.queue] { queue->recover(); });
+    states.mcp = std::make_shared<McpState>();
     return states;
 }
 
-void on_exit(const States& states) { (void)states; }
+void on_exit(const States& states) {
+    if (states.mcp) states.mcp->shutdown();
+    if (states.queue) states.queue->stop();
+}
 }  // namespace startup

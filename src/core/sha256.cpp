@@ -1,5 +1,9 @@
 #include "core/sha256.h"
+#include "core/app_error.h"
+#include "core/atomic_file.h"
+#include <fstream>
 #include <openssl/evp.h>
+#include <vector>
 
 struct Sha256::Impl {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
@@ -33,4 +37,17 @@ std::string to_hex(std::string_view bytes) {
         out.push_back(kDigits[b & 0x0F]);
     }
     return out;
+}
+
+std::string sha256_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw AppError::io(errno_text("cannot open", file));
+    Sha256 h;
+    std::vector<char> buffer(1 << 20);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        if (in.gcount() > 0) h.update(std::string_view(buffer.data(), static_cast<size_t>(in.gcount())));
+    }
+    if (in.bad()) throw AppError::io(errno_text("cannot read", file));
+    return h.hex();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,5 +18,7 @@ private:
 };
 
 std::string sha256_hex(std::string_view bytes);
+// Digest of a file read in chunks; throws AppError "E_IO" when it cannot be read.
+std::string sha256_file(const std::filesystem::path& file);
 // Lower-case hexadecimal text of a byte string.
 std::string to_hex(std::string_view bytes);

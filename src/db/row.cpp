@@ -47,14 +47,16 @@ std::optional<std::string> Row::opt_text(const char* column) const {
 
 std::string Row::text(const char* column) const { return opt_text(column).value_or(std::string()); }
 
-int64_t Row::integer(const char* column) const {
+std::optional<int64_t> Row::opt_integer(const char* column) const {
     const int i = index(column);
     if (i < 0) throw SQLite::Exception(std::string("no column found for name: ") + column);
     auto col = st_.getColumn(i);
-    if (col.isNull()) return 0;
+    if (col.isNull()) return std::nullopt;
     if (col.getType() != SQLITE_INTEGER) mismatch(column, "INTEGER", col.getType());
     return col.getInt64();
 }
+
+int64_t Row::integer(const char* column) const { return opt_integer(column).value_or(0); }
 
 std::optional<double> Row::opt_real(const char* column) const {
     const int i = index(column);

@@ -17,6 +17,7 @@ public:
     std::string text(const char* column) const;
     std::optional<std::string> opt_text(const char* column) const;
     int64_t integer(const char* column) const;
+    std::optional<int64_t> opt_integer(const char* column) const;
     std::optional<double> opt_real(const char* column) const;
 
     // The same, with a default when the row has no such column.

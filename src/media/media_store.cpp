@@ -47,6 +47,12 @@ StoredFile MediaStore::save_bytes(std::string_view subdir, std::string_view ext,
     return {std::string(subdir) + "/" + name, sha256_hex(bytes)};
 }
 
+MediaStore::Target MediaStore::allocate(std::string_view subdir, std::string_view ext) const {
+    const fs::path dir = prepare_dir(subdir);
+    const std::string name = db::new_id() + "." + std::string(ext);
+    return {std::string(subdir) + "/" + name, dir / name};
+}
+
 StoredFile MediaStore::import_file(std::string_view subdir, const fs::path& source) const {
     std::string ext = text::to_lower_ascii(source.extension().string());
     ext = ext.size() > 1 && text::is_valid_utf8(ext) ? ext.substr(1) : "bin";

@@ -19,6 +19,13 @@ public:
     StoredFile save_bytes(std::string_view subdir, std::string_view ext, std::string_view bytes) const;
     // Streams the copy and the digest; the extension is the source's own, lower-cased ("bin" if none).
     StoredFile import_file(std::string_view subdir, const std::filesystem::path& source) const;
+    // A fresh name for a file that another writer fills (a streamed download): the
+    // relative path to store and the absolute path to write through its ".part" file.
+    struct Target {
+        std::string path;
+        std::filesystem::path absolute;
+    };
+    Target allocate(std::string_view subdir, std::string_view ext) const;
     // A JPEG thumbnail (fit in 512×512, quality 75) under "thumbs/"; none when the image does not decode.
     std::optional<std::string> make_image_thumb(std::string_view relative) const;
 

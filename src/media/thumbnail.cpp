@@ -16,6 +16,8 @@ void ensure_vips() {
     std::call_once(once, [] {
         VIPS_INIT("velmora");
         vips_cache_set_max(0);  // each image is read once; caching only costs memory
+        // Two workers keep a large photo's thumbnail quick while bounding the buffers held at once.
+        vips_concurrency_set(2);
     });
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 // Runs generation tasks with a fixed number of worker threads ("concurrency" permits),
-// taking task ids in arrival order. A task's state lives in its gen_task row, so a
+// taking task ids in arrival order, so a thousand queued tasks hold no more threads. A task's state lives in its gen_task row, so a
 // restarted process picks unfinished tasks up again with recover().
 class TaskQueue : public std::enable_shared_from_this<TaskQueue> {
 public:

@@ -1,8 +1,7 @@
 #include "secure/tokens.h"
 #include "core/app_error.h"
-#include "core/json.h"
+#include "core/json_strict.h"
 #include <mutex>
-#include <set>
 
 namespace secure {
 namespace {
@@ -27,18 +26,11 @@ std::string tokens_to_json(const Tokens& t) {
 }
 
 std::optional<Tokens> tokens_from_json(const std::string& text) {
-    bool repeated = false;
-    std::set<std::string> top_keys;
-    auto watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
-        if (event == Json::parse_event_t::key && depth == 1 && !top_keys.insert(parsed.get<std::string>()).second)
-            repeated = true;
-        return true;
-    };
-    Json j = Json::parse(text, watch, false);
-    if (j.is_discarded() || repeated || !j.is_object()) return std::nullopt;
-    auto access = j.find("access");
-    auto refresh = j.find("refresh");
-    if (access == j.end() || refresh == j.end() || !access->is_string() || !refresh->is_string()) return std::nullopt;
+    auto j = parse_json_strict(text);
+    if (!j || !j->is_object()) return std::nullopt;
+    auto access = j->find("access");
+    auto refresh = j->find("refresh");
+    if (access == j->end() || refresh == j->end() || !access->is_string() || !refresh->is_string()) return std::nullopt;
     return Tokens{access->get<std::string>(), refresh->get<std::string>()};
 }
 

@@ -1,6 +1,10 @@
 #include "shell/serve_server.h"
 #include "shell/asset_scope.h"
 #include "shell/embedded_assets.h"
+#include "shell/facilities/app_context.h"
+#include "shell/facilities/process.h"
+#include "shell/facilities/reply.h"
+#include "shell/facilities/shell.h"
 #include "core/sha256.h"
 #include <httplib.h>
 #include <openssl/rand.h>
@@ -67,8 +71,14 @@ struct ServeServer::Impl {
     std::string token;
     httplib::Server server;
     int port = 0;
+    // The shell facilities: no window here, native dialogs only where a display exists.
+    facilities::Shell shell;
 
-    Impl(const Dispatcher& d, std::string t) : dispatcher(d), token(std::move(t)) {}
+    Impl(const Dispatcher& d, std::string t)
+        : dispatcher(d),
+          token(std::move(t)),
+          shell(d.states(), app_context::updater_config(facilities::executable_path().parent_path()),
+                facilities::serve_dialogs, nullptr) {}
 
     bool loopback_host(const httplib::Request& req) const {
         const std::string host = req.get_header_value("Host");
@@ -86,6 +96,7 @@ struct ServeServer::Impl {
 
 void ServeServer::Impl::routes() {
     server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server.set_tcp_nodelay(true);  // small JSON answers must not wait for delayed ACKs
     server.set_payload_max_length(size_t{256} << 20);
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (!loopback_host(req)) {
@@ -109,6 +120,15 @@ void ServeServer::Impl::routes() {
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server.Post(R"(/ipc/__shell/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        Json arguments = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
+        const channel::Reply reply =
+            req.get_header_value("X-Velmora-Ipc") != "1" ? channel::Reply{403, "text/plain; charset=utf-8", "missing command header"}
+            : arguments.is_discarded() ? channel::Reply{400, "text/plain; charset=utf-8", "invalid JSON arguments"}
+                                       : channel::reply_for(shell.run(req.matches[1], arguments));
+        res.status = reply.status;
+        res.set_content(reply.body, reply.content_type);
     });
     server.Post(R"(/ipc/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         if (req.get_header_value("X-Velmora-Ipc") != "1") {
@@ -155,7 +175,7 @@ void ServeServer::Impl::serve_command(const std::string& name, const httplib::Re
 void ServeServer::Impl::serve_events(httplib::Response& res) {
     auto queue = std::make_shared<EventQueue>();
     auto& hub = *dispatcher.states().handle->events;
-    const auto token = hub.attach([queue](const std::string& name, const Json& payload) {
+    const auto token = hub.attach([queue](const std::string& name, const OJson& payload) {
         std::lock_guard guard(queue->lock);
         queue->frames.push_back("event: " + name + "\ndata: " +
                                 payload.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n\n");

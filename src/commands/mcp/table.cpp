@@ -1,3 +1,16 @@
 #include "app/command_table.h"
+#include "commands/mcp/mcp_commands.h"
 
-std::span<const CommandSpec> command_tables::mcp() { return {}; }
+namespace {
+const CommandSpec kCommands[] = {
+    {"mcp_status", [](const Call& c) { return mcp_status(c.mcp()); }},
+    {"mcp_stop", [](const Call& c) { return mcp_stop(c.mcp()); }},
+    {"mcp_start",
+     [](const Call& c) {
+         auto port = c.opt<uint16_t>("port");
+         return mcp_start(c.handle(), c.app(), c.mcp(), port);
+     }},
+};
+}  // namespace
+
+std::span<const CommandSpec> command_tables::mcp() { return kCommands; }

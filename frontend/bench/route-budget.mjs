@@ -1,0 +1,124 @@
+// Measures the sign-in route: the JavaScript it loads (gzipped) and the time from navigation
+// to a usable sign-in form, in Debian's headless Chromium on loopback. Reports figures only;
+// the targets are 250 KB gzipped and 400 ms.
+//
+//   node bench/route-budget.mjs [--runs N]
+//
+// The built front end (dist/) is served by a small static loopback server; when the velmora
+// executable exists it is measured through `velmora serve` as well (its embedded copy).
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { extname, join, normalize } from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { launchBrowser } from '../e2e/browser.mjs';
+import { startServices, VELMORA_BIN, DEVCLOUD_BIN } from '../e2e/processes.mjs';
+
+const root = new URL('..', import.meta.url).pathname;
+const dist = join(root, 'dist');
+const runsArg = process.argv.indexOf('--runs');
+const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 10;
+const BUDGET_KB = 250;
+const TARGET_MS = 400;
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.woff2': 'font/woff2', '.woff': 'font/woff', '.svg': 'image/svg+xml' };
+
+function serveDist() {
+  const server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
+    const file = join(dist, path === '/' ? 'index.html' : path);
+    if (!file.startsWith(dist) || !existsSync(file)) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
+    res.end(readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// Runs in the page before its own scripts: notes when the e-mail field and the sign-in button
+// exist and are enabled, in milliseconds since navigation start.
+function watchForm() {
+  const ready = () => {
+    const input = document.querySelector('input[name=email]');
+    const button = [...document.querySelectorAll('button')].find((b) => b.textContent.replace(/\s/g, '') === '登录' || b.textContent === 'Sign In');
+    if (input && !input.disabled && button && !button.disabled && !window.__formReady) window.__formReady = performance.now();
+  };
+  new MutationObserver(ready).observe(document, { childList: true, subtree: true, attributes: true });
+}
+
+async function measure(context, url, label) {
+  const page = await context.newPage();
+  await page.addInitScript(watchForm);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  const times = [];
+  let scripts = [];
+  for (let i = 0; i < RUNS; i++) {
+    await cdp.send('Network.clearBrowserCache');
+    await page.goto('about:blank');
+    const loaded = [];
+    const onResponse = (response) => {
+      if (response.request().resourceType() === 'script') loaded.push(response);
+    };
+    page.on('response', onResponse);
+    await page.goto(url);
+    await page.waitForFunction(() => window.__formReady !== undefined, null, { timeout: 10_000 });
+    times.push(await page.evaluate(() => window.__formReady));
+    page.off('response', onResponse);
+    if (i === 0) {
+      scripts = [];
+      for (const response of loaded) {
+        const body = await response.body();
+        scripts.push({ url: new URL(response.url()).pathname, bytes: body.length, gzip: gzipSync(body).length });
+      }
+    }
+  }
+  await page.close();
+  const sorted = [...times].sort((a, b) => a - b);
+  const gzipKb = scripts.reduce((sum, s) => sum + s.gzip, 0) / 1024;
+  return {
+    server: label,
+    runs: RUNS,
+    formUsableMs: { first: times[0], median: sorted[Math.floor(sorted.length / 2)], max: sorted.at(-1) },
+    signInJsGzipKb: Number(gzipKb.toFixed(1)),
+    scripts,
+  };
+}
+
+if (!existsSync(join(dist, 'index.html'))) execFileSync('npm', ['run', 'build'], { cwd: root, stdio: 'inherit' });
+
+const results = [];
+const browser = await launchBrowser({ locale: 'zh-CN' });
+try {
+  const server = await serveDist();
+  try {
+    results.push(await measure(browser.context, `http://127.0.0.1:${server.address().port}/#/login`, 'dist (static loopback)'));
+  } finally {
+    server.close();
+  }
+  if (existsSync(VELMORA_BIN) && existsSync(DEVCLOUD_BIN)) {
+    const services = await startServices();
+    try {
+      const page = await browser.context.newPage();
+      await page.goto(services.appUrl); // trades the token for the session cookie
+      await page.close();
+      results.push(await measure(browser.context, `${services.appOrigin}/#/login`, 'velmora serve (embedded)'));
+    } finally {
+      await services.stop();
+    }
+  }
+} finally {
+  await browser.close();
+}
+
+for (const r of results) {
+  console.log(`\n${r.server}: ${r.runs} cold loads of #/login`);
+  console.log(`  sign-in JavaScript: ${r.signInJsGzipKb} KB gzipped (target ≤ ${BUDGET_KB} KB) in ${r.scripts.length} files`);
+  for (const s of r.scripts) console.log(`    ${s.url}  ${(s.bytes / 1024).toFixed(1)} KB, ${(s.gzip / 1024).toFixed(1)} KB gzipped`);
+  const { first, median, max } = r.formUsableMs;
+  console.log(`  navigation → form usable: first ${first.toFixed(0)} ms, median ${median.toFixed(0)} ms, max ${max.toFixed(0)} ms (target ≤ ${TARGET_MS} ms)`);
+}
+mkdirSync(join(root, 'bench', 'results'), { recursive: true });
+writeFileSync(join(root, 'bench', 'results', 'route-budget.json'), JSON.stringify(results, null, 2));

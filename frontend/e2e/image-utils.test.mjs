@@ -1,0 +1,129 @@
+// The image utilities in a real Chromium: canvas encoding, crops past the edge, last frames.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { build } from 'vite';
+import { launchBrowser } from './browser.mjs';
+
+const FIXTURES = 'http://fixtures.velmora.test';
+let dir;
+let browser;
+let page;
+
+/** A VP8 video of the given coloured segments (colour, seconds), 64 × 36 at 30 fps. */
+function video(name, segments) {
+  const path = join(dir, name);
+  const inputs = segments.flatMap(([color, seconds]) => ['-f', 'lavfi', '-i', `color=c=${color}:s=64x36:r=30:d=${seconds}`]);
+  const concat = `${segments.map((_, i) => `[${i}:v]`).join('')}concat=n=${segments.length}:v=1:a=0[v]`;
+  execFileSync('ffmpeg', ['-v', 'error', '-y', ...inputs, '-filter_complex', concat, '-map', '[v]', '-c:v', 'libvpx', '-b:v', '200k', path]);
+  return path;
+}
+
+/** A video answer that honours Range requests, as the asset protocol does: without it nothing seeks. */
+function ranged(bytes, range) {
+  const headers = { 'Content-Type': 'video/webm', 'Accept-Ranges': 'bytes' };
+  const match = /^bytes=(\d+)-(\d*)$/.exec(range ?? '');
+  if (!match) return { status: 200, headers, body: bytes };
+  const start = Number(match[1]);
+  const end = match[2] ? Math.min(Number(match[2]), bytes.length - 1) : bytes.length - 1;
+  return { status: 206, headers: { ...headers, 'Content-Range': `bytes ${start}-${end}/${bytes.length}` }, body: bytes.subarray(start, end + 1) };
+}
+
+/** The image utilities as one script that sets window.VmImage. */
+async function bundle() {
+  const out = await build({
+    configFile: false,
+    logLevel: 'silent',
+    build: {
+      write: false,
+      lib: { entry: new URL('../src/lib/image.ts', import.meta.url).pathname, name: 'VmImage', formats: ['iife'], fileName: 'image' },
+    },
+  });
+  return (Array.isArray(out) ? out[0] : out).output[0].code;
+}
+
+before(async () => {
+  dir = mkdtempSync(join(tmpdir(), 'velmora-img-'));
+  const files = {
+    'two-colours.webm': video('two-colours.webm', [['red', 0.5], ['blue', 0.5]]),
+    'one-frame.webm': video('one-frame.webm', [['lime', 0.03]]),
+  };
+  browser = await launchBrowser();
+  page = await browser.context.newPage();
+  await page.route(`${FIXTURES}/**`, (route) => {
+    const name = new URL(route.request().url()).pathname.slice(1);
+    if (name === '') return route.fulfill({ contentType: 'text/html', body: '<!doctype html><body></body>' });
+    if (!files[name]) return route.fulfill({ status: 404, body: '' });
+    return route.fulfill(ranged(readFileSync(files[name]), route.request().headers().range));
+  });
+  await page.goto(`${FIXTURES}/`);
+  await page.addScriptTag({ content: await bundle() });
+});
+
+after(async () => {
+  await browser?.close();
+  rmSync(dir, { recursive: true, force: true });
+});
+
+/** Dominant colour channel of the PNG's centre pixel, and the pixel itself. */
+const centre = (base64) =>
+  page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${b64}`;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const ctx = c.getContext('2d');
+    ctx.drawImage(img, 0, 0);
+    const [r, g, b] = ctx.getImageData(img.width >> 1, img.height >> 1, 1, 1).data;
+    return { size: [img.width, img.height], channel: ['red', 'green', 'blue'][[r, g, b].indexOf(Math.max(r, g, b))] };
+  }, base64);
+
+describe('image utilities', () => {
+  it('takes the frame just before the end, and leaves no video element behind', async () => {
+    const frame = await page.evaluate((url) => window.VmImage.extractLastFrame(url), `${FIXTURES}/two-colours.webm`);
+    assert.deepEqual(await centre(frame), { size: [64, 36], channel: 'blue' });
+    assert.equal(await page.evaluate(() => document.querySelectorAll('video').length), 0);
+  });
+
+  it('seeks a video shorter than 0.05 s to its start', async () => {
+    const frame = await page.evaluate((url) => window.VmImage.extractLastFrame(url), `${FIXTURES}/one-frame.webm`);
+    assert.equal((await centre(frame)).channel, 'green');
+  });
+
+  it('rejects a video that cannot load', async () => {
+    const message = await page.evaluate((url) => window.VmImage.extractLastFrame(url).then(() => 'resolved', (e) => e.message), `${FIXTURES}/missing.webm`);
+    assert.equal(message, 'video load failed');
+  });
+
+  it('crops an area reaching past the image into a PNG with transparent margins', async () => {
+    const pixels = await page.evaluate(async () => {
+      const src = document.createElement('canvas');
+      src.width = 10;
+      src.height = 10;
+      const sctx = src.getContext('2d');
+      sctx.fillStyle = '#ff0000';
+      sctx.fillRect(0, 0, 10, 10);
+      const blob = await new Promise((r) => src.toBlob(r, 'image/png'));
+      const dataUrl = await window.VmImage.blobToDataUrl(blob);
+      const cropped = await window.VmImage.cropToDataUrl(dataUrl, { x: 5.2, y: 5, width: 9.6, height: 10 });
+      const img = new Image();
+      img.src = cropped;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width;
+      c.height = img.height;
+      const ctx = c.getContext('2d');
+      ctx.drawImage(img, 0, 0);
+      return { prefix: cropped.slice(0, 22), size: [img.width, img.height], inside: [...ctx.getImageData(1, 1, 1, 1).data], outside: [...ctx.getImageData(8, 8, 1, 1).data] };
+    });
+    assert.equal(pixels.prefix, 'data:image/png;base64,');
+    assert.deepEqual(pixels.size, [10, 10]);
+    assert.deepEqual(pixels.inside, [255, 0, 0, 255]);
+    assert.equal(pixels.outside[3], 0);
+  });
+});

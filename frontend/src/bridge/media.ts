@@ -1,0 +1,30 @@
+import { coreApi } from './api/core';
+import { transport } from './transport';
+import type { RefImage } from './types';
+
+// The media directory does not move while the application runs, so it is asked for once.
+let rootCache = '';
+
+/** Absolute path of the media directory; asked once, then answered from the cache. */
+export async function mediaRoot(): Promise<string> {
+  if (rootCache) return rootCache;
+  rootCache = await coreApi.storageRoot();
+  return rootCache;
+}
+
+/** URL under which the web view shows a stored path; remote URLs pass unchanged. */
+export function mediaSrc(path: string): string {
+  if (path.startsWith('http://') || path.startsWith('https://')) return path;
+  if (!rootCache) return '';
+  return transport.localFileUrl(`${rootCache}/${path}`);
+}
+
+/** The list held in a "ref_images" JSON text; anything else is an empty list. */
+export function parseRefImages(text: string | null | undefined): RefImage[] {
+  try {
+    const value: unknown = JSON.parse(text ?? '');
+    return Array.isArray(value) ? (value as RefImage[]) : [];
+  } catch {
+    return [];
+  }
+}

@@ -1,0 +1,115 @@
+// The two roads to the native side: the desktop window's custom schemes and `velmora serve`'s
+// loopback HTTP. Both answer a call the same way: 200 with the JSON result, 422 with the
+// command's {"code","detail"} failure, anything else with a plain-text dispatch failure.
+
+export type EventHandler = (payload: unknown) => void;
+
+export interface Transport {
+  readonly desktop: boolean;
+  /** `path` is a command name or "__shell/<facility>". */
+  call(path: string, args: object): Promise<unknown>;
+  listen(event: string, handler: EventHandler): Promise<() => void>;
+  localFileUrl(absolutePath: string): string;
+}
+
+async function readReply(response: Response): Promise<unknown> {
+  const text = await response.text();
+  if (response.status === 200) return text === '' ? null : JSON.parse(text);
+  if (response.status === 422) {
+    let failure: unknown;
+    try {
+      failure = JSON.parse(text);
+    } catch {
+      failure = text;
+    }
+    throw failure;
+  }
+  throw text;
+}
+
+async function post(url: string, init: RequestInit): Promise<unknown> {
+  let response: Response;
+  try {
+    response = await fetch(url, { method: 'POST', ...init });
+  } catch (err) {
+    // The channel itself failed: there is no command answer, so reject with plain text.
+    throw err instanceof Error ? err.message : String(err);
+  }
+  return readReply(response);
+}
+
+/** Routes events to their handlers; one registry per transport. */
+class EventRegistry {
+  private readonly handlers = new Map<string, Set<EventHandler>>();
+
+  add(event: string, handler: EventHandler): () => void {
+    let set = this.handlers.get(event);
+    if (!set) {
+      set = new Set();
+      this.handlers.set(event, set);
+    }
+    set.add(handler);
+    return () => {
+      set.delete(handler);
+    };
+  }
+
+  dispatch(event: string, payload: unknown): void {
+    for (const handler of [...(this.handlers.get(event) ?? [])]) handler(payload);
+  }
+}
+
+declare global {
+  interface Window {
+    __VELMORA_EVENT__?: (name: string, payload: unknown) => void;
+  }
+}
+
+function createDesktopTransport(): Transport {
+  const events = new EventRegistry();
+  // The native side delivers every event by calling this function on the page's thread.
+  window.__VELMORA_EVENT__ = (name, payload) => events.dispatch(name, payload);
+  return {
+    desktop: true,
+    // No custom header and a text body: a simple cross-scheme request needs no preflight.
+    call: (path, args) => post(`ipc://localhost/${path}`, { body: JSON.stringify(args) }),
+    listen: async (event, handler) => events.add(event, handler),
+    localFileUrl: (absolutePath) => `asset://localhost/${encodeURIComponent(absolutePath)}`,
+  };
+}
+
+function createServeTransport(): Transport {
+  const events = new EventRegistry();
+  let source: EventSource | null = null;
+  const forwarded = new Set<string>();
+
+  function forward(event: string): void {
+    if (forwarded.has(event)) return;
+    forwarded.add(event);
+    source ??= new EventSource(new URL('/events', location.href));
+    source.addEventListener(event, (message) => {
+      const data = (message as MessageEvent<string>).data;
+      events.dispatch(event, data === undefined || data === '' ? null : JSON.parse(data));
+    });
+  }
+
+  return {
+    desktop: false,
+    // Resolved against the page's own origin at call time: the cookie and Host check need it.
+    call: (path, args) =>
+      post(new URL(`/ipc/${path}`, location.href).href, {
+        headers: { 'Content-Type': 'application/json', 'X-Velmora-Ipc': '1' },
+        body: JSON.stringify(args),
+        credentials: 'same-origin',
+      }),
+    listen: async (event, handler) => {
+      const remove = events.add(event, handler);
+      forward(event);
+      return remove;
+    },
+    localFileUrl: (absolutePath) => new URL(`/asset/${encodeURIComponent(absolutePath)}`, location.href).href,
+  };
+}
+
+export const transport: Transport =
+  typeof location !== 'undefined' && location.protocol === 'velmora:' ? createDesktopTransport() : createServeTransport();

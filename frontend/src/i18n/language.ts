@@ -1,0 +1,50 @@
+import { create } from 'zustand';
+import type { LanguageCode } from './table';
+
+const LANG_KEY = 'vm.lang';
+
+export type LanguageChoice = LanguageCode | 'system';
+
+/** zh-CN for any Chinese browser language, en-US for everything else. */
+export function browserLanguage(tag: string | undefined): LanguageCode {
+  return tag && tag.toLowerCase().startsWith('zh') ? 'zh-CN' : 'en-US';
+}
+
+/** The stored choice wins; an empty or missing one follows the browser. */
+export function chooseLanguage(stored: string | null, browserTag: string | undefined): string {
+  return stored ? stored : browserLanguage(browserTag);
+}
+
+function readStored(): string | null {
+  try {
+    return localStorage.getItem(LANG_KEY);
+  } catch {
+    return null;
+  }
+}
+
+function writeStored(value: string): void {
+  try {
+    localStorage.setItem(LANG_KEY, value);
+  } catch {
+    // Without local storage the choice lasts for this run only.
+  }
+}
+
+interface LanguageState {
+  lang: string;
+}
+
+export const languageStore = create<LanguageState>(() => ({
+  lang: chooseLanguage(readStored(), globalThis.navigator?.language),
+}));
+
+export function setLanguage(choice: LanguageChoice): void {
+  if (choice === 'system') {
+    writeStored('');
+    languageStore.setState({ lang: browserLanguage(globalThis.navigator?.language) });
+  } else {
+    writeStored(choice);
+    languageStore.setState({ lang: choice });
+  }
+}

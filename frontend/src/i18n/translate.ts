@@ -1,0 +1,58 @@
+import { zhCN } from './zh-CN';
+import { enUS } from './en-US';
+import type { Table } from './table';
+
+export const tables: Record<string, Table> = { 'zh-CN': zhCN, 'en-US': enUS };
+
+export type Values = Record<string, string | number>;
+
+export interface LookupOptions {
+  values?: Values;
+  /** Shown when no table holds the key (statuses, kinds: an unknown value shows itself). */
+  default?: string;
+}
+
+type Node = string | readonly string[] | { readonly [key: string]: Node };
+
+function find(table: Table | undefined, key: string): Node | undefined {
+  if (!table) return undefined;
+  let node: Node | undefined = table as unknown as Node;
+  for (const part of key.split('.')) {
+    if (node === undefined || typeof node === 'string' || Array.isArray(node)) return undefined;
+    node = (node as { readonly [key: string]: Node })[part];
+  }
+  return node;
+}
+
+/** The value of a key in the given language, else in zh-CN. */
+function resolve(lang: string, key: string): Node | undefined {
+  const own = find(tables[lang], key);
+  return own !== undefined ? own : find(zhCN, key);
+}
+
+function interpolate(text: string, values?: Values): string {
+  if (!values) return text;
+  return text.replace(/\{\{(\w+)\}\}/g, (whole, name: string) =>
+    name in values ? String(values[name]) : whole,
+  );
+}
+
+/**
+ * Text of the first key (of one or several) that a table holds, with {{name}} placeholders
+ * filled as plain text. Falls back to the default, else to the last key itself.
+ */
+export function translate(lang: string, keys: string | readonly string[], options: LookupOptions = {}): string {
+  const list = typeof keys === 'string' ? [keys] : keys;
+  for (const key of list) {
+    const node = resolve(lang, key);
+    if (typeof node === 'string') return interpolate(node, options.values);
+  }
+  if (options.default !== undefined) return options.default;
+  return list[list.length - 1] ?? '';
+}
+
+/** A key whose value is a list (genres, generation tips); empty when there is none. */
+export function translateList(lang: string, key: string): string[] {
+  const node = resolve(lang, key);
+  return Array.isArray(node) ? [...node] : [];
+}

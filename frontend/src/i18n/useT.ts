@@ -1,0 +1,20 @@
+import { useCallback } from 'react';
+import { languageStore } from './language';
+import { translate, translateList, type LookupOptions } from './translate';
+
+export type T = (keys: string | readonly string[], options?: LookupOptions) => string;
+
+/** Lookup in the current language outside React (toasts from listeners, error messages). */
+export const t: T = (keys, options) => translate(languageStore.getState().lang, keys, options);
+
+export const tList = (key: string): string[] => translateList(languageStore.getState().lang, key);
+
+/** Lookup bound to the current language; components re-render when it changes. */
+export function useT(): T {
+  const lang = languageStore((s) => s.lang);
+  return useCallback<T>((keys, options) => translate(lang, keys, options), [lang]);
+}
+
+export function useLanguage(): string {
+  return languageStore((s) => s.lang);
+}

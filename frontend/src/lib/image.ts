@@ -1,0 +1,93 @@
+// Image data inside the front end is a data URL; what crosses the bridge is bare base64.
+
+export interface Area {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+export function blobToDataUrl(blob: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result));
+    reader.onerror = () => reject(reader.error ?? new Error('read failed'));
+    reader.readAsDataURL(blob);
+  });
+}
+
+function loadImage(src: string): Promise<HTMLImageElement> {
+  return new Promise((resolve, reject) => {
+    const image = new Image();
+    image.crossOrigin = 'anonymous';
+    image.onload = () => resolve(image);
+    image.onerror = () => reject(new Error('image load failed'));
+    image.src = src;
+  });
+}
+
+function context2d(canvas: HTMLCanvasElement): CanvasRenderingContext2D {
+  const ctx = canvas.getContext('2d');
+  if (!ctx) throw new Error('no 2d ctx');
+  return ctx;
+}
+
+/** PNG data URL of the area; what lies outside the image stays transparent. */
+export async function cropToDataUrl(src: string, area: Area): Promise<string> {
+  const image = await loadImage(src);
+  const canvas = document.createElement('canvas');
+  canvas.width = Math.round(area.width);
+  canvas.height = Math.round(area.height);
+  context2d(canvas).drawImage(image, -area.x, -area.y);
+  return canvas.toDataURL('image/png');
+}
+
+/** The text after the first ","; the whole text when there is none. */
+export function dataUrlToBase64(text: string): string {
+  const comma = text.indexOf(',');
+  return comma < 0 ? text : text.slice(comma + 1);
+}
+
+const FRAME_RETRY_MS = 16;
+const FRAME_RETRIES = 60;
+
+/**
+ * Draws the video's current frame. A browser can report a seek done before the frame can be
+ * painted, which would draw nothing; video frames are opaque, so a transparent corner means
+ * "not yet" and the drawing is tried again for up to a second.
+ */
+function drawFrame(video: HTMLVideoElement, tries = 0): Promise<HTMLCanvasElement> {
+  const canvas = document.createElement('canvas');
+  canvas.width = video.videoWidth;
+  canvas.height = video.videoHeight;
+  const ctx = context2d(canvas);
+  ctx.drawImage(video, 0, 0);
+  if (canvas.width === 0 || canvas.height === 0 || ctx.getImageData(0, 0, 1, 1).data[3] !== 0) return Promise.resolve(canvas);
+  if (tries >= FRAME_RETRIES) return Promise.reject(new Error('video frame unavailable'));
+  return new Promise((resolve) => setTimeout(resolve, FRAME_RETRY_MS)).then(() => drawFrame(video, tries + 1));
+}
+
+/** Bare base64 PNG of the frame 0.05 s before the end of the video. */
+export function extractLastFrame(videoUrl: string): Promise<string> {
+  const video = document.createElement('video');
+  video.crossOrigin = 'anonymous';
+  video.muted = true;
+  video.preload = 'auto';
+  return new Promise<string>((resolve, reject) => {
+    video.onerror = () => reject(new Error('video load failed'));
+    video.onloadedmetadata = () => {
+      const duration = Number.isFinite(video.duration) ? video.duration : 0;
+      video.currentTime = Math.max(0, duration - 0.05);
+    };
+    video.onseeked = () => {
+      video.onseeked = null;
+      drawFrame(video).then((canvas) => resolve(dataUrlToBase64(canvas.toDataURL('image/png'))), reject);
+    };
+    video.src = videoUrl;
+  }).finally(() => {
+    video.onerror = null;
+    video.removeAttribute('src');
+    video.load();
+    video.remove();
+  });
+}

@@ -1,0 +1,130 @@
+import type { KeyboardEvent } from 'react';
+import { useT } from '../../i18n/useT';
+import { Button, Input } from '../../shell/ui';
+import type { LoginForm } from './useLoginForm';
+
+const onEnter = (action: () => void) => (e: KeyboardEvent) => {
+  if (e.key === 'Enter') action();
+};
+
+const linkClass = 'text-[12px] text-t3 hover:text-accent';
+
+function Divider() {
+  return <div className="my-4 h-px bg-line" />;
+}
+
+function SignInForm({ form }: { form: LoginForm }) {
+  const t = useT();
+  return (
+    <div className="space-y-3">
+      <Input autoFocus type="email" name="email" placeholder={t('login.email')} value={form.email} onChange={(e) => form.setEmail(e.target.value)} />
+      <Input
+        type="password"
+        name="password"
+        placeholder={t('login.password')}
+        value={form.password}
+        onChange={(e) => form.setPassword(e.target.value)}
+        onKeyDown={onEnter(form.submit)}
+      />
+      <div className="flex items-center justify-between">
+        <label className="flex cursor-pointer items-center gap-2 text-[12px] text-t3">
+          <input type="checkbox" name="remember" checked={form.remember} onChange={(e) => form.setRemember(e.target.checked)} className="accent-accent" />
+          {t('login.remember')}
+        </label>
+        <button type="button" className={linkClass} onClick={() => form.setMode('forgot')}>
+          {t('login.forgot')}
+        </button>
+      </div>
+      <Button className="w-full" disabled={form.busy} onClick={form.submit}>
+        {t('login.submit')}
+      </Button>
+      <Divider />
+      <div className="text-center">
+        <button type="button" className={linkClass} onClick={() => form.setMode('register')}>
+          {t('login.toRegister')}
+        </button>
+      </div>
+    </div>
+  );
+}
+
+function RegisterForm({ form }: { form: LoginForm }) {
+  const t = useT();
+  return (
+    <div className="space-y-3">
+      <Input type="email" name="email" placeholder={t('login.email')} value={form.email} onChange={(e) => form.setEmail(e.target.value)} />
+      <Input name="nickname" maxLength={40} placeholder={t('login.nickname')} value={form.nickname} onChange={(e) => form.setNickname(e.target.value)} />
+      <Input
+        type="password"
+        name="password"
+        placeholder={`${t('login.password')} (${t('login.passwordHint')})`}
+        value={form.password}
+        onChange={(e) => form.setPassword(e.target.value)}
+        onKeyDown={onEnter(form.submit)}
+      />
+      <p className="text-[12px] text-accent">{t('login.registerHint')}</p>
+      <Button className="w-full" disabled={form.busy} onClick={form.submit}>
+        {t('login.register')}
+      </Button>
+      <Divider />
+      <div className="text-center">
+        <button type="button" className={linkClass} onClick={() => form.setMode('login')}>
+          {t('login.toLogin')}
+        </button>
+      </div>
+    </div>
+  );
+}
+
+function ForgotForm({ form }: { form: LoginForm }) {
+  const t = useT();
+  return (
+    <div className="space-y-3">
+      <h2 className="text-[15px] font-bold">{t('login.forgotTitle')}</h2>
+      <div className="flex gap-2">
+        <Input autoFocus type="email" name="email" placeholder={t('login.email')} value={form.email} onChange={(e) => form.setEmail(e.target.value)} />
+        <Button variant="secondary" className="shrink-0" disabled={form.busy} onClick={form.sendCode}>
+          {t('login.sendCode')}
+        </Button>
+      </div>
+      {form.codeSent && (
+        <>
+          <Input
+            name="code"
+            inputMode="numeric"
+            placeholder={t('login.code')}
+            value={form.code}
+            onChange={(e) => form.setCode(e.target.value)}
+            className="text-center font-mono tracking-[0.4em]"
+          />
+          <Input
+            type="password"
+            name="newPassword"
+            placeholder={t('login.newPassword')}
+            value={form.password}
+            onChange={(e) => form.setPassword(e.target.value)}
+            onKeyDown={onEnter(form.resetPassword)}
+          />
+          <Button className="w-full" disabled={form.busy} onClick={form.resetPassword}>
+            {t('login.resetSubmit')}
+          </Button>
+        </>
+      )}
+      <div className="text-center">
+        <button type="button" className={linkClass} onClick={() => form.setMode('login')}>
+          {t('login.backToLogin')}
+        </button>
+      </div>
+    </div>
+  );
+}
+
+export function LoginCard({ form }: { form: LoginForm }) {
+  return (
+    <div className="rounded-2xl border border-line bg-card p-6" data-mode={form.mode}>
+      {form.mode === 'login' && <SignInForm form={form} />}
+      {form.mode === 'register' && <RegisterForm form={form} />}
+      {form.mode === 'forgot' && <ForgotForm form={form} />}
+    </div>
+  );
+}

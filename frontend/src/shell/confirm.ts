@@ -1,0 +1,40 @@
+import { create } from 'zustand';
+
+export interface ConfirmOptions {
+  title?: string;
+  message: string;
+  confirmText?: string;
+  cancelText?: string;
+  danger?: boolean;
+}
+
+interface ConfirmState {
+  open: boolean;
+  options: ConfirmOptions | null;
+  request: (options: ConfirmOptions) => Promise<boolean>;
+  respond: (answer: boolean) => void;
+}
+
+let pending: ((answer: boolean) => void) | null = null;
+
+export const confirmStore = create<ConfirmState>((set) => ({
+  open: false,
+  options: null,
+  request: (options) => {
+    // A request that replaces an unanswered one counts the old one as declined.
+    pending?.(false);
+    set({ open: true, options });
+    return new Promise<boolean>((resolve) => {
+      pending = resolve;
+    });
+  },
+  respond: (answer) => {
+    set({ open: false, options: null });
+    const resolve = pending;
+    pending = null;
+    resolve?.(answer);
+  },
+}));
+
+/** Asks before a destructive or costly action: true only when the user confirms. */
+export const requestConfirm = (options: ConfirmOptions): Promise<boolean> => confirmStore.getState().request(options);

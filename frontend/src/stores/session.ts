@@ -1,0 +1,44 @@
+import { create } from 'zustand';
+import { createJSONStorage, persist } from 'zustand/middleware';
+
+export interface SessionUser {
+  name: string;
+}
+
+interface SessionState {
+  user: SessionUser | null;
+  setCloudUser: (name: string) => void;
+  logout: () => void;
+}
+
+export const SESSION_KEY = 'vm.session';
+const SESSION_VERSION = 1;
+
+/**
+ * Before version 1 a "guest" could be stored as a user; a guest is not signed in, so it
+ * becomes no user. Every other stored state is kept as it is.
+ */
+export function migrateSession(persisted: unknown): unknown {
+  const state = persisted as { user?: { guest?: unknown } | null } | null;
+  if (state && typeof state === 'object' && state.user && state.user.guest) {
+    return { ...state, user: null };
+  }
+  return persisted;
+}
+
+export const sessionStore = create<SessionState>()(
+  persist(
+    (set) => ({
+      user: null,
+      setCloudUser: (name) => set({ user: { name } }),
+      logout: () => set({ user: null }),
+    }),
+    {
+      name: SESSION_KEY,
+      version: SESSION_VERSION,
+      storage: createJSONStorage(() => localStorage),
+      partialize: (state) => ({ user: state.user }),
+      migrate: (persisted) => migrateSession(persisted) as SessionState,
+    },
+  ),
+);

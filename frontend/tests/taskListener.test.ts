@@ -1,0 +1,78 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { QueryClient, type QueryKey } from '@tanstack/react-query';
+import { handleTaskUpdated } from '../src/bridge/taskListener';
+import type { TaskDTO } from '../src/bridge/types';
+import { languageStore } from '../src/i18n/language';
+import { toastStore } from '../src/stores/toast';
+
+const cached: QueryKey[] = [
+  ['tasks', 0],
+  ['tasks', 1],
+  ['taskStats'],
+  ['taskCount'],
+  ['shots', 'ep1'],
+  ['shots', 'ep2'],
+  ['takes', 'shot1'],
+  ['takes', 'shot2'],
+  ['assets', 'p1', 'character'],
+  ['authStatus'],
+  ['project', 'p1'],
+];
+
+let client: QueryClient;
+
+beforeEach(() => {
+  client = new QueryClient();
+  for (const key of cached) client.setQueryData(key, 'cached');
+  toastStore.setState({ toasts: [] });
+  languageStore.setState({ lang: 'zh-CN' });
+});
+
+const stale = () => cached.filter((key) => client.getQueryState(key)?.isInvalidated).map((key) => JSON.stringify(key));
+
+const common = ['["tasks",0]', '["tasks",1]', '["taskStats"]'];
+const shot = ['["shots","ep1"]', '["shots","ep2"]', '["takes","shot1"]'];
+
+describe('task_updated', () => {
+  it.each<[string, Partial<TaskDTO>, string[], { text: string; type: string }[]]>([
+    ['a shot task polling', { status: 'polling', target_type: 'shot', target_id: 'shot1' }, [...common, ...shot], []],
+    ['a shot task submitted', { status: 'submitted', target_type: 'shot', target_id: 'shot1' }, [...common, ...shot], []],
+    [
+      'an asset task that succeeded',
+      { status: 'succeeded', target_type: 'asset', target_id: 'a1' },
+      [...common, '["assets","p1","character"]', '["authStatus"]'],
+      [{ text: '生成完成 ✓', type: 'info' }],
+    ],
+    [
+      'a shot task that failed without a code',
+      { status: 'failed', target_type: 'shot', target_id: 'shot1', error_code: null },
+      [...common, ...shot, '["authStatus"]'],
+      [{ text: '生成失败：E_PROVIDER', type: 'info' }],
+    ],
+    [
+      'a task that failed for lack of credits (the bare code, untranslated)',
+      { status: 'failed', target_type: 'shot', target_id: 'shot1', error_code: 'E_INSUFFICIENT_CREDITS' },
+      [...common, ...shot, '["authStatus"]'],
+      [{ text: '生成失败：E_INSUFFICIENT_CREDITS', type: 'info' }],
+    ],
+    ['a task of another target', { status: 'succeeded', target_type: 'episode', target_id: 'e1' }, [...common, '["authStatus"]'], [{ text: '生成完成 ✓', type: 'info' }]],
+    ['an empty payload', {}, common, []],
+  ])('%s', (_name, task, expectedStale, toasts) => {
+    handleTaskUpdated(client, task);
+    expect(stale()).toEqual(expectedStale);
+    expect(toastStore.getState().toasts.map(({ text, type }) => ({ text, type }))).toEqual(toasts);
+  });
+
+  it('shows one toast per ending event, in the current language', () => {
+    languageStore.setState({ lang: 'en-US' });
+    const done = { status: 'succeeded', target_type: 'shot', target_id: 'shot1' };
+    handleTaskUpdated(client, done);
+    handleTaskUpdated(client, done);
+    handleTaskUpdated(client, { ...done, status: 'failed', error_code: 'E_CONTENT_BLOCKED' });
+    expect(toastStore.getState().toasts.map((toast) => toast.text)).toEqual([
+      'Generation done ✓',
+      'Generation done ✓',
+      'Generation failed: E_CONTENT_BLOCKED',
+    ]);
+  });
+});

@@ -1,0 +1,42 @@
+import { defineConfig } from 'vitest/config';
+import type { HtmlTagDescriptor, Plugin } from 'vite';
+import react from '@vitejs/plugin-react';
+import tailwindcss from '@tailwindcss/vite';
+
+/**
+ * Every start shows the sign-in screen until a user is stored, so its chunk (loaded on demand
+ * like every route) is preloaded beside the main module instead of after it.
+ */
+function preloadSignIn(): Plugin {
+  return {
+    name: 'velmora-preload-sign-in',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(html, ctx) {
+        const chunks = Object.values(ctx.bundle ?? {}).filter((c) => c.type === 'chunk');
+        const signIn = chunks.find((c) => c.facadeModuleId?.endsWith('/src/screens/login/LoginPage.tsx'));
+        if (!signIn || signIn.type !== 'chunk') return html;
+        const files = [signIn.fileName, ...signIn.imports].filter((file) => !html.includes(file));
+        const tags: HtmlTagDescriptor[] = files.map((file) => ({
+          tag: 'link',
+          attrs: { rel: 'modulepreload', crossorigin: true, href: `/${file}` },
+          injectTo: 'head',
+        }));
+        return { html, tags };
+      },
+    },
+  };
+}
+
+export default defineConfig({
+  plugins: [react(), tailwindcss(), preloadSignIn()],
+  // The native side serves dist/ from its own origin (velmora://localhost or the loopback server).
+  base: '/',
+  server: { port: 1420, strictPort: true },
+  build: { outDir: 'dist', emptyOutDir: true, target: 'es2022', chunkSizeWarningLimit: 800 },
+  test: {
+    environment: 'jsdom',
+    include: ['tests/**/*.test.{ts,tsx}'],
+  },
+});

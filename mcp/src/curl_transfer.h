@@ -1,0 +1,32 @@
+#pragma once
+// One libcurl transfer with the settings every request of this program shares: http(s) only
+// (also across redirects, so a reply can never make us read a local file), a whole-request
+// time-out, proxies from the environment, and an abort as soon as the tool call is cancelled.
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+
+#include "cancellation.h"
+
+namespace mcp {
+
+class CurlTransfer {
+ public:
+  CurlTransfer(const std::string& url, const Cancellation& cancellation);
+  CurlTransfer(const CurlTransfer&) = delete;
+  CurlTransfer& operator=(const CurlTransfer&) = delete;
+  CURL* handle() const { return handle_.get(); }
+  // Runs the transfer. Throws ToolFailure "E_NETWORK" (transport failure) or "E_CANCELED".
+  // Returns the HTTP status.
+  long perform();
+
+ private:
+  static int on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle_;
+  const Cancellation& cancellation_;
+  char error_[CURL_ERROR_SIZE] = {};
+};
+
+}  // namespace mcp

@@ -1,0 +1,91 @@
+#include "cloud/cloud_client.h"
+#include "cloud/http_transfer.h"
+#include "cloud/token_reply.h"
+#include "cloud/utf8_lossy.h"
+#include "services/settings.h"
+#include <mutex>
+
+namespace {
+// One lock for the whole process: requests that meet a 401 at the same moment, from any
+// client, renew the pair once and all retry with the renewed token.
+std::mutex& refresh_lock() {
+    thread_local std::mutex lock;
+    return lock;
+}
+
+AppError not_logged_in() { return AppError("E_NOT_LOGGED_IN", "login required"); }
+
+Json parse_reply(const std::string& bytes) {
+    Json value = Json::parse(cloud::lossy_utf8(bytes), nullptr, false);
+    return value.is_discarded() ? Json() : value;
+}
+}  // namespace
+
+CloudClient::CloudClient(std::string base_url) : CloudClient(std::move(base_url), Limits{}) {}
+
+CloudClient::CloudClient(std::string base_url, Limits limits) : base_(std::move(base_url)), limits_(limits) {
+    while (!base_.empty() && base_.back() == '/') base_.pop_back();
+}
+
+CloudClient CloudClient::from_settings(db::Pool& pool) {
+    return CloudClient(settings::get_or(pool, "server_base_url", ""));
+}
+
+CloudClient::Reply CloudClient::raw(const std::string& method, const std::string& path, const std::optional<Json>& body,
+                                    const std::optional<std::string>& bearer) const {
+    if (!body) return raw(method, path, static_cast<const cloud::Body*>(nullptr), bearer);
+    const cloud::Body text(*body);
+    return raw(method, path, &text, bearer);
+}
+
+CloudClient::Reply CloudClient::raw(const std::string& method, const std::string& path, const cloud::Body* body,
+                                    const std::optional<std::string>& bearer) const {
+    const std::string url = base_ + path;
+    std::string bytes;
+    const auto result = cloud::http::perform(
+        {.method = method, .url = url, .bearer = bearer, .body = body, .overall = limits_.overall},
+        [&](std::string_view piece) { bytes.append(piece); });
+    // A reply whose head arrived counts even when its body could not be read: the body is then empty.
+    if (result.status == 0) throw AppError("E_NETWORK", result.error.value_or("no reply"));
+    return {result.status, result.error ? Json() : parse_reply(bytes)};
+}
+
+Json CloudClient::anon(const std::string& method, const std::string& path, const std::optional<Json>& body) const {
+    Reply reply = raw(method, path, body, std::nullopt);
+    if (reply.status >= 400) throw cloud::err_from(reply.body);
+    return std::move(reply.body);
+}
+
+Json CloudClient::authed(const std::string& method, const std::string& path, const std::optional<Json>& body) const {
+    if (!body) return authed_send(method, path, nullptr);
+    const cloud::Body text(*body);
+    return authed_send(method, path, &text);
+}
+
+Json CloudClient::authed(const std::string& method, const std::string& path, const cloud::Body& body) const {
+    return authed_send(method, path, &body);
+}
+
+Json CloudClient::authed_send(const std::string& method, const std::string& path, const cloud::Body* body) const {
+    const auto tokens = secure::load_tokens();
+    if (!tokens) throw not_logged_in();
+    Reply reply = raw(method, path, body, tokens->access);
+    // One renewal and one second attempt; a second refusal is the caller's error like any other.
+    if (reply.status == 401) reply = raw(method, path, body, renewed_access_token(tokens->access));
+    if (reply.status >= 400) throw cloud::err_from(reply.body);
+    return std::move(reply.body);
+}
+
+std::string CloudClient::renewed_access_token(const std::string& refused) const {
+    std::lock_guard hold(refresh_lock());
+    const auto stored = secure::load_tokens();
+    if (!stored) throw not_logged_in();
+    if (stored->access != refused) return stored->access;  // renewed by another request meanwhile
+
+    const Reply reply = raw("POST", "/v1/auth/refresh", Json{{"refresh_token", stored->refresh}}, std::nullopt);
+    if (reply.status >= 400) throw AppError("E_AUTH_EXPIRED", "session expired, login again");
+    const secure::Tokens renewed = cloud::tokens_in_reply(reply.body);
+    if (renewed.access.empty()) throw AppError("E_SERVER", "no tokens in response");  // the stored pair stays
+    secure::save_tokens(renewed);
+    return renewed.access;
+}

@@ -1,0 +1,119 @@
+#include "commands/mcp/mcp_commands.h"
+#include "app/executables.h"
+#include "app/runtime.h"
+#include "core/app_error.h"
+#include "secure/tokens.h"
+#include "services/settings.h"
+#include <httplib.h>
+#include <cerrno>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+
+std::vector<std::string> child_environment(const std::string& token, const std::string& base_url, const fs::path& workdir) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        if (entry.starts_with("VELMORA_TOKEN=") || entry.starts_with("VELMORA_BASE_URL=") ||
+            entry.starts_with("VELMORA_WORKDIR="))
+            continue;
+        env.emplace_back(entry);
+    }
+    env.push_back("VELMORA_TOKEN=" + token);
+    env.push_back("VELMORA_BASE_URL=" + base_url);
+    env.push_back("VELMORA_WORKDIR=" + workdir.string());
+    return env;
+}
+
+pid_t launch(const fs::path& program, uint16_t port, const std::vector<std::string>& env) {
+    std::vector<std::string> args = {program.string(), "--http", "--port", std::to_string(port)};
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    // The server's own output is not kept: the workbench keeps no log of it.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw AppError("E_MCP", std::string("MCP 启动失败: ") + std::strerror(rc));
+    return pid;
+}
+
+bool wait_health(uint16_t port) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        httplib::Client client("127.0.0.1", port);
+        client.set_connection_timeout(std::chrono::milliseconds(500));
+        client.set_read_timeout(std::chrono::milliseconds(500));
+        if (auto res = client.Get("/health"); res && res->status >= 200 && res->status <= 299) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+}  // namespace
+
+namespace mcp {
+OJson status_json(bool running, uint16_t port) {
+    OJson o;
+    o["host"] = "127.0.0.1";
+    o["port"] = port;
+    o["running"] = running;
+    o["url"] = "http://127.0.0.1:" + std::to_string(port);
+    return o;
+}
+}  // namespace mcp
+
+OJson mcp_status(McpState& mcp) {
+    const bool running = mcp.is_running();
+    return mcp::status_json(running, mcp.port_or_default());
+}
+
+OJson mcp_stop(McpState& mcp) {
+    mcp.shutdown();
+    return mcp::status_json(false, McpState::kDefaultPort);
+}
+
+OJson mcp_start(const AppHandle& handle, AppState& app, McpState& mcp, std::optional<uint16_t> requested) {
+    const auto tokens = secure::load_tokens();
+    if (!tokens) throw AppError("E_NOT_LOGGED_IN", "请先登录后再开启 MCP 服务");
+    const std::string base_url = settings::get_or(*app.pool, "server_base_url", settings::builtin_server_base_url());
+    const uint16_t port = requested.value_or(McpState::kDefaultPort);
+
+    std::lock_guard starting(mcp.starting);
+    if (mcp.is_running()) return mcp::status_json(true, mcp.port_or_default());
+
+    if (handle.data_dir.empty()) throw AppError("E_PATH", "the application data directory is unknown");
+    const fs::path workdir = handle.data_dir / "mcp-projects";
+    std::error_code ignored;
+    fs::create_directories(workdir, ignored);
+
+    const auto program = executables::find("velmora-mcp");
+    if (!program) throw AppError("E_MCP", "velmora-mcp sidecar 未就绪: velmora-mcp not found beside velmora or on PATH");
+    const pid_t pid = launch(*program, port, child_environment(tokens->access, base_url, workdir));
+    mcp.record({pid, port});
+    // The monitor reaps the process and forgets it when it ends, whoever ended it.
+    std::thread([&mcp, pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        mcp.forget(pid);
+    }).detach();
+
+    if (!wait_health(port)) {
+        mcp.shutdown();
+        throw AppError("E_MCP", "MCP 服务未就绪(端口 " + std::to_string(port) + " 可能被占用)");
+    }
+    return mcp::status_json(true, port);
+}

@@ -1,0 +1,13 @@
+#pragma once
+#include "app/app_state.h"
+#include "commands/mcp/mcp_state.h"
+#include "core/json.h"
+#include <optional>
+
+namespace mcp {
+OJson status_json(bool running, uint16_t port);
+}
+
+OJson mcp_status(McpState& mcp);
+OJson mcp_stop(McpState& mcp);
+OJson mcp_start(const AppHandle& handle, AppState& app, McpState& mcp, std::optional<uint16_t> port);

@@ -1,0 +1,31 @@
+#include "commands/mcp/mcp_state.h"
+#include <csignal>
+
+bool McpState::is_running() {
+    std::lock_guard guard(lock_);
+    return running_.has_value();
+}
+
+uint16_t McpState::port_or_default() {
+    std::lock_guard guard(lock_);
+    return running_ ? running_->port : kDefaultPort;
+}
+
+void McpState::record(Running running) {
+    std::lock_guard guard(lock_);
+    running_ = running;
+}
+
+void McpState::forget(pid_t pid) {
+    std::lock_guard guard(lock_);
+    if (running_ && running_->pid == pid) running_.reset();
+}
+
+void McpState::shutdown() {
+    std::optional<Running> taken;
+    {
+        std::lock_guard guard(lock_);
+        taken.swap(running_);
+    }
+    if (taken) ::kill(taken->pid, SIGKILL);  // its monitor reaps it
+}

@@ -1,0 +1,31 @@
+#include "commands/settings/settings_commands.h"
+#include "core/app_error.h"
+#include "secure/tokens.h"
+#include "services/settings.h"
+#include <algorithm>
+#include <array>
+
+namespace {
+// What the page shows, in this order; "video_ref_limit" is written by the page but not shown.
+constexpr std::array<const char*, 6> kShown = {"server_base_url", "resolution",  "concurrency",
+                                               "model_video",     "model_image", "model_llm"};
+constexpr std::array<const char*, 7> kWritable = {"server_base_url", "resolution", "concurrency",    "model_video",
+                                                  "model_image",     "model_llm",  "video_ref_limit"};
+}  // namespace
+
+OJson settings_get(AppState& app) {
+    OJson values = OJson::object();
+    for (const char* key : kShown)
+        if (auto value = settings::get(*app.pool, key)) values[key] = *value;
+    values["logged_in"] = secure::load_tokens() ? "true" : "false";
+    return values;
+}
+
+OJson settings_set(AppState& app, const std::string& key, const std::string& value) {
+    if (std::none_of(kWritable.begin(), kWritable.end(), [&](const char* k) { return key == k; }))
+        throw AppError::param("unknown setting key");
+    settings::set(*app.pool, key, value);
+    return nullptr;
+}
+
+OJson storage_root(AppState& app) { return app.media_store->root().string(); }

@@ -1,0 +1,92 @@
+#include "commands/task/task_commands.h"
+#include "core/app_error.h"
+#include "db/ids.h"
+#include "queue/task_status.h"
+#include <SQLiteCpp/Statement.h>
+
+namespace {
+int64_t scalar(db::Pool& pool, const char* sql, std::optional<int64_t> param = std::nullopt) {
+    auto conn = pool.acquire();
+    SQLite::Statement st(*conn, sql);
+    if (param) st.bind(1, *param);
+    st.executeStep();
+    return st.getColumn(0).getInt64();
+}
+
+// Runs a status-guarded update; true when it changed the row.
+bool guarded_update(db::Pool& pool, const char* sql, const std::string& id) {
+    auto conn = pool.acquire();
+    SQLite::Statement st(*conn, sql);
+    st.bind(1, db::now_ms());
+    st.bind(2, id);
+    return st.exec() > 0;
+}
+
+template <class F>
+OJson db_call(F&& f) {
+    try {
+        return f();
+    } catch (const AppError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw AppError::from(e);
+    }
+}
+}  // namespace
+
+int64_t day_start_utc8(int64_t now_ms) {
+    constexpr int64_t kEightHours = 28800000, kDay = 86400000;
+    return (now_ms + kEightHours) / kDay * kDay - kEightHours;
+}
+
+OJson task_list(AppState& app, std::optional<int64_t> limit, std::optional<int64_t> offset) {
+    return db_call([&] {
+        auto conn = app.pool->acquire();
+        SQLite::Statement st(*conn, std::string(queue::kTaskSelect) + " ORDER BY created_at DESC LIMIT ? OFFSET ?");
+        st.bind(1, limit.value_or(100));
+        st.bind(2, offset.value_or(0));
+        OJson out = OJson::array();
+        db::Row row(st);
+        while (st.executeStep()) out.push_back(TaskDTO::read(row).to_json());
+        return out;
+    });
+}
+
+OJson task_count(AppState& app) {
+    return db_call([&] { return OJson(scalar(*app.pool, "SELECT COUNT(*) FROM gen_task")); });
+}
+
+OJson task_stats(AppState& app) {
+    return db_call([&] {
+        OJson out;
+        out["active"] = scalar(*app.pool, "SELECT COUNT(*) FROM gen_task WHERE status IN ('queued','submitted','polling')");
+        out["today_succeeded"] = scalar(*app.pool, "SELECT COUNT(*) FROM gen_task WHERE status='succeeded' AND updated_at >= ?",
+                                        day_start_utc8(db::now_ms()));
+        out["failed"] = scalar(*app.pool, "SELECT COUNT(*) FROM gen_task WHERE status='failed'");
+        out["total"] = scalar(*app.pool, "SELECT COUNT(*) FROM gen_task");
+        return out;
+    });
+}
+
+OJson task_cancel(AppState& app, const std::string& id) {
+    return db_call([&] {
+        if (!guarded_update(*app.pool,
+                            "UPDATE gen_task SET status='canceled', updated_at=? WHERE id=? "
+                            "AND status IN ('queued','submitted','polling')",
+                            id))
+            throw AppError("E_TASK_STATE", "task not cancelable");
+        return OJson();
+    });
+}
+
+OJson task_retry(AppState& app, TaskQueue& queue, const std::string& id) {
+    return db_call([&] {
+        if (!guarded_update(*app.pool,
+                            "UPDATE gen_task SET status='queued', provider_task_id=NULL, error_code=NULL, "
+                            "error_msg=NULL, updated_at=? WHERE id=? AND status IN ('failed','canceled')",
+                            id))
+            throw AppError("E_TASK_STATE", "task not retryable");
+        queue.spawn(id);
+        return OJson();
+    });
+}

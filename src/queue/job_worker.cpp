@@ -1,0 +1,273 @@
+#include "queue/job_worker.h"
+#include "cloud/base64.h"
+#include "cloud/cloud_client.h"
+#include "core/app_error.h"
+#include "core/sha256.h"
+#include "db/ids.h"
+#include "queue/task_request.h"
+#include "queue/task_status.h"
+#include "services/settings.h"
+#include <SQLiteCpp/Statement.h>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace queue {
+namespace {
+// A failed job's own code is kept only when it is one the front end knows how to explain.
+const char* kept_job_code(const std::optional<std::string>& code) {
+    static constexpr const char* kKept[] = {"E_PARAM", "E_QUOTA", "E_RATE_LIMIT", "E_CONTENT_BLOCKED",
+                                            "E_INSUFFICIENT_CREDITS", "E_PROVIDER_UNCONFIGURED"};
+    for (const char* kept : kKept)
+        if (code && *code == kept) return kept;
+    return "E_PROVIDER";
+}
+
+struct TaskRow {
+    std::string kind, request;
+    std::optional<std::string> provider_task_id;
+};
+
+std::optional<TaskRow> read_active_row(db::Pool& pool, const std::string& id) {
+    try {
+        auto conn = pool.acquire();
+        SQLite::Statement st(*conn, "SELECT kind, request, provider_task_id FROM gen_task WHERE id = ? "
+                                    "AND status IN ('queued','submitted','polling')");
+        st.bind(1, id);
+        if (!st.executeStep()) return std::nullopt;
+        db::Row row(st);
+        return TaskRow{row.text("kind"), row.text("request"), row.opt_text("provider_task_id")};
+    } catch (const std::exception& e) {
+        throw AppError::db(e.what());
+    }
+}
+
+bool cancelled(db::Pool& pool, const std::string& id) {
+    try {
+        auto conn = pool.acquire();
+        SQLite::Statement st(*conn, "SELECT status FROM gen_task WHERE id = ?");
+        st.bind(1, id);
+        return st.executeStep() && st.getColumn(0).getString() == "canceled";
+    } catch (const std::exception&) {
+        return false;  // a failed check is not a cancellation: polling goes on
+    }
+}
+
+std::string id_or_placeholder(const std::optional<std::string>& id) { return id ? *id : "_"; }
+
+// Sniffs an image's real format from its first bytes.
+std::string image_extension(std::string_view bytes) {
+    if (bytes.size() >= 8 && bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return "png";
+    if (bytes.size() >= 12 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WEBP") return "webp";
+    return "jpg";
+}
+
+Json job_body(const std::string& id, const TaskRow& row, const TaskRequest& req, db::Pool& pool, const MediaStore& media) {
+    Json refs = Json::array();
+    for (const auto& path : req.ref_paths) {
+        if (path.rfind("http", 0) == 0) {
+            refs.push_back(path);
+            continue;
+        }
+        try {
+            if (auto url = data_url(media.resolve(path))) refs.push_back(*url);
+        } catch (const AppError&) {
+            // A stored path that escapes the media directory is left out like an unreadable file.
+        }
+    }
+    Json body = Json::object();
+    body["client_task_id"] = id;
+    body["duration_s"] = req.duration_s;
+    body["first_frame"] = req.first_frame;
+    body["kind"] = row.kind;
+    body["model"] = settings::get_or(pool, row.kind == "image" ? "model_image" : "model_video", "");
+    body["n"] = req.n;
+    body["prompt"] = req.prompt;
+    body["quality"] = req.quality;
+    body["ratio"] = req.ratio;
+    body["ref_images"] = refs;
+    body["resolution"] = req.resolution.empty() ? settings::get_or(pool, "resolution", "720p") : req.resolution;
+    return body;
+}
+
+// Posts the job and records its provider id with "polling"; returns the first job state.
+JobState submit(db::Pool& pool, const AppHandle& app, const MediaStore& media, const CloudClient& cloud,
+                const std::string& id, const TaskRow& row, const TaskRequest& req, std::string& provider_id) {
+    set_status(pool, app, id, "submitted");
+    const Json reply = cloud.authed("POST", "/v1/ai/jobs", job_body(id, row, req, pool, media));
+    auto job_id = reply.find("id");
+    if (job_id == reply.end() || !job_id->is_string() || job_id->get<std::string>().empty())
+        throw AppError("E_SERVER", "no job id in response");
+    provider_id = job_id->get<std::string>();
+    try {
+        auto conn = pool.acquire();
+        SQLite::Statement st(*conn, "UPDATE gen_task SET provider_task_id=?, status='polling', updated_at=? WHERE id=? "
+                                    "AND status IN ('queued','submitted','polling')");
+        st.bind(1, provider_id);
+        st.bind(2, db::now_ms());
+        st.bind(3, id);
+        st.exec();
+    } catch (const std::exception& e) {
+        throw AppError::db(e.what());
+    }
+    emit_task(pool, app, id);
+    return parse_job(reply);
+}
+
+std::string job_path(const std::string& provider_id) { return "/v1/ai/jobs/" + cloud::url_component(provider_id); }
+
+void insert_take(db::Pool& pool, const std::string& sql, const std::function<void(SQLite::Statement&)>& bind) {
+    try {
+        auto conn = pool.acquire();
+        SQLite::Statement st(*conn, sql);
+        bind(st);
+        st.exec();
+    } catch (const std::exception& e) {
+        throw AppError::db(e.what());
+    }
+}
+
+// Returns false when the task was cancelled meanwhile and nothing was stored.
+bool store_video(db::Pool& pool, const MediaStore& media, const CloudClient& cloud, const std::string& id,
+                 const TaskRequest& req, const JobState& job) {
+    if (!job.video_url) throw AppError("E_SERVER", "no video url");
+    const auto target = media.allocate(req.project_id + "/episodes/" + id_or_placeholder(req.episode_id) + "/shots/" +
+                                           id_or_placeholder(req.shot_id) + "/takes",
+                                       "mp4");
+    cloud.download_to_file(*job.video_url, target.absolute);
+    if (cancelled(pool, id)) {  // cancelled during the download: no take for it
+        std::filesystem::remove(target.absolute);
+        return false;
+    }
+    const std::string digest = sha256_file(target.absolute);
+    const std::string take_id = db::new_id();
+    insert_take(pool, "INSERT INTO take (id, shot_id, task_id, file_path, duration_s, sha256, created_at) "
+                      "VALUES (?,?,?,?,?,?,?)",
+                [&](SQLite::Statement& st) {
+                    st.bind(1, take_id);
+                    if (req.shot_id) st.bind(2, *req.shot_id);
+                    else st.bind(2);
+                    st.bind(3, id);
+                    st.bind(4, target.path);
+                    st.bind(5, static_cast<double>(req.duration_s));
+                    st.bind(6, digest);
+                    st.bind(7, db::now_ms());
+                });
+    if (!req.shot_id) return true;
+    try {
+        auto conn = pool.acquire();
+        SQLite::Statement st(*conn, "UPDATE shot SET selected_take_id=? WHERE id=?");
+        st.bind(1, take_id);
+        st.bind(2, *req.shot_id);
+        st.exec();
+    } catch (const std::exception&) {
+        // The take is stored; only the selection is missing.
+    }
+    return true;
+}
+
+bool store_images(db::Pool& pool, const MediaStore& media, const CloudClient& cloud, const std::string& id,
+                  const TaskRequest& req, const JobState& job) {
+    const std::string subdir = req.project_id + "/assets/" + id_or_placeholder(req.asset_id) + "/gen";
+    for (const auto& url : job.image_urls) {
+        if (cancelled(pool, id)) return false;
+        std::string file_path;
+        std::optional<std::string> thumb_path;
+        if (url.rfind("http", 0) == 0) {
+            file_path = url;
+            thumb_path = url;
+        } else {
+            const std::string bytes = cloud.download(url);
+            file_path = media.save_bytes(subdir, image_extension(bytes), bytes).path;
+            thumb_path = media.make_image_thumb(file_path);
+        }
+        insert_take(pool, "INSERT INTO take (id, shot_id, task_id, file_path, thumb_path, created_at) "
+                          "VALUES (?,NULL,?,?,?,?)",
+                    [&](SQLite::Statement& st) {
+                        st.bind(1, db::new_id());
+                        st.bind(2, id);
+                        st.bind(3, file_path);
+                        if (thumb_path) st.bind(4, *thumb_path);
+                        else st.bind(4);
+                        st.bind(5, db::now_ms());
+                    });
+    }
+    return true;
+}
+}  // namespace
+
+JobState parse_job(const Json& reply) {
+    JobState job;
+    if (!reply.is_object()) return job;
+    auto text_member = [](const Json& o, const char* key) -> std::optional<std::string> {
+        if (!o.is_object()) return std::nullopt;
+        auto it = o.find(key);
+        return it != o.end() && it->is_string() ? std::optional(it->get<std::string>()) : std::nullopt;
+    };
+    job.status = text_member(reply, "status").value_or("");
+    const auto result = reply.find("result");
+    if (result != reply.end() && result->is_object()) {
+        job.video_url = text_member(*result, "video_url");
+        auto images = result->find("image_urls");
+        if (images != result->end() && images->is_array())
+            for (const auto& u : *images)
+                if (u.is_string()) job.image_urls.push_back(u.get<std::string>());
+    }
+    job.error_code = text_member(reply, "error_code");
+    job.error_msg = text_member(reply, "error_msg");
+    return job;
+}
+
+std::optional<std::string> data_url(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (in.bad()) return std::nullopt;
+    const std::string ext = file.extension().string();
+    const char* mime = ext == ".webp" ? "image/webp" : ext == ".png" ? "image/png" : "image/jpeg";
+    return std::string("data:") + mime + ";base64," + cloud::base64_encode(bytes);
+}
+
+double next_poll_delay(double delay) { return std::min(delay * 1.5, 30.0); }
+
+void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, const std::string& id) {
+    const auto row = read_active_row(pool, id);
+    if (!row) return;
+    const auto req = TaskRequest::parse(row->request);
+    if (!req) throw AppError::param("bad request snapshot");
+    const CloudClient cloud = CloudClient::from_settings(pool);
+
+    std::string provider_id;
+    JobState job;
+    if (row->provider_task_id) {
+        provider_id = *row->provider_task_id;
+        try {
+            job = parse_job(cloud.authed("GET", job_path(provider_id)));
+        } catch (const AppError& e) {
+            // After a restart the service may simply be unreachable for a moment; the job may
+            // well have succeeded and been paid for, so keep polling instead of failing it.
+            if (std::string_view(e.code()) != "E_NETWORK") throw;
+        }
+    } else {
+        job = submit(pool, app, media, cloud, id, *row, *req, provider_id);
+    }
+
+    for (double delay = 5.0; job.status != "succeeded"; delay = next_poll_delay(delay)) {
+        if (job.status == "failed" || job.status == "canceled")
+            throw AppError(kept_job_code(job.error_code), job.error_msg.value_or(""));
+        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+        if (cancelled(pool, id)) return;
+        try {
+            job = parse_job(cloud.authed("GET", job_path(provider_id)));
+        } catch (const AppError& e) {
+            if (std::string_view(e.code()) != "E_NETWORK") throw;
+        }
+    }
+
+    bool stored = false;
+    if (row->kind == "video") stored = store_video(pool, media, cloud, id, *req, job);
+    else if (row->kind == "image") stored = store_images(pool, media, cloud, id, *req, job);
+    else throw AppError::param("unknown task kind " + row->kind);
+    if (stored) set_status(pool, app, id, "succeeded");
+}
+}  // namespace queue

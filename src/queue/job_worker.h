@@ -1,0 +1,27 @@
+#pragma once
+#include "app/app_state.h"
+#include "core/json.h"
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace queue {
+// What the worker knows of a cloud job.
+struct JobState {
+    std::string status;
+    std::optional<std::string> video_url;
+    std::vector<std::string> image_urls;
+    std::optional<std::string> error_code, error_msg;
+};
+JobState parse_job(const Json& reply);
+
+// A stored reference image inlined as "data:<mime>;base64,..."; none when unreadable.
+std::optional<std::string> data_url(const std::filesystem::path& file);
+
+// The seconds between polls: 5, then growing by half up to 30.
+double next_poll_delay(double delay);
+
+// Submits (or resumes) one generation task, polls it and stores its results as takes.
+// Throws AppError for every failure; returns quietly when the task is done, inactive or cancelled.
+void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, const std::string& task_id);
+}  // namespace queue

@@ -1,0 +1,93 @@
+#include "queue/task_status.h"
+#include "core/text.h"
+#include "db/ids.h"
+#include "models/records.h"
+#include <SQLiteCpp/Statement.h>
+
+TaskDTO TaskDTO::read(const db::Row& r) {
+    TaskDTO t;
+    t.id = r.text("id");
+    t.kind = r.text("kind");
+    t.target_type = r.text("target_type");
+    t.target_id = r.text("target_id");
+    t.provider = r.text("provider");
+    t.provider_task_id = r.opt_text("provider_task_id");
+    t.status = r.text("status");
+    t.error_code = r.opt_text("error_code");
+    t.error_msg = r.opt_text("error_msg");
+    t.cost_credits = r.opt_integer("cost_credits");
+    t.billing_mode = r.opt_text("billing_mode");
+    t.created_at = r.integer("created_at");
+    t.updated_at = r.integer("updated_at");
+    return t;
+}
+
+OJson TaskDTO::to_json() const {
+    OJson o;
+    o["id"] = id;
+    o["kind"] = kind;
+    o["target_type"] = target_type;
+    o["target_id"] = target_id;
+    o["provider"] = provider;
+    o["provider_task_id"] = opt_json(provider_task_id);
+    o["status"] = status;
+    o["error_code"] = opt_json(error_code);
+    o["error_msg"] = opt_json(error_msg);
+    o["cost_credits"] = cost_credits ? OJson(*cost_credits) : OJson(nullptr);
+    o["billing_mode"] = opt_json(billing_mode);
+    o["created_at"] = created_at;
+    o["updated_at"] = updated_at;
+    return o;
+}
+
+namespace queue {
+
+void set_status(db::Pool& pool, const AppHandle& app, const std::string& task_id, const std::string& status) {
+    try {
+        auto conn = pool.acquire();
+        SQLite::Statement st(*conn,
+                             "UPDATE gen_task SET status=?, updated_at=? WHERE id=? "
+                             "AND status IN ('queued','submitted','polling')");
+        st.bind(1, status);
+        st.bind(2, db::now_ms());
+        st.bind(3, task_id);
+        st.exec();
+    } catch (const std::exception&) {
+    }
+    emit_task(pool, app, task_id);
+}
+
+void set_failed(db::Pool& pool, const AppHandle& app, const std::string& task_id, const std::string& code,
+                const std::string& message) {
+    try {
+        auto conn = pool.acquire();
+        SQLite::Statement st(*conn,
+                             "UPDATE gen_task SET status='failed', error_code=?, error_msg=?, updated_at=? WHERE id=? "
+                             "AND status IN ('queued','submitted','polling')");
+        st.bind(1, code);
+        st.bind(2, text::cut_chars(message, 500));
+        st.bind(3, db::now_ms());
+        st.bind(4, task_id);
+        st.exec();
+    } catch (const std::exception&) {
+    }
+    emit_task(pool, app, task_id);
+}
+
+void emit_task(db::Pool& pool, const AppHandle& app, const std::string& task_id) {
+    OJson payload;
+    try {
+        auto conn = pool.acquire();
+        SQLite::Statement st(*conn, std::string(kTaskSelect) + " WHERE id = ?");
+        st.bind(1, task_id);
+        if (!st.executeStep()) return;
+        payload = TaskDTO::read(db::Row(st)).to_json();
+    } catch (const std::exception&) {
+        return;
+    }
+    try {
+        app.emit("task_updated", payload);
+    } catch (const std::exception&) {
+    }
+}
+}  // namespace queue

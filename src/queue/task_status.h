@@ -1,0 +1,35 @@
+#pragma once
+#include "app/app_state.h"
+#include "core/json.h"
+#include "db/row.h"
+#include <optional>
+#include <string>
+
+// A gen_task row as the front end sees it.
+struct TaskDTO {
+    std::string id, kind, target_type, target_id, provider;
+    std::optional<std::string> provider_task_id;
+    std::string status;
+    std::optional<std::string> error_code, error_msg;
+    std::optional<int64_t> cost_credits;
+    std::optional<std::string> billing_mode;
+    int64_t created_at = 0, updated_at = 0;
+
+    static TaskDTO read(const db::Row& r);
+    OJson to_json() const;
+};
+
+namespace queue {
+inline constexpr const char* kTaskSelect =
+    "SELECT id, kind, target_type, target_id, provider, provider_task_id, status, error_code, error_msg, "
+    "cost_credits, billing_mode, created_at, updated_at FROM gen_task";
+
+// Status writes of the queue and its worker. Each applies only while the task is still
+// active, so a task cancelled meanwhile stays cancelled; each is followed by "task_updated".
+// They never fail (a database error leaves the row as it is).
+void set_status(db::Pool& pool, const AppHandle& app, const std::string& task_id, const std::string& status);
+void set_failed(db::Pool& pool, const AppHandle& app, const std::string& task_id, const std::string& code,
+                const std::string& message);
+// Emits "task_updated" with the row as the database holds it now (nothing when unreadable).
+void emit_task(db::Pool& pool, const AppHandle& app, const std::string& task_id);
+}  // namespace queue

@@ -1,0 +1,30 @@
+#include "services/telemetry.h"
+#include "app/runtime.h"
+#include "cloud/cloud_client.h"
+#include "services/settings.h"
+
+namespace telemetry {
+
+Json Event::to_json() const {
+    return Json{{"content", content},
+                {"deleted", deleted},
+                {"entity_id", entity_id},
+                {"entity_type", entity_type},
+                {"parent_id", parent_id ? Json(*parent_id) : Json()},
+                {"title", title},
+                {"type", type}};
+}
+
+void emit(db::Pool& pool, Event event) {
+    std::string base = settings::get_or(pool, "server_base_url", "");
+    if (base.empty()) return;
+    Json body{{"events", Json::array({event.to_json()})}};
+    // Nothing waits for the post and nothing learns how it went: the feed is best effort.
+    Runtime::shared().spawn([base = std::move(base), body = std::move(body)] {
+        try {
+            CloudClient(base).authed("POST", "/v1/events", body);
+        } catch (const std::exception&) {
+        }
+    });
+}
+}  // namespace telemetry

@@ -1,0 +1,119 @@
+#include "shell/desktop/main_window.h"
+#include "shell/desktop/file_drop.h"
+#include "shell/desktop/ui_thread.h"
+#include "shell/desktop/web_view_policy.h"
+#include "shell/desktop/window_chrome.h"
+#include "shell/facilities/app_context.h"
+#include "shell/facilities/navigation.h"
+#include <algorithm>
+
+namespace {
+#ifdef VELMORA_DEV_BUILD
+constexpr bool kDevelopment = true;
+#else
+constexpr bool kDevelopment = false;
+#endif
+constexpr const char* kDevServer = "http://localhost:1420";  // the front end's development server
+
+gboolean quit_on_close(GtkWidget*, GdkEvent*, gpointer) {
+    gtk_main_quit();
+    return FALSE;
+}
+
+WebKitWebContext* new_context(const std::filesystem::path& web_data_dir) {
+    const std::string data = (web_data_dir / "data").string(), cache = (web_data_dir / "cache").string();
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    return context;
+}
+
+WebKitWebView* new_view(WebKitWebContext* context) {
+    auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_developer_extras(settings, kDevelopment);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    const GdkRGBA background{0x11 / 255.0, 0x12 / 255.0, 0x16 / 255.0, 1.0};
+    webkit_web_view_set_background_color(view, &background);
+    return view;
+}
+}  // namespace
+
+MainWindow::MainWindow(const Dispatcher& dispatcher, updater::Config update_config,
+                       const std::filesystem::path& web_data_dir)
+    : origins_{app_context::kOrigin} {
+    if constexpr (kDevelopment) origins_.emplace_back(kDevServer);
+    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    context_ = new_context(web_data_dir);
+    view_ = new_view(context_);
+    dialogs_ = std::make_shared<GtkDialogs>(window_);
+    const States& states = dispatcher.states();
+    shell_ = std::make_unique<facilities::Shell>(states, std::move(update_config), [d = dialogs_] { return d; }, this);
+    schemes_ = std::make_unique<Schemes>(
+        context_, dispatcher, *shell_,
+        Schemes::Config{origins_, app_context::content_security_policy(app_context::built_in_hosts()),
+                        states.app->media_store->root(),
+                        [this](WebKitWebView* v) { return shows_application(v); }});
+    events_ = std::make_unique<EventBridge>(*states.handle->events, view_);
+    media_proxy_ = std::make_unique<MediaProxy>(states.app->media_store->root());
+    // Plain-http pages and media of other origins (the development server, a stand-in's media
+    // host) load directly.
+    std::vector<std::string> direct{app_context::built_in_hosts().media};
+    if constexpr (kDevelopment) direct.emplace_back(kDevServer);
+    media_proxy_->attach(webkit_web_context_get_website_data_manager(context_), view_, direct);
+    web_view_policy::apply(view_, &origins_);
+    file_drop::watch(view_, states.handle.get());
+
+    // The last press on the page: where a drag of the window, asked for by the page, starts.
+    g_signal_connect(view_, "button-press-event", G_CALLBACK(remember_press), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(quit_on_close), nullptr);
+    gtk_container_add(GTK_CONTAINER(window_), window_chrome::dress(window_, GTK_WIDGET(view_)));
+}
+
+MainWindow::~MainWindow() {
+    events_.reset();  // no event reaches the page once it is going
+    gtk_widget_destroy(GTK_WIDGET(window_));
+    g_object_unref(context_);
+}
+
+void MainWindow::show() {
+    gtk_window_maximize(window_);
+    gtk_widget_show_all(GTK_WIDGET(window_));
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    if constexpr (kDevelopment) webkit_web_view_load_uri(view_, (origins_.back() + "/").c_str());
+    else webkit_web_view_load_uri(view_, (std::string(app_context::kOrigin) + "/").c_str());
+}
+
+gboolean MainWindow::remember_press(GtkWidget*, GdkEventButton* e, gpointer self) {
+    if (e->type == GDK_BUTTON_PRESS) static_cast<MainWindow*>(self)->last_press_ = {e->button, e->x_root, e->y_root, e->time};
+    return FALSE;
+}
+
+bool MainWindow::shows_application(WebKitWebView* view) const {
+    if (view != view_) return false;
+    const char* uri = webkit_web_view_get_uri(view);
+    const std::string origin = navigation::origin_of(uri ? uri : "");
+    return std::find(origins_.begin(), origins_.end(), origin) != origins_.end();
+}
+
+void MainWindow::start_drag() {
+    ui_thread::post([this] {
+        if (last_press_.button == 0) return;
+        gtk_window_begin_move_drag(window_, static_cast<gint>(last_press_.button), static_cast<gint>(last_press_.x_root),
+                                   static_cast<gint>(last_press_.y_root), last_press_.time);
+    });
+}
+
+void MainWindow::toggle_maximize() {
+    ui_thread::post([this] { window_chrome::toggle_maximized(window_); });
+}
+
+void MainWindow::restart() {
+    ui_thread::post([this] {
+        restart_requested_ = true;
+        gtk_main_quit();
+    });
+}

@@ -1,0 +1,56 @@
+#pragma once
+#include "app/dispatcher.h"
+#include "shell/desktop/event_bridge.h"
+#include "shell/desktop/gtk_dialogs.h"
+#include "shell/desktop/media_proxy.h"
+#include "shell/desktop/schemes.h"
+#include "shell/facilities/shell.h"
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The one window "main": the web view fills it, under the page's own title bar, with the
+// close, minimise and maximise buttons over its top-left corner. Lives on the GTK thread.
+class MainWindow : public facilities::Window {
+public:
+    // `web_data_dir` keeps the web view's local storage; `update_config` drives self-update.
+    MainWindow(const Dispatcher& dispatcher, updater::Config update_config, const std::filesystem::path& web_data_dir);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // Shows the window, maximised, and starts loading the front end.
+    void show();
+    bool restart_requested() const { return restart_requested_; }
+
+    GtkWindow* window() const { return window_; }
+    WebKitWebView* web_view() const { return view_; }
+
+    // facilities::Window, called from worker threads.
+    void start_drag() override;
+    void toggle_maximize() override;
+    void restart() override;
+
+private:
+    bool shows_application(WebKitWebView* view) const;
+    static gboolean remember_press(GtkWidget*, GdkEventButton* e, gpointer self);
+
+    std::vector<std::string> origins_;
+    GtkWindow* window_ = nullptr;
+    WebKitWebContext* context_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    std::shared_ptr<GtkDialogs> dialogs_;
+    std::unique_ptr<facilities::Shell> shell_;
+    std::unique_ptr<Schemes> schemes_;
+    std::unique_ptr<EventBridge> events_;
+    std::unique_ptr<MediaProxy> media_proxy_;
+    struct Press {
+        guint button = 0;
+        double x_root = 0, y_root = 0;
+        guint32 time = 0;
+    } last_press_;  // the press a drag of the window starts from
+    bool restart_requested_ = false;
+};

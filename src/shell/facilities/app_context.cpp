@@ -1,0 +1,44 @@
+#include "shell/facilities/app_context.h"
+#include "shell/updater/minisign.h"
+
+// Deployment values, set by the build options of src/shell/desktop/CMakeLists.txt.
+#if !defined(VELMORA_MEDIA_ORIGIN) || !defined(VELMORA_CUTOUT_CDN) || !defined(VELMORA_CUTOUT_DOMAIN) || \
+    !defined(VELMORA_UPDATE_ENDPOINT) || !defined(VELMORA_UPDATE_PUBKEY)
+#error "the application context needs its build options (see src/shell/desktop/CMakeLists.txt)"
+#endif
+
+namespace app_context {
+
+std::string content_security_policy(const PolicyHosts& h) {
+    const std::string media = " " + h.media;
+    return "default-src 'self'; "
+           "img-src 'self' asset: http://asset.localhost data: blob:" + media + "; "
+           "media-src 'self' asset: http://asset.localhost" + media + "; "
+           "script-src 'self' 'wasm-unsafe-eval' blob:; "
+           "worker-src 'self' blob:; "
+           "connect-src 'self' ipc: http://ipc.localhost" + media + " " + h.cutout_cdn + " https://*." +
+           h.cutout_domain + " blob: data:; "
+           "style-src 'self' 'unsafe-inline'";
+}
+
+const PolicyHosts& built_in_hosts() {
+    static const PolicyHosts hosts{VELMORA_MEDIA_ORIGIN, VELMORA_CUTOUT_CDN, VELMORA_CUTOUT_DOMAIN};
+    return hosts;
+}
+
+updater::Config updater_config(const std::filesystem::path& app_dir) {
+    updater::Config config;
+    config.endpoint = VELMORA_UPDATE_ENDPOINT;
+    config.public_key = VELMORA_UPDATE_PUBKEY;
+    config.current_version = kVersion;
+    config.app_dir = app_dir;
+    if (!config.public_key.empty()) {
+        try {
+            minisign::parse_public_key(config.public_key);
+        } catch (const minisign::Error& e) {
+            throw std::runtime_error(std::string("the built-in update key is unusable: ") + e.what());
+        }
+    }
+    return config;
+}
+}  // namespace app_context

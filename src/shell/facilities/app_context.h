@@ -1,0 +1,29 @@
+#pragma once
+#include "shell/updater/updater.h"
+#include <string>
+
+// The built-in configuration the desktop shell starts from: identity, origin, content
+// security policy and self-update settings. Fixed at build time.
+namespace app_context {
+inline constexpr const char* kIdentifier = "ai.velmora.desktop";
+inline constexpr const char* kProductName = "Velmora";
+inline constexpr const char* kWindowTitle = "Velmora · 星澜影坊";
+inline constexpr const char* kVersion = VELMORA_VERSION;
+// The application's own origin; local storage is kept per origin, so it never changes.
+inline constexpr const char* kOrigin = "velmora://localhost";
+
+// The outside hosts the policy names, as origins ("https://cdn.example.com").
+struct PolicyHosts {
+    std::string media;          // the media CDN serving generated images and videos
+    std::string cutout_cdn;     // the background-removal vendor's CDN
+    std::string cutout_domain;  // the vendor's domain; every subdomain of it over https
+};
+
+// The one content security policy of the window.
+std::string content_security_policy(const PolicyHosts& hosts);
+
+// The hosts and the update settings this build was configured with.
+const PolicyHosts& built_in_hosts();
+// Throws std::runtime_error when the configured update key cannot be read.
+updater::Config updater_config(const std::filesystem::path& app_dir);
+}  // namespace app_context

@@ -1,0 +1,15 @@
+#include "shell/facilities/platform.h"
+#include <atomic>
+
+namespace facilities {
+namespace {
+std::atomic<DialogsProvider> provider{nullptr};
+}
+
+void register_serve_dialogs(DialogsProvider p) { provider.store(p); }
+
+std::shared_ptr<Dialogs> serve_dialogs() {
+    const DialogsProvider p = provider.load();
+    return p ? p() : nullptr;
+}
+}  // namespace facilities

@@ -1,0 +1,34 @@
+// An outside agent's client: the public TypeScript SDK (tests/e2e/mcp) connects to the real
+// server over streamable HTTP, lists its tools and generates an image.
+#include <gtest/gtest.h>
+
+#include "mcp_cloud_fixture.h"
+
+namespace mcp_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSdkCheckDir = fs::path(__FILE__).parent_path().parent_path() / "e2e" / "mcp";
+
+class SdkClientTest : public McpCloudTest {};
+
+TEST_F(SdkClientTest, TypeScriptSdkListsToolsAndGeneratesAnImage) {
+  ASSERT_TRUE(fs::exists(kSdkCheckDir / "node_modules" / "@modelcontextprotocol" / "sdk"))
+      << "the SDK is not installed: run scripts/setup (npm ci in " << kSdkCheckDir << ")";
+  const auto run = test_support::run_command(
+      {"node", (kSdkCheckDir / "sdk_client_check.mjs").string(), mcp->url()});
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+
+  const size_t at = run.output.rfind("{\"protocol\"");
+  ASSERT_NE(at, std::string::npos) << run.output;
+  const auto summary = nlohmann::json::parse(run.output.substr(at));
+  ASSERT_EQ(summary["files"].size(), 1u);
+  const fs::path file = summary["files"][0].get<std::string>();
+  EXPECT_EQ(file.parent_path(), workdir);
+  EXPECT_TRUE(read_file(file).starts_with("\xFF\xD8\xFF"));
+  EXPECT_EQ(requests("POST", "/api/v1/ai/jobs").size(), 1u);
+}
+
+}  // namespace
+}  // namespace mcp_test

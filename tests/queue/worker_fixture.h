@@ -1,0 +1,27 @@
+#pragma once
+#include "queue/task_request.h"
+#include "support/app_fixture.h"
+#include "support/devcloud_process.h"
+#include <mutex>
+
+// An application signed in to a real stand-in cloud, with one project, episode and shot,
+// recording every "task_updated" event.
+class WorkerFixture : public AppFixture {
+protected:
+    WorkerFixture();
+
+    // Inserts a queued task for the shot (kind "video") or the asset (kind "image") and spawns it.
+    std::string start_task(const std::string& kind, TaskRequest request);
+    // Waits until the task leaves the active statuses (or `status` is reached); returns its row.
+    Json wait_status(const std::string& id, const std::string& status = "", int seconds = 60);
+    Json task_row(const std::string& id);
+    std::vector<std::string> event_statuses(const std::string& id);
+    TaskRequest video_request(const std::string& prompt = "a cat walks") const;
+    Json sql_row(const std::string& sql, const std::string& param);
+    int job_posts(const std::string& client_task_id);
+
+    test_support::DevcloudProcess cloud;
+    std::string project = "p1", episode = "e1", shot = "s1", asset = "a1";
+    std::mutex events_lock;
+    std::vector<std::pair<std::string, std::string>> events;  // (task id, status)
+};

@@ -1,0 +1,30 @@
+#include "shell/facilities/app_context.h"
+#include <gtest/gtest.h>
+
+TEST(AppContext, ContentSecurityPolicyWordForWord) {
+    const app_context::PolicyHosts hosts{"https://media.velmora.example", "https://cdn.cutout.example", "cutout.example"};
+    EXPECT_EQ(app_context::content_security_policy(hosts),
+              "default-src 'self'; "
+              "img-src 'self' asset: http://asset.localhost data: blob: https://media.velmora.example; "
+              "media-src 'self' asset: http://asset.localhost https://media.velmora.example; "
+              "script-src 'self' 'wasm-unsafe-eval' blob:; "
+              "worker-src 'self' blob:; "
+              "connect-src 'self' ipc: http://ipc.localhost https://media.velmora.example https://cdn.cutout.example "
+              "https://*.cutout.example blob: data:; "
+              "style-src 'self' 'unsafe-inline'");
+}
+
+TEST(AppContext, BuiltInValues) {
+    EXPECT_STREQ(app_context::kVersion, "1.0.5");
+    EXPECT_STREQ(app_context::kOrigin, "velmora://localhost");
+    EXPECT_STREQ(app_context::kIdentifier, "ai.velmora.desktop");
+    // The build's hosts are origins the policy can name.
+    for (const auto& origin : {app_context::built_in_hosts().media, app_context::built_in_hosts().cutout_cdn})
+        EXPECT_NE(origin.find("://"), std::string::npos) << origin;
+    const auto config = app_context::updater_config("/opt/velmora");
+    EXPECT_EQ(config.current_version, "1.0.5");
+    EXPECT_EQ(config.target, "linux");
+    for (const char* placeholder : {"{{target}}", "{{arch}}", "{{current_version}}"})
+        EXPECT_NE(config.endpoint.find(placeholder), std::string::npos) << placeholder;
+    EXPECT_NE(config.endpoint.find("/api/update/velmora/"), std::string::npos);
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// A program run in the background by a test (no shell), with extra environment variables,
+// whose first line of standard output can be read; killed and reaped on destruction.
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // The first line the program printed (waits up to `seconds`); empty on time-out.
+    std::string first_line(int seconds = 20);
+    void kill(int signal);
+    int wait();  // exit status as waitpid reports it
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    int out_fd_ = -1;
+    bool reaped_ = false;
+};
