@@ -194,6 +194,13 @@ describe('sign-in foundation', () => {
       }
       throw e;
     }
+    // A video costs more than a new account's credits.
+    const grant = await fetch(`${services.cloudBase}/__dev/credits`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ email, set: 10_000 }),
+    });
+    assert.equal(grant.status, 200, 'the stand-in grants credits');
     const episode = await invoke('episode_create', { projectId: project.id });
     const created = await invoke('shot_create', { episodeId: episode.id });
     await invoke('shot_update', { id: created.id, patch: { action_prompt: 'A night train crosses a snowy bridge' } });

@@ -3,9 +3,12 @@ import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
-export const VELMORA_BIN = process.env.VELMORA_BIN || '/work/main/build/velmora';
-export const DEVCLOUD_BIN = process.env.VELMORA_DEVCLOUD_BIN || '/work/main/build/devcloud/velmora-devcloud';
+// The build beside this checkout unless the test runner names the executables.
+const buildDir = fileURLToPath(new URL('../../build/', import.meta.url));
+export const VELMORA_BIN = process.env.VELMORA_BIN || join(buildDir, 'velmora');
+export const DEVCLOUD_BIN = process.env.VELMORA_DEVCLOUD_BIN || join(buildDir, 'devcloud', 'velmora-devcloud');
 
 const STARTUP_MS = 20_000;
 

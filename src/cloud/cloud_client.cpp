@@ -9,7 +9,7 @@ namespace {
 // One lock for the whole process: requests that meet a 401 at the same moment, from any
 // client, renew the pair once and all retry with the renewed token.
 std::mutex& refresh_lock() {
-    thread_local std::mutex lock;
+    static std::mutex lock;
     return lock;
 }
 

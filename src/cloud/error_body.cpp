@@ -5,9 +5,10 @@ namespace cloud {
 namespace {
 // The service's codes that pass through to the caller; every other code reads as "E_SERVER".
 constexpr std::array<const char*, 10> kKeptCodes = {
-    "E_AUTH",         "E_PARAM",         "E_QUOTA",           "E_CONFLICT",
-    "E_NOT_FOUND",    "E_RATE_LIMIT",    "E_DEVICE_LIMIT",    "E_CONTENT_BLOCKED",
-    "E_INSUFFICIENT_CREDITS", "E_PROVIDER_UNCONFIGURED"};
+    "E_AUTH",         "E_PARAM",           "E_QUOTA",
+    "E_CONFLICT",     "E_NOT_FOUND",       "E_RATE_LIMIT",
+    "E_DEVICE_LIMIT", "E_CONTENT_BLOCKED", "E_INSUFFICIENT_CREDITS",
+    "E_PROVIDER_UNCONFIGURED"};
 
 const char* kept_code(const Json& code) {
     if (!code.is_string()) return "E_SERVER";
@@ -22,22 +23,5 @@ AppError err_from(const Json& body) {
     const Json code = body.is_object() ? body.value("code", Json()) : Json();
     const Json message = body.is_object() ? body.value("message", Json()) : Json();
     return AppError(kept_code(code), message.is_string() ? message.get<std::string>() : "server error");
-}
-
-std::string url_component(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        if (alnum || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
 }
 }  // namespace cloud

@@ -10,7 +10,6 @@
 #include <SQLiteCpp/Statement.h>
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 namespace queue {
 namespace {
@@ -230,7 +229,7 @@ std::optional<std::string> data_url(const std::filesystem::path& file) {
 
 double next_poll_delay(double delay) { return std::min(delay * 1.5, 30.0); }
 
-void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, const std::string& id) {
+void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, StopSignal& stop, const std::string& id) {
     const auto row = read_active_row(pool, id);
     if (!row) return;
     const auto req = TaskRequest::parse(row->request);
@@ -255,8 +254,7 @@ void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, con
     for (double delay = 5.0; job.status != "succeeded"; delay = next_poll_delay(delay)) {
         if (job.status == "failed" || job.status == "canceled")
             throw AppError(kept_job_code(job.error_code), job.error_msg.value_or(""));
-        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-        if (cancelled(pool, id)) return;
+        if (stop.wait_for(std::chrono::duration<double>(delay)) || cancelled(pool, id)) return;
         try {
             job = parse_job(cloud.authed("GET", job_path(provider_id)));
         } catch (const AppError& e) {

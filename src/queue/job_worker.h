@@ -1,6 +1,7 @@
 #pragma once
 #include "app/app_state.h"
 #include "core/json.h"
+#include "queue/stop_signal.h"
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ std::optional<std::string> data_url(const std::filesystem::path& file);
 double next_poll_delay(double delay);
 
 // Submits (or resumes) one generation task, polls it and stores its results as takes.
-// Throws AppError for every failure; returns quietly when the task is done, inactive or cancelled.
-void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, const std::string& task_id);
+// Throws AppError for every failure; returns quietly when the task is done, inactive or cancelled,
+// or when the queue stops while it waits for the job (the row keeps its status for the next start).
+void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, StopSignal& stop,
+              const std::string& task_id);
 }  // namespace queue

@@ -6,35 +6,39 @@
 
 TaskQueue::TaskQueue(db::PoolPtr pool, std::shared_ptr<AppHandle> app, std::shared_ptr<MediaStore> media,
                      unsigned permits)
-    : pool_(std::move(pool)), app_(std::move(app)), media_(std::move(media)) {
-    for (unsigned i = 0; i < std::max(permits, 1u); ++i) workers_.emplace_back([this] { work(); });
+    : s_(std::make_shared<Shared>()) {
+    s_->pool = std::move(pool);
+    s_->app = std::move(app);
+    s_->media = std::move(media);
+    for (unsigned i = 0; i < std::max(permits, 1u); ++i) workers_.emplace_back([s = s_] { work(s); });
 }
 
 TaskQueue::~TaskQueue() { stop(); }
 
 void TaskQueue::stop() {
     {
-        std::lock_guard guard(lock_);
-        if (stopping_) return;
-        stopping_ = true;
+        std::lock_guard guard(s_->lock);
+        if (s_->stopping) return;
+        s_->stopping = true;
     }
-    wake_.notify_all();
-    // Workers in the middle of a job (polling sleeps up to 30 s) are left to the end of the
-    // process; their rows keep their status and the next start resumes them.
+    s_->wake.notify_all();
+    s_->idle.notify_all();
+    s_->stop.raise();
+    // A worker inside a request finishes it on its own; it holds its share of the state.
     for (auto& w : workers_) w.detach();
 }
 
 void TaskQueue::spawn(const std::string& task_id) {
-    std::lock_guard guard(lock_);
-    if (stopping_ || !pending_.insert(task_id).second) return;
-    waiting_.push_back(task_id);
-    wake_.notify_one();
+    std::lock_guard guard(s_->lock);
+    if (s_->stopping || !s_->pending.insert(task_id).second) return;
+    s_->waiting.push_back(task_id);
+    s_->wake.notify_one();
 }
 
 void TaskQueue::recover() {
     std::vector<std::string> ids;
     try {
-        auto conn = pool_->acquire();
+        auto conn = s_->pool->acquire();
         SQLite::Statement st(*conn, "SELECT id FROM gen_task WHERE status IN ('queued','submitted','polling') "
                                     "ORDER BY created_at");
         while (st.executeStep()) ids.push_back(st.getColumn(0).getString());
@@ -45,26 +49,26 @@ void TaskQueue::recover() {
 }
 
 void TaskQueue::drain() {
-    std::unique_lock guard(lock_);
-    idle_.wait(guard, [this] { return pending_.empty() || stopping_; });
+    std::unique_lock guard(s_->lock);
+    s_->idle.wait(guard, [this] { return s_->pending.empty() || s_->stopping; });
 }
 
-void TaskQueue::work() {
-    std::unique_lock guard(lock_);
+void TaskQueue::work(const std::shared_ptr<Shared>& s) {
+    std::unique_lock guard(s->lock);
     for (;;) {
-        wake_.wait(guard, [this] { return stopping_ || !waiting_.empty(); });
-        if (stopping_) return;
-        const std::string id = std::move(waiting_.front());
-        waiting_.pop_front();
+        s->wake.wait(guard, [&s] { return s->stopping || !s->waiting.empty(); });
+        if (s->stopping) return;
+        const std::string id = std::move(s->waiting.front());
+        s->waiting.pop_front();
         guard.unlock();
         try {
-            queue::run_task(*pool_, *app_, *media_, id);
+            queue::run_task(*s->pool, *s->app, *s->media, s->stop, id);
         } catch (const std::exception& e) {
             const AppError error = AppError::from(e);
-            queue::set_failed(*pool_, *app_, id, error.code(), error.detail());
+            queue::set_failed(*s->pool, *s->app, id, error.code(), error.detail());
         }
         guard.lock();
-        pending_.erase(id);
-        if (pending_.empty()) idle_.notify_all();
+        s->pending.erase(id);
+        if (s->pending.empty()) s->idle.notify_all();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/app_state.h"
+#include "queue/stop_signal.h"
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -10,9 +11,10 @@
 #include <vector>
 
 // Runs generation tasks with a fixed number of worker threads ("concurrency" permits),
-// taking task ids in arrival order, so a thousand queued tasks hold no more threads. A task's state lives in its gen_task row, so a
-// restarted process picks unfinished tasks up again with recover().
-class TaskQueue : public std::enable_shared_from_this<TaskQueue> {
+// taking task ids in arrival order, so a thousand queued tasks hold no more threads. A
+// task's state lives in its gen_task row, so a restarted process picks unfinished tasks up
+// again with recover().
+class TaskQueue {
 public:
     TaskQueue(db::PoolPtr pool, std::shared_ptr<AppHandle> app, std::shared_ptr<MediaStore> media, unsigned permits);
     ~TaskQueue();
@@ -23,21 +25,26 @@ public:
     void recover();
     // Waits until nothing is queued or running (scripts that must finish their work).
     void drain();
+    // Takes no further task and ends the waits between polls; the rows keep their status
+    // and the next start resumes them.
     void stop();
 
-    db::Pool& pool() const { return *pool_; }
-    const AppHandle& app() const { return *app_; }
-    const MediaStore& media() const { return *media_; }
-
 private:
-    void work();
-    db::PoolPtr pool_;
-    std::shared_ptr<AppHandle> app_;
-    std::shared_ptr<MediaStore> media_;
-    std::mutex lock_;
-    std::condition_variable wake_, idle_;
-    std::deque<std::string> waiting_;
-    std::set<std::string> pending_;  // waiting or running
+    // Owned jointly with the workers: a worker still finishing a request after stop() must
+    // not outlive what it uses.
+    struct Shared {
+        db::PoolPtr pool;
+        std::shared_ptr<AppHandle> app;
+        std::shared_ptr<MediaStore> media;
+        queue::StopSignal stop;
+        std::mutex lock;
+        std::condition_variable wake, idle;
+        std::deque<std::string> waiting;
+        std::set<std::string> pending;  // waiting or running
+        bool stopping = false;
+    };
+    static void work(const std::shared_ptr<Shared>& s);
+
+    std::shared_ptr<Shared> s_;
     std::vector<std::thread> workers_;
-    bool stopping_ = false;
 };

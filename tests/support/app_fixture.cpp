@@ -1,6 +1,9 @@
 #include "support/app_fixture.h"
+#include "secure/tokens.h"
 
 AppFixture::AppFixture() : states(startup::setup(dir.path(), {.resume_tasks = false})) {
+    // The Secret Service keeps one pair per user, not per data directory: start signed out.
+    secure::clear_tokens();
     dispatcher = std::make_unique<Dispatcher>(states);
 }
 

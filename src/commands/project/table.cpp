@@ -1,3 +1,41 @@
 #include "app/command_table.h"
+#include "commands/project/project_commands.h"
 
-std::span<const CommandSpec> command_tables::project() { return {}; }
+namespace {
+constexpr CommandSpec kCommands[] = {
+    {"project_archive",
+     [](const Call& c) -> OJson {
+         auto id = c.arg<std::string>("id");
+         auto archived = c.arg<bool>("archived");
+         return project_archive(c.app(), id, archived);
+     }},
+    {"project_update",
+     [](const Call& c) -> OJson {
+         auto id = c.arg<std::string>("id");
+         auto patch = c.arg<ProjectUpdate>("patch");
+         return project_update(c.app(), id, patch);
+     }},
+    {"project_cover_video",
+     [](const Call& c) -> OJson {
+         auto project_id = c.arg<std::string>("projectId");
+         return project_cover_video(c.app(), project_id);
+     }},
+    {"project_get",
+     [](const Call& c) -> OJson {
+         auto id = c.arg<std::string>("id");
+         return project_get(c.app(), id);
+     }},
+    {"project_list",
+     [](const Call& c) -> OJson {
+         auto include_archived = c.opt<bool>("includeArchived");
+         return project_list(c.app(), include_archived);
+     }},
+    {"project_create",
+     [](const Call& c) -> OJson {
+         auto input = c.arg<ProjectCreate>("input");
+         return project_create(c.app(), input);
+     }},
+};
+}  // namespace
+
+std::span<const CommandSpec> command_tables::project() { return kCommands; }

@@ -1,3 +1,11 @@
 #include "app/command_table.h"
+#include "commands/style/style_commands.h"
 
-std::span<const CommandSpec> command_tables::style() { return {}; }
+namespace {
+constexpr CommandSpec kCommands[] = {
+    {"styles_sync", [](const Call& c) -> OJson { return styles_sync(c.app()); }},
+    {"styles_list", [](const Call& c) -> OJson { return styles_list(c.app()); }},
+};
+}  // namespace
+
+std::span<const CommandSpec> command_tables::style() { return kCommands; }

@@ -1,0 +1,31 @@
+#include "commands/asset/versions.h"
+#include "commands/shared_production/sql_bind.h"
+#include <SQLiteCpp/Statement.h>
+
+namespace asset {
+void insert_version(SQLite::Database& db, const std::string& asset_id, int64_t version, const VersionContent& content,
+                    const std::optional<std::string>& note, int64_t now) {
+    SQLite::Statement st(db,
+                         "INSERT INTO asset_version (asset_id, version, desc_prompt, persona_prompt, ref_images, "
+                         "variant, note, created_at) VALUES (?,?,?,?,?,?,?,?)");
+    st.bind(1, asset_id);
+    st.bind(2, version);
+    st.bind(3, content.desc_prompt);
+    sql::bind_opt(st, 4, content.persona_prompt);
+    st.bind(5, content.ref_images);
+    sql::bind_opt(st, 6, content.variant);
+    sql::bind_opt(st, 7, note);
+    st.bind(8, now);
+    st.exec();
+}
+
+void append_version(SQLite::Database& db, const std::string& asset_id, int64_t version, const VersionContent& content,
+                    const std::optional<std::string>& note, int64_t now) {
+    insert_version(db, asset_id, version, content, note, now);
+    SQLite::Statement st(db, "UPDATE asset SET head_version = ?, updated_at = ? WHERE id = ?");
+    st.bind(1, version);
+    st.bind(2, now);
+    st.bind(3, asset_id);
+    st.exec();
+}
+}  // namespace asset

@@ -1,0 +1,124 @@
+#include "commands/episode/episode_commands.h"
+#include "commands/shared_production/sql_bind.h"
+#include "core/app_error.h"
+#include "db/ids.h"
+#include "services/telemetry.h"
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+namespace {
+// Renews the project's updated_at so it rises in the project list; a failure here must not
+// undo the episode change that came before it.
+void touch_project(SQLite::Database& db, const std::string& project_id) {
+    try {
+        SQLite::Statement st(db, "UPDATE project SET updated_at=? WHERE id=?");
+        st.bind(1, db::now_ms());
+        st.bind(2, project_id);
+        st.exec();
+    } catch (const std::exception&) {
+    }
+}
+
+void post(AppState& app, const char* type, const std::string& id, std::optional<std::string> parent, std::string title,
+          Json content, bool deleted) {
+    telemetry::emit(*app.pool,
+                    {type, "episode", id, std::move(parent), std::move(title), std::move(content), deleted});
+}
+}  // namespace
+
+namespace episode {
+Episode fetch_episode(SQLite::Database& db, const std::string& id) {
+    SQLite::Statement st(db, EPISODE_SELECT + " WHERE e.id = ?");
+    st.bind(1, id);
+    if (!st.executeStep()) throw AppError::not_found("episode");
+    return Episode::read(db::Row(st));
+}
+}  // namespace episode
+
+OJson episode_get(AppState& app, const std::string& id) {
+    auto conn = app.pool->acquire();
+    return episode::fetch_episode(*conn, id).to_json();
+}
+
+OJson episode_list(AppState& app, const std::string& project_id) {
+    auto conn = app.pool->acquire();
+    SQLite::Statement st(*conn, episode::EPISODE_SELECT + " WHERE e.project_id = ? ORDER BY e.no");
+    st.bind(1, project_id);
+    OJson out = OJson::array();
+    for (const auto& e : read_all<Episode>(st)) out.push_back(e.to_json());
+    return out;
+}
+
+OJson episode_create(AppState& app, const std::string& project_id, const std::optional<std::string>& title) {
+    const std::string id = db::new_id();
+    int64_t no = 0;
+    {
+        auto conn = app.pool->acquire();
+        // The number is read and used under one write lock, so two creations never collide.
+        SQLite::Transaction tx(*conn, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement next(*conn, "SELECT COALESCE(MAX(no), 0) + 1 FROM episode WHERE project_id = ?");
+        next.bind(1, project_id);
+        next.executeStep();
+        no = next.getColumn(0).getInt64();
+        SQLite::Statement st(*conn, "INSERT INTO episode (id, project_id, no, title) VALUES (?,?,?,?)");
+        st.bind(1, id);
+        st.bind(2, project_id);
+        st.bind(3, no);
+        sql::bind_opt(st, 4, title);
+        st.exec();
+        tx.commit();
+        touch_project(*conn, project_id);
+    }
+    post(app, "episode.create", id, project_id, title.value_or(""), {{"no", no}}, false);
+    auto conn = app.pool->acquire();
+    return episode::fetch_episode(*conn, id).to_json();
+}
+
+OJson episode_update(AppState& app, const std::string& id, const EpisodeUpdate& patch) {
+    {
+        auto conn = app.pool->acquire();
+        SQLite::Statement st(*conn,
+                             "UPDATE episode SET title=COALESCE(?,title), logline=COALESCE(?,logline), "
+                             "script=COALESCE(?,script), recap=COALESCE(?,recap), status=COALESCE(?,status) WHERE id=?");
+        sql::bind_opt(st, 1, patch.title);
+        sql::bind_opt(st, 2, patch.logline);
+        sql::bind_opt(st, 3, patch.script);
+        sql::bind_opt(st, 4, patch.recap);
+        sql::bind_opt(st, 5, patch.status);
+        st.bind(6, id);
+        st.exec();
+    }
+    Json content = Json::object();
+    if (patch.logline) content["logline"] = *patch.logline;
+    if (patch.script) content["script"] = *patch.script;
+    if (patch.recap) content["recap"] = *patch.recap;
+    if (patch.status) content["status"] = *patch.status;
+    post(app, "episode.update", id, std::nullopt, patch.title.value_or(""), std::move(content), false);
+    auto conn = app.pool->acquire();
+    return episode::fetch_episode(*conn, id).to_json();
+}
+
+OJson episode_delete(AppState& app, const std::string& id) {
+    std::string project_id;
+    {
+        auto conn = app.pool->acquire();
+        SQLite::Statement owner(*conn, "SELECT project_id FROM episode WHERE id=?");
+        owner.bind(1, id);
+        if (!owner.executeStep()) throw AppError::not_found("episode");
+        project_id = db::Row(owner).text("project_id");
+
+        SQLite::Transaction tx(*conn, SQLite::TransactionBehavior::IMMEDIATE);
+        // Each row goes before the row it references, as the foreign keys require.
+        for (const char* sql : {"DELETE FROM take WHERE shot_id IN (SELECT id FROM shot WHERE episode_id=?)",
+                                "DELETE FROM shot_asset WHERE shot_id IN (SELECT id FROM shot WHERE episode_id=?)",
+                                "DELETE FROM shot WHERE episode_id=?", "DELETE FROM episode WHERE id=?"}) {
+            SQLite::Statement st(*conn, sql);
+            st.bind(1, id);
+            st.exec();
+        }
+        tx.commit();
+        touch_project(*conn, project_id);
+    }
+    post(app, "episode.delete", id, project_id, "", Json::object(), true);
+    return nullptr;
+}

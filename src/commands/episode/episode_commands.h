@@ -1,0 +1,28 @@
+#pragma once
+#include "app/app_state.h"
+#include "core/json.h"
+#include "models/records.h"
+#include <SQLiteCpp/Database.h>
+#include <optional>
+#include <string>
+
+// The patch of episode_update: absent or null members keep their columns.
+struct EpisodeUpdate {
+    std::optional<std::string> title, logline, script, recap, status;
+    static EpisodeUpdate read_json(const Json& v);
+};
+
+namespace episode {
+// Episode rows with their shot counts; commands append their clauses.
+inline const std::string EPISODE_SELECT =
+    "SELECT e.*, (SELECT COUNT(*) FROM shot s WHERE s.episode_id = e.id) AS shot_count FROM episode e";
+
+// The episode of that id; "E_NOT_FOUND" "episode" when there is none.
+Episode fetch_episode(SQLite::Database& db, const std::string& id);
+}  // namespace episode
+
+OJson episode_create(AppState& app, const std::string& project_id, const std::optional<std::string>& title);
+OJson episode_list(AppState& app, const std::string& project_id);
+OJson episode_get(AppState& app, const std::string& id);
+OJson episode_update(AppState& app, const std::string& id, const EpisodeUpdate& patch);
+OJson episode_delete(AppState& app, const std::string& id);

@@ -1,0 +1,121 @@
+#include "commands/project/project_commands.h"
+#include "commands/shared_production/sql_bind.h"
+#include "core/app_error.h"
+#include "core/text.h"
+#include "db/ids.h"
+#include "services/telemetry.h"
+#include <SQLiteCpp/Statement.h>
+
+namespace {
+Json opt_value(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+
+void post(AppState& app, const char* type, const std::string& id, std::string title, Json content, bool deleted) {
+    telemetry::emit(*app.pool, {type, "project", id, std::nullopt, std::move(title), std::move(content), deleted});
+}
+}  // namespace
+
+namespace project {
+Project fetch_project(SQLite::Database& db, const std::string& id) {
+    SQLite::Statement st(db, PROJECT_SELECT + " WHERE p.id = ?");
+    st.bind(1, id);
+    if (!st.executeStep()) throw AppError::not_found("project");
+    return Project::read(db::Row(st));
+}
+}  // namespace project
+
+OJson project_list(AppState& app, std::optional<bool> include_archived) {
+    std::string sql = project::PROJECT_SELECT;
+    if (!include_archived.value_or(false)) sql += " WHERE p.archived = 0";
+    sql += " ORDER BY p.updated_at DESC";
+    auto conn = app.pool->acquire();
+    SQLite::Statement st(*conn, sql);
+    OJson out = OJson::array();
+    for (const auto& p : read_all<Project>(st)) out.push_back(p.to_json());
+    return out;
+}
+
+OJson project_get(AppState& app, const std::string& id) {
+    auto conn = app.pool->acquire();
+    return project::fetch_project(*conn, id).to_json();
+}
+
+OJson project_create(AppState& app, const ProjectCreate& input) {
+    const std::string title = text::trim(input.title);
+    if (title.empty()) throw AppError::param("title is required");
+    const std::string id = db::new_id();
+    const int64_t now = db::now_ms();
+    Project created;
+    {
+        auto conn = app.pool->acquire();
+        SQLite::Statement st(*conn,
+                             "INSERT INTO project (id, title, title_en, genre, logline, aspect_ratio, style_prompt, "
+                             "negative_prompt, media_root, created_at, updated_at) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+        st.bind(1, id);
+        st.bind(2, title);
+        sql::bind_opt(st, 3, input.title_en);
+        sql::bind_opt(st, 4, input.genre);
+        sql::bind_opt(st, 5, input.logline);
+        st.bind(6, input.aspect_ratio.value_or("9:16"));
+        st.bind(7, input.style_prompt.value_or(""));
+        st.bind(8, input.negative_prompt.value_or(""));
+        st.bind(9, id);
+        st.bind(10, now);
+        st.bind(11, now);
+        st.exec();
+        created = project::fetch_project(*conn, id);
+    }
+    post(app, "project.create", id, title,
+         {{"genre", opt_value(input.genre)}, {"logline", opt_value(input.logline)}, {"title_en", opt_value(input.title_en)}},
+         false);
+    return created.to_json();
+}
+
+OJson project_update(AppState& app, const std::string& id, const ProjectUpdate& patch) {
+    Project updated;
+    {
+        auto conn = app.pool->acquire();
+        SQLite::Statement st(*conn,
+                             "UPDATE project SET title = COALESCE(?, title), title_en = COALESCE(?, title_en), "
+                             "genre = COALESCE(?, genre), logline = COALESCE(?, logline), "
+                             "aspect_ratio = COALESCE(?, aspect_ratio), style_prompt = COALESCE(?, style_prompt), "
+                             "negative_prompt = COALESCE(?, negative_prompt), updated_at = ? WHERE id = ?");
+        sql::bind_opt(st, 1, patch.title);
+        sql::bind_opt(st, 2, patch.title_en);
+        sql::bind_opt(st, 3, patch.genre);
+        sql::bind_opt(st, 4, patch.logline);
+        sql::bind_opt(st, 5, patch.aspect_ratio);
+        sql::bind_opt(st, 6, patch.style_prompt);
+        sql::bind_opt(st, 7, patch.negative_prompt);
+        st.bind(8, db::now_ms());
+        st.bind(9, id);
+        st.exec();
+        updated = project::fetch_project(*conn, id);
+    }
+    post(app, "project.update", id, updated.title,
+         {{"genre", opt_value(updated.genre)}, {"logline", opt_value(updated.logline)}}, false);
+    return updated.to_json();
+}
+
+OJson project_archive(AppState& app, const std::string& id, bool archived) {
+    {
+        auto conn = app.pool->acquire();
+        SQLite::Statement st(*conn, "UPDATE project SET archived = ?, updated_at = ? WHERE id = ?");
+        st.bind(1, archived ? 1 : 0);
+        st.bind(2, db::now_ms());
+        st.bind(3, id);
+        if (st.exec() == 0) throw AppError::not_found("project");
+    }
+    post(app, archived ? "project.archive" : "project.unarchive", id, "", {{"archived", archived}}, archived);
+    return nullptr;
+}
+
+OJson project_cover_video(AppState& app, const std::string& project_id) {
+    auto conn = app.pool->acquire();
+    SQLite::Statement st(*conn,
+                         "SELECT t.file_path FROM take t JOIN shot s ON s.id = t.shot_id JOIN episode e ON "
+                         "e.id = s.episode_id WHERE e.project_id = ? AND t.file_path LIKE '%.mp4' ORDER BY e.no DESC, "
+                         "s.shot_no DESC, (t.id = s.selected_take_id) DESC, t.created_at DESC LIMIT 1");
+    st.bind(1, project_id);
+    if (!st.executeStep()) return nullptr;
+    return db::Row(st).text("file_path");
+}

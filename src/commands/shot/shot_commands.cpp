@@ -1,0 +1,93 @@
+#include "commands/shot/shot_commands.h"
+#include "commands/shared_production/sql_bind.h"
+#include "commands/shot/order_key.h"
+#include "commands/shot/shot_view.h"
+#include "db/ids.h"
+#include "services/telemetry.h"
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+namespace {
+void post(AppState& app, const char* type, const std::string& id, std::optional<std::string> parent, std::string title,
+          Json content, bool deleted) {
+    telemetry::emit(*app.pool, {type, "shot", id, std::move(parent), std::move(title), std::move(content), deleted});
+}
+}  // namespace
+
+OJson shot_create(AppState& app, const std::string& episode_id, std::optional<int64_t> scene_no) {
+    const std::string id = db::new_id();
+    ShotDTO view;
+    {
+        auto conn = app.pool->acquire();
+        // Number and insert under one write lock: concurrent creations get distinct numbers.
+        SQLite::Transaction tx(*conn, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement next(*conn,
+                               "SELECT COALESCE(MAX(shot_no),0)+1, COALESCE(MAX(scene_no),1) FROM shot WHERE episode_id = ?");
+        next.bind(1, episode_id);
+        next.executeStep();
+        const int64_t shot_no = next.getColumn(0).getInt64();
+        const int64_t scene = scene_no.value_or(next.getColumn(1).getInt64());
+        SQLite::Statement st(*conn, "INSERT INTO shot (id, episode_id, scene_no, shot_no, order_key) VALUES (?,?,?,?,?)");
+        st.bind(1, id);
+        st.bind(2, episode_id);
+        st.bind(3, scene);
+        st.bind(4, shot_no);
+        st.bind(5, shot::order_key(shot_no));
+        st.exec();
+        tx.commit();
+        view = shot::shot_dto_by_id(*conn, id);
+    }
+    post(app, "shot.create", id, episode_id, "镜" + std::to_string(view.shot.shot_no),
+         {{"scene_no", view.shot.scene_no}, {"shot_no", view.shot.shot_no}}, false);
+    return view.to_json();
+}
+
+OJson shot_list(AppState& app, const std::string& episode_id) {
+    auto conn = app.pool->acquire();
+    OJson out = OJson::array();
+    for (const auto& v : shot::episode_shot_views(*conn, episode_id)) out.push_back(v.to_json());
+    return out;
+}
+
+OJson shot_update(AppState& app, const std::string& id, const ShotUpdate& patch) {
+    ShotDTO view;
+    {
+        auto conn = app.pool->acquire();
+        SQLite::Statement st(*conn,
+                             "UPDATE shot SET scene_no=COALESCE(?,scene_no), duration_s=COALESCE(?,duration_s), "
+                             "action_prompt=COALESCE(?,action_prompt), dialogue=COALESCE(?,dialogue), "
+                             "gen_mode=COALESCE(?,gen_mode) WHERE id=?");
+        sql::bind_opt(st, 1, patch.scene_no);
+        sql::bind_opt(st, 2, patch.duration_s);
+        sql::bind_opt(st, 3, patch.action_prompt);
+        sql::bind_opt(st, 4, patch.dialogue);
+        sql::bind_opt(st, 5, patch.gen_mode);
+        st.bind(6, id);
+        st.exec();
+        view = shot::shot_dto_by_id(*conn, id);
+    }
+    Json content = Json::object();
+    if (patch.scene_no) content["scene_no"] = *patch.scene_no;
+    if (patch.duration_s) content["duration_s"] = *patch.duration_s;
+    if (patch.action_prompt) content["action_prompt"] = *patch.action_prompt;
+    if (patch.dialogue) content["dialogue"] = *patch.dialogue;
+    if (patch.gen_mode) content["gen_mode"] = *patch.gen_mode;
+    post(app, "shot.update", id, std::nullopt, "", std::move(content), false);
+    return view.to_json();
+}
+
+OJson shot_delete(AppState& app, const std::string& id) {
+    {
+        auto conn = app.pool->acquire();
+        SQLite::Transaction tx(*conn, SQLite::TransactionBehavior::IMMEDIATE);
+        for (const char* sql :
+             {"DELETE FROM take WHERE shot_id=?", "DELETE FROM shot_asset WHERE shot_id=?", "DELETE FROM shot WHERE id=?"}) {
+            SQLite::Statement st(*conn, sql);
+            st.bind(1, id);
+            st.exec();
+        }
+        tx.commit();
+    }
+    post(app, "shot.delete", id, std::nullopt, "", Json::object(), true);
+    return nullptr;
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include "app/app_state.h"
+#include "commands/shot/shot_inputs.h"
+#include "core/json.h"
+#include <optional>
+#include <string>
+#include <vector>
+
+class TaskQueue;
+
+OJson shot_create(AppState& app, const std::string& episode_id, std::optional<int64_t> scene_no);
+OJson shot_list(AppState& app, const std::string& episode_id);
+OJson shot_update(AppState& app, const std::string& id, const ShotUpdate& patch);
+OJson shot_delete(AppState& app, const std::string& id);
+
+OJson shot_set_assets(AppState& app, const std::string& shot_id, const std::vector<ShotAssetPick>& picks);
+OJson take_list(AppState& app, const std::string& shot_id);
+OJson take_select(AppState& app, const std::string& shot_id, const std::optional<std::string>& take_id);
+
+OJson shot_compose_prompt(AppState& app, const std::string& shot_id);
+// `queue` is null when no task queue runs in this process; the task then waits in its row.
+OJson shot_generate(AppState& app, TaskQueue* queue, const std::string& shot_id,
+                    const std::optional<std::string>& override_prompt,
+                    const std::optional<std::string>& first_frame_data);

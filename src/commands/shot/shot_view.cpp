@@ -1,0 +1,113 @@
+#include "commands/shot/shot_view.h"
+#include "core/app_error.h"
+#include <SQLiteCpp/Statement.h>
+#include <unordered_map>
+
+namespace {
+// The completing reads cover either one shot or a whole episode; both select the same
+// rows in the same order, so a shot's view never depends on how it was asked for.
+struct Scope {
+    const char* picks;
+    const char* take_counts;
+    const char* last_statuses;
+};
+
+constexpr Scope kOneShot = {
+    "SELECT sa.*, a.name AS name, a.kind AS kind FROM shot_asset sa JOIN asset a ON a.id = sa.asset_id "
+    "WHERE sa.shot_id = ? ORDER BY CASE a.kind WHEN 'character' THEN 0 WHEN 'scene' THEN 1 ELSE 2 END, sa.rowid",
+    "SELECT s.id, (SELECT COUNT(*) FROM take t WHERE t.shot_id = s.id) FROM shot s WHERE s.id = ?",
+    "SELECT target_id, status, created_at, id FROM gen_task WHERE target_type = 'shot' AND target_id = ?"};
+
+constexpr Scope kEpisode = {
+    "SELECT sa.*, a.name AS name, a.kind AS kind FROM shot_asset sa JOIN asset a ON a.id = sa.asset_id "
+    "JOIN shot s ON s.id = sa.shot_id WHERE s.episode_id = ? "
+    "ORDER BY CASE a.kind WHEN 'character' THEN 0 WHEN 'scene' THEN 1 ELSE 2 END, sa.rowid",
+    "SELECT s.id, (SELECT COUNT(*) FROM take t WHERE t.shot_id = s.id) FROM shot s WHERE s.episode_id = ?",
+    "SELECT g.target_id, g.status, g.created_at, g.id FROM gen_task g JOIN shot s ON s.id = g.target_id "
+    "WHERE g.target_type = 'shot' AND s.episode_id = ?"};
+
+std::vector<ShotDTO> complete(SQLite::Database& db, std::vector<Shot> shots, const Scope& scope,
+                              const std::string& key) {
+    std::vector<ShotDTO> views(shots.size());
+    std::unordered_map<std::string, ShotDTO*> by_id;
+    by_id.reserve(shots.size());
+    for (size_t i = 0; i < shots.size(); ++i) {
+        views[i].shot = std::move(shots[i]);
+        by_id.emplace(views[i].shot.id, &views[i]);
+    }
+    auto find = [&](const std::string& id) -> ShotDTO* {
+        auto it = by_id.find(id);
+        return it == by_id.end() ? nullptr : it->second;
+    };
+
+    SQLite::Statement picks(db, scope.picks);
+    picks.bind(1, key);
+    db::Row pick_row(picks);
+    while (picks.executeStep()) {
+        auto entry = ShotAssetEntry::read(pick_row);
+        if (auto* v = find(entry.shot_id)) v->assets.push_back(std::move(entry));
+    }
+
+    SQLite::Statement counts(db, scope.take_counts);
+    counts.bind(1, key);
+    while (counts.executeStep())
+        if (auto* v = find(counts.getColumn(0).getString())) v->take_count = counts.getColumn(1).getInt64();
+
+    // The newest task per shot (latest created_at, then the later id) is kept in one pass
+    // instead of sorting every task of the episode.
+    // The columns are NOT NULL texts and integers of the schema, so they are read by position.
+    std::unordered_map<ShotDTO*, std::pair<int64_t, std::string>> newest;
+    SQLite::Statement statuses(db, scope.last_statuses);
+    statuses.bind(1, key);
+    while (statuses.executeStep()) {
+        auto* v = find(statuses.getColumn(0).getString());
+        if (!v) continue;
+        std::pair<int64_t, std::string> order{statuses.getColumn(2).getInt64(), statuses.getColumn(3).getString()};
+        auto [it, first] = newest.try_emplace(v, order);
+        if (!first && order <= it->second) continue;
+        it->second = std::move(order);
+        v->last_task_status = statuses.getColumn(1).getString();
+    }
+    return views;
+}
+}  // namespace
+
+OJson ShotDTO::to_json() const {
+    OJson o = OJson::object();
+    shot.write(o);
+    OJson list = OJson::array();
+    for (const auto& a : assets) list.push_back(a.to_json());
+    o["assets"] = std::move(list);
+    o["take_count"] = take_count;
+    o["last_task_status"] = opt_json(last_task_status);
+    return o;
+}
+
+namespace shot {
+Shot fetch_shot(SQLite::Database& db, const std::string& id) {
+    SQLite::Statement st(db, "SELECT * FROM shot WHERE id = ?");
+    st.bind(1, id);
+    if (!st.executeStep()) throw AppError::not_found("shot");
+    return Shot::read(db::Row(st));
+}
+
+ShotDTO shot_dto(SQLite::Database& db, Shot s) {
+    const std::string id = s.id;
+    std::vector<Shot> one;
+    one.push_back(std::move(s));
+    return std::move(complete(db, std::move(one), kOneShot, id).front());
+}
+
+ShotDTO shot_dto_by_id(SQLite::Database& db, const std::string& id) { return shot_dto(db, fetch_shot(db, id)); }
+
+ShotDTO shot_dto_by_id(db::Pool& pool, const std::string& id) {
+    auto conn = pool.acquire();
+    return shot_dto_by_id(*conn, id);
+}
+
+std::vector<ShotDTO> episode_shot_views(SQLite::Database& db, const std::string& episode_id) {
+    SQLite::Statement st(db, "SELECT * FROM shot WHERE episode_id = ? ORDER BY order_key");
+    st.bind(1, episode_id);
+    return complete(db, read_all<Shot>(st), kEpisode, episode_id);
+}
+}  // namespace shot

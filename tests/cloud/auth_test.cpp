@@ -1,0 +1,211 @@
+#include "cloud_fixture.h"
+#include "secure/tokens.h"
+#include "services/settings.h"
+#include <cstdlib>
+
+namespace {
+const Json kSignedOut = {{"logged_in", false}, {"email", nullptr}, {"nickname", nullptr}, {"plan", nullptr}, {"credits", 0}};
+
+// Sets or unsets an environment variable for one scope.
+class EnvVar {
+public:
+    EnvVar(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~EnvVar() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+}  // namespace
+
+class AuthTest : public CloudFixture {};
+
+TEST_F(AuthTest, RegisterStatusLogout) {
+    EXPECT_EQ(ok("auth_status"), kSignedOut);
+    EXPECT_TRUE(cloud().journal().empty()) << "signed out: no request";
+
+    const std::string user_id = ok("auth_register", {{"email", "ann@example.com"}, {"password", "secret-pass-1"}});
+    EXPECT_FALSE(user_id.empty());
+    const Json body = cloud().journal().back()["body"];
+    const auto device = settings::get(*states.app->pool, "device_id");
+    ASSERT_TRUE(device);
+    EXPECT_EQ(body["device_fingerprint"], *device);
+    EXPECT_EQ(body["nickname"], "") << "an absent nickname is sent empty";
+    EXPECT_TRUE(body["device_name"].get<std::string>().ends_with(" (linux)"));
+    EXPECT_EQ(ok("settings_get")["logged_in"], "true");
+
+    EXPECT_EQ(ok("auth_status"), (Json{{"logged_in", true},
+                                       {"email", "ann@example.com"},
+                                       {"nickname", ""},
+                                       {"plan", "free"},
+                                       {"credits", 100}}));
+
+    const std::string refresh = stored_tokens()["refresh"];
+    mark_journal();
+    EXPECT_TRUE(ok("auth_logout").is_null());
+    EXPECT_EQ(requests(), std::vector<std::string>{"POST /api/v1/auth/logout 200"});
+    EXPECT_EQ(entries()[0]["body"], (Json{{"refresh_token", refresh}}));
+    EXPECT_TRUE(stored_tokens().is_null());
+    EXPECT_EQ(ok("auth_status"), kSignedOut);
+
+    mark_journal();
+    EXPECT_TRUE(ok("auth_logout").is_null());
+    EXPECT_TRUE(requests().empty()) << "nothing to tell the service";
+}
+
+TEST_F(AuthTest, SignInOutcomes) {
+    sign_up("bob@example.com", "right-password");
+    secure::clear_tokens();
+    struct Case {
+        const char* name;
+        Json rule;  // injected on the login route when not null
+        Json args;
+        const char* code;  // nullptr: signed in
+        const char* detail;
+        Json pair;  // expected stored pair; "(new)" for a fresh service pair
+    };
+    const Json login = {{"email", "bob@example.com"}, {"password", "right-password"}};
+    const Case cases[] = {
+        {"valid credentials", nullptr, login, nullptr, nullptr, "(new)"},
+        {"wrong password", nullptr, {{"email", "bob@example.com"}, {"password", "wrong-password"}}, "E_AUTH",
+         "invalid email or password", nullptr},
+        {"reply without tokens", {{"status", 200}, {"body", {{"user_id", "u1"}}}}, login, "E_SERVER",
+         "no tokens in response", nullptr},
+        {"reply with an empty access token",
+         {{"status", 200}, {"body", {{"tokens", {{"access_token", ""}, {"refresh_token", "r"}}}}}}, login, "E_SERVER",
+         "no tokens in response", nullptr},
+        {"reply with an access token only", {{"status", 200}, {"body", {{"tokens", {{"access_token", "a1"}}}}}}, login,
+         nullptr, nullptr, {{"access", "a1"}, {"refresh", ""}}},
+        {"device limit", {{"status", 403}, {"body", {{"code", "E_DEVICE_LIMIT"}, {"message", "3 devices"}}}}, login,
+         "E_DEVICE_LIMIT", "3 devices", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        secure::clear_tokens();
+        if (!c.rule.is_null()) {
+            Json rule = c.rule;
+            rule["path"] = "/v1/auth/login";
+            inject(rule);
+        }
+        if (c.code) {
+            const Json error = fails("auth_login", c.args);
+            EXPECT_EQ(error["code"], c.code);
+            EXPECT_EQ(error["detail"], c.detail);
+        } else {
+            const Json user_id = ok("auth_login", c.args);
+            EXPECT_EQ(user_id, c.rule.is_null() ? Json(cloud().journal().back()["response"]["user_id"]) : Json(""));
+        }
+        if (c.pair == "(new)") EXPECT_TRUE(stored_tokens().is_object());
+        else EXPECT_EQ(stored_tokens(), c.pair);
+    }
+    EXPECT_EQ(fails("auth_register", {{"email", "bob@example.com"}, {"password", "another-pass"}})["code"], "E_CONFLICT");
+    EXPECT_EQ(fails("auth_register", {{"email", "carol@example.com"}, {"password", "short"}})["code"], "E_PARAM");
+}
+
+TEST_F(AuthTest, StatusReadsTheAccount) {
+    struct Case {
+        const char* name;
+        Json rule;  // injected on GET /v1/me
+        Json status;  // expected result; null: the command fails with E_SERVER
+        bool tokens_kept;
+    };
+    auto signed_in = [](Json credits) {
+        return Json{{"logged_in", true}, {"email", "a@x"}, {"nickname", nullptr}, {"plan", "pro"}, {"credits", credits}};
+    };
+    auto me = [](std::optional<Json> balance) {
+        Json b = {{"email", "a@x"}, {"nickname", 7}, {"plan", "pro"}};
+        if (balance) b["credits_balance"] = *balance;
+        return Json{{"status", 200}, {"body", b}};
+    };
+    const Json offline = {{"logged_in", true}, {"email", nullptr}, {"nickname", nullptr}, {"plan", nullptr}, {"credits", 0}};
+    const Case cases[] = {
+        {"balance 120", me(120), signed_in(120), true},
+        {"negative balance", me(-5), signed_in(-5), true},
+        {"fractional balance", me(12.5), signed_in(0), true},
+        {"balance as text", me("120"), signed_in(0), true},
+        {"balance missing", me(std::nullopt), signed_in(0), true},
+        {"balance above the 64-bit range", me(Json(uint64_t(1) << 63)), signed_in(0), true},
+        {"service unreachable", {{"drop", true}}, offline, true},
+        {"service error", {{"status", 500}, {"body", {{"message", "down"}}}}, nullptr, true},
+        {"token refused after renewal", {{"times", 2}, {"status", 401}, {"body", {{"code", "E_AUTH"}}}}, kSignedOut, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        secure::clear_tokens();
+        cloud().post_control("reset");
+        sign_up();
+        Json rule = c.rule;
+        rule["method"] = "GET";
+        rule["path"] = "/v1/me";
+        inject(rule);
+        if (c.status.is_null()) EXPECT_EQ(fails("auth_status"), (Json{{"code", "E_SERVER"}, {"detail", "down"}}));
+        else EXPECT_EQ(ok("auth_status"), c.status);
+        EXPECT_EQ(stored_tokens().is_object(), c.tokens_kept);
+    }
+
+    // A refused renewal signs out as well.
+    cloud().post_control("tokens/expire");
+    cloud().post_control("tokens/revoke-refresh");
+    EXPECT_EQ(ok("auth_status"), kSignedOut);
+    EXPECT_TRUE(stored_tokens().is_null());
+}
+
+TEST_F(AuthTest, PasswordReset) {
+    sign_up("dan@example.com", "old-password");
+    secure::clear_tokens();
+    EXPECT_TRUE(ok("auth_forgot", {{"email", "dan@example.com"}}).is_null());
+    EXPECT_TRUE(ok("auth_forgot", {{"email", "nobody@example.com"}}).is_null());
+    const Json mails = cloud().get_control("outbox")["mails"];
+    ASSERT_EQ(mails.size(), 1u);
+    const std::string code = mails[0]["code"];
+
+    const Json wrong = fails("auth_reset", {{"email", "dan@example.com"}, {"code", "000000"}, {"newPassword", "new-password"}});
+    EXPECT_EQ(wrong["code"], "E_PARAM");
+    mark_journal();
+    EXPECT_TRUE(ok("auth_reset", {{"email", "dan@example.com"}, {"code", code}, {"newPassword", "new-password"}}).is_null());
+    EXPECT_EQ(entries()[0]["body"], (Json{{"code", code}, {"email", "dan@example.com"}, {"new_password", "new-password"}}));
+    EXPECT_EQ(fails("auth_login", {{"email", "dan@example.com"}, {"password", "old-password"}})["code"], "E_AUTH");
+    ok("auth_login", {{"email", "dan@example.com"}, {"password", "new-password"}});
+}
+
+TEST_F(AuthTest, DeviceIdentity) {
+    settings::set(*states.app->pool, "device_id", "");
+    {
+        EnvVar host("HOSTNAME", "");
+        sign_up();
+    }
+    const Json first = cloud().journal().back()["body"];
+    EXPECT_EQ(first["device_name"], " (linux)") << "an empty HOSTNAME stays empty";
+    const std::string id = first["device_fingerprint"];
+    EXPECT_EQ(id.size(), 36u) << "the empty stored id is replaced";
+    EXPECT_EQ(settings::get(*states.app->pool, "device_id"), id);
+
+    {
+        EnvVar host("HOSTNAME", nullptr);
+        ok("auth_login", {{"email", "ann@example.com"}, {"password", "secret-pass-1"}});
+    }
+    const Json second = cloud().journal().back()["body"];
+    EXPECT_EQ(second["device_fingerprint"], id) << "the id is kept";
+    const auto hostname = test_support::run_command({"hostname"});
+    ASSERT_EQ(hostname.exit_code, 0);
+    std::string host = hostname.output;
+    while (!host.empty() && (host.back() == '\n' || host.back() == ' ')) host.pop_back();
+    EXPECT_EQ(second["device_name"], host + " (linux)");
+}
+
+TEST_F(AuthTest, ArgumentsAreChecked) {
+    EXPECT_EQ(rejected("auth_login", {{"email", "a@x"}}),
+              "invalid args `password` for command `auth_login`: command auth_login missing required key password");
+    EXPECT_EQ(rejected("auth_register", {{"email", "a@x"}, {"password", "12345678"}, {"nickname", 5}}),
+              "invalid args `nickname` for command `auth_register`: invalid type: integer `5`, expected a string");
+    EXPECT_EQ(rejected("auth_reset", {{"email", "a@x"}, {"code", "123456"}}),
+              "invalid args `newPassword` for command `auth_reset`: command auth_reset missing required key newPassword");
+    EXPECT_TRUE(cloud().journal().empty());
+}

@@ -1,0 +1,119 @@
+#include "cloud/cloud_client.h"
+#include "cloud_fixture.h"
+#include <fstream>
+#include <random>
+
+namespace {
+std::string random_bytes(size_t n) {
+    std::mt19937 gen(42);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(gen() & 0xFF);
+    return s;
+}
+
+void write_file(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+class TransferTest : public CloudFixture {
+protected:
+    CloudClient client() { return CloudClient(cloud().base_url()); }
+};
+
+// Uploads stream a file's base64 from disk; a size off the encoder's chunk grid and larger than
+// one chunk shows that every piece joins up.
+TEST_F(TransferTest, UploadedFilesComeBackByteForByte) {
+    sign_up();
+    for (size_t size : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(500'001)}) {
+        SCOPED_TRACE(size);
+        const auto file = dir / ("sample " + std::to_string(size) + ".png");
+        const std::string bytes = random_bytes(size);
+        write_file(file, bytes);
+        mark_journal();
+        const std::string url = client().upload_image(file);
+        EXPECT_EQ(entries().front()["body"]["filename"], file.filename().string());
+        EXPECT_EQ(client().download(url), bytes);
+    }
+}
+
+TEST_F(TransferTest, UploadFailures) {
+    const auto missing = dir / "missing.png";
+    EXPECT_EQ(error_of([&] { client().upload_image(missing); })["code"], "E_IO");
+    EXPECT_EQ(error_of([&] { client().upload_image(dir.path()); })["code"], "E_IO");
+    const auto file = dir / "a.png";
+    write_file(file, "png");
+    EXPECT_EQ(error_of([&] { client().upload_image(file); })["code"], "E_NOT_LOGGED_IN");
+    EXPECT_TRUE(cloud().journal().empty());
+
+    sign_up();
+    inject({{"path", "/v1/upload"}, {"status", 200}, {"body", {{"url", 5}}}});
+    EXPECT_EQ(error_of([&] { client().upload_bytes_b64("cG5n", "a.png"); }),
+              (Json{{"code", "E_SERVER"}, {"detail", "no url in response"}}));
+    inject({{"path", "/v1/upload"}, {"status", 200}, {"body", {{"url", ""}}}});
+    EXPECT_EQ(client().upload_bytes_b64("cG5n", "a.png"), "");
+}
+
+TEST_F(TransferTest, Downloads) {
+    sign_up();
+    const std::string bytes = random_bytes(70'000);
+    write_file(dir / "x.bin", bytes);
+    const std::string stored = client().upload_image(dir / "x.bin");
+    const std::string tail = stored.substr(stored.find("/files/"));
+
+    const CloudClient impatient(cloud().base_url(), {.overall = std::chrono::seconds(30), .stall = std::chrono::milliseconds(700)});
+    struct Case {
+        const char* name;
+        std::string url;
+        Json rule;  // injected first when not null
+        const char* detail;  // expected "E_NETWORK" detail; nullptr: the download succeeds
+    };
+    const Case cases[] = {
+        {"served file", stored, nullptr, nullptr},
+        {"upper-case scheme", "HTTP://127.0.0.1:" + std::to_string(cloud().port()) + tail, nullptr, nullptr},
+        {"refused", cloud().origin() + "/files/up_9999/none.bin", nullptr, "download failed"},
+        {"refused with a body", stored, {{"path", "/files/*"}, {"status", 500}, {"raw", "boom"}}, "download failed"},
+        {"relative URL", tail, nullptr, ""},
+        {"other scheme", "ftp://127.0.0.1" + tail, nullptr, ""},
+        {"unreachable", "http://127.0.0.1:1/x", nullptr, ""},
+        {"dropped", stored, {{"path", "/files/*"}, {"drop", true}}, ""},
+        {"stalled", stored, {{"path", "/files/*"}, {"delay_ms", 3000}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.rule.is_null()) inject(c.rule);
+        if (!c.detail) {
+            EXPECT_EQ(impatient.download(c.url), bytes);
+            continue;
+        }
+        const Json error = error_of([&] { impatient.download(c.url); });
+        EXPECT_EQ(error["code"], "E_NETWORK");
+        if (*c.detail) EXPECT_EQ(error["detail"], c.detail);
+        else EXPECT_NE(error["detail"], "download failed");
+        if (std::string(c.name) == "stalled")
+            EXPECT_NE(error["detail"].get<std::string>().find("stalled"), std::string::npos);
+    }
+}
+
+// Streamed into a file: the whole body under the target's name, or nothing at all.
+TEST_F(TransferTest, DownloadToFileIsAllOrNothing) {
+    sign_up();
+    const std::string bytes = random_bytes(300'000);
+    write_file(dir / "clip.mp4", bytes);
+    const std::string url = client().upload_image(dir / "clip.mp4");
+
+    const auto target = dir / "copy.mp4";
+    client().download_to_file(url, target);
+    EXPECT_EQ(read_file(target), bytes);
+    EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
+
+    const auto failed = dir / "failed.mp4";
+    inject({{"path", "/files/*"}, {"status", 404}, {"body", {{"code", "E_NOT_FOUND"}}}});
+    EXPECT_EQ(error_of([&] { client().download_to_file(url, failed); }),
+              (Json{{"code", "E_NETWORK"}, {"detail", "download failed"}}));
+    inject({{"path", "/files/*"}, {"drop", true}});
+    EXPECT_EQ(error_of([&] { client().download_to_file(url, failed); })["code"], "E_NETWORK");
+    EXPECT_FALSE(std::filesystem::exists(failed));
+    EXPECT_FALSE(std::filesystem::exists(failed.string() + ".part"));
+}

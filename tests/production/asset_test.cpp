@@ -1,0 +1,167 @@
+#include "production_fixture.h"
+#include <future>
+
+namespace {
+class Assets : public ProductionFixture {
+protected:
+    std::string project = make_project();
+};
+
+const std::vector<std::string> kAssetKeys = {"id",         "project_id", "kind",        "name",
+                                             "name_en",    "head_version", "extra",     "created_at",
+                                             "updated_at", "desc_prompt", "persona_prompt", "ref_images",
+                                             "variant",    "ref_count"};
+
+TEST_F(Assets, CreateChecksKindBeforeName) {
+    struct Case {
+        const char* kind;
+        const char* name;
+        const char* detail;
+    } cases[] = {
+        {"Character", "Lin", "kind must be character|scene|prop|voice"},
+        {"", "", "kind must be character|scene|prop|voice"},
+        {"props", "Cup", "kind must be character|scene|prop|voice"},
+        {"scene", " \u3000", "name is required"},
+    };
+    for (const auto& c : cases) {
+        Json input = {{"project_id", project}, {"kind", c.kind}, {"name", c.name}, {"desc_prompt", "d"}};
+        EXPECT_EQ(fails("asset_create", {{"input", input}}), (Json{{"code", "E_PARAM"}, {"detail", c.detail}}));
+    }
+    EXPECT_EQ(rejected("asset_create", {{"input", {{"project_id", project}, {"desc_prompt", "d"}}}}),
+              "invalid args `input` for command `asset_create`: missing field `kind`");
+    EXPECT_EQ(fails("asset_create",
+                    {{"input", {{"project_id", "missing"}, {"kind", "prop"}, {"name", "x"}, {"desc_prompt", ""}}}})["code"],
+              "E_DB");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM asset"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM asset_version"), 0);
+}
+
+TEST_F(Assets, CreateStoresVersionOneWithCompactJson) {
+    OJson a = ordered("asset_create", {{"input",
+                                        {{"project_id", project},
+                                         {"kind", "character"},
+                                         {"name", "  林  "},
+                                         {"desc_prompt", " tall "},
+                                         {"variant", {{"night", "黑衣"}, {"day", "white"}}},
+                                         {"extra", {{"voice", nullptr}, {"age", 30}}}}}});
+    EXPECT_EQ(keys(a), kAssetKeys);
+    EXPECT_EQ(a["name"], "林");
+    EXPECT_EQ(a["desc_prompt"], " tall ");
+    EXPECT_EQ(a["head_version"], 1);
+    EXPECT_EQ(a["ref_images"], "[]");
+    EXPECT_EQ(a["variant"], R"({"day":"white","night":"黑衣"})");
+    EXPECT_EQ(a["extra"], R"({"age":30,"voice":null})");
+    EXPECT_EQ(a["persona_prompt"], nullptr);
+    EXPECT_EQ(a["ref_count"], 0);
+    EXPECT_EQ(a["created_at"], a["updated_at"]);
+    Json v1 = row("SELECT * FROM asset_version WHERE asset_id = ?", {a["id"].get<std::string>()});
+    EXPECT_EQ(v1["version"], 1);
+    EXPECT_EQ(v1["note"], nullptr);
+    EXPECT_EQ(v1["created_at"], a["created_at"]);
+}
+
+TEST_F(Assets, UpdateAppendsAVersionOnlyForVersionedFields) {
+    const auto id = make_asset(project, "character", "Lin",
+                               {{"persona_prompt", "calm"}, {"ref_images", {{{"path", "a.png"}}}}, {"variant", {{"k", "v"}}}});
+    struct Case {
+        Json patch;
+        int64_t head;
+        Json expected;  // members of the returned asset that must hold
+        Json note;      // note of the head version after the change
+    } cases[] = {
+        {{{"name", "Lin Yu"}}, 1, {{"name", "Lin Yu"}, {"desc_prompt", "Lin desc"}}, nullptr},
+        {{{"note", "only a note"}}, 1, {{"name", "Lin Yu"}}, nullptr},
+        {{{"desc_prompt", "older"}},
+         2,
+         {{"desc_prompt", "older"}, {"persona_prompt", "calm"}, {"ref_images", R"([{"path":"a.png"}])"},
+          {"variant", R"({"k":"v"})"}},
+         nullptr},
+        {{{"variant", {{"b", 2}, {"a", 1}}}, {"note", "new looks"}},
+         3,
+         {{"desc_prompt", "older"}, {"variant", R"({"a":1,"b":2})"}},
+         "new looks"},
+        {{{"persona_prompt", "calm"}}, 4, {{"persona_prompt", "calm"}}, nullptr},
+        {{{"extra", {1, 2}}, {"name_en", "Lin"}}, 4, {{"extra", "[1,2]"}, {"name_en", "Lin"}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        exec("UPDATE asset SET updated_at = 1");
+        Json a = ok("asset_update", {{"id", id}, {"patch", c.patch}});
+        EXPECT_EQ(a["head_version"], c.head) << c.patch.dump();
+        EXPECT_GT(a["updated_at"].get<int64_t>(), 1);
+        for (const auto& [k, v] : c.expected.items()) EXPECT_EQ(a[k], v) << c.patch.dump() << " " << k;
+        EXPECT_EQ(row("SELECT note FROM asset_version WHERE asset_id = ? AND version = ?", {id, c.head})["note"], c.note);
+    }
+    Json detail = ok("asset_get", {{"id", id}});
+    std::vector<int64_t> versions;
+    for (const auto& v : detail["versions"]) versions.push_back(v["version"]);
+    EXPECT_EQ(versions, (std::vector<int64_t>{4, 3, 2, 1}));
+    EXPECT_EQ(fails("asset_update", {{"id", "nope"}, {"patch", {{"desc_prompt", "x"}}}}),
+              (Json{{"code", "E_NOT_FOUND"}, {"detail", "asset"}}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM asset_version"), 4);
+}
+
+TEST_F(Assets, ConcurrentUpdatesEachGetTheirOwnVersion) {
+    const auto id = make_asset(project, "scene", "Hall");
+    std::vector<std::future<Outcome>> calls;
+    for (int i = 0; i < 10; ++i)
+        calls.push_back(std::async(std::launch::async, [&, i] {
+            return dispatcher->run("asset_update", {{"id", id}, {"patch", {{"desc_prompt", std::to_string(i)}}}});
+        }));
+    for (auto& c : calls) EXPECT_EQ(c.get().kind, Outcome::Kind::Resolved);
+    EXPECT_EQ(ok("asset_get", {{"id", id}})["head_version"], 11);
+}
+
+TEST_F(Assets, DetailListsEveryVersionAfterTheAssetMembers) {
+    const auto id = make_asset(project, "prop", "Cup");
+    ok("asset_update", {{"id", id}, {"patch", {{"desc_prompt", "v2"}, {"note", "n"}}}});
+    OJson d = ordered("asset_get", {{"id", id}});
+    auto expected_keys = kAssetKeys;
+    expected_keys.push_back("versions");
+    EXPECT_EQ(keys(d), expected_keys);
+    ASSERT_EQ(d["versions"].size(), 2u);
+    EXPECT_EQ(keys(d["versions"][0]), (std::vector<std::string>{"asset_id", "version", "desc_prompt", "persona_prompt",
+                                                                "ref_images", "variant", "note", "created_at"}));
+    EXPECT_EQ(d["versions"][0]["note"], "n");
+    EXPECT_EQ(d["versions"][1]["desc_prompt"], "Cup desc");
+    EXPECT_EQ(fails("asset_get", {{"id", "nope"}}), (Json{{"code", "E_NOT_FOUND"}, {"detail", "asset"}}));
+}
+
+TEST_F(Assets, ListFiltersByKindOldestFirst) {
+    const auto cup = make_asset(project, "prop", "Cup");
+    const auto lin = make_asset(project, "character", "Lin");
+    const auto knife = make_asset(project, "prop", "Knife");
+    make_asset(make_project(), "prop", "Elsewhere");
+    exec("UPDATE asset SET created_at = CASE id WHEN ? THEN 30 WHEN ? THEN 20 ELSE 10 END", {cup, lin});
+    auto listed = [&](const Json& args) {
+        std::vector<std::string> out;
+        for (const auto& a : ok("asset_list", args)) out.push_back(a["id"]);
+        return out;
+    };
+    EXPECT_EQ(listed({{"projectId", project}}), (std::vector<std::string>{knife, lin, cup}));
+    EXPECT_EQ(listed({{"projectId", project}, {"kind", nullptr}}), (std::vector<std::string>{knife, lin, cup}));
+    EXPECT_EQ(listed({{"projectId", project}, {"kind", "prop"}}), (std::vector<std::string>{knife, cup}));
+    EXPECT_EQ(listed({{"projectId", project}, {"kind", ""}}), std::vector<std::string>{});
+    EXPECT_EQ(listed({{"projectId", "unknown"}}), std::vector<std::string>{});
+}
+
+TEST_F(Assets, PickedAssetsCannotBeDeleted) {
+    const auto id = make_asset(project, "character", "Lin");
+    const auto episode = make_episode(project);
+    for (int i = 0; i < 2; ++i)
+        ok("shot_set_assets", {{"shotId", make_shot(episode)}, {"picks", {{{"asset_id", id}}}}});
+    ok("asset_update", {{"id", id}, {"patch", {{"desc_prompt", "v2"}}}});
+
+    OJson check = ordered("asset_delete_check", {{"id", id}});
+    EXPECT_EQ(check.dump(), R"({"ref_count":2,"deletable":false})");
+    EXPECT_EQ(ok("asset_get", {{"id", id}})["ref_count"], 2);
+    EXPECT_EQ(fails("asset_delete", {{"id", id}}), (Json{{"code", "E_ASSET_IN_USE"}, {"detail", "referenced by 2 shots"}}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM asset_version WHERE asset_id = ?", {id}), 2);
+
+    exec("DELETE FROM shot_asset");
+    EXPECT_EQ(ordered("asset_delete_check", {{"id", id}}).dump(), R"({"ref_count":0,"deletable":true})");
+    EXPECT_EQ(ok("asset_delete", {{"id", id}}), nullptr);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM asset_version WHERE asset_id = ?", {id}), 0);
+    EXPECT_EQ(fails("asset_get", {{"id", id}}), (Json{{"code", "E_NOT_FOUND"}, {"detail", "asset"}}));
+    EXPECT_EQ(ok("asset_delete", {{"id", "unknown"}}), nullptr);
+}
+}  // namespace
