@@ -3,7 +3,6 @@
 #include "db/no_row.h"
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Exception.h>
-#include <cstring>
 #include <sqlite3.h>
 
 namespace db {
@@ -25,9 +24,16 @@ const char* class_name(int type) {
 }  // namespace
 
 int Row::index(const char* column) const {
-    const int n = st_.getColumnCount();
-    for (int i = 0; i < n; ++i)
-        if (std::strcmp(st_.getColumnName(i), column) == 0) return i;
+    if (names_.empty())
+        for (int i = 0; i < st_.getColumnCount(); ++i) names_.push_back(st_.getColumnName(i));
+    const size_t n = names_.size();
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = (hint_ + k) % n;
+        if (names_[i] == column) {
+            hint_ = i + 1;
+            return static_cast<int>(i);
+        }
+    }
     return -1;
 }
 

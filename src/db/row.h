@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace db {
 
@@ -28,6 +29,10 @@ public:
 private:
     int index(const char* column) const;
     SQLite::Statement& st_;
+    // The statement's column names, read once: a row is read member after member, often for
+    // thousands of rows, and the search starts after the column found last.
+    mutable std::vector<std::string> names_;
+    mutable size_t hint_ = 0;
 };
 
 // Prepares, binds the given texts/numbers in order and steps once; throws db::NoRow when empty.
