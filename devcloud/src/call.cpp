@@ -1,7 +1,6 @@
 #include "call.h"
 
 #include "api_error.h"
-#include "connection_drop.h"
 
 namespace devcloud {
 
@@ -51,8 +50,7 @@ void Call::reply_raw(int status, const std::string& text, const std::string& con
 }
 
 void Call::drop() {
-    drop_connection(req);
-    dropped = true;
+    dropped = true;  // the router closes the connection after recording the request
     res.status = 500;
     res.body.clear();
 }

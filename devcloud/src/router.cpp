@@ -8,6 +8,7 @@
 #include "clock.h"
 #include "fault_injection.h"
 #include "journal.h"
+#include "connection_drop.h"
 
 namespace devcloud {
 namespace {
@@ -95,6 +96,9 @@ void Router::run(Call& call, const Handler& h, bool traced) {
         call.reply_error(ApiError(500, "E_SERVER", e.what()));
     }
     if (traced) journal_.record(call, started);
+    // Closed only once the journal has the request: a client that sees the connection drop
+    // and then reads the journal finds its entry.
+    if (call.dropped) drop_connection(call.req);
 }
 
 }  // namespace devcloud

@@ -9,6 +9,11 @@ struct Backend {
     std::once_flag chosen;
     bool use_secret_service = false;
     std::filesystem::path file;
+    // The pair as last read or written by this process: every authenticated request needs
+    // it, and asking the Secret Service costs a D-Bus round trip of milliseconds. Only this
+    // process writes the pair of its data directory, so the copy cannot go stale.
+    std::mutex lock;
+    std::optional<std::optional<Tokens>> known;
 };
 Backend backend;
 
@@ -34,27 +39,40 @@ std::optional<Tokens> tokens_from_json(const std::string& text) {
     return Tokens{access->get<std::string>(), refresh->get<std::string>()};
 }
 
-void configure(const std::filesystem::path& data_dir) { backend.file = data_dir / "cloud_tokens.json"; }
+void configure(const std::filesystem::path& data_dir) {
+    std::lock_guard hold(backend.lock);
+    backend.file = data_dir / "cloud_tokens.json";
+    backend.known.reset();
+}
 
 std::optional<Tokens> load_tokens() {
+    std::lock_guard hold(backend.lock);
+    if (backend.known) return *backend.known;
     try {
         auto secret = use_secret_service() ? secret_service::read() : file_store::read(backend.file);
-        return secret ? tokens_from_json(*secret) : std::nullopt;
+        backend.known = secret ? tokens_from_json(*secret) : std::nullopt;
+        return *backend.known;
     } catch (const std::exception&) {
-        return std::nullopt;
+        return std::nullopt;  // not remembered: the next call asks the store again
     }
 }
 
 void save_tokens(const Tokens& tokens) {
+    std::lock_guard hold(backend.lock);
+    backend.known.reset();  // a failed write leaves the stored pair unknown
     const std::string secret = tokens_to_json(tokens);
     if (use_secret_service()) secret_service::write(secret);
     else file_store::write(backend.file, secret);
+    backend.known = tokens;
 }
 
 void clear_tokens() {
+    std::lock_guard hold(backend.lock);
+    backend.known.reset();
     try {
         if (use_secret_service()) secret_service::erase();
         else file_store::erase(backend.file);
+        backend.known = std::optional<Tokens>();
     } catch (const std::exception&) {
     }
 }
