@@ -14,13 +14,18 @@ const std::string kClosingRule =
     "场次标题格式「场N 内景/外景·场景名·时间」里的场景名只能用「可用场景」中的名称。\n";
 
 // Episode 3 of a project with characters, scenes, props, a voice and earlier episodes: the
-// story context lists the assets in the order they were made, kind by kind, and the recaps
-// of the earlier episodes as stored.
+// story context lists the assets at their newest versions in the order they were made, kind
+// by kind, and the recaps of the earlier episodes as stored; another project's story stays out.
 class StoryWriting : public WritingFixture {
 protected:
     StoryWriting() {
+        const std::string other = make_project({{"title", "别的剧"}});
+        make_asset(other, "character", "路人");
+        make_episode(other, {{"recap", "别的剧的前情"}});
+
         make_asset(project, "prop", "戒指", {{"desc_prompt", "一枚银戒"}});
-        make_asset(project, "character", "林晚", {{"persona_prompt", "外冷内热"}});
+        const std::string lin = make_asset(project, "character", "林晚", {{"persona_prompt", "旧的性格"}});
+        ok("asset_update", {{"id", lin}, {"patch", {{"persona_prompt", "外冷内热"}}}});
         make_asset(project, "scene", "天台", {{"desc_prompt", "夜晚的天台"}});
         make_asset(project, "character", "陆川");
         make_asset(project, "voice", "旁白");
@@ -124,6 +129,16 @@ TEST_F(BareStory, WritersStartAfreshWithoutClosingRule) {
     reply("{}");
     EXPECT_EQ(sent("episode_ai_write_full", {{"episodeId", episode}})["user"].get<std::string>(),
               kContext + "\n任务: 从头创作本集。\n补充要求: -\n" + kFullFormat);
+}
+
+TEST_F(BareStory, OneAssetBringsItsBlockAndTheClosingRule) {
+    make_asset(project, "prop", "怀表", {{"desc_prompt", "旧怀表"}});
+    make_asset(project, "voice", "旁白");
+    reply("场1");
+    EXPECT_EQ(sent("episode_ai_write_script", {{"episodeId", episode}})["user"].get<std::string>(),
+              "剧名: 《空白》\n题材: \n全剧梗概: -\n可用道具(出现道具时须用这些名称):\n- 怀表: 旧怀表\n"
+              "当前: 第1集 《开端》, 本集梗概: 一切开始\n" +
+                  kClosingRule + "\n请写出本集完整剧本。\n补充要求: -\n" + kScriptFormat);
 }
 
 TEST_F(BareStory, PreviousRecapOfTheFirstEpisodeIsEmptyWithoutAsking) {
