@@ -22,6 +22,10 @@ Json column_value(const SQLite::Column& c) {
 }
 }  // namespace
 
+// Requests are checked here as the commands store them; no worker may take them up
+// meanwhile (the queue's own suites and the generation journey run them).
+ProductionFixture::ProductionFixture() { states.queue->stop(); }
+
 OJson ProductionFixture::ordered(const std::string& name, const Json& args) {
     Outcome o = dispatcher->run(name, args);
     EXPECT_EQ(o.kind, Outcome::Kind::Resolved) << name << ": " << o.body;

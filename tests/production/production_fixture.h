@@ -9,6 +9,8 @@
 // through the commands, and for the rows only the task queue writes (tasks and takes).
 class ProductionFixture : public AppFixture {
 protected:
+    ProductionFixture();
+
     // Runs a command that must resolve and parses its result keeping the member order.
     OJson ordered(const std::string& name, const Json& args = Json::object());
     std::vector<std::string> keys(const OJson& object);
