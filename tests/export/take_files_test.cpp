@@ -1,10 +1,10 @@
+#include "cloud/base64.h"
 #include "commands/export/take_download.h"
 #include "core/app_error.h"
 #include "export_fixture.h"
-#include <atomic>
+#include "support/devcloud_process.h"
 #include <chrono>
 #include <httplib.h>
-#include <thread>
 
 namespace {
 class TakeExport : public ExportFixture {
@@ -54,38 +54,38 @@ TEST_F(TakeExport, FailuresAndEmptyEpisodes) {
               Json({{"code", "E_PARAM"}, {"detail", "export dir does not exist"}}));
 }
 
-// A loopback server for the downloads: /take answers the file, /moved redirects to it,
-// /missing, /stale and /unknown answer statuses without a file, /stall sends a little and then nothing.
+// Remote takes come from the stand-in cloud service: a file uploaded there is served without
+// a token at the URL the upload answers, and injected faults give the other answers.
 class TakeDownload : public ExportFixture {
 protected:
-    void SetUp() override {
-        server.Get("/take", [](const httplib::Request&, httplib::Response& res) { res.set_content("remote take", "video/mp4"); });
-        server.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/take"); });
-        server.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
-        server.Get("/stale", [](const httplib::Request&, httplib::Response& res) { res.status = 304; });
-        server.Get("/unknown", [](const httplib::Request&, httplib::Response& res) { res.status = 599; });
-        server.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("video/mp4", [this](size_t, httplib::DataSink& sink) {
-                sink.write("start", 5);
-                while (!stopping) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                return false;
-            });
-        });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    void TearDown() override {
-        stopping = true;
-        server.stop();
-        thread.join();
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    static void SetUpTestSuite() { cloud_ = std::make_unique<test_support::DevcloudProcess>(); }
+    static void TearDownTestSuite() { cloud_.reset(); }
+    void SetUp() override { cloud().post_control("reset"); }
+    void TearDown() override { cloud().post_control("release"); }
 
-    httplib::Server server;
-    std::thread thread;
-    std::atomic<bool> stopping{false};
-    int port = 0;
+    static test_support::DevcloudProcess& cloud() { return *cloud_; }
+
+    // The URL at which the service serves `bytes` as a file named `name`.
+    static std::string uploaded(const std::string& name, const std::string& bytes) {
+        const Json user = cloud().post_control(
+            "users", {{"email", "director@example.com"}, {"password", "password-1"}, {"tokens", true}});
+        httplib::Client client("127.0.0.1", cloud().port());
+        client.set_bearer_token_auth(user["tokens"]["access_token"].get<std::string>());
+        const Json body = {{"filename", name}, {"data_base64", cloud::base64_encode(bytes)}};
+        const auto res = client.Post(cloud().base_url().substr(cloud().origin().size()) + "/v1/upload", body.dump(),
+                                     "application/json");
+        if (!res || res->status != 200) throw std::runtime_error("upload failed");
+        return Json::parse(res->body)["url"];
+    }
+    // The next download of an uploaded file is answered by this rule instead.
+    static void inject(Json rule) {
+        rule["method"] = "GET";
+        rule["path"] = "/files/*";
+        cloud().post_control("inject", rule);
+    }
+
+private:
+    static inline std::unique_ptr<test_support::DevcloudProcess> cloud_;
 };
 
 TEST_F(TakeDownload, StoredTakesAreCopiedAndRemoteOnesDownloaded) {
@@ -93,40 +93,57 @@ TEST_F(TakeDownload, StoredTakesAreCopiedAndRemoteOnesDownloaded) {
     EXPECT_EQ(ok("save_take_file", {{"filePath", "p/takes/t.mp4"}, {"destPath", (out / "a.mp4").string()}}), Json());
     EXPECT_EQ(files::read(out / "a.mp4"), "stored take");
 
-    EXPECT_EQ(ok("save_take_file", {{"filePath", url("/take")}, {"destPath", (out / "b.mp4").string()}}), Json());
-    EXPECT_EQ(files::read(out / "b.mp4"), "remote take");
-    ok("save_take_file", {{"filePath", url("/moved")}, {"destPath", (out / "c.mp4").string()}});
-    EXPECT_EQ(files::read(out / "c.mp4"), "remote take");
+    // Larger than any one piece of the transfer, so it arrives in many.
+    std::string video(3'000'000, '\0');
+    for (size_t i = 0; i < video.size(); ++i) video[i] = static_cast<char>(i * 7919 % 251);
+    files::write(out / "b.mp4", "an earlier, longer file of that name" + std::string(4'000'000, 'x'));
+    EXPECT_EQ(ok("save_take_file", {{"filePath", uploaded("take.mp4", video)}, {"destPath", (out / "b.mp4").string()}}),
+              Json());
+    EXPECT_EQ(files::read(out / "b.mp4"), video);
+    EXPECT_EQ(listing(out.path()), (std::vector<std::string>{"a.mp4", "b.mp4"})) << "no temporary file is left behind";
 }
 
 TEST_F(TakeDownload, FailuresLeaveTheDestinationAsItWas) {
-    files::write(out / "keep.mp4", "earlier");
     const auto keep = out / "keep.mp4";
+    files::write(keep, "earlier");
+    const std::string url = uploaded("take.mp4", "remote take");
     const struct {
+        const char* name;
         std::string from;
+        Json rule;  // answers the download instead of the file, when given
         Json error;
     } cases[] = {
-        {"p/none.mp4", {{"code", "E_NOT_FOUND"}, {"detail", "take file"}}},
-        {"../velmora.db", {{"code", "E_IO"}, {"detail", "bad media path: ../velmora.db"}}},
-        {url("/missing"), {{"code", "E_IO"}, {"detail", "download 404 Not Found"}}},
-        {url("/stale"), {{"code", "E_IO"}, {"detail", "download 304 Not Modified"}}},
-        {url("/unknown"), {{"code", "E_IO"}, {"detail", "download 599 <unknown status code>"}}},
-        {"httpx://127.0.0.1/take", {{"code", "E_IO"}}},
-        {"http://127.0.0.1:1/refused", {{"code", "E_IO"}}},
+        {"missing stored file", "p/none.mp4", nullptr, {{"code", "E_NOT_FOUND"}, {"detail", "take file"}}},
+        {"stored path leaving the media directory", "../velmora.db", nullptr,
+         {{"code", "E_IO"}, {"detail", "bad media path: ../velmora.db"}}},
+        {"not found", url, {{"status", 404}, {"body", {{"code", "E_NOT_FOUND"}}}},
+         {{"code", "E_IO"}, {"detail", "download 404 Not Found"}}},
+        {"server error", url, {{"status", 503}, {"body", Json::object()}},
+         {{"code", "E_IO"}, {"detail", "download 503 Service Unavailable"}}},
+        {"status without a phrase", url, {{"status", 599}, {"body", Json::object()}},
+         {{"code", "E_IO"}, {"detail", "download 599 <unknown status code>"}}},
+        {"connection dropped", url, {{"drop", true}}, {{"code", "E_IO"}}},
+        {"unknown file", url + "x", nullptr, {{"code", "E_IO"}, {"detail", "download 404 Not Found"}}},
+        {"scheme other than http", "httpx://127.0.0.1/take", nullptr, {{"code", "E_IO"}}},
+        {"nothing listening", "http://127.0.0.1:1/refused", nullptr, {{"code", "E_IO"}}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.rule.is_null()) inject(c.rule);
         Json error = fails("save_take_file", {{"filePath", c.from}, {"destPath", keep.string()}});
         if (!c.error.contains("detail")) error.erase("detail");
-        EXPECT_EQ(error, c.error) << c.from;
-        EXPECT_EQ(files::read(keep), "earlier") << c.from;
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(files::read(keep), "earlier");
     }
     EXPECT_EQ(listing(out.path()), std::vector<std::string>{"keep.mp4"}) << "no temporary file is left behind";
 }
 
 TEST_F(TakeDownload, StalledTransferIsGivenUp) {
+    const std::string url = uploaded("take.mp4", "remote take");
     files::write(out / "keep.mp4", "earlier");
+    inject({{"hold", true}});
     try {
-        export_::download_to(url("/stall"), out / "keep.mp4", std::chrono::milliseconds(500));
+        export_::download_to(url, out / "keep.mp4", std::chrono::milliseconds(500));
         FAIL() << "a stalled download must fail";
     } catch (const AppError& e) {
         EXPECT_STREQ(e.code(), "E_IO");
