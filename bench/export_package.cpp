@@ -1,9 +1,11 @@
 // Moving a project with 1 GiB of video: project_export_package and then
 // project_import_package into a fresh data directory, timed through the dispatcher against
-// `cp -r` of the same files in the same run. Peak memory is measured apart, by running each
-// command once more as `velmora invoke` in a process of its own. The video is incompressible
-// (like real H.264), so the package stores it without deflate. The machine may be busy, so
-// the rounds alternate copies with exports and imports, and the figures are medians.
+// `cp -r` of the same files in the same run. Peak memory is measured apart: this program runs
+// itself once more per command, and the child reports its peak resident size while the
+// command ran (the peak is reset right before it) next to its size before the command. The
+// video is incompressible (like real H.264), so the package stores it without deflate. The
+// machine may be busy, so the rounds alternate copies with exports and imports, and the
+// figures are medians.
 #include "app/dispatcher.h"
 #include "app/startup.h"
 #include "db/ids.h"
@@ -15,7 +17,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,38 +28,57 @@ constexpr int kFiles = 8;
 constexpr size_t kFileBytes = 128u << 20;  // 8 × 128 MiB = 1 GiB
 constexpr int kRounds = 5;
 
-struct Run {
-    double seconds = 0;
-    double peak_mb = 0;
-};
-
-// Runs a program with an argument vector (no shell), optionally with VELMORA_DATA_DIR set,
-// and measures its wall time and its own peak resident memory.
-Run measure(const std::vector<std::string>& argv, const std::string& data_dir = "") {
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e)
-        if (!std::string_view(*e).starts_with("VELMORA_DATA_DIR=")) env_text.emplace_back(*e);
-    if (!data_dir.empty()) env_text.push_back("VELMORA_DATA_DIR=" + data_dir);
-    std::vector<char*> args, env;
+// Runs a program with an argument vector (no shell), its output discarded; its wall time.
+double timed_run(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    for (const auto& e : env_text) env.push_back(const_cast<char*>(e.c_str()));
-    env.push_back(nullptr);
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data()) != 0)
-        throw std::runtime_error("cannot start " + argv[0]);
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
     int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
+    ::waitpid(pid, &status, 0);
     const auto end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(argv[0] + " " + argv[1] + " failed");
-    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss / 1024.0};
+    return std::chrono::duration<double>(end - start).count();
+}
+
+// A size line of /proc/self/status ("VmRSS", "VmHWM") in MB.
+double status_mb(const std::string& key) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(key + ":")) return std::stod(line.substr(key.size() + 1)) / 1024.0;
+    throw std::runtime_error("no " + key);
+}
+
+struct Memory {
+    double before_mb = 0;  // resident before the command: the program, its libraries, the open app
+    double peak_mb = 0;    // peak resident while the command ran
+};
+
+// The child's side: runs one command on a data directory and writes "<before> <peak>" to report.
+int run_command_child(const char* data_dir, const char* command, const char* arguments, const char* report) {
+    const States states = startup::setup(data_dir, {.resume_tasks = false});
+    const Dispatcher dispatcher(states);
+    const double before = status_mb("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak counts from here
+    const Outcome outcome = dispatcher.run(command, Json::parse(arguments));
+    std::ofstream(report) << before << " " << status_mb("VmHWM");
+    return outcome.kind == Outcome::Kind::Resolved ? 0 : 1;
+}
+
+Memory measure_memory(const fs::path& data_dir, const char* command, const std::string& arguments) {
+    const fs::path report = data_dir.parent_path() / "memory.txt";
+    timed_run({"/proc/self/exe", "--run-command", data_dir.string(), command, arguments, report.string()});
+    Memory m;
+    std::ifstream(report) >> m.before_mb >> m.peak_mb;
+    fs::remove(report);
+    return m;
 }
 
 void sync_disk() { ::sync(); }
@@ -127,7 +147,7 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<double> export_s, import_s, cp_s;
         auto copy = [&] {
-            cp_s.push_back(measure({"cp", "-r", (source / "media" / project).string(), (work / "copy").string()}).seconds);
+            cp_s.push_back(timed_run({"/bin/cp", "-r", (source / "media" / project).string(), (work / "copy").string()}));
             fs::remove_all(work / "copy");
             sync_disk();
         };
@@ -144,9 +164,8 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
             sync_disk();
         }
         fs::remove(package);
-        const Run exported = measure({VELMORA_BIN, "invoke", "project_export_package", args}, source.string());
-        const Run imported = measure({VELMORA_BIN, "invoke", "project_import_package", import_args}, target.string());
-        const Run idle = measure({VELMORA_BIN, "invoke", "project_list", "{}"}, source.string());
+        const Memory exported = measure_memory(source, "project_export_package", args);
+        const Memory imported = measure_memory(target, "project_import_package", import_args);
 
         state.SetIterationTime(median(export_s) + median(import_s));
         state.counters["cp_s"] = median(cp_s);
@@ -156,7 +175,8 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
         state.counters["import_vs_cp"] = median(cp_s) / median(import_s);
         state.counters["export_peak_MB"] = exported.peak_mb;  // at most 64 wanted
         state.counters["import_peak_MB"] = imported.peak_mb;
-        state.counters["idle_peak_MB"] = idle.peak_mb;  // the same program only listing projects
+        state.counters["export_before_MB"] = exported.before_mb;
+        state.counters["import_before_MB"] = imported.before_mb;
         fs::remove_all(target);
         fs::remove(package);
     }
@@ -164,4 +184,11 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
 BENCHMARK(BM_PackageOneGibOfVideo)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 6 && std::string_view(argv[1]) == "--run-command")
+        return run_command_child(argv[2], argv[3], argv[4], argv[5]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -71,11 +71,15 @@ TEST_F(PackageExport, TasksAreChosenByTheProjectIdInTheirRequest) {
 }
 
 TEST_F(PackageExport, ThumbnailOutsideTheMediaDirectoryIsRefused) {
-    seed::take(pool(), shot, task, project + "/takes/a.mp4", 1, "/etc/hostname");
     const auto package = out / "p.vmpkg";
-    EXPECT_EQ(fails("project_export_package", {{"projectId", project}, {"destFile", package.string()}}),
-              Json({{"code", "E_IO"}, {"detail", "media path must be relative: /etc/hostname"}}));
-    EXPECT_TRUE(listing(out.path()).empty());
+    for (const std::string thumb : {"/etc/hostname", "thumbs/../../velmora.db"}) {
+        const std::string take = seed::take(pool(), shot, task, project + "/takes/a.mp4", 1, thumb);
+        EXPECT_EQ(fails("project_export_package", {{"projectId", project}, {"destFile", package.string()}}),
+                  Json({{"code", "E_IO"}, {"detail", "prefix not found"}}))
+            << thumb;
+        EXPECT_TRUE(listing(out.path()).empty());
+        seed::exec(pool(), "DELETE FROM take WHERE id=?", {take});
+    }
 }
 
 TEST_F(PackageExport, ExportingAgainReplacesThePackageWhole) {

@@ -44,9 +44,17 @@ std::vector<fs::path> media_list(const MediaStore& store, const export_::Package
     } catch (const AppError& e) {
         throw export_::io_err(e);
     }
-    for (const auto& take : package.takes)
-        if (take.thumb_path)
-            if (auto thumb = export_::existing_media_file(store, *take.thumb_path)) list.push_back(std::move(*thumb));
+    for (const auto& take : package.takes) {
+        if (!take.thumb_path) continue;
+        std::optional<fs::path> thumb;
+        try {
+            thumb = export_::existing_media_file(store, *take.thumb_path);
+        } catch (const AppError&) {
+            // Absolute, or climbing out with "..": no entry name below "media/" can carry it.
+            throw AppError::io("prefix not found");
+        }
+        if (thumb) list.push_back(std::move(*thumb));
+    }
     return list;
 }
 }  // namespace
