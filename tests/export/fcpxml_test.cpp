@@ -62,6 +62,14 @@ TEST_F(FcpxmlExport, NothingToExportLeavesTheDirectoryUntouched) {
               Json({{"code", "E_PARAM"}, {"detail", "export dir does not exist"}}));
 }
 
+TEST_F(FcpxmlExport, FailedCopyKeepsEarlierClipsAndWritesNoDocument) {
+    shot_with_take(1, 1, 5, project + "/a.mp4", "clip one");
+    shot_with_take(1, 2, 5, project + "/dir.mp4", std::nullopt);
+    std::filesystem::create_directories(media() / project / "dir.mp4");
+    EXPECT_EQ(fails("export_fcpxml", {{"episodeId", episode}, {"dir", out.path().string()}})["code"], "E_IO");
+    EXPECT_EQ(listing(out.path()), std::vector<std::string>{"E02_S01_C01.mp4"});
+}
+
 TEST_F(FcpxmlExport, TakePathOutsideTheMediaDirectoryIsRefused) {
     shot_with_take(1, 1, 5, "../velmora.db", std::nullopt);
     EXPECT_EQ(fails("export_fcpxml", {{"episodeId", episode}, {"dir", out.path().string()}})["code"], "E_IO");

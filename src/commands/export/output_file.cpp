@@ -51,6 +51,26 @@ void OutputFile::write_at(uint64_t offset, std::string_view bytes) {
     }
 }
 
+void OutputFile::copy_from(int in, const fs::path& source) {
+    for (bool first = true;; first = false) {
+        const ssize_t n = ::copy_file_range(in, nullptr, fd_, nullptr, size_t{1} << 30, 0);
+        if (n > 0) continue;
+        if (n == 0) return;
+        if (errno == EINTR) continue;
+        // Not between these two files (another file system, a special file): copy by hand.
+        if (first && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) break;
+        throw AppError::io(errno_text("cannot copy", source));
+    }
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw AppError::io(errno_text("cannot read", source));
+        if (n == 0) return;
+        write(std::string_view(buffer.data(), static_cast<size_t>(n)));
+    }
+}
+
 void OutputFile::commit() {
     const int fd = fd_;
     fd_ = -1;
@@ -69,14 +89,7 @@ void copy_file_to(const fs::path& source, const fs::path& dest) {
     Fd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
     if (in.fd < 0) throw AppError::io(errno_text("cannot open", source));
     OutputFile out(dest);
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw AppError::io(errno_text("cannot read", source));
-        if (n == 0) break;
-        out.write(std::string_view(buffer.data(), static_cast<size_t>(n)));
-    }
+    out.copy_from(in.fd, source);
     out.commit();
 }
 

@@ -19,6 +19,9 @@ public:
     void write(std::string_view bytes);
     // Writes at an offset, for formats that go back to fill in a header.
     void write_at(uint64_t offset, std::string_view bytes);
+    // Appends everything that can be read from `in`, copied inside the kernel where the file
+    // systems allow it.
+    void copy_from(int in, const std::filesystem::path& source);
     void commit();
 
 private:
