@@ -1,0 +1,96 @@
+#include "commands/export/output_file.h"
+#include "core/app_error.h"
+#include "core/atomic_file.h"
+#include "db/ids.h"
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace export_ {
+namespace {
+struct Fd {
+    int fd;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+}  // namespace
+
+OutputFile::OutputFile(fs::path dest) : dest_(std::move(dest)) {
+    // A name of its own in the destination's directory, so a long file name cannot overflow
+    // and two exports to the same name never share a temporary file.
+    temp_ = dest_.parent_path() / (".velmora-" + db::new_id() + ".part");
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0) throw AppError::io(errno_text("cannot create", dest_));
+}
+
+OutputFile::~OutputFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(temp_.c_str());
+}
+
+void OutputFile::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw AppError::io(errno_text("cannot write", dest_));
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+void OutputFile::write_at(uint64_t offset, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw AppError::io(errno_text("cannot write", dest_));
+        bytes.remove_prefix(static_cast<size_t>(n));
+        offset += static_cast<uint64_t>(n);
+    }
+}
+
+void OutputFile::copy_from(int in, const fs::path& source) {
+    for (bool first = true;; first = false) {
+        const ssize_t n = ::copy_file_range(in, nullptr, fd_, nullptr, size_t{1} << 30, 0);
+        if (n > 0) continue;
+        if (n == 0) return;
+        if (errno == EINTR) continue;
+        // Not between these two files (another file system, a special file): copy by hand.
+        if (first && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) break;
+        throw AppError::io(errno_text("cannot copy", source));
+    }
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw AppError::io(errno_text("cannot read", source));
+        if (n == 0) return;
+        write(std::string_view(buffer.data(), static_cast<size_t>(n)));
+    }
+}
+
+void OutputFile::commit() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw AppError::io(errno_text("cannot write", dest_));
+    if (::rename(temp_.c_str(), dest_.c_str()) != 0) throw AppError::io(errno_text("cannot replace", dest_));
+    committed_ = true;
+}
+
+void write_output(const fs::path& dest, std::string_view bytes) {
+    OutputFile out(dest);
+    out.write(bytes);
+    out.commit();
+}
+
+void copy_file_to(const fs::path& source, const fs::path& dest) {
+    Fd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0) throw AppError::io(errno_text("cannot open", source));
+    OutputFile out(dest);
+    out.copy_from(in.fd, source);
+    out.commit();
+}
+
+}  // namespace export_

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace export_ {
+
+// A file written beside its destination under a fresh hidden name and renamed over the
+// destination only once it is complete: a failure leaves an earlier file of that name as
+// it was, and a link standing at the destination is replaced, never followed. Like a plain
+// copy it does not wait for the disk.
+class OutputFile {
+public:
+    explicit OutputFile(std::filesystem::path dest);
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();  // removes the temporary file unless committed
+
+    void write(std::string_view bytes);
+    // Writes at an offset, for formats that go back to fill in a header.
+    void write_at(uint64_t offset, std::string_view bytes);
+    // Appends everything that can be read from `in`, copied inside the kernel where the file
+    // systems allow it.
+    void copy_from(int in, const std::filesystem::path& source);
+    void commit();
+
+private:
+    std::filesystem::path dest_, temp_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+// The whole text as the new content of dest.
+void write_output(const std::filesystem::path& dest, std::string_view bytes);
+// A streamed copy of source replacing dest.
+void copy_file_to(const std::filesystem::path& source, const std::filesystem::path& dest);
+
+}  // namespace export_

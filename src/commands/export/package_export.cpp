@@ -1,0 +1,85 @@
+#include "commands/export/export_commands.h"
+#include "commands/export/export_support.h"
+#include "commands/export/package_manifest.h"
+#include "commands/export/zip_writer.h"
+#include "core/text.h"
+#include <array>
+#include <unordered_set>
+
+namespace fs = std::filesystem;
+
+namespace {
+// Every file below dir, depth first in the order the directory lists them; a directory that
+// cannot be listed adds nothing.
+void walk_files(const fs::path& dir, std::vector<fs::path>& list) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        const auto status = it->symlink_status(type_ec);
+        if (type_ec) continue;
+        // Links are not followed, so the walk ends on any tree and never leaves the directory;
+        // only regular files are read (a pipe would block the export).
+        if (fs::is_directory(status)) walk_files(it->path(), list);
+        else if (fs::is_regular_file(status) && it->path().extension() != ".part") list.push_back(it->path());
+    }
+}
+
+// Video, audio and image formats that are compressed already: deflate would only cost time.
+bool already_compressed(const fs::path& file) {
+    static constexpr std::array<std::string_view, 17> kExtensions = {
+        ".mp4", ".mov", ".m4v", ".webm", ".mkv", ".mp3", ".m4a", ".aac", ".ogg",
+        ".opus", ".flac", ".jpg", ".jpeg", ".png", ".webp", ".gif", ".avif"};
+    const std::string ext = text::to_lower_ascii(file.extension().string());
+    for (auto known : kExtensions)
+        if (ext == known) return true;
+    return false;
+}
+
+// The project's files, then the thumbnails of its takes that exist.
+std::vector<fs::path> media_list(const MediaStore& store, const export_::Package& package, const std::string& project_id) {
+    std::vector<fs::path> list;
+    try {
+        walk_files(store.resolve(project_id), list);
+    } catch (const AppError& e) {
+        throw export_::io_err(e);
+    }
+    for (const auto& take : package.takes) {
+        if (!take.thumb_path) continue;
+        std::optional<fs::path> thumb;
+        try {
+            thumb = export_::existing_media_file(store, *take.thumb_path);
+        } catch (const AppError&) {
+            // Absolute, or climbing out with "..": no entry name below "media/" can carry it.
+            throw AppError::io("prefix not found");
+        }
+        if (thumb) list.push_back(std::move(*thumb));
+    }
+    return list;
+}
+}  // namespace
+
+OJson project_export_package(AppState& app, const std::string& project_id, const std::string& dest_file) {
+    const export_::Package package = export_::read_project_package(*app.pool, project_id);
+    std::string manifest = export_::manifest_text(package);
+    if (manifest.size() > export_::kMaxManifestBytes)
+        throw AppError::io("the project's data exceeds the 64 MiB a package may carry");
+    const auto media = media_list(*app.media_store, package, project_id);
+
+    export_::ZipWriter zip(dest_file);
+    zip.add_text("data.json", std::move(manifest));
+    // A file named twice (a thumbnail shared by two takes, or one inside the project's
+    // directory) is written once.
+    std::unordered_set<std::string> names;
+    const fs::path& root = app.media_store->root();
+    for (const auto& file : media) {
+        const std::string name = "media/" + export_::path_text(file.lexically_relative(root).generic_string());
+        if (names.insert(name).second) zip.add_file(name, file, !already_compressed(file));
+    }
+    zip.finish();
+
+    OJson out;
+    out["media_files"] = names.size();
+    out["path"] = dest_file;
+    return out;
+}

@@ -1,0 +1,212 @@
+#include "db/ids.h"
+#include "export_fixture.h"
+#include "package_builder.h"
+#include <set>
+#include <zip.h>
+
+namespace {
+// A data directory that already holds another project, and a package of a new one.
+struct Env {
+    pkg::Sample s;
+    std::string other, other_episode, other_take, other_asset;
+    fs::path data;
+
+    std::string take_entry() const { return "media/" + s.take_path(); }
+    // The sample manifest with one edit.
+    std::string manifest(const std::function<void(Json&)>& edit = nullptr) const {
+        Json doc = s.manifest();
+        if (edit) edit(doc);
+        return doc.dump();
+    }
+    // The sample package with the take's file and more entries.
+    void package(const fs::path& path, const std::vector<pkg::Entry>& more = {}, const std::string& text = "") const {
+        std::vector<pkg::Entry> entries{{take_entry(), "take bytes"}};
+        entries.insert(entries.end(), more.begin(), more.end());
+        pkg::write_package(path, text.empty() ? manifest() : text, entries);
+    }
+};
+
+struct BadInput {
+    const char* name;
+    std::function<void(const Env&, const fs::path&)> build;
+    // {"media_files": n} when the import goes through, else the refusal (its detail only
+    // when fixed).
+    std::function<Json(const Env&)> outcome;
+    std::function<void(const Env&)> prepare = nullptr;
+};
+
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
+
+Json imported(int n) { return {{"media_files", n}}; }
+Json refused(const char* code, const std::string& detail = "") {
+    return detail.empty() ? Json{{"code", code}} : Json{{"code", code}, {"detail", detail}};
+}
+const Json kBadData = refused("E_PARAM", "bad vmpkg data");
+
+const BadInput kInputs[] = {
+    {"entry climbing out with dot dot",
+     [](const Env& e, const fs::path& p) { e.package(p, {{"media/../escape.txt", "x"}, {"media/" + e.s.project + "/../../up.txt", "x"}}); },
+     [](const Env&) { return imported(1); }},
+    {"absolute entry", [](const Env& e, const fs::path& p) { e.package(p, {{"media//etc/evil", "x"}}); },
+     [](const Env&) { return imported(1); }},
+    {"dots inside a name", [](const Env& e, const fs::path& p) { e.package(p, {{"media/" + e.s.project + "/a..b.mp4", "x"}}); },
+     [](const Env&) { return imported(1); }},
+    {"directory entries", [](const Env& e, const fs::path& p) { e.package(p, {{"media/", ""}, {"media/" + e.s.project + "/dir/", ""}}); },
+     [](const Env&) { return imported(1); }},
+    {"entry outside media", [](const Env& e, const fs::path& p) { e.package(p, {{"other/readme.txt", "x"}}); },
+     [](const Env&) { return imported(1); }},
+    {"symbolic link entry",
+     [](const Env& e, const fs::path& p) { e.package(p, {{"media/" + e.s.project + "/link", "/etc/passwd", 0, 0120777u}}); },
+     [](const Env& e) { return refused("E_PARAM", "package entry media/" + e.s.project + "/link is a symbolic link"); }},
+    {"entry in another project's directory",
+     [](const Env& e, const fs::path& p) { e.package(p, {{"media/" + e.other + "/q.mp4", "overwritten"}}); },
+     [](const Env& e) { return refused("E_PARAM", "package entry media/" + e.other + "/q.mp4 lies outside the project's media"); }},
+    {"another project's thumbnail",
+     [](const Env& e, const fs::path& p) { e.package(p, {{"media/thumbs/q.jpg", "overwritten"}}); },
+     [](const Env&) { return refused("E_PARAM", "package entry media/thumbs/q.jpg would replace a file of another project"); }},
+    {"bzip2 entry", [](const Env& e, const fs::path& p) { e.package(p, {{"media/" + e.s.project + "/b.txt", "bz", ZIP_CM_BZIP2}}); },
+     [](const Env&) { return refused("E_IO"); }},
+    {"xz entry",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {{"media/" + e.s.project + "/x.txt", "xz"}});
+         pkg::set_recorded_method(p, "media/" + e.s.project + "/x.txt", 95);
+     },
+     [](const Env&) { return refused("E_IO"); }},
+    {"truncated archive",
+     [](const Env& e, const fs::path& p) {
+         e.package(p);
+         fs::resize_file(p, fs::file_size(p) - 30);
+     },
+     [](const Env&) { return refused("E_IO"); }},
+    {"not a zip at all", [](const Env&, const fs::path& p) { files::write(p, "just text"); }, [](const Env&) { return refused("E_IO"); }},
+    {"zip without data.json", [](const Env& e, const fs::path& p) { pkg::write_zip(p, {{e.take_entry(), "x"}}); },
+     [](const Env&) { return refused("E_PARAM", "not a vmpkg file"); }},
+    {"data.json compressed with bzip2",
+     [](const Env& e, const fs::path& p) { pkg::write_zip(p, {{"data.json", e.manifest(), ZIP_CM_BZIP2}}); },
+     [](const Env&) { return refused("E_PARAM", "not a vmpkg file"); }},
+    {"manifest with repeated keys",
+     [](const Env& e, const fs::path& p) {
+         std::string text = e.manifest();
+         text.insert(1, "\"format\":1,");
+         e.package(p, {}, text);
+     },
+     [](const Env&) { return kBadData; }},
+    {"manifest nested too deep",
+     [](const Env& e, const fs::path& p) {
+         std::string text = e.manifest();
+         text.insert(1, "\"x\":" + std::string(200, '[') + std::string(200, ']') + ",");
+         e.package(p, {}, text);
+     },
+     [](const Env&) { return kBadData; }},
+    {"wrong version", [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest([](Json& d) { d["format"] = 7; })); },
+     [](const Env&) { return refused("E_PKG_VERSION", "unsupported format 7"); }},
+    {"asset id of another project",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([&](Json& d) {
+             d["assets"] = {{{"id", e.other_asset}, {"project_id", e.s.project}, {"kind", "prop"}, {"name", "Mine"},
+                             {"head_version", 1}, {"created_at", 1}, {"updated_at", 1}}};
+         }));
+     },
+     [](const Env& e) { return refused("E_PARAM", "asset " + e.other_asset + " belongs to another project"); }},
+    {"take id of another project",
+     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest([&](Json& d) { d["takes"][0]["id"] = e.other_take; })); },
+     [](const Env& e) { return refused("E_PARAM", "take " + e.other_take + " belongs to another project"); }},
+    {"episode put under another project",
+     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest([&](Json& d) { d["episodes"][0]["project_id"] = e.other; })); },
+     [](const Env& e) { return refused("E_PARAM", "episode " + e.s.episode + " belongs to another project"); }},
+    {"shot put under another project's episode",
+     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest([&](Json& d) { d["shots"][0]["episode_id"] = e.other_episode; })); },
+     [](const Env& e) { return refused("E_PARAM", "episode " + e.other_episode + " belongs to another project"); }},
+    {"project id naming a path",
+     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest([&](Json& d) { d["project"]["id"] = e.other + "/inside"; })); },
+     [](const Env& e) { return refused("E_PARAM", "package project id is not a plain name: " + e.other + "/inside"); }},
+    {"link standing at the entry's own name",
+     [](const Env& e, const fs::path& p) { e.package(p); },
+     [](const Env&) { return imported(1); },
+     [](const Env& e) {
+         files::write(e.data / "victim.txt", "victim");
+         fs::create_directories((e.data / "media" / e.s.take_path()).parent_path());
+         fs::create_symlink(e.data / "victim.txt", e.data / "media" / e.s.take_path());
+     }},
+    {"project directory is a link out of the media directory",
+     [](const Env& e, const fs::path& p) { e.package(p); },
+     [](const Env&) { return refused("E_IO"); },
+     [](const Env& e) {
+         fs::create_directories(e.data / "outside");
+         fs::create_directory_symlink(e.data / "outside", e.data / "media" / e.s.project);
+     }},
+};
+
+class PackageImportBadInput : public ExportFixture, public ::testing::WithParamInterface<BadInput> {
+protected:
+    // Every file of the data directory but the database's own, with its digest.
+    std::map<std::string, std::string> data_files() {
+        auto tree = files::tree(dir.path());
+        std::erase_if(tree, [](const auto& f) { return f.first.starts_with("velmora.db"); });
+        return tree;
+    }
+};
+
+TEST_P(PackageImportBadInput, IsRefusedOrSkippedAndNothingOfItIsWritten) {
+    Env env;
+    env.data = dir.path();
+    env.other = seed::project(pool(), "Other");
+    env.other_episode = seed::episode(pool(), env.other, 1);
+    const std::string shot = seed::shot(pool(), env.other_episode, 1, 1);
+    env.other_take = seed::take(pool(), shot, seed::task(pool(), env.other), env.other + "/q.mp4", 1, "thumbs/q.jpg");
+    env.other_asset = db::new_id();
+    seed::exec(pool(), "INSERT INTO asset (id,project_id,kind,name,created_at,updated_at) VALUES (?,?,'prop','Cup',1,1)",
+               {env.other_asset, env.other});
+    media_file(env.other + "/q.mp4", "other take");
+    media_file("thumbs/q.jpg", "other thumb");
+    if (GetParam().prepare) GetParam().prepare(env);
+
+    const auto package = out / "p.vmpkg";
+    GetParam().build(env, package);
+    const auto before = data_files();
+    const Json expected = GetParam().outcome(env);
+
+    if (expected.contains("media_files")) {
+        const Json result = ok("project_import_package", {{"srcFile", package.string()}});
+        EXPECT_EQ(result["media_files"], expected["media_files"]);
+        auto grown = before;
+        grown["media/" + env.s.take_path()] = files::digest(media() / env.s.take_path());
+        EXPECT_EQ(data_files(), grown) << "only the project's own file is written";
+        EXPECT_FALSE(fs::is_symlink(media() / env.s.take_path()));
+        EXPECT_FALSE(fs::exists(dir.path() / "escape.txt"));
+        EXPECT_FALSE(fs::exists(dir.path().parent_path() / "up.txt"));
+        EXPECT_EQ(seed::count(pool(), "project"), 2);
+    } else {
+        Json error = fails("project_import_package", {{"srcFile", package.string()}});
+        if (!expected.contains("detail")) error.erase("detail");
+        EXPECT_EQ(error, expected);
+        EXPECT_EQ(data_files(), before);
+        EXPECT_EQ(seed::count(pool(), "project"), 1);
+        EXPECT_EQ(seed::count(pool(), "take"), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PackageImportBadInput, ::testing::ValuesIn(kInputs), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+});
+
+TEST_F(ExportFixture, TakeWhoseTaskIsNowhereRollsBackEveryRow) {
+    const pkg::Sample s;
+    const auto package = out / "p.vmpkg";
+    Json doc = s.manifest();
+    doc["takes"][0]["task_id"] = "missing";
+    pkg::write_package(package, doc.dump(), {{"media/" + s.take_path(), "bytes"}});
+    EXPECT_EQ(fails("project_import_package", {{"srcFile", package.string()}})["code"], "E_DB");
+    for (const char* table : {"project", "episode", "shot", "gen_task", "take"}) EXPECT_EQ(seed::count(pool(), table), 0) << table;
+    EXPECT_EQ(files::read(media() / s.take_path()), "bytes") << "media files are written before the rows";
+}
+
+TEST_F(ExportFixture, MissingPackageFileIsAnIoError) {
+    const Json error = fails("project_import_package", {{"srcFile", (out / "absent.vmpkg").string()}});
+    EXPECT_EQ(error["code"], "E_IO");
+    EXPECT_NE(error["detail"].get<std::string>().find("absent.vmpkg"), std::string::npos) << error;
+}
+}  // namespace

@@ -1,0 +1,136 @@
+#include "export_fixture.h"
+#include "package_builder.h"
+#include <zip.h>
+
+namespace {
+// What the import makes of a manifest: imported, or refused with a code and detail.
+struct ManifestCase {
+    const char* name;
+    std::function<std::string(const pkg::Sample&)> manifest;
+    Json outcome;  // null: imported
+};
+
+void PrintTo(const ManifestCase& c, std::ostream* os) { *os << c.name; }
+
+std::string edited(const pkg::Sample& s, const std::function<void(Json&)>& edit) {
+    Json doc = s.manifest();
+    edit(doc);
+    return doc.dump();
+}
+
+// The sample's text with one piece of it replaced: for what a JSON value cannot hold.
+std::string replaced(const pkg::Sample& s, const std::string& from, const std::string& to) {
+    std::string text = s.manifest().dump();
+    const size_t at = text.find(from);
+    if (at == std::string::npos) throw std::runtime_error("no " + from);
+    return text.replace(at, from.size(), to);
+}
+
+std::string nested(int levels) {
+    std::string v = "0";
+    for (int i = 0; i < levels; ++i) v = "[" + v + "]";
+    return v;
+}
+
+const Json kBadData = {{"code", "E_PARAM"}, {"detail", "bad vmpkg data"}};
+
+const ManifestCase kCases[] = {
+    {"valid", [](const auto& s) { return s.manifest().dump(); }, nullptr},
+    {"without takes", [](const auto& s) { return edited(s, [](Json& d) { d.erase("takes"); }); }, kBadData},
+    {"takes empty", [](const auto& s) { return edited(s, [](Json& d) { d["takes"] = Json::array(); }); }, nullptr},
+    {"unknown key in a shot", [](const auto& s) { return edited(s, [](Json& d) { d["shots"][0]["tags"] = {1, {{"x", 2}}}; }); }, nullptr},
+    {"episode without script", [](const auto& s) { return edited(s, [](Json& d) { d["episodes"][0].erase("script"); }); }, nullptr},
+    {"episode status null", [](const auto& s) { return edited(s, [](Json& d) { d["episodes"][0]["status"] = nullptr; }); }, kBadData},
+    {"episode status missing", [](const auto& s) { return edited(s, [](Json& d) { d["episodes"][0].erase("status"); }); }, kBadData},
+    {"shot duration 10.0", [](const auto& s) { return edited(s, [](Json& d) { d["shots"][0]["duration_s"] = 10.0; }); }, kBadData},
+    {"shot duration as text", [](const auto& s) { return edited(s, [](Json& d) { d["shots"][0]["duration_s"] = "10"; }); }, kBadData},
+    {"shot duration with exponent", [](const auto& s) { return replaced(s, "\"duration_s\":10", "\"duration_s\":1e1"); }, kBadData},
+    {"take duration 10", [](const auto& s) { return edited(s, [](Json& d) { d["takes"][0]["duration_s"] = 10; }); }, nullptr},
+    {"archived true", [](const auto& s) { return edited(s, [](Json& d) { d["project"]["archived"] = true; }); }, kBadData},
+    {"archived 1", [](const auto& s) { return edited(s, [](Json& d) { d["project"]["archived"] = 1; }); }, nullptr},
+    {"integer past 64 bits", [](const auto& s) { return replaced(s, "\"exported_at\":5", "\"exported_at\":9223372036854775808"); }, kBadData},
+    {"largest integer", [](const auto& s) { return replaced(s, "\"exported_at\":5", "\"exported_at\":9223372036854775807"); }, nullptr},
+    {"format 2", [](const auto& s) { return edited(s, [](Json& d) { d["format"] = 2; }); },
+     {{"code", "E_PKG_VERSION"}, {"detail", "unsupported format 2"}}},
+    {"format as text", [](const auto& s) { return edited(s, [](Json& d) { d["format"] = "1"; }); }, kBadData},
+    {"format 2 with other records", [](const auto& s) { return edited(s, [](Json& d) { d["format"] = 2; d["shots"] = {{{"id", 1}}}; }); }, kBadData},
+    {"two id keys in a record", [](const auto& s) { return replaced(s, "\"id\":\"" + s.shot + "\"", "\"id\":\"" + s.shot + "\",\"id\":\"" + s.shot + "\""); }, kBadData},
+    {"two format keys", [](const auto& s) { return replaced(s, "\"format\":1", "\"format\":1,\"format\":1"); }, kBadData},
+    {"repeated unknown key", [](const auto& s) { return replaced(s, "\"format\":1", "\"format\":1,\"note\":1,\"note\":{\"a\":1,\"a\":2}"); }, nullptr},
+    {"records as arrays", [](const auto& s) { return edited(s, [](Json& d) {
+         Json shot = Json::array();
+         for (const char* k : {"id", "episode_id", "scene_no", "shot_no", "order_key", "duration_s", "action_prompt", "dialogue", "gen_mode", "selected_take_id"})
+             shot.push_back(d["shots"][0][k]);
+         d["shots"][0] = shot;
+     }); }, nullptr},
+    {"record array one short", [](const auto& s) { return edited(s, [&s](Json& d) { d["shot_assets"] = {{s.shot, "a", 1}}; }); }, kBadData},
+    {"package as array", [](const auto& s) {
+         const Json d = s.manifest();
+         Json a = Json::array();
+         for (const char* k : {"format", "exported_at", "project", "assets", "asset_versions", "episodes", "shots", "shot_assets", "gen_tasks", "takes"})
+             a.push_back(d[k]);
+         return a.dump();
+     }, nullptr},
+    {"127 levels", [](const auto& s) { return replaced(s, "\"format\":1", "\"format\":1,\"deep\":" + nested(126)); }, nullptr},
+    {"128 levels", [](const auto& s) { return replaced(s, "\"format\":1", "\"format\":1,\"deep\":" + nested(127)); }, kBadData},
+    {"white space around", [](const auto& s) { return " \n\t" + s.manifest().dump(2) + "\r\n "; }, nullptr},
+    {"trailing text", [](const auto& s) { return s.manifest().dump() + " x"; }, kBadData},
+    {"byte-order mark", [](const auto& s) { return "\xEF\xBB\xBF" + s.manifest().dump(); }, kBadData},
+    {"an empty array", [](const auto&) { return std::string("[]"); }, kBadData},
+    {"malformed", [](const auto& s) { return s.manifest().dump().substr(10); }, kBadData},
+};
+
+class PackageManifest : public ExportFixture, public ::testing::WithParamInterface<ManifestCase> {};
+
+TEST_P(PackageManifest, IsReadByTheStrictRules) {
+    const pkg::Sample sample;
+    const auto package = out / "p.vmpkg";
+    pkg::write_package(package, GetParam().manifest(sample));
+    const Json& expected = GetParam().outcome;
+    if (expected.is_null()) {
+        EXPECT_EQ(ok("project_import_package", {{"srcFile", package.string()}})["project_id"], sample.project);
+        EXPECT_EQ(seed::count(pool(), "episode"), 1);
+    } else {
+        EXPECT_EQ(fails("project_import_package", {{"srcFile", package.string()}}), expected);
+        EXPECT_EQ(seed::count(pool(), "project"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PackageManifest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+TEST_F(ExportFixture, ManifestValuesAreStoredAsRead) {
+    const pkg::Sample s;
+    const auto package = out / "p.vmpkg";
+    pkg::write_package(package, edited(s, [](Json& d) {
+                           d["episodes"][0].erase("script");
+                           d["takes"][0]["duration_s"] = 10;
+                           d["takes"][0].erase("sha256");
+                       }));
+    ok("project_import_package", {{"srcFile", package.string()}});
+    EXPECT_EQ(seed::rows(pool(), "SELECT script FROM episode")[0]["script"], nullptr);
+    EXPECT_EQ(seed::rows(pool(), "SELECT duration_s, typeof(duration_s) AS t, sha256 FROM take")[0],
+              Json({{"duration_s", 10.0}, {"t", "real"}, {"sha256", nullptr}}));
+    const Json project = seed::rows(pool(), "SELECT created_at, updated_at FROM project")[0];
+    EXPECT_EQ(project["created_at"], 1);
+    EXPECT_GT(project["updated_at"].get<int64_t>(), 1000) << "the import time, not the package's";
+}
+
+TEST_F(ExportFixture, ManifestTooLargeOrNotUtf8IsRefused) {
+    const pkg::Sample s;
+    const auto big = out / "big.vmpkg";
+    pkg::write_package(big, s.manifest().dump() + std::string((64u << 20) - s.manifest().dump().size() + 1, ' '));
+    EXPECT_EQ(fails("project_import_package", {{"srcFile", big.string()}}),
+              Json({{"code", "E_PARAM"}, {"detail", "data.json is larger than 64 MiB"}}));
+
+    const auto latin = out / "latin.vmpkg";
+    pkg::write_package(latin, replaced(s, "Imported", "Import\xE9"));
+    EXPECT_EQ(fails("project_import_package", {{"srcFile", latin.string()}})["code"], "E_IO");
+    EXPECT_EQ(seed::count(pool(), "project"), 0);
+}
+}  // namespace
