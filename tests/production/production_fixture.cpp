@@ -1,4 +1,5 @@
 #include "production_fixture.h"
+#include "queue/task_queue.h"
 #include "db/ids.h"
 #include <SQLiteCpp/Statement.h>
 
