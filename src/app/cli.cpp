@@ -1,7 +1,6 @@
 #include "app/cli.h"
 #include "app/dispatcher.h"
 #include "app/startup.h"
-#include "shell/desktop_entry.h"
 #include "queue/task_queue.h"
 #include "shell/serve_server.h"
 #include <csignal>
@@ -68,7 +67,7 @@ int usage() {
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv, const Window& window) {
     try {
         if (argc >= 2 && std::strcmp(argv[1], "serve") == 0) {
             int port = 0;
@@ -81,7 +80,7 @@ int main(int argc, char** argv) {
         if (argc >= 3 && std::strcmp(argv[1], "invoke") == 0 && argc <= 4)
             return invoke(argv[2], argc == 4 ? argv[3] : "");
         if (argc == 1) {
-            if (desktop::available()) return desktop::run(argc, argv);
+            if (window.available()) return window.run(argc, argv);
             std::cerr << "velmora: no display; serving the user interface over loopback HTTP instead\n";
             return serve(0);
         }

@@ -4,7 +4,12 @@
 #include <memory>
 
 namespace cli {
-int main(int argc, char** argv);
+// How a start without a mode opens the desktop window, where the executable can.
+struct Window {
+    bool (*available)();
+    int (*run)(int argc, char** argv);
+};
+int main(int argc, char** argv, const Window& window);
 
 // Start-up that every mode (serve, invoke, the desktop window) shares: the data directory,
 // its lock and the shared states.

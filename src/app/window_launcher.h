@@ -1,0 +1,10 @@
+#pragma once
+
+// `velmora` itself carries no GUI toolkit, so `serve` and `invoke` start without loading it;
+// the desktop window is the `velmora-window` executable beside it, started in its place.
+namespace window_launcher {
+// A display is named and the window executable is there.
+bool available();
+// Replaces this process with the window executable; returns only when that fails.
+int run(int argc, char** argv);
+}  // namespace window_launcher

@@ -1,0 +1,59 @@
+// velmora-thumbs: the image thumbnailer, a module loaded on the first thumbnail so the
+// application starts without libvips and its many codec libraries.
+#include "thumbs/thumb_module.h"
+#include <vips/vips8>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <string>
+
+namespace {
+constexpr int kThumbBox = 512;
+constexpr int kJpegQuality = 75;
+
+void ensure_vips() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        VIPS_INIT("velmora");
+        vips_cache_set_max(0);  // each image is read once; caching only costs memory
+        // Two workers keep a large photo's thumbnail quick while bounding the buffers held at once.
+        vips_concurrency_set(2);
+    });
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+int scaled(int side, double factor) { return std::max(1, static_cast<int>(std::lround(side * factor))); }
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int velmora_render_thumb(const char* source, const char* family,
+                                                                           const char* destination) {
+    try {
+        ensure_vips();
+        // libvips names its loaders "VipsForeignLoadJpegFile", "VipsForeignLoadPngFile", ...;
+        // the data must be of the family its extension promises.
+        const char* found = vips_foreign_find_load(source);
+        if (!found || lower(found).find(family) == std::string::npos) {
+            vips_error_clear();
+            return 0;
+        }
+        // Header only: decoding happens once, shrinking on load where the format allows.
+        auto header = vips::VImage::new_from_file(source, vips::VImage::option()->set("access", "sequential"));
+        const int w = header.width(), h = header.height();
+        const double factor = std::min(static_cast<double>(kThumbBox) / w, static_cast<double>(kThumbBox) / h);
+        auto thumb = vips::VImage::thumbnail(
+            source, scaled(w, factor),
+            vips::VImage::option()->set("height", scaled(h, factor))->set("size", VIPS_SIZE_FORCE));
+        thumb = thumb.colourspace(VIPS_INTERPRETATION_sRGB);
+        if (thumb.has_alpha()) thumb = thumb.flatten();
+        thumb = thumb.cast(VIPS_FORMAT_UCHAR);
+        thumb.jpegsave(destination, vips::VImage::option()->set("Q", kJpegQuality)->set("strip", true));
+        return 1;
+    } catch (const std::exception&) {
+        vips_error_clear();
+        return 0;
+    }
+}
