@@ -1,18 +1,9 @@
-#include <cstdlib>
 #include "commands/edit/cue_text.h"
 #include "edit_fixture.h"
 #include "secure/tokens.h"
 #include "services/settings.h"
-#include "support/devcloud_process.h"
 
 namespace {
-// This process keeps its tokens in its data directory: the session bus's Secret Service is
-// one item shared by every test process running at the same time.
-const bool kPrivateTokenStore = [] {
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmora-tests", 1);
-    return true;
-}();
-
 using Pieces = std::vector<std::string>;
 
 TEST(SpeechLines, PiecesFitTheLineBudgetAndEndAtBreakMarks) {
@@ -43,7 +34,6 @@ TEST(SpeechLines, TheBudgetFollowsTheProjectsFrame) {
 class AsrTest : public EditFixture {
 protected:
     static void SetUpTestSuite() {
-        (void)kPrivateTokenStore;
         if (!cloud_) cloud_ = new test_support::DevcloudProcess();
     }
     static void TearDownTestSuite() {
@@ -55,13 +45,6 @@ protected:
         cloud_->post_control("reset");
         secure::clear_tokens();
         settings::set(*states.app->pool, "server_base_url", cloud_->base_url());
-    }
-
-    void sign_in() {
-        const Json r = cloud_->post_control(
-            "/__dev/users",
-            {{"email", "ann@example.com"}, {"password", "pw-123456"}, {"credits", 1000}, {"tokens", true}});
-        secure::save_tokens({r["tokens"]["access_token"], r["tokens"]["refresh_token"]});
     }
 
     // A 9:16 project whose timeline plays one sample with sound and has one old subtitle.
@@ -86,7 +69,7 @@ protected:
 test_support::DevcloudProcess* AsrTest::cloud_ = nullptr;
 
 TEST_F(AsrTest, RecognisedCuesBecomeWrappedSubtitles) {
-    sign_in();
+    sign_in(*cloud_);
     const std::string p = project_with_sound();
     cloud_->post_control("/__dev/asr/cues", {{"cues", Json::parse(R"([
         {"text": "大家好我是小明今天我们一起来学习如何使用这个软件吧", "start_ms": 2000, "end_ms": 7000},
@@ -119,7 +102,7 @@ TEST_F(AsrTest, RecognisedCuesBecomeWrappedSubtitles) {
 }
 
 TEST_F(AsrTest, AnEmptyRecognitionFailsAndKeepsTheOldSubtitles) {
-    sign_in();
+    sign_in(*cloud_);
     const std::string p = project_with_sound();
     cloud_->post_control("/__dev/asr/cues", {{"cues", Json::array()}});
     const Json err = fails("edit_gen_subtitles_asr", {{"projectId", p}});
@@ -128,7 +111,7 @@ TEST_F(AsrTest, AnEmptyRecognitionFailsAndKeepsTheOldSubtitles) {
 }
 
 TEST_F(AsrTest, CuesWithoutTextLeaveNoSubtitles) {
-    sign_in();
+    sign_in(*cloud_);
     const std::string p = project_with_sound();
     cloud_->post_control("/__dev/asr/cues", {{"cues", Json::parse(R"([{"text": " "}, {"start_ms": 5}])")}});
     ok("edit_gen_subtitles_asr", {{"projectId", p}});
@@ -136,7 +119,7 @@ TEST_F(AsrTest, CuesWithoutTextLeaveNoSubtitles) {
 }
 
 TEST_F(AsrTest, ATimelineWithoutAudibleClipsFailsBeforeAnyUpload) {
-    sign_in();
+    sign_in(*cloud_);
     const std::string p = make_project();
     const std::string sample = stored(media_samples::coloured("red", 440));
     save(p,
@@ -155,7 +138,7 @@ TEST_F(AsrTest, SignedOutTheUploadIsRefused) {
 }
 
 TEST_F(AsrTest, AnUnreadableClipFailsTheMixDownWithFfmpegsWords) {
-    sign_in();
+    sign_in(*cloud_);
     const std::string p = make_project();
     save(p, Json::array({clip("fixtures/missing.mp4", 0, 0)}));
     const Json err = fails("edit_gen_subtitles_asr", {{"projectId", p}});

@@ -6,11 +6,19 @@
 #include <map>
 #include <regex>
 #include "db/ids.h"
-#include "support/devcloud_process.h"
+#include "secure/tokens.h"
+#include "services/settings.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+// Each test process keeps its tokens in its data directory: the session bus's Secret Service
+// is one item shared by every test process running at the same time.
+const bool kPrivateTokenStore = [] {
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmora-tests", 1);
+    return true;
+}();
+
 const fs::path& sample_dir() {
     static TempDir dir;
     return dir.path();
@@ -170,6 +178,14 @@ std::vector<EditFixture::SubtitleRow> EditFixture::subtitles(const std::string& 
             out.emplace_back(c["start_s"].get<double>(), c["out_s"].get<double>(), c["text"].get<std::string>(),
                              c["track"].get<int64_t>());
     return out;
+}
+
+void EditFixture::sign_in(const test_support::DevcloudProcess& cloud) {
+    (void)kPrivateTokenStore;
+    settings::set(*states.app->pool, "server_base_url", cloud.base_url());
+    const Json r = cloud.post_control(
+        "/__dev/users", {{"email", "ann@example.com"}, {"password", "pw-123456"}, {"credits", 100000}, {"tokens", true}});
+    secure::save_tokens({r["tokens"]["access_token"], r["tokens"]["refresh_token"]});
 }
 
 fs::path EditFixture::render(const std::string& project_id, int32_t height, const std::string& name) {

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 #include "support/app_fixture.h"
+#include "support/devcloud_process.h"
 
 // Small media made once per test process with the real ffmpeg.
 namespace media_samples {
@@ -46,6 +47,9 @@ public:
     Json clips_of(const std::string& project_id);
     using SubtitleRow = std::tuple<double, double, std::string, int64_t>;  // start, length, text, track
     std::vector<SubtitleRow> subtitles(const std::string& project_id);
+
+    // Points the application at the stand-in cloud and signs a new account in there.
+    void sign_in(const test_support::DevcloudProcess& cloud);
 
     // Renders the project's timeline to a file in the test's directory; returns its path.
     std::filesystem::path render(const std::string& project_id, int32_t height = 720,

@@ -43,7 +43,6 @@ std::string failure_detail(const std::deque<std::string>& kept) {
 OJson edit_export(const AppHandle& handle, AppState& app, const std::string& project_id, const std::string& dest_path,
                   int32_t height) {
     const auto clips = edit::load_clips(*app.pool, project_id);
-    if (clips.empty()) throw AppError::param("timeline is empty");
     const auto tracks = edit::load_tracks(*app.pool, project_id);
     const std::string aspect = edit::aspect_ratio(*app.pool, project_id);
     auto plan = edit::plan_render(clips, tracks, aspect, height, *app.media_store, dest_path);
