@@ -1,6 +1,8 @@
 #include "commands/edit/render_plan.h"
 #include <gtest/gtest.h>
+#include "commands/edit/fonts.h"
 #include "commands/edit/overlays.h"
+#include "support/devcloud_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -201,5 +203,16 @@ TEST(Overlays, TextLinesAreCentredAndNumberedAcrossSubtitlesAndTexts) {
     const auto dir = p.plan.text_dir->path();
     p.plan.text_dir.reset();
     EXPECT_FALSE(std::filesystem::exists(dir));
+}
+
+TEST(Overlays, EveryFontKeyFindsAnInstalledFontWithChineseGlyphs) {
+    std::vector<std::optional<std::string>> fonts = {edit::default_font()};
+    for (const char* key : {"songti", "heiti", "kaiti", "pingfang", "unknown"}) fonts.push_back(edit::text_fontfile(key));
+    for (const auto& font : fonts) {
+        ASSERT_TRUE(font);
+        EXPECT_TRUE(std::filesystem::is_regular_file(*font)) << *font;
+        const auto langs = test_support::run_command({"fc-query", "-f", "%{lang}\n", *font});
+        EXPECT_NE(langs.output.find("zh-cn"), std::string::npos) << *font;
+    }
 }
 }  // namespace
