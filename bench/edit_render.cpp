@@ -1,6 +1,6 @@
 // Rendering a 60 s 720p timeline of 12 clips through edit_export, side by side with a
 // hand-written single ffmpeg command doing the same concatenation with the same encoder
-// settings. Each iteration runs both; "ratio" is the timeline's time over the command's.
+// settings. Each iteration runs both; "ratio" is the timeline's total time over the command's.
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -83,17 +83,24 @@ void BM_TimelineVersusHandWrittenConcat(benchmark::State& state) {
                    "yuv420p", "-movflags", "+faststart", (dir / "concat.mp4").string()});
     const Json export_args = {{"projectId", project}, {"destPath", (dir / "timeline.mp4").string()}, {"height", 720}};
 
+    // The two runs swap places every iteration, so that a change in the machine's load
+    // during the run weighs on both alike.
     double timeline_total = 0, concat_total = 0;
+    bool timeline_first = true;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        const Outcome rendered = dispatcher.run("edit_export", export_args);
-        const double timeline_s = seconds_since(start);
-        if (rendered.kind != Outcome::Kind::Resolved) return state.SkipWithError(rendered.body.c_str());
-
-        start = std::chrono::steady_clock::now();
-        run_ffmpeg(concat);
-        const double concat_s = seconds_since(start);
-
+        double timeline_s = 0, concat_s = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto start = std::chrono::steady_clock::now();
+            if ((turn == 0) == timeline_first) {
+                const Outcome rendered = dispatcher.run("edit_export", export_args);
+                timeline_s = seconds_since(start);
+                if (rendered.kind != Outcome::Kind::Resolved) return state.SkipWithError(rendered.body.c_str());
+            } else {
+                run_ffmpeg(concat);
+                concat_s = seconds_since(start);
+            }
+        }
+        timeline_first = !timeline_first;
         state.SetIterationTime(timeline_s);
         timeline_total += timeline_s;
         concat_total += concat_s;
@@ -103,7 +110,7 @@ void BM_TimelineVersusHandWrittenConcat(benchmark::State& state) {
     state.counters["concat_s"] = concat_total / n;
     state.counters["ratio"] = timeline_total / concat_total;
 }
-BENCHMARK(BM_TimelineVersusHandWrittenConcat)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_TimelineVersusHandWrittenConcat)->Iterations(4)->UseManualTime()->Unit(benchmark::kSecond);
 }  // namespace
 
 BENCHMARK_MAIN();
