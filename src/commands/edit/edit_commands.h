@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "app/app_state.h"
+#include "commands/edit/timeline.h"
+#include "core/json.h"
+
+// The timeline editor's commands: reading, saving and rebuilding a project's timeline,
+// importing media, making subtitles and rendering the timeline with ffmpeg.
+OJson edit_get(AppState& app, const std::string& project_id);
+OJson edit_save(AppState& app, const std::string& project_id, const std::vector<edit::ClipInput>& clips,
+                const std::vector<edit::TrackInput>& tracks);
+OJson edit_auto_import(AppState& app, const std::string& project_id);
+OJson edit_import_media(const AppHandle& handle, AppState& app, const std::string& project_id,
+                        const std::string& src_path);
+OJson edit_gen_subtitles(AppState& app, const std::string& project_id);
+OJson edit_gen_subtitles_asr(const AppHandle& handle, AppState& app, const std::string& project_id);
+OJson edit_export(const AppHandle& handle, AppState& app, const std::string& project_id, const std::string& dest_path,
+                  int32_t height);

@@ -1,0 +1,67 @@
+#include <algorithm>
+#include <deque>
+#include "commands/edit/edit_commands.h"
+#include "commands/edit/number_text.h"
+#include "commands/edit/render_plan.h"
+#include "core/app_error.h"
+#include "core/text.h"
+#include "media/ffmpeg.h"
+
+namespace {
+constexpr std::string_view kProgressKey = "out_time_us=";
+constexpr size_t kKeptErrorLines = 12;
+constexpr size_t kReportedErrorLines = 6;
+
+void emit_progress(const AppHandle& handle, double percent) {
+    try {
+        handle.emit("export_progress", percent);
+    } catch (const std::exception&) {
+        // A window that cannot hear the progress does not stop the render.
+    }
+}
+
+// ffmpeg's "-progress" lines: out_time_us tells how far the output has come.
+void on_progress_line(const AppHandle& handle, std::string_view line, double duration) {
+    const std::string t = text::trim(line);
+    if (!t.starts_with(kProgressKey)) return;
+    const auto us = edit::parse_number(text::trim(std::string_view(t).substr(kProgressKey.size())));
+    if (!us) return;
+    emit_progress(handle, std::clamp(*us / 1e6 / duration * 100.0, 0.0, 99.0));
+}
+
+std::string failure_detail(const std::deque<std::string>& kept) {
+    std::string out;
+    size_t n = 0;
+    for (auto it = kept.rbegin(); it != kept.rend() && n < kReportedErrorLines; ++it, ++n) {
+        if (n > 0) out += " | ";
+        out += *it;
+    }
+    return out;
+}
+}  // namespace
+
+OJson edit_export(const AppHandle& handle, AppState& app, const std::string& project_id, const std::string& dest_path,
+                  int32_t height) {
+    const auto clips = edit::load_clips(*app.pool, project_id);
+    const auto tracks = edit::load_tracks(*app.pool, project_id);
+    const std::string aspect = edit::aspect_ratio(*app.pool, project_id);
+    auto plan = edit::plan_render(clips, tracks, aspect, height, *app.media_store, dest_path);
+
+    const auto exe = ffmpeg::prepare();
+    std::deque<std::string> errors;
+    std::optional<int> exit_code;
+    try {
+        exit_code = ffmpeg::follow(exe, plan.args,
+                                   {[&](std::string_view line) { on_progress_line(handle, line, plan.duration); },
+                                    [&](std::string_view line) {
+                                        if (auto t = text::trim(line); !t.empty()) errors.push_back(std::move(t));
+                                        if (errors.size() > kKeptErrorLines) errors.pop_front();
+                                    }});
+    } catch (const ffmpeg::StartError& e) {
+        throw AppError("E_FFMPEG", std::string("ffmpeg 运行失败: ") + e.what());
+    }
+    plan.text_dir.reset();
+    if (exit_code != 0) throw AppError("E_FFMPEG", "导出失败: " + failure_detail(errors));
+    emit_progress(handle, 100);
+    return OJson();
+}

@@ -1,0 +1,36 @@
+#include "commands/edit/filter_pieces.h"
+#include <algorithm>
+#include <cmath>
+#include "commands/edit/number_text.h"
+
+namespace edit {
+namespace {
+// Empty for unity gain, so the common case adds no filter.
+std::string volume_text(double volume) {
+    if (std::fabs(volume - 1.0) <= 0.001) return "";
+    return "volume=" + fixed(std::max(volume, 0.0), 3) + ",";
+}
+}  // namespace
+
+std::string media_input_path(const MediaStore& store, const std::string& file_path) {
+    if (!file_path.empty() && file_path.front() == '/') return file_path;
+    return store.resolve(file_path).string();
+}
+
+void add_input(std::vector<std::string>& args, const MediaStore& store, const EditClip& clip) {
+    args.insert(args.end(), {"-ss", fixed(clip.in_s, 3), "-i", media_input_path(store, clip.file_path)});
+}
+
+std::string audio_chain(size_t i, const EditClip& clip, int sample_rate, int64_t delay) {
+    const std::string n = std::to_string(i);
+    return "[" + n + ":a]atrim=duration=" + fixed(visible_length(clip), 3) +
+           ",asetpts=PTS-STARTPTS,aresample=" + std::to_string(sample_rate) + "," + volume_text(clip.volume) +
+           "adelay=" + std::to_string(delay) + ":all=1[a" + n + "];";
+}
+
+std::string audio_mix(const std::vector<size_t>& inputs) {
+    std::string labels;
+    for (size_t i : inputs) labels += "[a" + std::to_string(i) + "]";
+    return labels + "amix=inputs=" + std::to_string(inputs.size()) + ":normalize=0:duration=longest[ao]";
+}
+}  // namespace edit

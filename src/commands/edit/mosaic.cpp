@@ -1,0 +1,61 @@
+#include <algorithm>
+#include <cmath>
+#include "commands/edit/clip_json.h"
+#include "commands/edit/number_text.h"
+#include "commands/edit/overlays.h"
+
+namespace edit {
+namespace {
+int64_t rounded(double v) { return std::llround(v); }
+
+// A box side in pixels: even, at least 2 and at most the frame's side.
+int64_t box_side(double fraction, int32_t frame) {
+    return std::clamp<int64_t>(rounded(fraction * frame) & ~int64_t{1}, 2, std::max<int64_t>(frame, 2));
+}
+
+// The box's corner, moved inside the frame rather than cut by its edge.
+int64_t box_corner(double centre, int32_t frame, int64_t side) {
+    return std::clamp<int64_t>(rounded(centre * frame - side / 2.0), 0, std::max<int64_t>(0, frame - side));
+}
+
+std::string effect(const Json& spec, double strength, int64_t bw, int64_t bh) {
+    if (text_member(spec, "style", "") == "blur") {
+        const int64_t radius = std::clamp<int64_t>(rounded(strength * std::min(bw, bh) * 1.5), 2, 200);
+        return "boxblur=" + std::to_string(radius) + ":1";
+    }
+    const int64_t sw = std::clamp<int64_t>(rounded(strength * bw), 2, bw);
+    const int64_t sh = std::clamp<int64_t>(rounded(strength * bh), 2, bh);
+    return "scale=" + std::to_string(sw) + ":" + std::to_string(sh) + ",scale=" + std::to_string(bw) + ":" +
+           std::to_string(bh) + ":flags=neighbor";
+}
+
+// A disc keeps the pixels within half the box's smaller side of its centre.
+std::string disc(int64_t bw, int64_t bh) {
+    const double r = std::min(bw, bh) / 2.0;
+    return ",format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(lte((X-" + fixed(bw / 2.0, 1) + ")^2+(Y-" +
+           fixed(bh / 2.0, 1) + ")^2," + fixed(r * r, 1) + "),255,0)'";
+}
+}  // namespace
+
+void add_mosaics(FilterGraph& graph, const std::vector<EditClip>& mosaics, int32_t width, int32_t height) {
+    for (size_t q = 0; q < mosaics.size(); ++q) {
+        const EditClip& clip = mosaics[q];
+        const Json spec = clip_object(clip.text);
+        const bool circle = text_member(spec, "shape", "") == "circle";
+        const double w = std::clamp(number_member(spec, "w", 0.3), 0.02, 1.0);
+        const double h = circle ? w : std::clamp(number_member(spec, "h", 0.3), 0.02, 1.0);
+        const double strength = std::clamp(number_member(spec, "strength", 0.12), 0.03, 0.4);
+
+        const int64_t bw = box_side(w, width), bh = box_side(h, height);
+        const std::string x = std::to_string(box_corner(clip.pos_x, width, bw));
+        const std::string y = std::to_string(box_corner(clip.pos_y, height, bh));
+        const std::string n = std::to_string(q);
+        graph.text += "[" + graph.label + "]split[mb" + n + "][ms" + n + "];[ms" + n + "]crop=" + std::to_string(bw) +
+                      ":" + std::to_string(bh) + ":" + x + ":" + y + "," + effect(spec, strength, bw, bh) +
+                      ",setsar=1" + (circle ? disc(bw, bh) : "") + "[mm" + n + "];[mb" + n + "][mm" + n +
+                      "]overlay=" + x + ":" + y + ":enable='between(t," + fixed(clip.start_s, 3) + "," +
+                      fixed(end_time(clip), 3) + ")'[mo" + n + "];";
+        graph.label = "mo" + n;
+    }
+}
+}  // namespace edit

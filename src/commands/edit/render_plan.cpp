@@ -1,0 +1,160 @@
+#include "commands/edit/render_plan.h"
+#include <algorithm>
+#include <cmath>
+#include "commands/edit/filter_pieces.h"
+#include "commands/edit/number_text.h"
+#include "commands/edit/overlays.h"
+#include "core/app_error.h"
+
+namespace edit {
+namespace {
+constexpr int kFps = 30;
+
+struct Classified {
+    std::vector<EditClip> media, mosaics, subtitles, texts;
+};
+
+Classified classify(const std::vector<EditClip>& clips, const std::vector<EditTrack>& tracks) {
+    const auto muted = muted_tracks(tracks);
+    Classified out;
+    for (const auto& c : clips) {
+        const bool on_muted = muted.count(c.track) > 0;
+        if (c.kind == "subtitle") {
+            if (!on_muted) out.subtitles.push_back(c);
+        } else if (c.kind == "mosaic") {
+            out.mosaics.push_back(c);
+        } else if (c.kind == "text") {
+            if (!on_muted) out.texts.push_back(c);
+        } else {
+            out.media.push_back(c);
+        }
+    }
+    return out;
+}
+
+int32_t even_up(int32_t v) { return (v + 1) & ~1; }
+
+std::string scaling(FrameSize f) {
+    const std::string w = std::to_string(f.width), h = std::to_string(f.height);
+    return "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease,pad=" + w + ":" + h +
+           ":(ow-iw)/2:(oh-ih)/2,setsar=1";
+}
+
+// A clip whose media runs out before its visible end holds its last frame (tpad clones it);
+// its overlay then passes the picture through once the clip's stream ends. An overlay that
+// instead repeats an ended stream copies every frame of the composed picture from then on,
+// which made a 12-clip timeline render at more than twice the cost of a plain concatenation.
+std::string video_chain(size_t i, const EditClip& c, double lead, double shifted, const std::string& scale) {
+    const std::string n = std::to_string(i);
+    const std::string visible = fixed(visible_length(c), 3);
+    std::string chain =
+        "[" + n + ":v]trim=duration=" + visible + ",setpts=PTS-STARTPTS,fps=" + std::to_string(kFps) + "," + scale;
+    chain += lead > 0 ? ",format=yuva420p,fade=t=in:st=0:d=" + fixed(lead, 3) + ":alpha=1" : ",format=yuv420p";
+    return chain + ",tpad=stop_mode=clone:stop_duration=" + visible + ",setpts=PTS+" + fixed(shifted, 3) + "/TB[v" + n +
+           "];";
+}
+
+// A text directory only when something is drawn with text; without one those lines are left out.
+std::optional<PrivateTempDir> text_directory(const Classified& c) {
+    if (c.subtitles.empty() && c.texts.empty()) return std::nullopt;
+    try {
+        return PrivateTempDir("vm_sub_");
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+}
+}  // namespace
+
+FrameSize output_size(std::string_view aspect, int32_t height) {
+    const int32_t base = height >= 1080 ? 1080 : 720;
+    FrameSize f{base, base * 16 / 9};
+    if (aspect == "16:9")
+        f = {base * 16 / 9, base};
+    else if (aspect == "1:1")
+        f = {base, base};
+    return {even_up(f.width), even_up(f.height)};
+}
+
+std::vector<double> fade_leads(const std::vector<EditClip>& media) {
+    std::vector<double> leads(media.size(), 0.0);
+    for (size_t ci = 0; ci < media.size(); ++ci) {
+        const EditClip& c = media[ci];
+        if (c.transition == "none") continue;
+        std::optional<double> before;  // the longest clip ending where c starts
+        for (size_t pi = 0; pi < media.size(); ++pi) {
+            const EditClip& p = media[pi];
+            if (pi == ci || p.track != c.track || !(c.start_s > p.start_s)) continue;
+            if (std::fabs(end_time(p) - c.start_s) >= 0.08) continue;
+            before = std::max(before.value_or(0.0), visible_length(p));
+        }
+        if (!before) continue;
+        leads[ci] = std::max(0.1, std::min({c.transition_dur, visible_length(c) - 0.05, *before - 0.05, c.start_s}));
+    }
+    return leads;
+}
+
+std::string output_target(const std::string& dest) {
+    const size_t colon = dest.find(':');
+    const bool protocol_like = colon != std::string::npos && dest.find('/') > colon;
+    return !dest.empty() && (dest.front() == '-' || protocol_like) ? "file:" + dest : dest;
+}
+
+RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<EditTrack>& tracks,
+                       std::string_view aspect, int32_t height, const MediaStore& store, const std::string& dest) {
+    if (clips.empty()) throw AppError::param("timeline is empty");
+    const Classified cls = classify(clips, tracks);
+    if (cls.media.empty()) throw AppError::param("时间线没有画面可导出");
+    const auto muted = muted_tracks(tracks);
+    const FrameSize frame = output_size(aspect, height);
+
+    RenderPlan plan;
+    plan.duration = 0.1;
+    for (const auto& c : cls.media) plan.duration = std::max(plan.duration, end_time(c));
+    const auto leads = fade_leads(cls.media);
+
+    plan.args = {"-y"};
+    for (const auto& c : cls.media) add_input(plan.args, store, c);
+
+    FilterGraph graph;
+    graph.text = "color=black:s=" + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
+                 ":d=" + fixed(plan.duration, 3) + ":r=" + std::to_string(kFps) + "[base];";
+    const std::string scale = scaling(frame);
+    std::vector<size_t> audible;
+    for (size_t i = 0; i < cls.media.size(); ++i) {
+        const EditClip& c = cls.media[i];
+        const double shifted = c.start_s - leads[i];
+        if (c.kind != "audio") graph.text += video_chain(i, c, leads[i], shifted, scale);
+        if (c.muted == 0 && muted.count(c.track) == 0) {
+            graph.text += audio_chain(i, c, 44100, delay_ms(shifted));
+            audible.push_back(i);
+        }
+    }
+    for (size_t i = 0; i < cls.media.size(); ++i) {
+        const EditClip& c = cls.media[i];
+        if (c.kind == "audio") continue;
+        const double shifted = c.start_s - leads[i];
+        const std::string label = "b" + std::to_string(i);
+        graph.text += "[" + graph.label + "][v" + std::to_string(i) + "]overlay=eof_action=pass:enable='between(t," +
+                      fixed(shifted, 3) + "," + fixed(shifted + visible_length(c), 3) + ")'[" + label + "];";
+        graph.label = label;
+    }
+
+    add_mosaics(graph, cls.mosaics, frame.width, frame.height);
+    plan.text_dir = text_directory(cls);
+    const std::filesystem::path* dir = plan.text_dir ? &plan.text_dir->path() : nullptr;
+    uint64_t lines = add_subtitles(graph, dir, cls.subtitles, frame.height, 0);
+    add_text_clips(graph, dir, cls.texts, frame.height, lines);
+
+    graph.text += "[" + graph.label + "]null[vo]";
+    if (!audible.empty()) graph.text += ";" + audio_mix(audible);
+
+    plan.args.insert(plan.args.end(), {"-filter_complex", graph.text, "-map", "[vo]"});
+    if (audible.empty())
+        plan.args.push_back("-an");
+    else
+        plan.args.insert(plan.args.end(), {"-map", "[ao]", "-c:a", "aac"});
+    plan.args.insert(plan.args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart", "-progress",
+                                       "pipe:1", "-nostats", output_target(dest)});
+    return plan;
+}
+}  // namespace edit

@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "commands/edit/private_temp_dir.h"
+#include "commands/edit/timeline.h"
+#include "media/media_store.h"
+
+// The one ffmpeg command line that renders a timeline: an input per media clip, and a
+// filter graph laying the pictures on a black canvas (fading in where a transition joins a
+// clip to the one before), mixing the audible sound and drawing the overlays.
+namespace edit {
+
+struct FrameSize {
+    int32_t width = 0, height = 0;
+};
+// 16:9 and 1:1 as named, every other ratio 9:16; on the 1080 base when `height` is 1080 or
+// more, else on the 720 base; both sides even.
+FrameSize output_size(std::string_view aspect, int32_t height);
+
+// How much earlier than its start each media clip begins, fading in over the clip before it
+// on its track (0 without a transition or an abutting predecessor).
+std::vector<double> fade_leads(const std::vector<EditClip>& media);
+
+// The destination as ffmpeg must read it: a path that could pass for an option ("-x.mp4")
+// or a protocol ("pipe:1") goes with the "file:" prefix.
+std::string output_target(const std::string& dest);
+
+struct RenderPlan {
+    std::vector<std::string> args;
+    double duration = 0;                     // the timeline's length, for the progress
+    std::optional<PrivateTempDir> text_dir;  // the drawtext files, removed with the plan
+};
+
+// "E_PARAM" for a timeline without clips or without media clips.
+RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<EditTrack>& tracks,
+                       std::string_view aspect, int32_t height, const MediaStore& store, const std::string& dest);
+}  // namespace edit

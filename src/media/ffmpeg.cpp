@@ -1,0 +1,152 @@
+#include "media/ffmpeg.h"
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include "app/executables.h"
+#include "core/app_error.h"
+
+extern char** environ;
+
+namespace ffmpeg {
+namespace {
+
+struct Fd {
+    int fd = -1;
+    ~Fd() { close(); }
+    void close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+};
+
+// Cuts a byte stream into lines at "\n"; the text after the last one is a line of its own.
+class LineSplitter {
+public:
+    explicit LineSplitter(const std::function<void(std::string_view)>& sink) : sink_(sink) {}
+    void feed(std::string_view chunk) {
+        size_t start = 0;
+        for (size_t nl = chunk.find('\n'); nl != std::string_view::npos; nl = chunk.find('\n', start)) {
+            pending_.append(chunk.substr(start, nl - start));
+            emit();
+            start = nl + 1;
+        }
+        pending_.append(chunk.substr(start));
+    }
+    void finish() {
+        if (!pending_.empty()) emit();
+    }
+
+private:
+    void emit() {
+        if (sink_) sink_(pending_);
+        pending_.clear();
+    }
+    const std::function<void(std::string_view)>& sink_;
+    std::string pending_;
+};
+
+[[noreturn]] void fail_start(const char* what, int err) {
+    throw StartError(std::string(what) + ": " + std::strerror(err));
+}
+
+pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>& args, int out_w, int err_w) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_w, 1);
+    posix_spawn_file_actions_adddup2(&actions, err_w, 2);
+
+    const std::string path = program.string();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) fail_start(path.c_str(), rc);
+    return pid;
+}
+
+std::optional<int> reap(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return std::nullopt;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return std::nullopt;
+}
+
+// Reads both pipes until each reaches its end, handing the bytes to their splitters.
+void pump(Fd& out, Fd& err, LineSplitter& out_lines, LineSplitter& err_lines) {
+    char buffer[65536];
+    while (out.fd >= 0 || err.fd >= 0) {
+        pollfd fds[2] = {{out.fd, POLLIN, 0}, {err.fd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            fail_start("poll", errno);
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            Fd& fd = i == 0 ? out : err;
+            LineSplitter& lines = i == 0 ? out_lines : err_lines;
+            const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                lines.finish();
+                fd.close();
+            } else {
+                lines.feed(std::string_view(buffer, static_cast<size_t>(n)));
+            }
+        }
+    }
+}
+}  // namespace
+
+std::filesystem::path prepare() {
+    auto found = executables::find("ffmpeg");
+    if (!found) throw AppError("E_FFMPEG", "ffmpeg sidecar 未就绪: ffmpeg not found beside velmora or on PATH");
+    return *found;
+}
+
+std::optional<int> follow(const std::filesystem::path& program, const std::vector<std::string>& args,
+                          const LineHandlers& handlers) {
+    int out_pipe[2], err_pipe[2];
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0) fail_start("pipe", errno);
+    Fd out{out_pipe[0]}, out_w{out_pipe[1]};
+    if (::pipe2(err_pipe, O_CLOEXEC) != 0) fail_start("pipe", errno);
+    Fd err{err_pipe[0]}, err_w{err_pipe[1]};
+
+    const pid_t pid = spawn(program, args, out_w.fd, err_w.fd);
+    out_w.close();
+    err_w.close();
+
+    LineSplitter out_lines(handlers.out), err_lines(handlers.err);
+    try {
+        pump(out, err, out_lines, err_lines);
+    } catch (...) {
+        ::kill(pid, SIGKILL);
+        reap(pid);
+        throw;
+    }
+    return reap(pid);
+}
+
+Collected run_to_end(const std::filesystem::path& program, const std::vector<std::string>& args) {
+    Collected c;
+    auto append_to = [](std::string& buffer) {
+        return [&buffer](std::string_view line) {
+            buffer.append(line);
+            buffer.push_back('\n');
+        };
+    };
+    c.exit_code = follow(program, args, {append_to(c.out), append_to(c.err)});
+    return c;
+}
+
+}  // namespace ffmpeg

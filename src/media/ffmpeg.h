@@ -1,0 +1,42 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Running the ffmpeg executable (and other helper programs) as an argument vector, never
+// through a shell: standard input is /dev/null, the environment is inherited.
+namespace ffmpeg {
+
+// The program could not be started; what() is the system's text.
+struct StartError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The ffmpeg executable beside `velmora`, else on PATH; "E_FFMPEG" "ffmpeg sidecar 未就绪: …"
+// when there is none.
+std::filesystem::path prepare();
+
+struct Collected {
+    std::optional<int> exit_code;  // none when the process ended by a signal
+    std::string out, err;          // every line followed by "\n"
+};
+
+// Runs the program to its end, collecting both output streams.
+Collected run_to_end(const std::filesystem::path& program, const std::vector<std::string>& args);
+
+// Receives each output line (without its "\n") as it arrives, in order.
+struct LineHandlers {
+    std::function<void(std::string_view)> out;
+    std::function<void(std::string_view)> err;
+};
+
+// Runs the program, following its output line by line; returns its exit code (none when it
+// ended by a signal). A handler that throws kills the process before the error passes on.
+std::optional<int> follow(const std::filesystem::path& program, const std::vector<std::string>& args,
+                          const LineHandlers& handlers);
+
+}  // namespace ffmpeg

@@ -1,0 +1,218 @@
+#include "commands/edit/render_plan.h"
+#include <gtest/gtest.h>
+#include "commands/edit/fonts.h"
+#include "commands/edit/overlays.h"
+#include "support/devcloud_process.h"
+#include "support/temp_dir.h"
+
+namespace {
+using edit::EditClip;
+
+EditClip media(int64_t track, double start, double length, const std::string& transition = "none",
+               double transition_dur = 0.5) {
+    EditClip c;
+    c.file_path = "m/a.mp4";
+    c.kind = "av";
+    c.track = track;
+    c.start_s = start;
+    c.src_duration = length;
+    c.transition = transition;
+    c.transition_dur = transition_dur;
+    return c;
+}
+
+EditClip overlay(const std::string& kind, const std::string& text, double y = 0.88) {
+    EditClip c = media(5, 0, 0);
+    c.file_path.clear();
+    c.kind = kind;
+    c.text = text;
+    c.out_s = 2;
+    c.pos_y = y;
+    return c;
+}
+
+struct Plan {
+    TempDir root;
+    MediaStore store{root.path()};
+    edit::RenderPlan plan;
+    Plan(const std::vector<EditClip>& clips, const std::string& aspect = "9:16",
+         const std::vector<edit::EditTrack>& tracks = {})
+        : plan(edit::plan_render(clips, tracks, aspect, 720, store, "/out/x.mp4")) {}
+    const std::string& graph() const {
+        for (size_t i = 0; i + 1 < plan.args.size(); ++i)
+            if (plan.args[i] == "-filter_complex") return plan.args[i + 1];
+        throw std::runtime_error("no graph");
+    }
+};
+
+TEST(RenderPlan, OnePictureClipMakesTheWholeCommandLine) {
+    Plan p({media(0, 0, 2)});
+    const std::string graph =
+        "color=black:s=720x1280:d=2.000:r=30[base];"
+        "[0:v]trim=duration=2.000,setpts=PTS-STARTPTS,fps=30,"
+        "scale=720:1280:force_original_aspect_ratio=decrease,pad=720:1280:(ow-iw)/2:(oh-ih)/2,setsar=1,"
+        "format=yuv420p,tpad=stop_mode=clone:stop_duration=2.000,setpts=PTS+0.000/TB[v0];"
+        "[0:a]atrim=duration=2.000,asetpts=PTS-STARTPTS,aresample=44100,adelay=0:all=1[a0];"
+        "[base][v0]overlay=eof_action=pass:enable='between(t,0.000,2.000)'[b0];[b0]null[vo];"
+        "[a0]amix=inputs=1:normalize=0:duration=longest[ao]";
+    std::vector<std::string> args = {"-y", "-ss", "0.000", "-i", (p.root.path() / "m/a.mp4").string()};
+    args.insert(args.end(), {"-filter_complex", graph, "-map", "[vo]", "-map", "[ao]", "-c:a", "aac"});
+    args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
+    args.insert(args.end(), {"-progress", "pipe:1", "-nostats", "/out/x.mp4"});
+    EXPECT_EQ(p.plan.args, args);
+    EXPECT_DOUBLE_EQ(p.plan.duration, 2.0);
+    EXPECT_FALSE(p.plan.text_dir);
+}
+
+TEST(RenderPlan, SilentClipsKeepTheirInputButAddNoSound) {
+    EditClip muted_audio = media(1, 0, 3);
+    muted_audio.kind = "audio";
+    muted_audio.muted = 1;
+    EditClip loud = media(0, 0, 2), quiet = media(0, 2, 2), negative = media(0, 4, 2), on_muted_track = media(7, 0, 2);
+    loud.volume = 1.002;
+    quiet.volume = 1.0005;
+    negative.volume = -0.5;
+    Plan p({loud, quiet, negative, muted_audio, on_muted_track}, "9:16", {{7, "video", 0, 1}});
+    EXPECT_EQ(std::count(p.plan.args.begin(), p.plan.args.end(), "-i"), 5);
+    const std::string& g = p.graph();
+    EXPECT_NE(g.find("aresample=44100,volume=1.002,adelay=0:all=1[a0]"), std::string::npos) << g;
+    EXPECT_NE(g.find("aresample=44100,adelay=2000:all=1[a1]"), std::string::npos) << g;
+    EXPECT_NE(g.find("aresample=44100,volume=0.000,adelay=4000:all=1[a2]"), std::string::npos) << g;
+    EXPECT_EQ(g.find("[3:a]"), std::string::npos) << g;
+    EXPECT_EQ(g.find("[4:a]"), std::string::npos) << g;
+    EXPECT_EQ(g.find("[3:v]"), std::string::npos) << g;  // sound only
+    EXPECT_NE(g.find("[4:v]"), std::string::npos) << g;  // a muted track keeps its picture
+    EXPECT_NE(g.find("[a0][a1][a2]amix=inputs=3:"), std::string::npos) << g;
+
+    Plan silent({on_muted_track}, "9:16", {{7, "video", 0, 1}});
+    EXPECT_NE(std::find(silent.plan.args.begin(), silent.plan.args.end(), "-an"), silent.plan.args.end());
+    EXPECT_EQ(silent.graph().find("amix"), std::string::npos);
+}
+
+TEST(RenderPlan, FadesReachBackOverAnAbuttingClip) {
+    struct Case {
+        std::string name;
+        std::vector<EditClip> clips;
+        double lead;
+    };
+    const std::vector<Case> cases = {
+        {"predecessor ends 0.05 s before", {media(0, 0, 2), media(0, 2.05, 3, "fade")}, 0.5},
+        {"predecessor ends 0.1 s before", {media(0, 0, 2), media(0, 2.1, 3, "fade")}, 0},
+        {"no transition", {media(0, 0, 2), media(0, 2, 3, "none")}, 0},
+        {"any name fades, a zero length still 0.1 s", {media(0, 0, 2), media(0, 2, 3, "zoomin", 0)}, 0.1},
+        {"predecessor on another track", {media(1, 0, 2), media(0, 2, 3, "fade")}, 0},
+        {"short predecessor", {media(0, 0, 0.3), media(0, 0.3, 3, "fade")}, 0.25},
+        {"long transition, short clip", {media(0, 0, 2), media(0, 2, 0.4, "fade", 5)}, 0.35},
+    };
+    for (const auto& c : cases) {
+        const auto leads = edit::fade_leads(c.clips);
+        EXPECT_NEAR(leads[1], c.lead, 1e-9) << c.name;
+        EXPECT_EQ(leads[0], 0) << c.name;
+    }
+    Plan p({media(0, 0, 2), media(0, 2, 3, "fade")});
+    EXPECT_NE(p.graph().find("format=yuva420p,fade=t=in:st=0:d=0.500:alpha=1,tpad=stop_mode=clone:stop_duration=3.000,"
+                             "setpts=PTS+1.500/TB[v1]"),
+              std::string::npos);
+    EXPECT_NE(p.graph().find("adelay=1500:all=1[a1]"), std::string::npos);
+    EXPECT_NE(p.graph().find("[b0][v1]overlay=eof_action=pass:enable='between(t,1.500,4.500)'[b1]"), std::string::npos);
+}
+
+TEST(RenderPlan, FrameSizesFollowTheAspectAndTheBase) {
+    const std::vector<std::tuple<std::string, int32_t, int32_t, int32_t>> cases = {
+        {"16:9", 720, 1280, 720},  {"16:9", 1080, 1920, 1080}, {"1:1", 2000, 1080, 1080},
+        {"9:16", 1079, 720, 1280}, {"4:3", 720, 720, 1280},    {"16:9 ", 720, 720, 1280},
+    };
+    for (const auto& [aspect, height, w, h] : cases) {
+        const auto f = edit::output_size(aspect, height);
+        EXPECT_EQ(std::make_pair(f.width, f.height), std::make_pair(w, h)) << aspect << " " << height;
+    }
+}
+
+TEST(RenderPlan, DestinationsThatFfmpegCouldMisreadGetTheFilePrefix) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"-y.mp4", "file:-y.mp4"},
+        {"pipe:1", "file:pipe:1"},
+        {"tcp://host:1/x.mp4", "file:tcp://host:1/x.mp4"},
+        {"/home/a/b:c.mp4", "/home/a/b:c.mp4"},
+        {"out.mp4", "out.mp4"},
+        {"dir/a:b.mp4", "dir/a:b.mp4"},
+    };
+    for (const auto& [dest, arg] : cases) EXPECT_EQ(edit::output_target(dest), arg) << dest;
+}
+
+TEST(Overlays, ColoursBecomeFilterColoursOrWhite) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {" #ff0000 ", "0xff0000"},
+        {"#FF000080", "0xFF000080"},
+        {"#FFF", "#FFF"},
+        {"red", "red"},
+        {"#ff00zz", "#ff00zz"},
+        {"", "white"},
+        {" \t", "white"},
+        {"red@0.5", "white"},
+        {"white:fontsize=99", "white"},
+        {"red'[x];", "white"},
+        {"红色", "white"},
+    };
+    for (const auto& [colour, filter] : cases) EXPECT_EQ(edit::hex_color(colour), filter) << colour;
+}
+
+TEST(Overlays, MosaicsCutTheirBoxInsideTheFrame) {
+    Plan disc({media(0, 0, 2), overlay("mosaic", R"({"shape":"circle","w":0.5,"h":0.1})", 0.5)});
+    EXPECT_NE(
+        disc.graph().find("[b0]split[mb0][ms0];[ms0]crop=360:640:180:320,scale=43:77,scale=360:640:flags=neighbor,"
+                          "setsar=1,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(lte((X-180.0)^2+"
+                          "(Y-320.0)^2,32400.0),255,0)'[mm0];[mb0][mm0]overlay=180:320:enable='between(t,0.000,"
+                          "2.000)'[mo0];[mo0]null[vo]"),
+        std::string::npos)
+        << disc.graph();
+
+    EditClip edge = overlay("mosaic", R"({"style":"blur","w":5,"h":0,"strength":1})", 1.0);
+    edge.pos_x = 1.0;
+    EditClip tiny = overlay("mosaic", R"({"style":"blur","w":0.0195,"h":0.0203,"strength":0.03})", 0.5);
+    Plan p({media(0, 0, 2), edge, tiny, overlay("mosaic", "not json", 0.5)});
+    const std::string& g = p.graph();
+    EXPECT_NE(g.find("crop=720:26:0:1254,boxblur=16:1,setsar=1[mm0]"), std::string::npos) << g;
+    EXPECT_NE(g.find("[mo0]split[mb1][ms1];[ms1]crop=14:26:353:627,boxblur=2:1"), std::string::npos) << g;
+    EXPECT_NE(g.find("[ms2]crop=216:384:252:448,scale=26:46,scale=216:384:flags=neighbor,setsar=1[mm2]"),
+              std::string::npos)
+        << g;
+}
+
+TEST(Overlays, TextLinesAreCentredAndNumberedAcrossSubtitlesAndTexts) {
+    Plan p({media(0, 0, 2), overlay("subtitle", "第一行\n\n第二行\n第三行"), overlay("subtitle", " \n "),
+            overlay("text", R"({"content":"甲\n乙","size":0.001,"color":"#00ff00"})", 0.2)});
+    const std::string& g = p.graph();
+    ASSERT_TRUE(p.plan.text_dir);
+    for (int i = 0; i < 5; ++i) EXPECT_NE(g.find("[txt" + std::to_string(i) + "]"), std::string::npos) << g;
+    EXPECT_EQ(g.find("[txt5]"), std::string::npos) << g;
+    EXPECT_NE(g.find("[txt4]null[vo]"), std::string::npos) << g;
+    EXPECT_NE(g.find("fontsize=41:borderw=3:bordercolor=black@0.9:x=(w-text_w)/2+w*0.0000:y=h*0.8800+(-52.5)"),
+              std::string::npos)
+        << g;
+    EXPECT_NE(g.find("y=h*0.8800+(0.0)"), std::string::npos) << g;
+    EXPECT_NE(g.find("fontcolor=0x00ff00:fontsize=26:"), std::string::npos) << g;  // 0.02 of 1280
+    EXPECT_NE(g.find("expansion=none"), std::string::npos);
+
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(p.plan.text_dir->path()))
+        files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"s0_0.txt", "s0_1.txt", "s0_2.txt", "t0_0.txt", "t0_1.txt"}));
+
+    const auto dir = p.plan.text_dir->path();
+    p.plan.text_dir.reset();
+    EXPECT_FALSE(std::filesystem::exists(dir));
+}
+
+TEST(Overlays, EveryFontKeyFindsAnInstalledFontWithChineseGlyphs) {
+    std::vector<std::optional<std::string>> fonts = {edit::default_font()};
+    for (const char* key : {"songti", "heiti", "kaiti", "pingfang", "unknown"}) fonts.push_back(edit::text_fontfile(key));
+    for (const auto& font : fonts) {
+        ASSERT_TRUE(font);
+        EXPECT_TRUE(std::filesystem::is_regular_file(*font)) << *font;
+        const auto langs = test_support::run_command({"fc-query", "-f", "%{lang}\n", *font});
+        EXPECT_NE(langs.output.find("zh-cn"), std::string::npos) << *font;
+    }
+}
+}  // namespace

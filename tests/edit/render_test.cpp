@@ -1,0 +1,226 @@
+#include <fstream>
+#include <functional>
+#include "edit_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+using RenderTest = EditFixture;
+
+struct Probed {
+    int width = 0, height = 0;
+    double duration = 0;
+    std::vector<std::string> streams;
+};
+
+Probed summary(const fs::path& file) {
+    const Json info = probe(file);
+    Probed p;
+    p.duration = std::stod(info["format"]["duration"].get<std::string>());
+    for (const auto& s : info["streams"]) {
+        p.streams.push_back(s["codec_name"]);
+        if (s["codec_type"] == "video") p.width = s["width"], p.height = s["height"];
+    }
+    return p;
+}
+
+TEST_F(RenderTest, TimelinesRenderAtTheirFrameSizeAndLength) {
+    const auto red = [](EditFixture& f) { return f.media_clip(media_samples::coloured("red", 440), 0, 0); };
+    const auto blue = [](EditFixture& f, double start, const Json& more) {
+        return f.media_clip(media_samples::coloured("blue", 880), 0, start, more);
+    };
+    struct Case {
+        std::string name, aspect;
+        int32_t height;
+        std::function<Json(EditFixture&)> clips;
+        Json tracks;
+        int width, frame_height;
+        double duration;
+        std::vector<std::string> streams;
+    };
+    const Json fade = {{"transition", "dissolve"}, {"transition_dur", 0.5}};
+    const std::vector<Case> cases = {
+        {"one clip", "16:9", 720, [&](EditFixture& f) { return Json::array({red(f)}); },  //
+         Json::array(), 1280, 720, 2.0, {"h264", "aac"}},
+        {"a fade into the next clip, just below the 1080 base", "9:16", 1079,
+         [&](EditFixture& f) { return Json::array({red(f), blue(f, 2, fade)}); },  //
+         Json::array(), 720, 1280, 4.0, {"h264", "aac"}},
+        {"a gap, on the 1080 base", "1:1", 1080,
+         [&](EditFixture& f) { return Json::array({red(f), blue(f, 3, Json::object())}); },  //
+         Json::array(), 1080, 1080, 5.0, {"h264", "aac"}},
+        {"only a muted track: no sound", "4:3", 720,
+         [](EditFixture& f) { return Json::array({f.media_clip(media_samples::pattern(), 2, 0)}); },
+         Json::array({EditFixture::track(2, "video", 1)}), 720, 1280, 2.0, {"h264"}},
+        {"only sound: a black picture", "1:1", 720,
+         [](EditFixture& f) {
+             return Json::array({f.media_clip(media_samples::tone(1000), 1, 0.5, {{"kind", "audio"}})});
+         },
+         Json::array(), 720, 720, 3.5, {"h264", "aac"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string p = make_project(c.aspect);
+        save(p, c.clips(*this), c.tracks);
+        const Probed got = summary(render(p, c.height));
+        EXPECT_EQ(got.width, c.width);
+        EXPECT_EQ(got.height, c.frame_height);
+        EXPECT_NEAR(got.duration, c.duration, 0.15);
+        EXPECT_EQ(got.streams, c.streams);
+    }
+}
+
+TEST_F(RenderTest, SoundIsMixedAtEachClipsPlaceAndMutedClipsAreSilent) {
+    const std::string p = make_project("1:1");
+    save(p, Json::array({media_clip(media_samples::coloured("red", 440), 0, 0),
+                         media_clip(media_samples::coloured("blue", 3000), 0, 2, {{"muted", 1}}),
+                         media_clip(media_samples::tone(1000), 1, 1, {{"kind", "audio"}, {"volume", 0.5}})}));
+    const fs::path out = render(p);
+    EXPECT_GT(loudness(out, 0.2, 0.8, 440), -35);
+    EXPECT_LT(loudness(out, 0.2, 0.8, 1000), -55);  // the tone waits for its start
+    EXPECT_GT(loudness(out, 1.2, 1.8, 440), -35);   // both at once
+    EXPECT_GT(loudness(out, 1.2, 1.8, 1000), -35);
+    EXPECT_LT(loudness(out, 2.2, 3.8, 3000), -55);  // muted
+    EXPECT_GT(loudness(out, 2.2, 3.8, 1000), -35);
+}
+
+class OverlayTest : public EditFixture {
+protected:
+    // Renders a 720×720 timeline of one background clip and the overlays; returns the frame at 1 s.
+    Frame rendered(const fs::path& background, const Json& overlays, const Json& tracks = Json::array()) {
+        const std::string p = make_project("1:1");
+        Json clips = Json::array({media_clip(background, 0, 0, {{"muted", 1}})});
+        for (const auto& o : overlays) clips.push_back(o);
+        save(p, clips, tracks);
+        return frame_at(render(p, 720, "render" + std::to_string(++renders_) + ".mp4"), 1.0);
+    }
+    static Json overlay(const std::string& kind, const Json& text, double x, double y, int64_t track = 3) {
+        return clip("", track, 0,
+                    {{"kind", kind},
+                     {"text", text.is_string() ? text : Json(text.dump())},
+                     {"out_s", 2},
+                     {"pos_x", x},
+                     {"pos_y", y}});
+    }
+    int renders_ = 0;
+};
+
+TEST_F(OverlayTest, SubtitlesAndTextsAreDrawnWhereTheyArePlaced) {
+    const fs::path blue = media_samples::coloured("blue", 440);
+    const Frame plain = rendered(blue, Json::array());
+    const Frame drawn = rendered(
+        blue, Json::array(
+                  {overlay("subtitle", "字幕测试 Subtitle\n第二行", 0.5, 0.85),
+                   overlay("text", {{"content", "标题 100% 'q' :;[x]"}, {"size", 0.1}, {"color", "#ff0000"}}, 0.5, 0.3),
+                   overlay("text", {{"content", "角落"}, {"size", 0.08}, {"color", "red;drawbox"}}, 0.15, 0.6)}));
+    EXPECT_GT(drawn.difference(plain, 0.38, 0.81, 0.62, 0.89), 4);                             // subtitle lines
+    EXPECT_GT(drawn.mean(0, 0.2, 0.25, 0.8, 0.35), plain.mean(0, 0.2, 0.25, 0.8, 0.35) + 15);  // red title
+    // A colour that could carry filter syntax is drawn white instead of breaking the render.
+    EXPECT_GT(drawn.mean(1, 0.02, 0.55, 0.28, 0.65), plain.mean(1, 0.02, 0.55, 0.28, 0.65) + 15);
+    EXPECT_LT(drawn.difference(plain, 0.0, 0.0, 1.0, 0.15), 2);  // nothing at the top
+}
+
+TEST_F(OverlayTest, OverlaysOnMutedTracksAndBlankTextsDrawNothingButMosaicsStay) {
+    const fs::path pattern = media_samples::pattern();
+    const Frame plain = rendered(pattern, Json::array());
+    const Frame masked = rendered(
+        pattern,
+        Json::array({overlay("subtitle", "静音轨道", 0.5, 0.85, 4), overlay("text", {{"content", "静音"}}, 0.5, 0.6, 4),
+                     overlay("subtitle", " \n ", 0.5, 0.2), overlay("text", "not json", 0.5, 0.3),
+                     overlay("mosaic", {{"w", 0.4}, {"h", 0.3}, {"strength", 0.1}}, 0.5, 0.5, 4)}),
+        Json::array({track(4, "mosaic", 1)}));
+    EXPECT_GT(masked.difference(plain, 0.35, 0.4, 0.65, 0.6), 8);  // the pixelated box
+    EXPECT_LT(masked.difference(plain, 0.0, 0.7, 1.0, 1.0), 2);    // no subtitle, no text
+    EXPECT_LT(masked.difference(plain, 0.0, 0.0, 1.0, 0.3), 2);
+}
+
+TEST_F(RenderTest, AClipLongerThanItsMediaHoldsItsLastFrame) {
+    const std::string p = make_project("1:1");
+    save(p, Json::array({media_clip(media_samples::coloured("red", 440), 0, 0, {{"out_s", 3}})}));
+    const auto out = render(p);
+    const Frame playing = frame_at(out, 1.0), held = frame_at(out, 2.7);
+    EXPECT_GT(held.mean(0, 0.1, 0.1, 0.9, 0.9), 100);  // red, not the black canvas
+    EXPECT_LT(held.difference(playing, 0.0, 0.0, 1.0, 1.0), 3);
+}
+
+TEST_F(RenderTest, ProgressRisesToOneHundred) {
+    const std::string p = make_project("1:1");
+    save(p, Json::array({media_clip(media_samples::coloured("red", 440), 0, 0),
+                         media_clip(media_samples::coloured("blue", 880), 0, 2)}));
+    std::mutex lock;
+    std::vector<std::pair<std::string, Json>> events;
+    const auto token = states.handle->events->attach([&](const std::string& name, const auto& payload) {
+        std::lock_guard guard(lock);
+        events.emplace_back(name, Json(payload));
+    });
+    render(p);
+    states.handle->events->detach(token);
+
+    ASSERT_GE(events.size(), 2u);
+    double last = -1;
+    for (size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].first, "export_progress");
+        const double v = events[i].second.get<double>();
+        EXPECT_GE(v, last);
+        EXPECT_LE(v, i + 1 == events.size() ? 100 : 99);
+        last = v;
+    }
+    EXPECT_EQ(last, 100);
+}
+
+TEST_F(RenderTest, FailuresNameTheirCause) {
+    std::ofstream(dir / "notes.mp4") << "not a video";
+    struct Case {
+        std::string name;
+        std::function<Json(EditFixture&)> clips;
+        std::string dest, code, detail_start, detail_part;
+    };
+    const std::vector<Case> cases = {
+        {"nothing on the timeline", [](EditFixture&) { return Json::array(); }, "out.mp4", "E_PARAM",
+         "timeline is empty", ""},
+        {"only overlays",
+         [](EditFixture& f) {
+             return Json::array({f.clip("", 0, 0, {{"kind", "subtitle"}, {"text", "x"}})});
+         },
+         "out.mp4", "E_PARAM", "时间线没有画面可导出", ""},
+        {"a file that is no video",
+         [this](EditFixture& f) { return Json::array({f.clip((dir / "notes.mp4").string(), 0, 0)}); }, "out.mp4",
+         "E_FFMPEG", "导出失败: ", "Invalid data found"},
+        {"a picture without sound left audible",
+         [](EditFixture& f) { return Json::array({f.media_clip(media_samples::pattern(), 0, 0)}); }, "out.mp4",
+         "E_FFMPEG", "导出失败: ", "matches no streams"},
+        {"a destination in a missing directory",
+         [](EditFixture& f) { return Json::array({f.media_clip(media_samples::coloured("red", 440), 0, 0)}); },
+         "missing/out.mp4", "E_FFMPEG", "导出失败: ", "No such file or directory"},
+        {"a clip path leaving the media directory",
+         [](EditFixture& f) { return Json::array({f.clip("../outside.mp4", 0, 0)}); }, "out.mp4", "E_PATH", "", ""},
+    };
+    std::vector<std::string> progress;
+    const auto token = states.handle->events->attach(
+        [&](const std::string&, const auto& payload) { progress.push_back(Json(payload).dump()); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string p = make_project("1:1");
+        save(p, c.clips(*this));
+        const Json err =
+            fails("edit_export", {{"projectId", p}, {"destPath", (dir / c.dest).string()}, {"height", 720}});
+        EXPECT_EQ(err["code"], c.code);
+        const std::string detail = err["detail"];
+        EXPECT_TRUE(detail.starts_with(c.detail_start)) << detail;
+        EXPECT_NE(detail.find(c.detail_part), std::string::npos) << detail;
+        EXPECT_LE(std::count(detail.begin(), detail.end(), '|'), 5) << detail;
+    }
+    states.handle->events->detach(token);
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), "100"), 0);
+}
+
+TEST_F(RenderTest, ADestinationThatLooksLikeAnOptionIsWrittenAsAFile) {
+    const std::string p = make_project("1:1");
+    save(p, Json::array({media_clip(media_samples::coloured("red", 440), 0, 0)}));
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    const Outcome o = dispatcher->run("edit_export", {{"projectId", p}, {"destPath", "-out.mp4"}, {"height", 720}});
+    fs::current_path(before);
+    EXPECT_EQ(o.kind, Outcome::Kind::Resolved) << o.body;
+    EXPECT_EQ(summary(dir / "-out.mp4").width, 720);
+}
+}  // namespace
