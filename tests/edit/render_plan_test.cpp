@@ -51,9 +51,9 @@ TEST(RenderPlan, OnePictureClipMakesTheWholeCommandLine) {
         "color=black:s=720x1280:d=2.000:r=30[base];"
         "[0:v]trim=duration=2.000,setpts=PTS-STARTPTS,fps=30,"
         "scale=720:1280:force_original_aspect_ratio=decrease,pad=720:1280:(ow-iw)/2:(oh-ih)/2,setsar=1,"
-        "format=yuv420p,tpad=stop_mode=clone:stop_duration=2.000,setpts=PTS+0.000/TB[v0];"
+        "format=yuv420p,setpts=PTS+0.000/TB[v0];"
         "[0:a]atrim=duration=2.000,asetpts=PTS-STARTPTS,aresample=44100,adelay=0:all=1[a0];"
-        "[base][v0]overlay=eof_action=pass:enable='between(t,0.000,2.000)'[b0];[b0]null[vo];"
+        "[base][v0]overlay=enable='between(t,0.000,2.000)'[b0];[b0]null[vo];"
         "[a0]amix=inputs=1:normalize=0:duration=longest[ao]";
     std::vector<std::string> args = {"-y", "-ss", "0.000", "-i", (p.root.path() / "m/a.mp4").string()};
     args.insert(args.end(), {"-filter_complex", graph, "-map", "[vo]", "-map", "[ao]", "-c:a", "aac"});
@@ -110,11 +110,11 @@ TEST(RenderPlan, FadesReachBackOverAnAbuttingClip) {
         EXPECT_EQ(leads[0], 0) << c.name;
     }
     Plan p({media(0, 0, 2), media(0, 2, 3, "fade")});
-    EXPECT_NE(p.graph().find("format=yuva420p,fade=t=in:st=0:d=0.500:alpha=1,tpad=stop_mode=clone:stop_duration=3.000,"
+    EXPECT_NE(p.graph().find("format=yuva420p,fade=t=in:st=0:d=0.500:alpha=1,"
                              "setpts=PTS+1.500/TB[v1]"),
               std::string::npos);
     EXPECT_NE(p.graph().find("adelay=1500:all=1[a1]"), std::string::npos);
-    EXPECT_NE(p.graph().find("[b0][v1]overlay=eof_action=pass:enable='between(t,1.500,4.500)'[b1]"), std::string::npos);
+    EXPECT_NE(p.graph().find("[b0][v1]overlay=enable='between(t,1.500,4.500)'[b1]"), std::string::npos);
 }
 
 TEST(RenderPlan, FrameSizesFollowTheAspectAndTheBase) {

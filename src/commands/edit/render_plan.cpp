@@ -40,18 +40,13 @@ std::string scaling(FrameSize f) {
            ":(ow-iw)/2:(oh-ih)/2,setsar=1";
 }
 
-// A clip whose media runs out before its visible end holds its last frame (tpad clones it);
-// its overlay then passes the picture through once the clip's stream ends. An overlay that
-// instead repeats an ended stream copies every frame of the composed picture from then on,
-// which made a 12-clip timeline render at more than twice the cost of a plain concatenation.
 std::string video_chain(size_t i, const EditClip& c, double lead, double shifted, const std::string& scale) {
     const std::string n = std::to_string(i);
     const std::string visible = fixed(visible_length(c), 3);
     std::string chain =
         "[" + n + ":v]trim=duration=" + visible + ",setpts=PTS-STARTPTS,fps=" + std::to_string(kFps) + "," + scale;
     chain += lead > 0 ? ",format=yuva420p,fade=t=in:st=0:d=" + fixed(lead, 3) + ":alpha=1" : ",format=yuv420p";
-    return chain + ",tpad=stop_mode=clone:stop_duration=" + visible + ",setpts=PTS+" + fixed(shifted, 3) + "/TB[v" + n +
-           "];";
+    return chain + ",setpts=PTS+" + fixed(shifted, 3) + "/TB[v" + n + "];";
 }
 
 // A text directory only when something is drawn with text; without one those lines are left out.
@@ -134,7 +129,7 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
         if (c.kind == "audio") continue;
         const double shifted = c.start_s - leads[i];
         const std::string label = "b" + std::to_string(i);
-        graph.text += "[" + graph.label + "][v" + std::to_string(i) + "]overlay=eof_action=pass:enable='between(t," +
+        graph.text += "[" + graph.label + "][v" + std::to_string(i) + "]overlay=enable='between(t," +
                       fixed(shifted, 3) + "," + fixed(shifted + visible_length(c), 3) + ")'[" + label + "];";
         graph.label = label;
     }
