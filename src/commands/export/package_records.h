@@ -1,4 +1,5 @@
 #pragma once
+#include "models/records.h"
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,11 @@
 // each with the table's columns in the table's order. The column lists below are the one
 // description that the writer, the reader and the import's statements all follow.
 namespace export_ {
+
+// Rows whose records already carry exactly the table's columns are written as those records.
+using PkAssetVersion = AssetVersion;
+using PkShot = Shot;
+using PkTake = Take;
 
 struct PkProject {
     std::string id, title;
@@ -25,32 +31,11 @@ struct PkAsset {
     int64_t created_at = 0, updated_at = 0;
 };
 
-struct PkAssetVersion {
-    std::string asset_id;
-    int64_t version = 0;
-    std::string desc_prompt;
-    std::optional<std::string> persona_prompt;
-    std::string ref_images;
-    std::optional<std::string> variant, note;
-    int64_t created_at = 0;
-};
-
 struct PkEpisode {
     std::string id, project_id;
     int64_t no = 0;
     std::optional<std::string> title, logline, script, recap;
     std::string status;
-};
-
-struct PkShot {
-    std::string id, episode_id;
-    int64_t scene_no = 0, shot_no = 0;
-    std::string order_key;
-    int64_t duration_s = 0;
-    std::string action_prompt;
-    std::optional<std::string> dialogue;
-    std::string gen_mode;
-    std::optional<std::string> selected_take_id;
 };
 
 struct PkShotAsset {
@@ -67,16 +52,6 @@ struct PkTask {
     std::optional<int64_t> cost_credits;
     std::optional<std::string> billing_mode;
     int64_t created_at = 0, updated_at = 0;
-};
-
-struct PkTake {
-    std::string id;
-    std::optional<std::string> shot_id;
-    std::string task_id, file_path;
-    std::optional<std::string> thumb_path;
-    std::optional<double> duration_s;
-    std::optional<std::string> sha256;
-    int64_t created_at = 0;
 };
 
 struct Package {
