@@ -1,14 +1,20 @@
 #pragma once
 #include "app/call.h"
 #include "core/json.h"
+#include "core/json_writer.h"
 #include <span>
+#include <variant>
 #include <vector>
 
 // One command: its name and the function that reads its arguments (in declaration
-// order, into locals) and runs it. A command that returns nothing answers null.
+// order, into locals) and runs it. A command that returns nothing answers null. A command
+// whose result is large may write its JSON text itself instead of returning a tree.
 struct CommandSpec {
     const char* name;
-    OJson (*run)(const Call&);
+    std::variant<OJson (*)(const Call&), JsonText (*)(const Call&)> run;
+
+    // The command's result as compact JSON text.
+    std::string result_text(const Call& call) const;
 };
 
 // Each command group lists its commands in its own table; the dispatcher joins them.

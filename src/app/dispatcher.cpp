@@ -8,7 +8,7 @@ std::string not_found(const std::string& name) { return "Command " + name + " no
 Outcome execute(const CommandSpec& command, const Json& arguments, const States& states) {
     try {
         Call call(command.name, arguments, states);
-        return {Outcome::Kind::Resolved, command.run(call).dump(-1, ' ', false, Json::error_handler_t::replace)};
+        return {Outcome::Kind::Resolved, command.result_text(call)};
     } catch (const DispatchError& e) {
         return {Outcome::Kind::Rejected, e.what()};
     } catch (const std::exception& e) {

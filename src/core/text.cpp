@@ -75,8 +75,12 @@ size_t char_count(std::string_view s) {
 bool is_valid_utf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         auto lead = static_cast<unsigned char>(s[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
         size_t len = seq_len(lead);
-        if (len == 1 && lead >= 0x80) return false;
+        if (len == 1) return false;
         if (i + len > s.size()) return false;
         for (size_t k = 1; k < len; ++k)
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;

@@ -90,17 +90,17 @@ Shot Shot::read(const db::Row& r) {
     return s;
 }
 
-void Shot::write(OJson& o) const {
-    o["id"] = id;
-    o["episode_id"] = episode_id;
-    o["scene_no"] = scene_no;
-    o["shot_no"] = shot_no;
-    o["order_key"] = order_key;
-    o["duration_s"] = duration_s;
-    o["action_prompt"] = action_prompt;
-    o["dialogue"] = opt_json(dialogue);
-    o["gen_mode"] = gen_mode;
-    o["selected_take_id"] = opt_json(selected_take_id);
+void Shot::write(JsonWriter& o) const {
+    o.member("id", id)
+        .member("episode_id", episode_id)
+        .member("scene_no", scene_no)
+        .member("shot_no", shot_no)
+        .member("order_key", order_key)
+        .member("duration_s", duration_s)
+        .member("action_prompt", action_prompt)
+        .member("dialogue", dialogue)
+        .member("gen_mode", gen_mode)
+        .member("selected_take_id", selected_take_id);
 }
 
 Take Take::read(const db::Row& r) {
@@ -208,13 +208,13 @@ ShotAssetEntry ShotAssetEntry::read(const db::Row& r) {
     return e;
 }
 
-OJson ShotAssetEntry::to_json() const {
-    OJson o = OJson::object();
-    o["shot_id"] = shot_id;
-    o["asset_id"] = asset_id;
-    o["asset_version"] = asset_version;
-    o["variant_key"] = opt_json(variant_key);
-    o["name"] = name;
-    o["kind"] = kind;
-    return o;
+void ShotAssetEntry::write(JsonWriter& o) const {
+    o.begin_object()
+        .member("shot_id", shot_id)
+        .member("asset_id", asset_id)
+        .member("asset_version", asset_version)
+        .member("variant_key", variant_key)
+        .member("name", name)
+        .member("kind", kind)
+        .end_object();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/json.h"
+#include "core/json_writer.h"
 #include "db/row.h"
 #include <cstdint>
 #include <optional>
@@ -42,7 +43,7 @@ struct Shot {
     std::optional<std::string> selected_take_id;
 
     static Shot read(const db::Row& r);
-    void write(OJson& out) const;  // flattened into a container's object
+    void write(JsonWriter& out) const;  // flattened into an open object
 };
 
 struct Take {
@@ -95,7 +96,7 @@ struct ShotAssetEntry {
     std::string name, kind;
 
     static ShotAssetEntry read(const db::Row& r);
-    OJson to_json() const;
+    void write(JsonWriter& out) const;
 };
 
 // Reads every row of a prepared statement; the first row that fails fails the whole read.

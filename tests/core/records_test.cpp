@@ -63,7 +63,9 @@ TEST_F(Records, MembersNullsAndDefaults) {
     EXPECT_EQ(version[0].to_json()["ref_images"], "[]");  // the text, not an array
 
     auto pick = read<ShotAssetEntry>("SELECT * FROM shot_asset");
-    EXPECT_EQ(pick[0].to_json().dump(),
+    JsonWriter pick_text;
+    pick[0].write(pick_text);
+    EXPECT_EQ(std::move(pick_text).take(),
               R"({"shot_id":"s","asset_id":"a","asset_version":1,"variant_key":null,"name":"","kind":""})");
 
     auto takes = read<Take>("SELECT * FROM take ORDER BY id");
@@ -73,8 +75,11 @@ TEST_F(Records, MembersNullsAndDefaults) {
     EXPECT_EQ(takes[1].to_json()["duration_s"], 5.0);
 
     auto shots = read<Shot>("SELECT * FROM shot");
-    OJson flat;
-    shots[0].write(flat);
+    JsonWriter shot_text;
+    shot_text.begin_object();
+    shots[0].write(shot_text);
+    shot_text.end_object();
+    const OJson flat = OJson::parse(std::move(shot_text).take());
     EXPECT_EQ(flat.size(), 10u);
     EXPECT_EQ(flat.begin().key(), "id");
 }

@@ -42,11 +42,9 @@ OJson shot_create(AppState& app, const std::string& episode_id, std::optional<in
     return view.to_json();
 }
 
-OJson shot_list(AppState& app, const std::string& episode_id) {
+JsonText shot_list(AppState& app, const std::string& episode_id) {
     auto conn = app.pool->acquire();
-    OJson out = OJson::array();
-    for (const auto& v : shot::episode_shot_views(*conn, episode_id)) out.push_back(v.to_json());
-    return out;
+    return shot::episode_shot_views_json(*conn, episode_id);
 }
 
 OJson shot_update(AppState& app, const std::string& id, const ShotUpdate& patch) {

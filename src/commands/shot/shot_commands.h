@@ -2,6 +2,7 @@
 #include "app/app_state.h"
 #include "commands/shot/shot_inputs.h"
 #include "core/json.h"
+#include "core/json_writer.h"
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,7 +10,7 @@
 class TaskQueue;
 
 OJson shot_create(AppState& app, const std::string& episode_id, std::optional<int64_t> scene_no);
-OJson shot_list(AppState& app, const std::string& episode_id);
+JsonText shot_list(AppState& app, const std::string& episode_id);
 OJson shot_update(AppState& app, const std::string& id, const ShotUpdate& patch);
 OJson shot_delete(AppState& app, const std::string& id);
 

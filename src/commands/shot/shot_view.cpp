@@ -72,15 +72,19 @@ std::vector<ShotDTO> complete(SQLite::Database& db, std::vector<Shot> shots, con
 }
 }  // namespace
 
-OJson ShotDTO::to_json() const {
-    OJson o = OJson::object();
+void ShotDTO::write(JsonWriter& o) const {
+    o.begin_object();
     shot.write(o);
-    OJson list = OJson::array();
-    for (const auto& a : assets) list.push_back(a.to_json());
-    o["assets"] = std::move(list);
-    o["take_count"] = take_count;
-    o["last_task_status"] = opt_json(last_task_status);
-    return o;
+    o.key("assets").begin_array();
+    for (const auto& a : assets) a.write(o);
+    o.end_array();
+    o.member("take_count", take_count).member("last_task_status", last_task_status).end_object();
+}
+
+OJson ShotDTO::to_json() const {
+    JsonWriter o;
+    write(o);
+    return OJson::parse(std::move(o).take());
 }
 
 namespace shot {
@@ -105,9 +109,13 @@ ShotDTO shot_dto_by_id(db::Pool& pool, const std::string& id) {
     return shot_dto_by_id(*conn, id);
 }
 
-std::vector<ShotDTO> episode_shot_views(SQLite::Database& db, const std::string& episode_id) {
+JsonText episode_shot_views_json(SQLite::Database& db, const std::string& episode_id) {
     SQLite::Statement st(db, "SELECT * FROM shot WHERE episode_id = ? ORDER BY order_key");
     st.bind(1, episode_id);
-    return complete(db, read_all<Shot>(st), kEpisode, episode_id);
+    JsonWriter o;
+    o.begin_array();
+    for (const auto& v : complete(db, read_all<Shot>(st), kEpisode, episode_id)) v.write(o);
+    o.end_array();
+    return {std::move(o).take()};
 }
 }  // namespace shot

@@ -15,6 +15,7 @@ struct ShotDTO {
     int64_t take_count = 0;
     std::optional<std::string> last_task_status;
 
+    void write(JsonWriter& out) const;
     OJson to_json() const;
 };
 
@@ -24,6 +25,6 @@ Shot fetch_shot(SQLite::Database& db, const std::string& id);
 ShotDTO shot_dto(SQLite::Database& db, Shot shot);
 ShotDTO shot_dto_by_id(SQLite::Database& db, const std::string& id);
 ShotDTO shot_dto_by_id(db::Pool& pool, const std::string& id);
-// Every shot of an episode in order-key order, completed with a fixed number of queries.
-std::vector<ShotDTO> episode_shot_views(SQLite::Database& db, const std::string& episode_id);
+// Every shot of an episode in order-key order as a JSON array, read with a fixed number of queries.
+JsonText episode_shot_views_json(SQLite::Database& db, const std::string& episode_id);
 }  // namespace shot

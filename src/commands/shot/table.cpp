@@ -44,7 +44,7 @@ constexpr CommandSpec kCommands[] = {
          return shot_update(c.app(), id, patch);
      }},
     {"shot_list",
-     [](const Call& c) -> OJson {
+     [](const Call& c) -> JsonText {
          auto episode_id = c.arg<std::string>("episodeId");
          return shot_list(c.app(), episode_id);
      }},
