@@ -5,7 +5,7 @@
 // command ran (the peak is reset right before it) next to its size before the command. The
 // video is incompressible (like real H.264), so the package stores it without deflate. The
 // machine may be busy, so the rounds alternate copies with exports and imports, and the
-// figures are medians.
+// figures are medians. An export that replaces an earlier package is timed apart.
 #include "app/dispatcher.h"
 #include "app/startup.h"
 #include "db/ids.h"
@@ -152,6 +152,9 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
             sync_disk();
         };
         for (int round = 0; round < kRounds; ++round) {
+            // Like the copy, each export writes a new file: replacing an existing package costs
+            // more on ext4, which flushes a file renamed over another.
+            fs::remove(package);
             copy();
             export_s.push_back(timed(exporter, "project_export_package", args));
             sync_disk();
@@ -163,6 +166,8 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
             }
             sync_disk();
         }
+        const double replacing_s = timed(exporter, "project_export_package", args);  // over the last round's package
+        sync_disk();
         fs::remove(package);
         const Memory exported = measure_memory(source, "project_export_package", args);
         const Memory imported = measure_memory(target, "project_import_package", import_args);
@@ -171,6 +176,7 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
         state.counters["cp_s"] = median(cp_s);
         state.counters["export_s"] = median(export_s);
         state.counters["import_s"] = median(import_s);
+        state.counters["export_replacing_s"] = replacing_s;
         state.counters["export_vs_cp"] = median(cp_s) / median(export_s);  // throughput against cp: at least 0.5 wanted
         state.counters["import_vs_cp"] = median(cp_s) / median(import_s);
         state.counters["export_peak_MB"] = exported.peak_mb;  // at most 64 wanted

@@ -204,6 +204,45 @@ TEST_F(ExportFixture, TakeWhoseTaskIsNowhereRollsBackEveryRow) {
     EXPECT_EQ(files::read(media() / s.take_path()), "bytes") << "media files are written before the rows";
 }
 
+// The package's bytes with every occurrence of one text replaced by another of its length.
+void patch_bytes(const fs::path& path, const std::string& from, const std::string& to) {
+    std::string bytes = files::read(path);
+    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()))
+        bytes.replace(at, from.size(), to);
+    files::write(path, bytes);
+}
+
+// Entries are written several at a time: one whose data no longer matches its checksum
+// still fails the whole import, and no partly written file is left behind.
+TEST_F(ExportFixture, EntryFailingItsChecksumFailsTheImportAndLeavesNoPartialFile) {
+    const pkg::Sample s;
+    const auto package = out / "p.vmpkg";
+    std::vector<pkg::Entry> entries;
+    for (char c = 'a'; c <= 'h'; ++c)
+        entries.push_back({"media/" + s.project + "/clip-" + c + ".mp4", std::string(300000, c)});
+    pkg::write_package(package, s.manifest().dump(), entries);
+    patch_bytes(package, "ffff", "ffFf");  // stored entries: the data lies in the archive as it is
+
+    const Json error = fails("project_import_package", {{"srcFile", package.string()}});
+    EXPECT_EQ(error["code"], "E_IO");
+    EXPECT_NE(error["detail"].get<std::string>().find("clip-f.mp4"), std::string::npos) << error;
+    EXPECT_EQ(seed::count(pool(), "project"), 0);
+    for (const auto& [name, digest] : files::tree(media())) EXPECT_FALSE(name.ends_with(".part")) << name;
+}
+
+// A name the archive holds twice is written once, with its last entry's data, as writing the
+// entries one after the other would leave it.
+TEST_F(ExportFixture, NameRepeatedInTheArchiveKeepsItsLastEntry) {
+    const pkg::Sample s;
+    const auto package = out / "p.vmpkg";
+    pkg::write_package(package, s.manifest().dump(),
+                       {{"media/" + s.project + "/a.txt", "first"}, {"media/" + s.project + "/b.txt", "second"}});
+    patch_bytes(package, s.project + "/b.txt", s.project + "/a.txt");  // libzip itself never writes a name twice
+
+    EXPECT_EQ(ok("project_import_package", {{"srcFile", package.string()}})["media_files"], 1);
+    EXPECT_EQ(files::read(media() / s.project / "a.txt"), "second");
+}
+
 TEST_F(ExportFixture, MissingPackageFileIsAnIoError) {
     const Json error = fails("project_import_package", {{"srcFile", (out / "absent.vmpkg").string()}});
     EXPECT_EQ(error["code"], "E_IO");

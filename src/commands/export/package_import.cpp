@@ -6,6 +6,11 @@
 #include "commands/export/package_manifest.h"
 #include "commands/export/zip_reader.h"
 #include "core/text.h"
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -14,6 +19,7 @@ namespace {
 using export_::ZipReader;
 
 constexpr size_t kChunk = 1 << 20;
+constexpr size_t kMaxWorkers = 4;
 
 std::string manifest_of(const ZipReader& zip) {
     const auto index = zip.find("data.json");
@@ -59,6 +65,7 @@ struct MediaEntry {
 std::vector<MediaEntry> media_entries(const ZipReader& zip, const export_::Package& package, const MediaStore& store,
                                       export_::ImportGuard& guard) {
     std::vector<MediaEntry> out;
+    std::unordered_map<std::string, size_t> seen;
     const std::string project_dir = package.project.id + "/";
     for (uint64_t i = 0; i < zip.count(); ++i) {
         const auto entry = zip.entry(i);
@@ -80,19 +87,45 @@ std::vector<MediaEntry> media_entries(const ZipReader& zip, const export_::Packa
         if (rest.starts_with("thumbs/")) guard.check_thumbnail(rest, entry.name);
         else if (!rest.starts_with(project_dir))
             throw AppError::param("package entry " + entry.name + " lies outside the project's media");
-        out.push_back({i, rest});
+        // A name the archive repeats is written once, from its last entry, as writing them in turn would leave it.
+        if (auto [at, fresh] = seen.try_emplace(rest, out.size()); !fresh) out[at->second].index = i;
+        else out.push_back({i, rest});
     }
     return out;
 }
 
-void extract(const ZipReader& zip, const std::vector<MediaEntry>& entries, const fs::path& root) {
-    std::vector<char> buffer(kChunk);
-    for (const auto& e : entries) {
-        auto stream = zip.open(e.index);
-        export_::ContainedFile out(root, e.relative);
-        while (const size_t n = stream.read(buffer.data(), buffer.size())) out.write(std::string_view(buffer.data(), n));
-        out.commit();
-    }
+void extract_one(const ZipReader& zip, const MediaEntry& e, const fs::path& root, std::vector<char>& buffer) {
+    auto stream = zip.open(e.index);
+    export_::ContainedFile out(root, e.relative);
+    while (const size_t n = stream.read(buffer.data(), buffer.size())) out.write(std::string_view(buffer.data(), n));
+    out.commit();
+}
+
+// Several entries are written at once, each worker reading through an archive handle of its
+// own: checksumming what is read and copying it into the page cache is most of the time,
+// and it divides across cores. The first failure stops the workers at their next entry.
+void extract(const fs::path& src, const std::vector<MediaEntry>& entries, const fs::path& root) {
+    const size_t workers = std::min<size_t>({kMaxWorkers, entries.size(), std::max(1u, std::thread::hardware_concurrency())});
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex failure_mutex;
+    auto work = [&] {
+        try {
+            const ZipReader zip(src);
+            std::vector<char> buffer(kChunk);
+            for (size_t i; !failed && (i = next++) < entries.size();) extract_one(zip, entries[i], root, buffer);
+        } catch (...) {
+            std::lock_guard lock(failure_mutex);
+            if (!failure) failure = std::current_exception();
+            failed = true;
+        }
+    };
+    std::vector<std::jthread> threads;
+    for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+    work();
+    threads.clear();  // joins
+    if (failure) std::rethrow_exception(failure);
 }
 }  // namespace
 
@@ -107,7 +140,7 @@ OJson project_import_package(AppState& app, const std::string& src_file) {
         guard.check_rows();
         entries = media_entries(zip, package, *app.media_store, guard);
     }
-    extract(zip, entries, app.media_store->root());
+    extract(src_file, entries, app.media_store->root());
     export_::write_package_rows(*app.pool, package);
 
     OJson out;

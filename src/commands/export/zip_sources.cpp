@@ -1,5 +1,6 @@
 #include "commands/export/zip_sources.h"
 #include "commands/export/output_file.h"
+#include "commands/export/write_behind.h"
 #include "core/app_error.h"
 #include "core/atomic_file.h"
 #include <algorithm>
@@ -97,20 +98,41 @@ zip_int64_t file_callback(void* state, void* data, zip_uint64_t len, zip_source_
 }
 
 // The archive is always new: libzip only writes it, going back now and then to fill in a
-// header, so the data collects in a buffer that is written out at its file offset.
+// header, so the data collects in a buffer that is written out at its file offset, on a
+// thread of its own while libzip checksums the next piece.
 struct ArchiveState : SourceState {
     using SourceState::SourceState;
     fs::path dest;
     std::optional<OutputFile> out;
+    std::optional<WriteBehind> writer;
     std::vector<char> buffer;
     uint64_t buffer_at = 0, size = 0;
 
+    void begin() {
+        out.emplace(dest);
+        writer.emplace([this](uint64_t offset, std::string_view bytes) { out->write_at(offset, bytes); });
+        buffer.reserve(kPiece);
+        buffer_at = size = 0;
+    }
+    void commit() {
+        flush();
+        writer->finish();
+        writer.reset();
+        out->commit();
+        out.reset();
+    }
+    void rollback() {
+        writer.reset();
+        out.reset();
+        buffer.clear();
+    }
     void flush() {
         if (buffer.empty()) return;
-        out->write_at(buffer_at, std::string_view(buffer.data(), buffer.size()));
+        const uint64_t at = buffer_at;
         buffer_at += buffer.size();
         size = std::max(size, buffer_at);
-        buffer.clear();
+        buffer = writer->write_at(at, std::move(buffer));
+        buffer.reserve(kPiece);
     }
     zip_int64_t write(const void* data, zip_uint64_t len) {
         const char* bytes = static_cast<const char*>(data);
@@ -148,23 +170,12 @@ zip_int64_t archive_callback(void* state, void* data, zip_uint64_t len, zip_sour
             case ZIP_SOURCE_SEEK:
             case ZIP_SOURCE_TELL:
             case ZIP_SOURCE_READ: return 0;
-            case ZIP_SOURCE_BEGIN_WRITE:
-                s.out.emplace(s.dest);
-                s.buffer.reserve(kPiece);
-                s.buffer_at = s.size = 0;
-                return 0;
+            case ZIP_SOURCE_BEGIN_WRITE: s.begin(); return 0;
             case ZIP_SOURCE_WRITE: return s.write(data, len);
             case ZIP_SOURCE_SEEK_WRITE: return s.seek(data, len);
             case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(s.buffer_at + s.buffer.size());
-            case ZIP_SOURCE_COMMIT_WRITE:
-                s.flush();
-                s.out->commit();
-                s.out.reset();
-                return 0;
-            case ZIP_SOURCE_ROLLBACK_WRITE:
-                s.out.reset();
-                s.buffer.clear();
-                return 0;
+            case ZIP_SOURCE_COMMIT_WRITE: s.commit(); return 0;
+            case ZIP_SOURCE_ROLLBACK_WRITE: s.rollback(); return 0;
             case ZIP_SOURCE_REMOVE:  // an archive without entries is no file at all
                 if (::unlink(s.dest.c_str()) != 0 && errno != ENOENT)
                     return s.refuse(ZIP_ER_REMOVE, errno, errno_text("cannot remove", s.dest));

@@ -1,0 +1,76 @@
+#include "commands/export/write_behind.h"
+
+namespace export_ {
+namespace {
+constexpr size_t kMaxInFlight = 2;
+}
+
+WriteBehind::WriteBehind(Sink sink) : sink_(std::move(sink)), thread_([this] { run(); }) {}
+
+WriteBehind::~WriteBehind() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void WriteBehind::run() {
+    for (;;) {
+        Piece piece;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            piece = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        std::exception_ptr failure;
+        try {
+            sink_(piece.offset, std::string_view(piece.bytes.data(), piece.bytes.size()));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        piece.bytes.clear();
+        {
+            std::lock_guard lock(mutex_);
+            if (failure && !failure_) {
+                failure_ = failure;
+                in_flight_ -= queue_.size();  // nothing after a failure is written
+                queue_.clear();
+            }
+            spare_.push_back(std::move(piece.bytes));
+            --in_flight_;
+        }
+        changed_.notify_all();
+    }
+}
+
+void WriteBehind::raise_failure() {
+    if (failure_) std::rethrow_exception(failure_);
+}
+
+std::vector<char> WriteBehind::write_at(uint64_t offset, std::vector<char> bytes) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return failure_ || in_flight_ < kMaxInFlight; });
+    raise_failure();
+    queue_.push_back({offset, std::move(bytes)});
+    ++in_flight_;
+    std::vector<char> next;
+    if (!spare_.empty()) {
+        next = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    lock.unlock();
+    changed_.notify_all();
+    return next;
+}
+
+void WriteBehind::finish() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return in_flight_ == 0; });
+    raise_failure();
+}
+
+}  // namespace export_
