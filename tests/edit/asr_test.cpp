@@ -124,7 +124,8 @@ TEST_F(AsrTest, ATimelineWithoutAudibleClipsFailsBeforeAnyUpload) {
     const std::string sample = stored(media_samples::coloured("red", 440));
     save(p,
          Json::array({clip(sample, 0, 0, {{"muted", 1}}), clip(sample, 1, 0), clip("", 2, 0),
-                      clip("", 3, 0, {{"kind", "subtitle"}, {"text", "x"}})}),
+                      clip("", 3, 0, {{"kind", "subtitle"}, {"text", "x"}}),
+                      clip(stored(media_samples::pattern()), 4, 0)}),  // a picture without sound
          Json::array({track(1, "video", 1)}));
     const Json err = fails("edit_gen_subtitles_asr", {{"projectId", p}});
     EXPECT_EQ(err, Json::parse(R"({"code":"E_PARAM","detail":"时间线没有可识别的音频"})"));

@@ -22,6 +22,22 @@ TEST(DurationReport, ReadsTheFirstDurationAsHoursMinutesSeconds) {
     for (const auto& [report, seconds] : cases) EXPECT_DOUBLE_EQ(edit::parse_duration(report), seconds) << report;
 }
 
+// Only a file that ffmpeg reads and finds without sound is silent: one it cannot read is left
+// for the render to fail on with ffmpeg's own words.
+TEST_F(ImportTest, SilenceIsAFileReadWithoutASoundStream) {
+    std::ofstream(dir / "notes.mp4") << "not a video";
+    const std::vector<std::pair<fs::path, bool>> cases = {
+        {media_samples::coloured("red", 440), false},
+        {media_samples::pattern(), true},
+        {media_samples::tone(1000), false},
+        {dir / "notes.mp4", false},
+        {dir / "absent.mp4", false},
+    };
+    for (const auto& [file, silent] : cases) EXPECT_EQ(edit::is_silent(file), silent) << file;
+    // A title that mentions audio names no stream.
+    EXPECT_TRUE(edit::reports_silence("  Metadata:\n    title           : Audio: none\n  Stream #0:0: Video: h264"));
+}
+
 TEST_F(ImportTest, CopiesTheFileIntoTheProjectAndMeasuresIt) {
     const std::string p = make_project();
     const fs::path upper = dir / "CLIP.MP4";

@@ -1,5 +1,6 @@
 #include "commands/edit/render_plan.h"
 #include <gtest/gtest.h>
+#include <set>
 #include "commands/edit/fonts.h"
 #include "commands/edit/overlays.h"
 #include "support/devcloud_process.h"
@@ -35,9 +36,11 @@ struct Plan {
     TempDir root;
     MediaStore store{root.path()};
     edit::RenderPlan plan;
+    // Every file carries sound unless its path is listed as silent.
     Plan(const std::vector<EditClip>& clips, const std::string& aspect = "9:16",
-         const std::vector<edit::EditTrack>& tracks = {})
-        : plan(edit::plan_render(clips, tracks, aspect, 720, store, "/out/x.mp4")) {}
+         const std::vector<edit::EditTrack>& tracks = {}, const std::set<std::string>& silent_files = {})
+        : plan(edit::plan_render(clips, tracks, aspect, 720, store, "/out/x.mp4",
+                                 [&](const EditClip& c) { return silent_files.count(c.file_path) > 0; })) {}
     const std::string& graph() const {
         for (size_t i = 0; i + 1 < plan.args.size(); ++i)
             if (plan.args[i] == "-filter_complex") return plan.args[i + 1];
@@ -87,6 +90,20 @@ TEST(RenderPlan, SilentClipsKeepTheirInputButAddNoSound) {
     Plan silent({on_muted_track}, "9:16", {{7, "video", 0, 1}});
     EXPECT_NE(std::find(silent.plan.args.begin(), silent.plan.args.end(), "-an"), silent.plan.args.end());
     EXPECT_EQ(silent.graph().find("amix"), std::string::npos);
+}
+
+// A file without a sound stream would make ffmpeg refuse the whole graph ("matches no streams").
+TEST(RenderPlan, FilesWithoutSoundAreLeftOutOfTheMix) {
+    EditClip mute_file = media(0, 0, 2), sounding = media(0, 2, 2);
+    mute_file.file_path = "m/silent.mp4";
+    Plan mixed({mute_file, sounding}, "9:16", {}, {"m/silent.mp4"});
+    EXPECT_EQ(mixed.graph().find("[0:a]"), std::string::npos) << mixed.graph();
+    EXPECT_NE(mixed.graph().find("[0:v]"), std::string::npos) << mixed.graph();
+    EXPECT_NE(mixed.graph().find("[a1]amix=inputs=1:"), std::string::npos) << mixed.graph();
+
+    Plan only_silent({mute_file}, "9:16", {}, {"m/silent.mp4"});
+    EXPECT_NE(std::find(only_silent.plan.args.begin(), only_silent.plan.args.end(), "-an"), only_silent.plan.args.end());
+    EXPECT_EQ(only_silent.graph().find("amix"), std::string::npos);
 }
 
 TEST(RenderPlan, FadesReachBackOverAnAbuttingClip) {

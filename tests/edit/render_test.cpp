@@ -51,6 +51,14 @@ TEST_F(RenderTest, TimelinesRenderAtTheirFrameSizeAndLength) {
         {"only a muted track: no sound", "4:3", 720,
          [](EditFixture& f) { return Json::array({f.media_clip(media_samples::pattern(), 2, 0)}); },
          Json::array({EditFixture::track(2, "video", 1)}), 720, 1280, 2.0, {"h264"}},
+        {"a picture without sound left audible: no sound", "16:9", 720,
+         [](EditFixture& f) { return Json::array({f.media_clip(media_samples::pattern(), 0, 0)}); },  //
+         Json::array(), 1280, 720, 2.0, {"h264"}},
+        {"a silent picture before one with sound", "16:9", 720,
+         [&](EditFixture& f) {
+             return Json::array({f.media_clip(media_samples::pattern(), 0, 0), blue(f, 2, Json::object())});
+         },
+         Json::array(), 1280, 720, 4.0, {"h264", "aac"}},
         {"only sound: a black picture", "1:1", 720,
          [](EditFixture& f) {
              return Json::array({f.media_clip(media_samples::tone(1000), 1, 0.5, {{"kind", "audio"}})});
@@ -185,9 +193,6 @@ TEST_F(RenderTest, FailuresNameTheirCause) {
         {"a file that is no video",
          [this](EditFixture& f) { return Json::array({f.clip((dir / "notes.mp4").string(), 0, 0)}); }, "out.mp4",
          "E_FFMPEG", "导出失败: ", "Invalid data found"},
-        {"a picture without sound left audible",
-         [](EditFixture& f) { return Json::array({f.media_clip(media_samples::pattern(), 0, 0)}); }, "out.mp4",
-         "E_FFMPEG", "导出失败: ", "matches no streams"},
         {"a destination in a missing directory",
          [](EditFixture& f) { return Json::array({f.media_clip(media_samples::coloured("red", 440), 0, 0)}); },
          "missing/out.mp4", "E_FFMPEG", "导出失败: ", "No such file or directory"},

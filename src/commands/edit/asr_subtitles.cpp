@@ -15,13 +15,16 @@
 namespace {
 constexpr size_t kReportedErrorLines = 4;
 
-// Clips whose sound is heard: not subtitles, not muted, not on a muted track, with a file.
+// Clips whose sound is heard: not subtitles, not muted, not on a muted track, with a file
+// that is not silent.
 std::vector<edit::EditClip> audible_clips(const std::vector<edit::EditClip>& clips,
-                                          const std::vector<edit::EditTrack>& tracks) {
+                                          const std::vector<edit::EditTrack>& tracks, const MediaStore& store) {
     const auto muted = edit::muted_tracks(tracks);
     std::vector<edit::EditClip> out;
     for (const auto& c : clips)
         if (c.kind != "subtitle" && muted.count(c.track) == 0 && c.muted == 0 && !c.file_path.empty()) out.push_back(c);
+    const auto silent = edit::silent_files(store, out);
+    std::erase_if(out, [&](const edit::EditClip& c) { return silent.count(c.file_path) > 0; });
     return out;
 }
 
@@ -113,7 +116,7 @@ std::vector<edit::SubtitleCue> lay_recognised(const Json& cues, uint32_t budget)
 OJson edit_gen_subtitles_asr(const AppHandle&, AppState& app, const std::string& project_id) {
     const auto clips = edit::load_clips(*app.pool, project_id);
     const auto tracks = edit::load_tracks(*app.pool, project_id);
-    const auto audible = audible_clips(clips, tracks);
+    const auto audible = audible_clips(clips, tracks, *app.media_store);
     if (audible.empty()) throw AppError::param("时间线没有可识别的音频");
 
     const CloudClient cloud = CloudClient::from_settings(*app.pool);

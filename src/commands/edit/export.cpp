@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <deque>
 #include "commands/edit/edit_commands.h"
+#include "commands/edit/filter_pieces.h"
 #include "commands/edit/number_text.h"
 #include "commands/edit/render_plan.h"
 #include "core/app_error.h"
@@ -45,7 +46,9 @@ OJson edit_export(const AppHandle& handle, AppState& app, const std::string& pro
     const auto clips = edit::load_clips(*app.pool, project_id);
     const auto tracks = edit::load_tracks(*app.pool, project_id);
     const std::string aspect = edit::aspect_ratio(*app.pool, project_id);
-    auto plan = edit::plan_render(clips, tracks, aspect, height, *app.media_store, dest_path);
+    const auto silent = edit::silent_files(*app.media_store, clips);
+    auto plan = edit::plan_render(clips, tracks, aspect, height, *app.media_store, dest_path,
+                                  [&](const edit::EditClip& c) { return silent.count(c.file_path) > 0; });
 
     const auto exe = ffmpeg::prepare();
     std::deque<std::string> errors;

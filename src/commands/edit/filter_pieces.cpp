@@ -1,7 +1,10 @@
 #include "commands/edit/filter_pieces.h"
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <thread>
 #include "commands/edit/number_text.h"
+#include "commands/edit/probe.h"
 
 namespace edit {
 namespace {
@@ -15,6 +18,24 @@ std::string volume_text(double volume) {
 std::string media_input_path(const MediaStore& store, const std::string& file_path) {
     if (!file_path.empty() && file_path.front() == '/') return file_path;
     return store.resolve(file_path).string();
+}
+
+std::set<std::string> silent_files(const MediaStore& store, const std::vector<EditClip>& clips) {
+    std::set<std::string> files;
+    for (const auto& c : clips)
+        if (!c.file_path.empty()) files.insert(c.file_path);
+    const std::vector<std::string> asked(files.begin(), files.end());
+    const size_t at_once = std::max(1u, std::thread::hardware_concurrency());
+    std::set<std::string> silent;
+    for (size_t first = 0; first < asked.size(); first += at_once) {
+        std::vector<std::future<bool>> answers;
+        const size_t last = std::min(asked.size(), first + at_once);
+        for (size_t i = first; i < last; ++i)
+            answers.push_back(std::async(std::launch::async, [&, i] { return is_silent(media_input_path(store, asked[i])); }));
+        for (size_t i = first; i < last; ++i)
+            if (answers[i - first].get()) silent.insert(asked[i]);
+    }
+    return silent;
 }
 
 void add_input(std::vector<std::string>& args, const MediaStore& store, const EditClip& clip) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 #include "commands/edit/timeline.h"
@@ -11,6 +12,11 @@ namespace edit {
 void add_input(std::vector<std::string>& args, const MediaStore& store, const EditClip& clip);
 // The clip's media file: a stored path under the media directory, an absolute path as it is.
 std::string media_input_path(const MediaStore& store, const std::string& file_path);
+// The stored paths, among the clips' media files, that ffmpeg reads and finds without sound:
+// such clips get no audio chain. A file that cannot be read is left to fail where ffmpeg
+// opens it, with ffmpeg's words. Each file is asked about once, several at a time, since
+// starting ffmpeg takes a while.
+std::set<std::string> silent_files(const MediaStore& store, const std::vector<EditClip>& clips);
 // Input i's sound cut to the clip's visible length, resampled, scaled and delayed, as "[a{i}]".
 std::string audio_chain(size_t i, const EditClip& clip, int sample_rate, int64_t delay);
 // The labelled sounds mixed without normalisation for as long as the longest, as "[ao]".

@@ -9,6 +9,16 @@ namespace edit {
 namespace {
 // A trimmed decimal number, or 0 when the text is not one.
 double number_or_zero(std::string_view piece) { return parse_number(text::trim(piece)).value_or(0.0); }
+
+// What ffmpeg reports on standard error when given the file as its only input.
+std::string report_on(const std::filesystem::path& file) {
+    const auto exe = ffmpeg::prepare();
+    try {
+        return ffmpeg::run_to_end(exe, {"-i", file.string()}).err;
+    } catch (const ffmpeg::StartError& e) {
+        throw AppError("E_FFMPEG", std::string("ffmpeg 运行失败: ") + e.what());
+    }
+}
 }  // namespace
 
 double parse_duration(std::string_view report) {
@@ -28,13 +38,22 @@ double parse_duration(std::string_view report) {
 }
 
 double probe_duration(const std::filesystem::path& file) {
-    const auto exe = ffmpeg::prepare();
-    ffmpeg::Collected run;
-    try {
-        run = ffmpeg::run_to_end(exe, {"-i", file.string()});
-    } catch (const ffmpeg::StartError& e) {
-        throw AppError("E_FFMPEG", std::string("ffmpeg 运行失败: ") + e.what());
-    }
-    return std::round(parse_duration(run.err) * 1000) / 1000;
+    return std::round(parse_duration(report_on(file)) * 1000) / 1000;
 }
+
+bool reports_silence(std::string_view report) {
+    bool streams = false;
+    for (size_t start = 0; start < report.size();) {
+        const size_t end = std::min(report.find('\n', start), report.size());
+        const std::string line = text::trim(report.substr(start, end - start));
+        if (line.starts_with("Stream #")) {
+            if (line.find(": Audio:") != std::string::npos) return false;
+            streams = true;
+        }
+        start = end + 1;
+    }
+    return streams;
+}
+
+bool is_silent(const std::filesystem::path& file) { return reports_silence(report_on(file)); }
 }  // namespace edit

@@ -95,7 +95,8 @@ std::string output_target(const std::string& dest) {
 }
 
 RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<EditTrack>& tracks,
-                       std::string_view aspect, int32_t height, const MediaStore& store, const std::string& dest) {
+                       std::string_view aspect, int32_t height, const MediaStore& store, const std::string& dest,
+                       const SilenceCheck& is_silent) {
     if (clips.empty()) throw AppError::param("timeline is empty");
     const Classified cls = classify(clips, tracks);
     if (cls.media.empty()) throw AppError::param("时间线没有画面可导出");
@@ -119,7 +120,8 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
         const EditClip& c = cls.media[i];
         const double shifted = c.start_s - leads[i];
         if (c.kind != "audio") graph.text += video_chain(i, c, leads[i], shifted, scale);
-        if (c.muted == 0 && muted.count(c.track) == 0) {
+        // A silent file has no sound stream for the chain to take; ffmpeg would refuse the graph.
+        if (c.muted == 0 && muted.count(c.track) == 0 && !is_silent(c)) {
             graph.text += audio_chain(i, c, 44100, delay_ms(shifted));
             audible.push_back(i);
         }

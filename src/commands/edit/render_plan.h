@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +35,11 @@ struct RenderPlan {
     std::optional<PrivateTempDir> text_dir;  // the drawtext files, removed with the plan
 };
 
+// Whether a media clip's file holds no sound; such a clip is left out of the mix.
+using SilenceCheck = std::function<bool(const EditClip&)>;
+
 // "E_PARAM" for a timeline without clips or without media clips.
 RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<EditTrack>& tracks,
-                       std::string_view aspect, int32_t height, const MediaStore& store, const std::string& dest);
+                       std::string_view aspect, int32_t height, const MediaStore& store, const std::string& dest,
+                       const SilenceCheck& is_silent);
 }  // namespace edit
