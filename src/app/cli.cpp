@@ -3,11 +3,17 @@
 #include "app/startup.h"
 #include "queue/task_queue.h"
 #include "shell/serve_server.h"
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace cli {
 
@@ -21,10 +27,13 @@ Started start(const startup::Options& options) {
 }
 
 namespace {
-ServeServer* running_server = nullptr;
+// SIGINT and SIGTERM only write a byte here (all a signal handler may safely do); a thread
+// of the server's reads it and stops the server.
+int stop_pipe[2] = {-1, -1};
 
 void stop_on_signal(int) {
-    if (running_server) running_server->stop();
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(stop_pipe[1], &byte, 1);
 }
 
 int serve(int port) {
@@ -36,12 +45,29 @@ int serve(int port) {
         return 1;
     }
     // Ready to stop cleanly before anyone can learn the address and ask it to.
-    running_server = &server;
+    if (::pipe2(stop_pipe, O_CLOEXEC) != 0) {
+        std::cerr << "velmora: cannot set up the stop signal\n";
+        return 1;
+    }
+    std::atomic<bool> listened{false};
+    std::thread stopper([&] {
+        char byte;
+        while (::read(stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        // The server ignores a stop that comes before it listens (a signal right after the
+        // address is printed), so it is asked again until it has stopped.
+        while (!listened) {
+            server.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
     std::signal(SIGINT, stop_on_signal);
     std::signal(SIGTERM, stop_on_signal);
     std::cout << server.url() << std::endl;
     server.listen();
-    running_server = nullptr;
+    listened = true;
+    stop_on_signal(0);  // lets the stopper end when no signal came
+    stopper.join();
     startup::on_exit(s.states);
     return 0;
 }
