@@ -5,6 +5,7 @@
 #include "shell/facilities/process.h"
 #include "shell/facilities/reply.h"
 #include "shell/facilities/shell.h"
+#include "shell/growing_pool.h"
 #include "core/sha256.h"
 #include <httplib.h>
 #include <openssl/rand.h>
@@ -95,7 +96,7 @@ struct ServeServer::Impl {
 };
 
 void ServeServer::Impl::routes() {
-    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server.new_task_queue = [] { return new GrowingPool(64); };
     server.set_tcp_nodelay(true);  // small JSON answers must not wait for delayed ACKs
     server.set_payload_max_length(size_t{256} << 20);
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
