@@ -1,11 +1,11 @@
 #include "shell/serve_server.h"
+#include "app/runtime.h"
 #include "shell/asset_scope.h"
 #include "shell/embedded_assets.h"
 #include "shell/facilities/app_context.h"
 #include "shell/facilities/process.h"
 #include "shell/facilities/reply.h"
 #include "shell/facilities/shell.h"
-#include "shell/growing_pool.h"
 #include "core/sha256.h"
 #include <httplib.h>
 #include <openssl/rand.h>
@@ -52,6 +52,18 @@ const char* mime_for(const std::string& path) {
     return "application/octet-stream";
 }
 
+// Connections are served by worker threads started as they are needed, up to a ceiling, and
+// kept for the next one: starting the whole ceiling before the first answer slowed the start.
+// Like httplib's own pool, shutdown lets the queued connections finish first.
+class ConnectionTasks : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> job) override { workers_.spawn(std::move(job)); }
+    void shutdown() override { workers_.finish(); }
+
+private:
+    Runtime workers_{{.max_workers = 64}};
+};
+
 // One subscriber's pending events for the server-sent event stream.
 struct EventQueue {
     std::mutex lock;
@@ -96,7 +108,7 @@ struct ServeServer::Impl {
 };
 
 void ServeServer::Impl::routes() {
-    server.new_task_queue = [] { return new GrowingPool(64); };
+    server.new_task_queue = [] { return new ConnectionTasks(); };
     server.set_tcp_nodelay(true);  // small JSON answers must not wait for delayed ACKs
     server.set_payload_max_length(size_t{256} << 20);
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {

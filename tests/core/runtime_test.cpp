@@ -1,4 +1,4 @@
-#include "shell/growing_pool.h"
+#include "app/runtime.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -8,13 +8,13 @@
 namespace {
 // Long-lived connections (an event stream, a render) each keep a thread: jobs that can only
 // finish together need as many threads at once, which the pool starts as they come.
-TEST(GrowingPool, StartsAThreadForEachJobThatFindsNoIdleOne) {
+TEST(Runtime, StartsAThreadForEachJobThatFindsNoIdleOne) {
     constexpr int kJobs = 12;
-    GrowingPool pool(kJobs);
+    Runtime pool({.max_workers = kJobs});
     std::latch all_started(kJobs);
     std::atomic<int> finished{0};
     for (int i = 0; i < kJobs; ++i)
-        pool.enqueue([&] {
+        pool.spawn([&] {
             all_started.count_down();
             // Bounded wait: a pool that cannot run them all at once fails instead of hanging.
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -22,15 +22,15 @@ TEST(GrowingPool, StartsAThreadForEachJobThatFindsNoIdleOne) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (all_started.try_wait()) ++finished;
         });
-    pool.shutdown();
+    pool.finish();
     EXPECT_EQ(finished, kJobs);
 }
 
-TEST(GrowingPool, StaysUnderItsCeilingAndFinishesQueuedJobsOnShutdown) {
-    GrowingPool pool(2);
+TEST(Runtime, StaysUnderItsCeilingAndFinishesQueuedJobsBeforeItEnds) {
+    Runtime pool({.max_workers = 2});
     std::atomic<int> running{0}, most{0}, done{0};
     for (int i = 0; i < 20; ++i)
-        pool.enqueue([&] {
+        pool.spawn([&] {
             const int now = ++running;
             int seen = most.load();
             while (now > seen && !most.compare_exchange_weak(seen, now)) {
@@ -39,7 +39,7 @@ TEST(GrowingPool, StaysUnderItsCeilingAndFinishesQueuedJobsOnShutdown) {
             --running;
             ++done;
         });
-    pool.shutdown();
+    pool.finish();
     EXPECT_EQ(done, 20);
     EXPECT_LE(most, 2);
     EXPECT_GE(most, 1);
