@@ -15,14 +15,10 @@
 namespace {
 constexpr size_t kReportedErrorLines = 4;
 
-// Clips whose sound is heard: not subtitles, not muted, not on a muted track, with a file
-// that is not silent.
+// The unmuted clips whose file is not silent.
 std::vector<edit::EditClip> audible_clips(const std::vector<edit::EditClip>& clips,
                                           const std::vector<edit::EditTrack>& tracks, const MediaStore& store) {
-    const auto muted = edit::muted_tracks(tracks);
-    std::vector<edit::EditClip> out;
-    for (const auto& c : clips)
-        if (c.kind != "subtitle" && muted.count(c.track) == 0 && c.muted == 0 && !c.file_path.empty()) out.push_back(c);
+    auto out = edit::unmuted_clips(clips, tracks);
     const auto silent = edit::silent_files(store, out);
     std::erase_if(out, [&](const edit::EditClip& c) { return silent.count(c.file_path) > 0; });
     return out;

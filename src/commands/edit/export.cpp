@@ -46,7 +46,7 @@ OJson edit_export(const AppHandle& handle, AppState& app, const std::string& pro
     const auto clips = edit::load_clips(*app.pool, project_id);
     const auto tracks = edit::load_tracks(*app.pool, project_id);
     const std::string aspect = edit::aspect_ratio(*app.pool, project_id);
-    const auto silent = edit::silent_files(*app.media_store, clips);
+    const auto silent = edit::silent_files(*app.media_store, edit::unmuted_clips(clips, tracks));
     auto plan = edit::plan_render(clips, tracks, aspect, height, *app.media_store, dest_path,
                                   [&](const edit::EditClip& c) { return silent.count(c.file_path) > 0; });
 

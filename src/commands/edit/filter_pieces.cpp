@@ -20,6 +20,14 @@ std::string media_input_path(const MediaStore& store, const std::string& file_pa
     return store.resolve(file_path).string();
 }
 
+std::vector<EditClip> unmuted_clips(const std::vector<EditClip>& clips, const std::vector<EditTrack>& tracks) {
+    const auto muted = muted_tracks(tracks);
+    std::vector<EditClip> out;
+    for (const auto& c : clips)
+        if (c.kind != "subtitle" && muted.count(c.track) == 0 && c.muted == 0 && !c.file_path.empty()) out.push_back(c);
+    return out;
+}
+
 std::set<std::string> silent_files(const MediaStore& store, const std::vector<EditClip>& clips) {
     std::set<std::string> files;
     for (const auto& c : clips)

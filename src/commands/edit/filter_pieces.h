@@ -12,6 +12,8 @@ namespace edit {
 void add_input(std::vector<std::string>& args, const MediaStore& store, const EditClip& clip);
 // The clip's media file: a stored path under the media directory, an absolute path as it is.
 std::string media_input_path(const MediaStore& store, const std::string& file_path);
+// Clips whose sound would be heard: not subtitles, not muted, not on a muted track, with a file.
+std::vector<EditClip> unmuted_clips(const std::vector<EditClip>& clips, const std::vector<EditTrack>& tracks);
 // The stored paths, among the clips' media files, that ffmpeg reads and finds without sound:
 // such clips get no audio chain. A file that cannot be read is left to fail where ffmpeg
 // opens it, with ffmpeg's words. Each file is asked about once, several at a time, since
