@@ -3,16 +3,10 @@
 #include <algorithm>
 #include "commands/edit/edit_commands.h"
 #include "commands/edit/number_text.h"
+#include "commands/shared_production/sql_bind.h"
 #include "db/ids.h"
 
 namespace {
-void bind_optional(SQLite::Statement& st, int index, const std::optional<double>& v) {
-    if (v)
-        st.bind(index, *v);
-    else
-        st.bind(index);
-}
-
 // One take per shot, episodes by number and shots by number: the selected take, else the
 // newest mp4 take; empty when the shot has neither.
 std::vector<std::string> shot_take_ids(db::Pool& pool, const std::string& project_id) {
@@ -56,7 +50,7 @@ OJson edit_save(AppState& app, const std::string& project_id, const std::vector<
         ins.bind(7, c.track);
         ins.bind(8, c.start_s);
         ins.bind(9, c.in_s);
-        bind_optional(ins, 10, c.out_s);
+        sql::bind_opt(ins, 10, c.out_s);
         ins.bind(11, c.transition);
         ins.bind(12, c.transition_dur);
         ins.bind(13, c.volume);

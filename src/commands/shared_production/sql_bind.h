@@ -14,4 +14,8 @@ inline void bind_opt(SQLite::Statement& st, int index, const std::optional<int64
     if (v) st.bind(index, *v);
     else st.bind(index);
 }
+inline void bind_opt(SQLite::Statement& st, int index, const std::optional<double>& v) {
+    if (v) st.bind(index, *v);
+    else st.bind(index);
+}
 }  // namespace sql
