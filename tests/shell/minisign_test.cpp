@@ -40,6 +40,19 @@ TEST_F(Minisign, AcceptsTheSignatureOfTheReleaseKey) {
     EXPECT_NE(pub.find(minisign::key_id_text(minisign::parse_public_key(pub).key_id)), std::string::npos);
 }
 
+TEST(MinisignKeyId, PrintedAsANumberWithoutLeadingZeros) {
+    const struct {
+        minisign::KeyId id;
+        const char* text;
+    } cases[] = {
+        {{0xB1, 0x62, 0x24, 0xC2, 0x23, 0x36, 0x79, 0x10}, "10793623C22462B1"},
+        {{0x3B, 0x77, 0x4D, 0x77, 0xD0, 0x5E, 0x92, 0x0B}, "B925ED0774D773B"},
+        {{0x01, 0, 0, 0, 0, 0, 0, 0}, "1"},
+        {{0, 0, 0, 0, 0, 0, 0, 0}, "0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(minisign::key_id_text(c.id), c.text);
+}
+
 TEST_F(Minisign, RefusesAnotherKeyATamperedFileAndATamperedComment) {
     const auto other = release_kit::make_key_pair(dir.path(), "other");
     EXPECT_NE(verdict(signature, other).find("signed with key"), std::string::npos);

@@ -1,6 +1,7 @@
 #include "shell/updater/minisign.h"
 #include "cloud/base64.h"
 #include <openssl/evp.h>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -86,6 +87,8 @@ std::string key_id_text(const KeyId& id) {
         out.push_back(hex[id[i] >> 4]);
         out.push_back(hex[id[i] & 15]);
     }
+    // ... without leading zeros, like printf's %X.
+    out.erase(0, std::min(out.find_first_not_of('0'), out.size() - 1));
     return out;
 }
 

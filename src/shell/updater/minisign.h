@@ -37,7 +37,7 @@ PublicKey parse_public_key(std::string_view text);
 // while it streams, so it never has to fit in memory.
 Signature parse_signature(std::string_view text);
 
-// Key ids are shown as minisign shows them: 16 upper-case hexadecimal digits.
+// Key ids are shown as minisign shows them: the id as an upper-case hexadecimal number.
 std::string key_id_text(const KeyId& id);
 
 // Checks, in order, the key id, the global signature over the trusted comment and the
