@@ -1,4 +1,5 @@
 #include "shell/desktop/media_proxy.h"
+#include "shell/desktop/content_type.h"
 #include "cloud/base64.h"
 #include "shell/asset_scope.h"
 #include "shell/facilities/app_context.h"
@@ -15,15 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 constexpr std::string_view kPrefix = "http://asset.localhost/";
 constexpr const char* kUser = "velmora";
-
-std::string mime_of(const fs::path& file) {
-    gchar* type = g_content_type_guess(file.c_str(), nullptr, 0, nullptr);
-    gchar* mime = g_content_type_get_mime_type(type);
-    std::string out = mime ? mime : "application/octet-stream";
-    g_free(mime);
-    g_free(type);
-    return out;
-}
 }  // namespace
 
 struct MediaProxy::Impl {
@@ -56,7 +48,7 @@ struct MediaProxy::Impl {
         }
         auto stream = std::make_shared<std::ifstream>(*file, std::ios::binary);
         // A sized provider: the server answers Range requests from it with 206.
-        res.set_content_provider(size, mime_of(*file), [stream](size_t offset, size_t length, httplib::DataSink& sink) {
+        res.set_content_provider(size, content_type_of(*file), [stream](size_t offset, size_t length, httplib::DataSink& sink) {
             std::vector<char> buffer(std::min<size_t>(length, 1 << 16));
             stream->seekg(static_cast<std::streamoff>(offset));
             stream->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));

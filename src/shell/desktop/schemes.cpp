@@ -1,4 +1,5 @@
 #include "shell/desktop/schemes.h"
+#include "shell/desktop/content_type.h"
 #include "shell/asset_scope.h"
 #include "shell/desktop/range_stream.h"
 #include "shell/desktop/scheme_response.h"
@@ -40,15 +41,6 @@ std::optional<std::string> body_of(WebKitURISchemeRequest* request) {
     }
     g_object_unref(stream);
     return body;
-}
-
-std::string mime_of(const std::filesystem::path& file) {
-    gchar* type = g_content_type_guess(file.c_str(), nullptr, 0, nullptr);
-    gchar* mime = g_content_type_get_mime_type(type);
-    std::string out = mime ? mime : "application/octet-stream";
-    g_free(mime);
-    g_free(type);
-    return out;
 }
 }  // namespace
 
@@ -164,7 +156,7 @@ void Schemes::serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     headers.emplace_back("Content-Length", std::to_string(length));
     if (method == "HEAD") {
         g_object_unref(in);
-        return finish_text(request, status, mime_of(*file), headers, "");
+        return finish_text(request, status, content_type_of(*file), headers, "");
     }
     if (first > 0 && !g_seekable_seek(G_SEEKABLE(in), static_cast<goffset>(first), G_SEEK_SET, nullptr, nullptr)) {
         g_object_unref(in);
@@ -172,5 +164,5 @@ void Schemes::serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     }
     GInputStream* body = first + length < size ? range_stream_new(G_INPUT_STREAM(in), length) : G_INPUT_STREAM(g_object_ref(in));
     g_object_unref(in);
-    finish(request, status, mime_of(*file), headers, body, static_cast<gint64>(length));
+    finish(request, status, content_type_of(*file), headers, body, static_cast<gint64>(length));
 }
