@@ -1,0 +1,101 @@
+import { describe, expect, it } from 'vitest';
+import { clip, overlay, track } from './testClips';
+import {
+  clipBlock,
+  clipStrip,
+  contentWidth,
+  formatClock,
+  rulerTicks,
+  timelineLength,
+  tracksInDisplayOrder,
+  visibleLength,
+  zoomIn,
+  zoomOut,
+} from './timelineModel';
+
+describe('visibleLength', () => {
+  it.each([
+    ['out point set', { in_s: 1, out_s: 4, src_duration: 10 }, 3],
+    ['open out point runs to the source end', { in_s: 2, out_s: null, src_duration: 10 }, 8],
+    ['never below 0.1 s', { in_s: 5, out_s: 5, src_duration: 10 }, 0.1],
+    ['out before in', { in_s: 5, out_s: 2, src_duration: 10 }, 0.1],
+    ['unknown source length', { in_s: 0, out_s: null, src_duration: 0 }, 0.1],
+  ])('%s', (_, fields, expected) => {
+    expect(visibleLength(clip('a', 0, 0, 1, fields))).toBeCloseTo(expected, 9);
+  });
+});
+
+describe('timelineLength', () => {
+  it.each([
+    ['no clips', [], 1],
+    ['short clips', [clip('a', 0, 0, 0.4)], 1],
+    ['the latest end on any track', [clip('a', 0, 0, 4), clip('b', -1, 2, 9), overlay('t', 'text', 1, 3, 2)], 11],
+  ])('%s', (_, clips, expected) => {
+    expect(timelineLength(clips)).toBe(expected);
+  });
+});
+
+describe('formatClock', () => {
+  it.each([
+    [0, '00:00'],
+    [9.99, '00:09'],
+    [61.5, '01:01'],
+    [3599, '59:59'],
+    [3600, '60:00'],
+    [6000, '100:00'],
+    [-3, '00:00'],
+    [Number.NaN, '00:00'],
+  ])('%s s → %s', (t, expected) => {
+    expect(formatClock(t)).toBe(expected);
+  });
+});
+
+describe('zoom', () => {
+  it.each([
+    [40, 52, 28],
+    [150, 160, 138],
+    [20, 32, 12],
+    [12, 24, 12],
+    [160, 160, 148],
+  ])('from %s: in %s, out %s', (zoom, zoomedIn, zoomedOut) => {
+    expect(zoomIn(zoom)).toBe(zoomedIn);
+    expect(zoomOut(zoom)).toBe(zoomedOut);
+  });
+});
+
+describe('track area geometry', () => {
+  it('orders tracks highest idx first', () => {
+    expect(tracksInDisplayOrder([track(0), track(2), track(-1)]).map((t) => t.idx)).toEqual([2, 0, -1]);
+  });
+
+  it('widens the content with the timeline but never below 600 px', () => {
+    expect(contentWidth(5, 40)).toBe(600);
+    expect(contentWidth(100, 40)).toBe(4200);
+  });
+
+  it('draws a tick every 5 s and four past the end', () => {
+    const ticks = rulerTicks(12, 40);
+    expect(ticks).toHaveLength(7);
+    expect(ticks[1]).toEqual({ x: 200, label: '00:05' });
+    expect(ticks[6].label).toBe('00:30');
+  });
+
+  it('keeps a block at least 20 px wide', () => {
+    expect(clipBlock(clip('a', 0, 2, 3), 40)).toEqual({ left: 80, width: 120 });
+    expect(clipBlock(clip('a', 0, 2, 0.1), 40).width).toBe(20);
+  });
+});
+
+describe('clipStrip', () => {
+  it.each([
+    ['length only', clip('a', 0, 0, 4), '4.0s'],
+    ['changed volume', clip('a', 0, 0, 4.25, { volume: 1.5 }), '4.3s · 150%'],
+    ['muted clip hides the volume', clip('a', 0, 0, 4, { volume: 0.5, muted: 1 }), '4.0s'],
+    ['audio clip hides the volume', clip('a', 0, 0, 4, { volume: 0.5, kind: 'audio' }), '4.0s'],
+    ['mosaic', overlay('m', 'mosaic', 0, 0, 3), '3.0s'],
+    ['subtitle shows its words instead', overlay('s', 'subtitle', 0, 0, 3), null],
+    ['text shows its words instead', overlay('t', 'text', 0, 0, 3), null],
+  ])('%s', (_, c, expected) => {
+    expect(clipStrip(c)).toBe(expected);
+  });
+});

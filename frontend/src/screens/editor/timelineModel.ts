@@ -1,0 +1,114 @@
+import type { EditClip, EditTrack } from './timelineTypes';
+
+// The derived values every part of the editor shares: clip lengths, the timeline's length,
+// track order and locks, the clock, zoom and the track area's geometry.
+
+/** A clip never shows for less than this, whatever its in and out points say. */
+export const MIN_VISIBLE_S = 0.1;
+
+/** Subtitle, text and mosaic clips have no source file: nothing bounds their length. */
+export function isOverlayKind(kind: string): boolean {
+  return kind === 'subtitle' || kind === 'text' || kind === 'mosaic';
+}
+
+/** The out point in the source: out_s, or the end of the source when it is open. */
+export function outPoint(clip: EditClip): number {
+  return clip.out_s ?? clip.src_duration;
+}
+
+export function visibleLength(clip: EditClip): number {
+  return Math.max(MIN_VISIBLE_S, outPoint(clip) - clip.in_s);
+}
+
+/** Where the clip stops covering the timeline (exclusive). */
+export function clipEnd(clip: EditClip): number {
+  return clip.start_s + visibleLength(clip);
+}
+
+export function covers(clip: EditClip, t: number): boolean {
+  return clip.start_s <= t && t < clipEnd(clip);
+}
+
+/** The timeline's length in seconds: the last clip end, at least 1. */
+export function timelineLength(clips: readonly EditClip[]): number {
+  let length = 1;
+  for (const clip of clips) length = Math.max(length, clipEnd(clip));
+  return length;
+}
+
+/** The idx of every locked track. */
+export function lockedTracks(tracks: readonly EditTrack[]): Set<number> {
+  return new Set(tracks.filter((t) => t.locked !== 0).map((t) => t.idx));
+}
+
+/** Tracks as the track area shows them: the highest idx on top. */
+export function tracksInDisplayOrder(tracks: readonly EditTrack[]): EditTrack[] {
+  return [...tracks].sort((a, b) => b.idx - a.idx);
+}
+
+/** The clip list with one clip changed; the same list when no clip has that id. */
+export function updateClip(clips: EditClip[], id: string, change: (clip: EditClip) => EditClip): EditClip[] {
+  const at = clips.findIndex((c) => c.id === id);
+  if (at < 0) return clips;
+  const next = clips.slice();
+  next[at] = change(clips[at]);
+  return next;
+}
+
+/** mm:ss with both parts two digits; minutes run past 59. */
+export function formatClock(seconds: number): string {
+  const t = Number.isFinite(seconds) && seconds > 0 ? seconds : 0;
+  const two = (n: number) => String(Math.floor(n)).padStart(2, '0');
+  return `${two(t / 60)}:${two(t % 60)}`;
+}
+
+export const ZOOM_DEFAULT = 40;
+export const ZOOM_MIN = 12;
+export const ZOOM_MAX = 160;
+const ZOOM_STEP = 12;
+
+export function zoomIn(zoom: number): number {
+  return Math.min(ZOOM_MAX, zoom + ZOOM_STEP);
+}
+
+export function zoomOut(zoom: number): number {
+  return Math.max(ZOOM_MIN, zoom - ZOOM_STEP);
+}
+
+// Track area geometry in pixels; dragging maps pointer positions back through the same numbers.
+export const RULER_HEIGHT = 24;
+export const ROW_HEIGHT = 40;
+export const HEADER_WIDTH = 92;
+const RULER_STEP_S = 5;
+
+/** Width of the scrolled timeline content. */
+export function contentWidth(length: number, zoom: number): number {
+  return Math.max(600, length * zoom + 200);
+}
+
+/** The ruler's ticks: one every 5 s, labelled with the clock, a few past the end. */
+export function rulerTicks(length: number, zoom: number): { x: number; label: string }[] {
+  const count = Math.ceil(length / RULER_STEP_S) + 4;
+  return Array.from({ length: count }, (_, k) => ({ x: RULER_STEP_S * k * zoom, label: formatClock(RULER_STEP_S * k) }));
+}
+
+/** A clip block's horizontal place in its row. */
+export function clipBlock(clip: EditClip, zoom: number): { left: number; width: number } {
+  return { left: clip.start_s * zoom, width: Math.max(20, visibleLength(clip) * zoom) };
+}
+
+/** The volume as a whole percentage. */
+export function volumePercent(clip: EditClip): number {
+  return Math.round(clip.volume * 100);
+}
+
+/**
+ * The strip at the bottom of a clip block: its length, and its volume when that was changed
+ * and can be heard; subtitle and text blocks show their words instead (null).
+ */
+export function clipStrip(clip: EditClip): string | null {
+  if (clip.kind === 'subtitle' || clip.kind === 'text') return null;
+  const length = `${visibleLength(clip).toFixed(1)}s`;
+  const showVolume = clip.kind !== 'audio' && clip.muted === 0 && clip.volume !== 1;
+  return showVolume ? `${length} · ${volumePercent(clip)}%` : length;
+}

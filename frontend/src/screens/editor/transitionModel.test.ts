@@ -1,0 +1,64 @@
+import { describe, expect, it } from 'vitest';
+import { clip, overlay, starts } from './testClips';
+import { countAv, setTransition, transitionForAll, transitionMarkers } from './transitionModel';
+
+describe('transitionMarkers', () => {
+  it('marks every picture clip with an earlier picture clip on its track', () => {
+    const clips = [
+      clip('b', 0, 5, 2),
+      clip('a', 0, 0, 5),
+      clip('solo', 1, 3, 2),
+      clip('music', 2, 0, 2, { kind: 'audio' }),
+      clip('after-music', 2, 4, 2),
+      overlay('t', 'text', 0, 9, 1),
+    ];
+    expect([...transitionMarkers(clips)]).toEqual(['b']);
+  });
+});
+
+describe('setTransition', () => {
+  const clips = [clip('a', 0, 0, 4), clip('b', 0, 6, 2), clip('c', 0, 8.04, 2)];
+
+  it.each([
+    ['a transition pulls a clip 2 s after the previous one back to its end', 'b', 'fade', 4],
+    ['none never moves it', 'b', 'none', 6],
+    ['a gap up to 0.05 s stays', 'c', 'dissolve', 8.04],
+    ['the first clip has nothing to join', 'a', 'fade', 0],
+  ])('%s', (_, id, transition, start) => {
+    const changed = setTransition(clips, id, transition).find((c) => c.id === id)!;
+    expect(changed.transition).toBe(transition);
+    expect(changed.start_s).toBeCloseTo(start, 9);
+  });
+
+  it('joins to the clip before it of any kind', () => {
+    const mixed = [clip('a', 0, 0, 2), clip('s', 0, 2, 3, { kind: 'audio' }), clip('b', 0, 7, 2)];
+    expect(setTransition(mixed, 'b', 'zoomin')[2].start_s).toBe(5);
+  });
+});
+
+describe('transitionForAll', () => {
+  const clips = [
+    clip('a2', 0, 10, 2),
+    clip('a1', 0, 0, 4, { transition: 'slideleft' }),
+    clip('a3', 0, 20, 2),
+    clip('b1', 1, 3, 2),
+    clip('b2', 1, 5.03, 2),
+    overlay('t', 'text', 0, 30, 1),
+  ];
+
+  it('gives every picture clip but each track’s first the transition and closes the gaps in a chain', () => {
+    const result = transitionForAll(clips, 'fade');
+    expect(starts(result)).toEqual({ a1: 0, a2: 4, a3: 6, b1: 3, b2: 5.03, t: 30 });
+    expect(result.map((c) => c.transition)).toEqual(['fade', 'slideleft', 'fade', 'none', 'fade', 'none']);
+  });
+
+  it('moves nothing for none', () => {
+    const result = transitionForAll(clips, 'none');
+    expect(starts(result)).toEqual(starts(clips));
+    expect(result[1].transition).toBe('slideleft');
+  });
+
+  it('counts picture clips', () => {
+    expect(countAv(clips)).toBe(5);
+  });
+});
