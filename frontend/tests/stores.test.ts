@@ -74,7 +74,7 @@ describe('toast store', () => {
 
 describe('confirmation store', () => {
   it('resolves the pending request with the answer and hides the dialog', async () => {
-    const { confirmStore, requestConfirm } = await import('../src/shell/confirm');
+    const { confirmStore, requestConfirm } = await import('../src/stores/confirm');
     const answer = requestConfirm({ message: 'Delete?\nReally?', danger: true });
     expect(confirmStore.getState()).toMatchObject({ open: true, options: { message: 'Delete?\nReally?', danger: true } });
     confirmStore.getState().respond(true);
@@ -83,7 +83,7 @@ describe('confirmation store', () => {
   });
 
   it('counts a request replaced by a new one as declined', async () => {
-    const { confirmStore, requestConfirm } = await import('../src/shell/confirm');
+    const { confirmStore, requestConfirm } = await import('../src/stores/confirm');
     const first = requestConfirm({ message: 'first' });
     const second = requestConfirm({ message: 'second' });
     await expect(first).resolves.toBe(false);

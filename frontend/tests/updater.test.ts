@@ -17,7 +17,7 @@ beforeEach(() => {
 // The update cache and the busy flag live for the page's life: each case loads the module anew.
 async function freshUpdater() {
   vi.resetModules();
-  return import('../src/shell/updater');
+  return import('../src/bridge/updater');
 }
 
 const calls = () => server.received.map((r) => [r.path.replace('/ipc/__shell/', ''), r.body]);

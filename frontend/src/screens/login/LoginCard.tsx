@@ -1,6 +1,6 @@
 import type { KeyboardEvent } from 'react';
 import { useT } from '../../i18n/useT';
-import { Button, Input } from '../../shell/ui';
+import { Button, Input } from '../../ui';
 import type { LoginForm } from './useLoginForm';
 
 const onEnter = (action: () => void) => (e: KeyboardEvent) => {
