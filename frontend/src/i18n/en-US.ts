@@ -540,6 +540,7 @@ export const enUS: Table = {
     failed: "Generation failed",
     generate: "Generate",
     generatingLong: "Generating, please wait…",
+    insufficientBalance: "Insufficient balance ({{balance}})",
     next: "Next",
     oneByRef: "1 (from reference)",
     pickOne: "Pick your favorite",

@@ -539,6 +539,7 @@ export const zhCN = {
     failed: "生成失败",
     generate: "开始生成",
     generatingLong: "正在生成，请稍候…",
+    insufficientBalance: "余额不足({{balance}})",
     next: "下一步",
     oneByRef: "1 张(参考图生成)",
     pickOne: "选择一张满意的",

@@ -1,7 +1,10 @@
+import type { ReactElement } from 'react';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { render } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { HashRouter } from 'react-router-dom';
 import { App } from '../../src/app/App';
+import { ToastLayer } from '../../src/app/Overlays';
 import { createQueryClient } from '../../src/app/queryClient';
 import { languageStore } from '../../src/i18n/language';
 import { confirmStore } from '../../src/stores/confirm';
@@ -13,7 +16,9 @@ export { fail } from './fakeNative';
 
 export interface RenderAppOptions {
   /** Where the page opens, such as "/login" or "/p/p1/tasks". */
-  route: string;
+  route?: string;
+  /** A piece to show alone (with the router and the toaster) instead of the routes. */
+  element?: ReactElement;
   /** Command name (or "__shell/<facility>") → result, `fail(...)`, or a function of the arguments. */
   answers?: Answers;
   /** The stored user's name; null for a signed-out page. */
@@ -25,7 +30,7 @@ export interface RenderAppOptions {
  * The whole app as the page runs it, over a fake native side: a fresh query cache, the given
  * route, stores as at a fresh start. Unanswered commands fail as unknown commands do.
  */
-export function renderApp({ route, answers = {}, signedInAs = 'tester', lang = 'zh-CN' }: RenderAppOptions) {
+export function renderApp({ route = '/', element, answers = {}, signedInAs = 'tester', lang = 'zh-CN' }: RenderAppOptions) {
   const native = installFakeNative(answers);
   toastStore.setState({ toasts: [] });
   confirmStore.setState({ open: false, options: null });
@@ -35,7 +40,14 @@ export function renderApp({ route, answers = {}, signedInAs = 'tester', lang = '
   const client = createQueryClient();
   const view = render(
     <QueryClientProvider client={client}>
-      <App />
+      {element ? (
+        <HashRouter>
+          {element}
+          <ToastLayer />
+        </HashRouter>
+      ) : (
+        <App />
+      )}
     </QueryClientProvider>,
   );
   return { ...view, ...native, client, user: userEvent.setup() };
