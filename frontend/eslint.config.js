@@ -48,7 +48,10 @@ export default tseslint.config(
       [['react-router-dom', '@tanstack/react-query'], ABOVE_UI],
     ],
   ),
-  layer(['src/i18n/**', 'src/stores/**', 'src/lib/**'], [[['**/bridge', '**/bridge/**', '**/screens/**', '**/app/**'], 'a layer below the bridge']]),
+  layer(
+    ['src/i18n/**', 'src/stores/**', 'src/lib/**'],
+    [[['**/bridge', '**/bridge/**', '**/screens/**', '**/app/**'], 'a layer below the bridge']],
+  ),
   layer(['src/bridge/**'], [[['**/screens/**', '**/app/**', '**/ui', '**/ui/**'], 'the bridge serves the screens, never the other way']]),
   layer(['src/screens/**'], [[['**/app/**'], 'screens get what the app owns through props']]),
 );

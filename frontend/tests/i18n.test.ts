@@ -62,7 +62,8 @@ describe('translation tables', () => {
     }
     expect(used.size).toBeGreaterThan(40);
     // Translations are drawn as text: nothing in the interface sets markup from a string.
-    for (const file of sources) expect(readFileSync(file, 'utf8'), file).not.toMatch(/dangerouslySetInnerHTML|\.innerHTML\s*=|insertAdjacentHTML/);
+    for (const file of sources)
+      expect(readFileSync(file, 'utf8'), file).not.toMatch(/dangerouslySetInnerHTML|\.innerHTML\s*=|insertAdjacentHTML/);
     for (const key of used) {
       expect(typeof zh.get(key), `${key} in zh-CN`).toBe('string');
       expect(typeof en.get(key), `${key} in en-US`).toBe('string');

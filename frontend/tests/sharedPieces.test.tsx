@@ -26,7 +26,10 @@ describe('estimated cost badge', () => {
     ];
     const app = renderApp({
       element: <>{estimates}</>,
-      answers: { ai_estimate: (args: { kind: string }) => (args.kind === 'video' ? { credits: 500, sufficient: true, balance: 900 } : fail('E_NETWORK')) },
+      answers: {
+        ai_estimate: (args: { kind: string }) =>
+          args.kind === 'video' ? { credits: 500, sufficient: true, balance: 900 } : fail('E_NETWORK'),
+      },
     });
     await waitFor(() => expect(screen.getAllByText('500')).toHaveLength(2));
     await new Promise((resolve) => setTimeout(resolve, 1500)); // past the cache's usual retry delay

@@ -24,9 +24,19 @@ describe('session store', () => {
 
   it.each<[string, string | undefined, { name: string } | null, unknown]>([
     ['nothing stored', undefined, null, null],
-    ['a current session', '{"state":{"user":{"name":"bob"}},"version":1}', { name: 'bob' }, { state: { user: { name: 'bob' } }, version: 1 }],
+    [
+      'a current session',
+      '{"state":{"user":{"name":"bob"}},"version":1}',
+      { name: 'bob' },
+      { state: { user: { name: 'bob' } }, version: 1 },
+    ],
     ['a version 0 guest', '{"state":{"user":{"name":"guest","guest":true}},"version":0}', null, { state: { user: null }, version: 1 }],
-    ['a version 0 user', '{"state":{"user":{"name":"carol"}},"version":0}', { name: 'carol' }, { state: { user: { name: 'carol' } }, version: 1 }],
+    [
+      'a version 0 user',
+      '{"state":{"user":{"name":"carol"}},"version":0}',
+      { name: 'carol' },
+      { state: { user: { name: 'carol' } }, version: 1 },
+    ],
     ['text that is not JSON', '{"state":', null, '{"state":'],
   ])('starts from %s', async (_name, before, user, after) => {
     const store = await loadSession(before);

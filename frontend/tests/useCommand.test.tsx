@@ -54,10 +54,25 @@ describe('useCommand', () => {
 
   it.each<[string, unknown, CommandOptions<[], never>, { text: string; type: string }[]]>([
     ['a translated code', { code: 'E_NETWORK', detail: 'refused' }, {}, [{ text: '网络不可用', type: 'error' }]],
-    ['a code without a text, with the screen fallback', { code: 'E_TASK_STATE', detail: '' }, { errorKey: 'login.codeInvalid' }, [{ text: '验证码错误或已过期', type: 'error' }]],
+    [
+      'a code without a text, with the screen fallback',
+      { code: 'E_TASK_STATE', detail: '' },
+      { errorKey: 'login.codeInvalid' },
+      [{ text: '验证码错误或已过期', type: 'error' }],
+    ],
     ['a plain-text dispatch failure', 'invalid args `id`', {}, [{ text: '操作失败，请重试', type: 'error' }]],
-    ['a code the call tells apart', { code: 'E_QUOTA', detail: '' }, { codeKeys: { E_QUOTA: 'errors.E_NETWORK' } }, [{ text: '网络不可用', type: 'error' }]],
-    ['a plain text that reads like a code the call tells apart', 'E_QUOTA', { codeKeys: { E_QUOTA: 'errors.E_NETWORK' } }, [{ text: '操作失败，请重试', type: 'error' }]],
+    [
+      'a code the call tells apart',
+      { code: 'E_QUOTA', detail: '' },
+      { codeKeys: { E_QUOTA: 'errors.E_NETWORK' } },
+      [{ text: '网络不可用', type: 'error' }],
+    ],
+    [
+      'a plain text that reads like a code the call tells apart',
+      'E_QUOTA',
+      { codeKeys: { E_QUOTA: 'errors.E_NETWORK' } },
+      [{ text: '操作失败，请重试', type: 'error' }],
+    ],
     ['a failure the screen does not report', { code: 'E_IO', detail: '' }, { errorKey: null }, []],
   ])('reports %s, invalidates nothing and resolves undefined', async (_name, rejection, options, expected) => {
     const onSuccess = vi.fn();

@@ -22,7 +22,11 @@ export const queryKeys = {
 
   /** Every asset list; of one project; of one kind ("all" for every kind). */
   assets: (projectId?: string, kind?: string) =>
-    projectId === undefined ? (['assets'] as const) : kind === undefined ? (['assets', projectId] as const) : (['assets', projectId, kind] as const),
+    projectId === undefined
+      ? (['assets'] as const)
+      : kind === undefined
+        ? (['assets', projectId] as const)
+        : (['assets', projectId, kind] as const),
   voices: () => ['voices'] as const,
   genLibrary: (projectId: string) => ['genLibrary', projectId] as const,
   /** The cost badge's estimate: equal parameters share one entry. */

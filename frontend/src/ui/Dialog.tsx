@@ -14,12 +14,7 @@ export function Dialog({ open, onClose, title, width = 520, children }: DialogPr
   return (
     <div className="fixed inset-0 z-50 overflow-y-auto bg-black/55 p-6">
       <div className="flex min-h-full items-center justify-center">
-        <div
-          role="dialog"
-          aria-modal="true"
-          className="vm-slide max-w-[94vw] rounded-2xl border border-line bg-card p-5"
-          style={{ width }}
-        >
+        <div role="dialog" aria-modal="true" className="vm-slide max-w-[94vw] rounded-2xl border border-line bg-card p-5" style={{ width }}>
           <div className="mb-4 flex items-center justify-between gap-4">
             <h2 className="text-[19px] font-bold">{title}</h2>
             <button

@@ -6,10 +6,7 @@ const base =
 // Typing names and prompts: no automatic capitals, corrections or spell marks unless asked.
 const plain = { autoCapitalize: 'off', autoCorrect: 'off', spellCheck: false } as const;
 
-export const Input = forwardRef<HTMLInputElement, InputHTMLAttributes<HTMLInputElement>>(function Input(
-  { className = '', ...props },
-  ref,
-) {
+export const Input = forwardRef<HTMLInputElement, InputHTMLAttributes<HTMLInputElement>>(function Input({ className = '', ...props }, ref) {
   return <input ref={ref} {...plain} {...props} className={`${base} ${className}`} />;
 });
 

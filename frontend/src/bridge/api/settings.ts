@@ -3,14 +3,7 @@ import { invokeCommand as call } from '../invoke';
 /** Stored texts by key, plus "logged_in" ("true" or "false"); model keys only when stored. */
 export type Settings = Record<string, string>;
 
-export type SettingKey =
-  | 'server_base_url'
-  | 'resolution'
-  | 'concurrency'
-  | 'model_video'
-  | 'model_image'
-  | 'model_llm'
-  | 'video_ref_limit';
+export type SettingKey = 'server_base_url' | 'resolution' | 'concurrency' | 'model_video' | 'model_image' | 'model_llm' | 'video_ref_limit';
 
 export interface AiModel {
   id: string;

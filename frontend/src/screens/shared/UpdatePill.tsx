@@ -39,8 +39,7 @@ export function UpdatePill({ update }: { update: Update }) {
         </>
       ) : (
         <>
-          <Download size={11} aria-hidden />
-          {' '}更新 v{update.version}
+          <Download size={11} aria-hidden /> 更新 v{update.version}
         </>
       )}
     </button>
