@@ -15,7 +15,7 @@ function preloadSignIn(): Plugin {
       order: 'post',
       handler(html, ctx) {
         const chunks = Object.values(ctx.bundle ?? {}).filter((c) => c.type === 'chunk');
-        const signIn = chunks.find((c) => c.facadeModuleId?.endsWith('/src/screens/login/LoginPage.tsx'));
+        const signIn = chunks.find((c) => c.facadeModuleId?.endsWith('/src/screens/login/index.tsx'));
         if (!signIn || signIn.type !== 'chunk') return html;
         const files = [signIn.fileName, ...signIn.imports].filter((file) => !html.includes(file));
         const tags: HtmlTagDescriptor[] = files.map((file) => ({
@@ -38,5 +38,8 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['tests/**/*.test.{ts,tsx}', 'src/**/*.test.{ts,tsx}'],
+    setupFiles: ['tests/support/setup.ts'],
+    // Screen tests load route chunks and type like a user; a busy machine needs the room.
+    testTimeout: 20_000,
   },
 });

@@ -21,7 +21,15 @@ const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 10;
 const BUDGET_KB = 250;
 const TARGET_MS = 400;
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.woff2': 'font/woff2', '.woff': 'font/woff', '.svg': 'image/svg+xml' };
+const TYPES = {
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.png': 'image/png',
+  '.woff2': 'font/woff2',
+  '.woff': 'font/woff',
+  '.svg': 'image/svg+xml',
+};
 
 function serveDist() {
   const server = createServer((req, res) => {
@@ -42,7 +50,9 @@ function serveDist() {
 function watchForm() {
   const ready = () => {
     const input = document.querySelector('input[name=email]');
-    const button = [...document.querySelectorAll('button')].find((b) => b.textContent.replace(/\s/g, '') === '登录' || b.textContent === 'Sign In');
+    const button = [...document.querySelectorAll('button')].find(
+      (b) => b.textContent.replace(/\s/g, '') === '登录' || b.textContent === 'Sign In',
+    );
     if (input && !input.disabled && button && !button.disabled && !window.__formReady) window.__formReady = performance.now();
   };
   new MutationObserver(ready).observe(document, { childList: true, subtree: true, attributes: true });
@@ -118,7 +128,9 @@ for (const r of results) {
   console.log(`  sign-in JavaScript: ${r.signInJsGzipKb} KB gzipped (target ≤ ${BUDGET_KB} KB) in ${r.scripts.length} files`);
   for (const s of r.scripts) console.log(`    ${s.url}  ${(s.bytes / 1024).toFixed(1)} KB, ${(s.gzip / 1024).toFixed(1)} KB gzipped`);
   const { first, median, max } = r.formUsableMs;
-  console.log(`  navigation → form usable: first ${first.toFixed(0)} ms, median ${median.toFixed(0)} ms, max ${max.toFixed(0)} ms (target ≤ ${TARGET_MS} ms)`);
+  console.log(
+    `  navigation → form usable: first ${first.toFixed(0)} ms, median ${median.toFixed(0)} ms, max ${max.toFixed(0)} ms (target ≤ ${TARGET_MS} ms)`,
+  );
 }
 mkdirSync(join(root, 'bench', 'results'), { recursive: true });
 writeFileSync(join(root, 'bench', 'results', 'route-budget.json'), JSON.stringify(results, null, 2));

@@ -1,5 +1,24 @@
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { aiApi, coreApi, editApi, exportApi, projectApi, voiceApi } from '../src/bridge/api';
+import * as apis from '../src/bridge/api';
+import {
+  aiApi,
+  assetApi,
+  authApi,
+  billingApi,
+  editApi,
+  episodeApi,
+  exportApi,
+  mcpApi,
+  projectApi,
+  settingsApi,
+  shotApi,
+  styleApi,
+  takeApi,
+  taskApi,
+  voiceApi,
+} from '../src/bridge/api';
 import { errorCode, invokeCommand } from '../src/bridge/invoke';
 import { json, startLoopback, text, type Answer } from './loopbackServer';
 
@@ -17,36 +36,96 @@ async function sent(call: () => Promise<unknown>) {
   return server.received.slice(before);
 }
 
+/** The command behind each wrapper of the bridge objects, learnt by calling them one at a time. */
+async function commandsOf(objects: object[]): Promise<string[]> {
+  const commands: string[] = [];
+  for (const wrapper of objects.flatMap((api) => Object.values(api) as ((...a: unknown[]) => Promise<unknown>)[])) {
+    const [request] = await sent(() => wrapper('x', 'y', 'z', 'w', 'v'));
+    commands.push(request.path.replace('/ipc/', ''));
+  }
+  return commands;
+}
+
 // [call, command, argument object on the wire]
 const cases: [string, () => Promise<unknown>, string, Record<string, unknown>][] = [
   ['projectList default', () => projectApi.projectList(), 'project_list', { includeArchived: false }],
-  ['projectCreate', () => projectApi.projectCreate({ title: 'T', aspect_ratio: '16:9' }), 'project_create', { input: { title: 'T', aspect_ratio: '16:9' } }],
+  [
+    'projectCreate',
+    () => projectApi.projectCreate({ title: 'T', aspect_ratio: '16:9' }),
+    'project_create',
+    { input: { title: 'T', aspect_ratio: '16:9' } },
+  ],
   ['projectUpdate', () => projectApi.projectUpdate('p1', { logline: 'L' }), 'project_update', { id: 'p1', patch: { logline: 'L' } }],
   ['projectArchive', () => projectApi.projectArchive('p1', true), 'project_archive', { id: 'p1', archived: true }],
-  ['stylesSync', () => projectApi.stylesSync(), 'styles_sync', {}],
-  ['assetList without kind', () => projectApi.assetList('p1'), 'asset_list', { projectId: 'p1' }],
-  ['assetList with kind', () => projectApi.assetList('p1', 'prop'), 'asset_list', { projectId: 'p1', kind: 'prop' }],
-  ['episodeCreate without title', () => coreApi.episodeCreate('p1'), 'episode_create', { projectId: 'p1' }],
-  ['shotCreate', () => coreApi.shotCreate('e1', 2), 'shot_create', { episodeId: 'e1', sceneNo: 2 }],
-  ['shotSetAssets', () => coreApi.shotSetAssets('s1', [{ asset_id: 'a1', variant_key: 'v' }]), 'shot_set_assets', { shotId: 's1', picks: [{ asset_id: 'a1', variant_key: 'v' }] }],
-  ['shotGenerate bare', () => coreApi.shotGenerate('s1'), 'shot_generate', { shotId: 's1' }],
-  ['shotGenerate full', () => coreApi.shotGenerate('s1', 'P', 'QUJD'), 'shot_generate', { shotId: 's1', overridePrompt: 'P', firstFrameData: 'QUJD' }],
-  ['takeSelect clear', () => coreApi.takeSelect('s1', null), 'take_select', { shotId: 's1', takeId: null }],
-  ['taskList', () => coreApi.taskList(20, 40), 'task_list', { limit: 20, offset: 40 }],
-  ['settingsSet', () => coreApi.settingsSet('resolution', '1080p'), 'settings_set', { key: 'resolution', value: '1080p' }],
-  ['mcpStart default port', () => coreApi.mcpStart(), 'mcp_start', {}],
-  ['authRegister no nickname', () => coreApi.authRegister('a@b', '12345678'), 'auth_register', { email: 'a@b', password: '12345678' }],
-  ['authReset', () => coreApi.authReset('a@b', '123456', 'newpass12'), 'auth_reset', { email: 'a@b', code: '123456', newPassword: 'newpass12' }],
-  ['aiEstimate kind only', () => coreApi.aiEstimate('voice_clone'), 'ai_estimate', { kind: 'voice_clone' }],
-  ['aiEstimate renames duration', () => coreApi.aiEstimate('video', { duration_s: 5, resolution: '720p', n: 1, chars: 3, quality: 'hd' }), 'ai_estimate', { kind: 'video', durationS: 5, resolution: '720p', n: 1, chars: 3, quality: 'hd' }],
-  ['orderCreateCredits default provider', () => coreApi.orderCreateCredits(1000), 'order_create_credits', { credits: 1000, provider: 'wechat' }],
-  ['assetAddRefImageData', () => coreApi.assetAddRefImageData('a1', 'QUJD'), 'asset_add_ref_image_data', { assetId: 'a1', dataBase64: 'QUJD' }],
-  ['assetGenImages', () => coreApi.assetGenImages('a1', 'P', ['http://x/1.png'], 2, 'hd'), 'asset_gen_images', { assetId: 'a1', prompt: 'P', refUrls: ['http://x/1.png'], n: 2, quality: 'hd' }],
-  ['assetAddRefFromTake', () => coreApi.assetAddRefFromTake('a1', 't1'), 'asset_add_ref_from_take', { assetId: 'a1', takeId: 't1' }],
-  ['edit save', () => editApi.save('p1', [], [{ idx: 0, kind: 'video', locked: 0, muted: 0 }]), 'edit_save', { projectId: 'p1', clips: [], tracks: [{ idx: 0, kind: 'video', locked: 0, muted: 0 }] }],
-  ['edit exportVideo', () => editApi.exportVideo('p1', '/tmp/o.mp4', 1080), 'edit_export', { projectId: 'p1', destPath: '/tmp/o.mp4', height: 1080 }],
+  ['stylesSync', () => styleApi.stylesSync(), 'styles_sync', {}],
+  ['assetList without kind', () => assetApi.assetList('p1'), 'asset_list', { projectId: 'p1' }],
+  ['assetList with kind', () => assetApi.assetList('p1', 'prop'), 'asset_list', { projectId: 'p1', kind: 'prop' }],
+  ['episodeCreate without title', () => episodeApi.episodeCreate('p1'), 'episode_create', { projectId: 'p1' }],
+  ['shotCreate', () => shotApi.shotCreate('e1', 2), 'shot_create', { episodeId: 'e1', sceneNo: 2 }],
+  [
+    'shotSetAssets',
+    () => shotApi.shotSetAssets('s1', [{ asset_id: 'a1', variant_key: 'v' }]),
+    'shot_set_assets',
+    { shotId: 's1', picks: [{ asset_id: 'a1', variant_key: 'v' }] },
+  ],
+  ['shotGenerate bare', () => shotApi.shotGenerate('s1'), 'shot_generate', { shotId: 's1' }],
+  [
+    'shotGenerate full',
+    () => shotApi.shotGenerate('s1', 'P', 'QUJD'),
+    'shot_generate',
+    { shotId: 's1', overridePrompt: 'P', firstFrameData: 'QUJD' },
+  ],
+  ['takeSelect clear', () => takeApi.takeSelect('s1', null), 'take_select', { shotId: 's1', takeId: null }],
+  ['taskList', () => taskApi.taskList(20, 40), 'task_list', { limit: 20, offset: 40 }],
+  ['settingsSet', () => settingsApi.settingsSet('resolution', '1080p'), 'settings_set', { key: 'resolution', value: '1080p' }],
+  ['mcpStart default port', () => mcpApi.mcpStart(), 'mcp_start', {}],
+  ['authRegister no nickname', () => authApi.authRegister('a@b', '12345678'), 'auth_register', { email: 'a@b', password: '12345678' }],
+  [
+    'authReset',
+    () => authApi.authReset('a@b', '123456', 'newpass12'),
+    'auth_reset',
+    { email: 'a@b', code: '123456', newPassword: 'newpass12' },
+  ],
+  ['aiEstimate kind only', () => authApi.aiEstimate('voice_clone'), 'ai_estimate', { kind: 'voice_clone' }],
+  [
+    'aiEstimate renames duration',
+    () => authApi.aiEstimate('video', { duration_s: 5, resolution: '720p', n: 1, chars: 3, quality: 'hd' }),
+    'ai_estimate',
+    { kind: 'video', durationS: 5, resolution: '720p', n: 1, chars: 3, quality: 'hd' },
+  ],
+  [
+    'orderCreateCredits default provider',
+    () => billingApi.orderCreateCredits(1000),
+    'order_create_credits',
+    { credits: 1000, provider: 'wechat' },
+  ],
+  [
+    'assetAddRefImageData',
+    () => assetApi.assetAddRefImageData('a1', 'QUJD'),
+    'asset_add_ref_image_data',
+    { assetId: 'a1', dataBase64: 'QUJD' },
+  ],
+  [
+    'assetGenImages',
+    () => assetApi.assetGenImages('a1', 'P', ['http://x/1.png'], 2, 'hd'),
+    'asset_gen_images',
+    { assetId: 'a1', prompt: 'P', refUrls: ['http://x/1.png'], n: 2, quality: 'hd' },
+  ],
+  ['assetAddRefFromTake', () => assetApi.assetAddRefFromTake('a1', 't1'), 'asset_add_ref_from_take', { assetId: 'a1', takeId: 't1' }],
+  [
+    'edit save',
+    () => editApi.save('p1', [], [{ idx: 0, kind: 'video', locked: 0, muted: 0 }]),
+    'edit_save',
+    { projectId: 'p1', clips: [], tracks: [{ idx: 0, kind: 'video', locked: 0, muted: 0 }] },
+  ],
+  [
+    'edit exportVideo',
+    () => editApi.exportVideo('p1', '/tmp/o.mp4', 1080),
+    'edit_export',
+    { projectId: 'p1', destPath: '/tmp/o.mp4', height: 1080 },
+  ],
   ['aiSuggestProject', () => aiApi.aiSuggestProject('kw'), 'ai_suggest_project', { keywords: 'kw' }],
-  ['exportTakes', () => aiApi.exportTakes('e1', '/tmp'), 'export_takes', { episodeId: 'e1', dir: '/tmp' }],
+  ['exportTakes', () => exportApi.exportTakes('e1', '/tmp'), 'export_takes', { episodeId: 'e1', dir: '/tmp' }],
   ['projectImportPackage', () => exportApi.projectImportPackage('/tmp/a.vmpkg'), 'project_import_package', { srcFile: '/tmp/a.vmpkg' }],
   ['voice tts', () => voiceApi.tts('p1', 'hi', 'v1', 1.2), 'voice_tts', { projectId: 'p1', text: 'hi', voiceType: 'v1', speedRatio: 1.2 }],
   ['voice cloneStatus', () => voiceApi.cloneStatus('spk_1'), 'voice_clone_status', { speakerId: 'spk_1' }],
@@ -59,16 +138,36 @@ describe('command wrappers', () => {
   });
 
   it('holds exactly the 94 commands, each wrapped once', async () => {
-    const objects = [projectApi, coreApi, editApi, aiApi, exportApi, voiceApi];
-    const commands: string[] = [];
-    for (const api of objects) {
-      for (const wrapper of Object.values(api) as ((...a: unknown[]) => Promise<unknown>)[]) {
-        const [request] = await sent(() => wrapper('x', 'y', 'z', 'w', 'v'));
-        commands.push(request.path.replace('/ipc/', ''));
-      }
-    }
+    const objects = Object.values(apis);
+    expect(objects).toHaveLength(15);
+    const commands = await commandsOf(objects);
     expect(commands).toHaveLength(94);
     expect(new Set(commands).size).toBe(94);
+  });
+
+  // The modules follow the native command groups (src/commands/<group>/table.cpp); a take's
+  // commands are the shot group's, kept in a module of their own.
+  const groups: [string, object[]][] = [
+    ['ai_text', [aiApi]],
+    ['asset', [assetApi]],
+    ['auth', [authApi]],
+    ['billing', [billingApi]],
+    ['edit', [editApi]],
+    ['episode', [episodeApi]],
+    ['export', [exportApi]],
+    ['mcp', [mcpApi]],
+    ['project', [projectApi]],
+    ['settings', [settingsApi]],
+    ['shot', [shotApi, takeApi]],
+    ['style', [styleApi]],
+    ['task', [taskApi]],
+    ['voice', [voiceApi]],
+  ];
+  it.each(groups)('wraps exactly the native %s group', async (group, modules) => {
+    const table = readFileSync(join(__dirname, '../../src/commands', group, 'table.cpp'), 'utf8');
+    const native = [...table.matchAll(/^\s*\{"([a-z_]+)",/gm)].map((m) => m[1]);
+    const wrapped = await commandsOf(modules);
+    expect(wrapped.sort()).toEqual(native.sort());
   });
 });
 
@@ -76,7 +175,12 @@ describe('answers', () => {
   const forms: [string, Answer, 'resolve' | 'reject', unknown][] = [
     ['a result', json({ id: 'p1' }), 'resolve', { id: 'p1' }],
     ['a null result', json(null), 'resolve', null],
-    ['a command failure object', json({ code: 'E_NOT_FOUND', detail: 'project' }, 422), 'reject', { code: 'E_NOT_FOUND', detail: 'project' }],
+    [
+      'a command failure object',
+      json({ code: 'E_NOT_FOUND', detail: 'project' }, 422),
+      'reject',
+      { code: 'E_NOT_FOUND', detail: 'project' },
+    ],
     ['a dispatch failure text', text('Command nope not found'), 'reject', 'Command nope not found'],
     ['a refused request', text('forbidden', 403), 'reject', 'forbidden'],
   ];

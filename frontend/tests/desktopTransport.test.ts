@@ -2,7 +2,9 @@ import { beforeAll, describe, expect, it, vi } from 'vitest';
 
 // The page as the desktop window serves it, from the application's own scheme.
 beforeAll(() => {
-  (globalThis as unknown as { jsdom: { reconfigure(o: { url: string }): void } }).jsdom.reconfigure({ url: 'velmora://localhost/index.html' });
+  (globalThis as unknown as { jsdom: { reconfigure(o: { url: string }): void } }).jsdom.reconfigure({
+    url: 'velmora://localhost/index.html',
+  });
   vi.resetModules();
 });
 

@@ -7,12 +7,48 @@ afterEach(() => languageStore.setState({ lang: 'zh-CN' }));
 describe('translated error message', () => {
   const cases: [string, unknown, string | undefined, string, string][] = [
     // name, rejection, screen fallback, zh-CN, en-US
-    ['a translated code, whatever its detail', { code: 'E_NETWORK', detail: 'connect refused' }, undefined, '网络不可用', 'Network unavailable'],
-    ['a code without a translation', { code: 'E_TASK_STATE', detail: 'task not cancelable' }, undefined, '操作失败，请重试', 'Operation failed, please retry'],
-    ['a plain-text dispatch failure', 'invalid args `email` for command `auth_login`', undefined, '操作失败，请重试', 'Operation failed, please retry'],
-    ['a plain text that looks like a code', 'E_NETWORK', 'login.loginFailed', '登录失败，请检查邮箱和密码', 'Login failed — check email and password'],
-    ['the sign-in fallback for E_AUTH', { code: 'E_AUTH', detail: 'bad password' }, 'login.loginFailed', '登录失败，请检查邮箱和密码', 'Login failed — check email and password'],
-    ['a translated code beats the fallback', { code: 'E_DEVICE_LIMIT', detail: '' }, 'login.loginFailed', '设备数已达上限（3 台）', 'Device limit reached (3)'],
+    [
+      'a translated code, whatever its detail',
+      { code: 'E_NETWORK', detail: 'connect refused' },
+      undefined,
+      '网络不可用',
+      'Network unavailable',
+    ],
+    [
+      'a code without a translation',
+      { code: 'E_TASK_STATE', detail: 'task not cancelable' },
+      undefined,
+      '操作失败，请重试',
+      'Operation failed, please retry',
+    ],
+    [
+      'a plain-text dispatch failure',
+      'invalid args `email` for command `auth_login`',
+      undefined,
+      '操作失败，请重试',
+      'Operation failed, please retry',
+    ],
+    [
+      'a plain text that looks like a code',
+      'E_NETWORK',
+      'login.loginFailed',
+      '登录失败，请检查邮箱和密码',
+      'Login failed — check email and password',
+    ],
+    [
+      'the sign-in fallback for E_AUTH',
+      { code: 'E_AUTH', detail: 'bad password' },
+      'login.loginFailed',
+      '登录失败，请检查邮箱和密码',
+      'Login failed — check email and password',
+    ],
+    [
+      'a translated code beats the fallback',
+      { code: 'E_DEVICE_LIMIT', detail: '' },
+      'login.loginFailed',
+      '设备数已达上限（3 台）',
+      'Device limit reached (3)',
+    ],
     ['the reset fallback', { code: 'E_SERVER_X', detail: '' }, 'login.codeInvalid', '验证码错误或已过期', 'Invalid or expired code'],
     ['a rejection that is not an error at all', null, undefined, '操作失败，请重试', 'Operation failed, please retry'],
   ];

@@ -53,17 +53,24 @@ describe('translation tables', () => {
     };
     walk(join(root, 'src'));
     const groups = Object.keys(zhCN).filter((key) => typeof (zhCN as Record<string, unknown>)[key] === 'object');
-    const keyLiteral = new RegExp(`'((?:${groups.join('|')})\\.[\\w.]+)'|t\\('(brandName|action)'\\)`, 'g');
+    // A key read as a list (tList, useTList) must name a list; every other key a text.
+    const keyLiteral = new RegExp(`(tList\\()?'((?:${groups.join('|')})\\.[\\w.]+)'|t\\('(brandName|action)'\\)`, 'gi');
     const used = new Set<string>();
+    const lists = new Set<string>();
     for (const file of sources) {
-      for (const m of readFileSync(file, 'utf8').matchAll(keyLiteral)) used.add(m[1] ?? m[2]);
+      for (const m of readFileSync(file, 'utf8').matchAll(keyLiteral)) (m[1] ? lists : used).add(m[2] ?? m[3]);
     }
     expect(used.size).toBeGreaterThan(40);
     // Translations are drawn as text: nothing in the interface sets markup from a string.
-    for (const file of sources) expect(readFileSync(file, 'utf8'), file).not.toMatch(/dangerouslySetInnerHTML|\.innerHTML\s*=|insertAdjacentHTML/);
+    for (const file of sources)
+      expect(readFileSync(file, 'utf8'), file).not.toMatch(/dangerouslySetInnerHTML|\.innerHTML\s*=|insertAdjacentHTML/);
     for (const key of used) {
       expect(typeof zh.get(key), `${key} in zh-CN`).toBe('string');
       expect(typeof en.get(key), `${key} in en-US`).toBe('string');
+    }
+    for (const key of lists) {
+      expect(Array.isArray(zh.get(key)), `${key} is a list in zh-CN`).toBe(true);
+      expect(Array.isArray(en.get(key)), `${key} is a list in en-US`).toBe(true);
     }
   });
 });

@@ -24,9 +24,19 @@ describe('session store', () => {
 
   it.each<[string, string | undefined, { name: string } | null, unknown]>([
     ['nothing stored', undefined, null, null],
-    ['a current session', '{"state":{"user":{"name":"bob"}},"version":1}', { name: 'bob' }, { state: { user: { name: 'bob' } }, version: 1 }],
+    [
+      'a current session',
+      '{"state":{"user":{"name":"bob"}},"version":1}',
+      { name: 'bob' },
+      { state: { user: { name: 'bob' } }, version: 1 },
+    ],
     ['a version 0 guest', '{"state":{"user":{"name":"guest","guest":true}},"version":0}', null, { state: { user: null }, version: 1 }],
-    ['a version 0 user', '{"state":{"user":{"name":"carol"}},"version":0}', { name: 'carol' }, { state: { user: { name: 'carol' } }, version: 1 }],
+    [
+      'a version 0 user',
+      '{"state":{"user":{"name":"carol"}},"version":0}',
+      { name: 'carol' },
+      { state: { user: { name: 'carol' } }, version: 1 },
+    ],
     ['text that is not JSON', '{"state":', null, '{"state":'],
   ])('starts from %s', async (_name, before, user, after) => {
     const store = await loadSession(before);
@@ -74,7 +84,7 @@ describe('toast store', () => {
 
 describe('confirmation store', () => {
   it('resolves the pending request with the answer and hides the dialog', async () => {
-    const { confirmStore, requestConfirm } = await import('../src/shell/confirm');
+    const { confirmStore, requestConfirm } = await import('../src/stores/confirm');
     const answer = requestConfirm({ message: 'Delete?\nReally?', danger: true });
     expect(confirmStore.getState()).toMatchObject({ open: true, options: { message: 'Delete?\nReally?', danger: true } });
     confirmStore.getState().respond(true);
@@ -83,7 +93,7 @@ describe('confirmation store', () => {
   });
 
   it('counts a request replaced by a new one as declined', async () => {
-    const { confirmStore, requestConfirm } = await import('../src/shell/confirm');
+    const { confirmStore, requestConfirm } = await import('../src/stores/confirm');
     const first = requestConfirm({ message: 'first' });
     const second = requestConfirm({ message: 'second' });
     await expect(first).resolves.toBe(false);

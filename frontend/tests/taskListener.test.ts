@@ -55,7 +55,12 @@ describe('task_updated', () => {
       [...common, ...shot, '["authStatus"]'],
       [{ text: '生成失败：E_INSUFFICIENT_CREDITS', type: 'info' }],
     ],
-    ['a task of another target', { status: 'succeeded', target_type: 'episode', target_id: 'e1' }, [...common, '["authStatus"]'], [{ text: '生成完成 ✓', type: 'info' }]],
+    [
+      'a task of another target',
+      { status: 'succeeded', target_type: 'episode', target_id: 'e1' },
+      [...common, '["authStatus"]'],
+      [{ text: '生成完成 ✓', type: 'info' }],
+    ],
     ['an empty payload', {}, common, []],
   ])('%s', (_name, task, expectedStale, toasts) => {
     handleTaskUpdated(client, task);

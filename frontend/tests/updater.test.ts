@@ -17,7 +17,7 @@ beforeEach(() => {
 // The update cache and the busy flag live for the page's life: each case loads the module anew.
 async function freshUpdater() {
   vi.resetModules();
-  return import('../src/shell/updater');
+  return import('../src/bridge/updater');
 }
 
 const calls = () => server.received.map((r) => [r.path.replace('/ipc/__shell/', ''), r.body]);
@@ -33,15 +33,50 @@ describe('manual update check', () => {
       undefined,
       [['dialog_message', { message: '暂时无法连接更新服务器，请稍后再试。', title: '星澜影坊', kind: 'info' }]],
     ],
-    ['a 404 answer', text('Could not fetch a valid release JSON from the remote (404)'), undefined, [['dialog_message', { message: '暂时无法连接更新服务器，请稍后再试。', title: '星澜影坊', kind: 'info' }]]],
-    ['any other failure', text('the release has no entry for linux-x86_64'), undefined, [['dialog_message', { message: '检查更新失败：the release has no entry for linux-x86_64', title: '星澜影坊', kind: 'info' }]]],
-    ['an offer the user declines', json(offer), false, [['dialog_ask', { message: '发现新版本 v1.1.0，是否现在下载并更新？', title: '星澜影坊 · 有新版本', kind: 'info', okLabel: '立即更新', cancelLabel: '稍后' }]]],
+    [
+      'a 404 answer',
+      text('Could not fetch a valid release JSON from the remote (404)'),
+      undefined,
+      [['dialog_message', { message: '暂时无法连接更新服务器，请稍后再试。', title: '星澜影坊', kind: 'info' }]],
+    ],
+    [
+      'any other failure',
+      text('the release has no entry for linux-x86_64'),
+      undefined,
+      [['dialog_message', { message: '检查更新失败：the release has no entry for linux-x86_64', title: '星澜影坊', kind: 'info' }]],
+    ],
+    [
+      'an offer the user declines',
+      json(offer),
+      false,
+      [
+        [
+          'dialog_ask',
+          {
+            message: '发现新版本 v1.1.0，是否现在下载并更新？',
+            title: '星澜影坊 · 有新版本',
+            kind: 'info',
+            okLabel: '立即更新',
+            cancelLabel: '稍后',
+          },
+        ],
+      ],
+    ],
     [
       'an offer with notes the user accepts',
       json({ ...offer, notes: 'Faster exports' }),
       true,
       [
-        ['dialog_ask', { message: '发现新版本 v1.1.0，是否现在下载并更新？\n\n更新内容：\nFaster exports', title: '星澜影坊 · 有新版本', kind: 'info', okLabel: '立即更新', cancelLabel: '稍后' }],
+        [
+          'dialog_ask',
+          {
+            message: '发现新版本 v1.1.0，是否现在下载并更新？\n\n更新内容：\nFaster exports',
+            title: '星澜影坊 · 有新版本',
+            kind: 'info',
+            okLabel: '立即更新',
+            cancelLabel: '稍后',
+          },
+        ],
         ['update_install', {}],
         ['restart', {}],
       ],
@@ -60,7 +95,10 @@ describe('manual update check', () => {
     answers.update_install = text('signature verification failed');
     const { checkForUpdates } = await freshUpdater();
     await checkForUpdates(false);
-    expect(calls().at(-1)).toEqual(['dialog_message', { message: '检查更新失败：signature verification failed', title: '星澜影坊', kind: 'info' }]);
+    expect(calls().at(-1)).toEqual([
+      'dialog_message',
+      { message: '检查更新失败：signature verification failed', title: '星澜影坊', kind: 'info' },
+    ]);
     expect(facilities()).not.toContain('restart');
   });
 

@@ -2,6 +2,9 @@ import { transport } from './transport';
 
 export type Args = Record<string, unknown>;
 
+/** A value that survives the trip through JSON text unchanged. */
+export type JsonValue = string | number | boolean | null | JsonValue[] | { [key: string]: JsonValue };
+
 /**
  * One command call: resolves with the command's JSON result, rejects with its {code, detail}
  * failure or with the plain text of a dispatch failure. No retry, no time-out. Arguments left

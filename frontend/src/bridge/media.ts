@@ -1,6 +1,6 @@
-import { coreApi } from './api/core';
+import type { RefImage } from './api/asset';
+import { settingsApi } from './api/settings';
 import { transport } from './transport';
-import type { RefImage } from './types';
 
 // The media directory does not move while the application runs, so it is asked for once.
 let rootCache = '';
@@ -8,7 +8,7 @@ let rootCache = '';
 /** Absolute path of the media directory; asked once, then answered from the cache. */
 export async function mediaRoot(): Promise<string> {
   if (rootCache) return rootCache;
-  rootCache = await coreApi.storageRoot();
+  rootCache = await settingsApi.storageRoot();
   return rootCache;
 }
 

@@ -39,9 +39,7 @@ export interface UpdateOffer {
   date?: string | null;
 }
 
-export type DropEvent =
-  | { type: 'enter' | 'over' | 'leave' }
-  | { type: 'drop'; paths: string[] };
+export type DropEvent = { type: 'enter' | 'over' | 'leave' } | { type: 'drop'; paths: string[] };
 
 /** The chosen path, a list when several files were allowed, null when cancelled. */
 export const openDialog = (options: OpenDialogOptions) => facility<string | string[] | null>('dialog_open', options);

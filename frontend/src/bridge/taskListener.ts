@@ -2,21 +2,24 @@ import { useEffect } from 'react';
 import { useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { t } from '../i18n/useT';
 import { showToast } from '../stores/toast';
+import type { TaskDTO } from './api/task';
+import { queryKeys } from './queryKeys';
 import { listen } from './shell';
-import type { TaskDTO } from './types';
 
 /** Marks what a task change makes stale and tells the user when a task ends. */
 export function handleTaskUpdated(client: QueryClient, task: Partial<TaskDTO>): void {
-  void client.invalidateQueries({ queryKey: ['tasks'] });
-  void client.invalidateQueries({ queryKey: ['taskStats'] });
+  const stale = (queryKey: readonly unknown[]) => void client.invalidateQueries({ queryKey });
+  stale(queryKeys.tasks());
+  stale(queryKeys.taskStats());
   if (task.target_type === 'shot') {
-    void client.invalidateQueries({ queryKey: ['shots'] });
-    void client.invalidateQueries({ queryKey: ['takes', task.target_id] });
+    stale(queryKeys.shots());
+    // An event without a target id still marks the shot lists, never every shot's takes.
+    if (task.target_id !== undefined) stale(queryKeys.takes(task.target_id));
   } else if (task.target_type === 'asset') {
-    void client.invalidateQueries({ queryKey: ['assets'] });
+    stale(queryKeys.assets());
   }
   const ended = task.status === 'succeeded' || task.status === 'failed';
-  if (ended) void client.invalidateQueries({ queryKey: ['authStatus'] });
+  if (ended) stale(queryKeys.authStatus());
   if (task.status === 'succeeded') showToast(t('tasks.doneToast'), 'info');
   if (task.status === 'failed') showToast(t('tasks.failToast', { values: { code: task.error_code ?? 'E_PROVIDER' } }), 'info');
 }

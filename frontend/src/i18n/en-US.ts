@@ -1,4 +1,4 @@
-import type { Table } from './table';
+import type { Table } from "./table";
 
 export const enUS: Table = {
   brandName: "Velmora",
@@ -44,7 +44,7 @@ export const enUS: Table = {
     archived: "Archived",
     aspect: "Aspect ratio",
     assets: "{{count}} assets",
-    created: "Created \"{{title}}\"",
+    created: 'Created "{{title}}"',
     episodes: "{{count}} episodes",
     genre: "Genre",
     genreCustom: "Custom…",
@@ -124,8 +124,8 @@ export const enUS: Table = {
     avatarNone: "No avatar",
     avatarUpload: "Upload",
     avatarUploading: "Uploading…",
-    created: "Created asset \"{{name}}\"",
-    deleteConfirm: "Delete asset \"{{name}}\"?",
+    created: 'Created asset "{{name}}"',
+    deleteConfirm: 'Delete asset "{{name}}"?',
     deleteInUse: "Referenced by {{count}} shots, cannot delete",
     descPrompt: "Description Block",
     descPromptHint: "Injected into generation prompts",
@@ -179,7 +179,7 @@ export const enUS: Table = {
     unknown: "Operation failed, please retry",
   },
   episodes: {
-    deleteConfirm: "Delete \"{{name}}\"? Its shots and generated results will be removed too — this cannot be undone.",
+    deleteConfirm: 'Delete "{{name}}"? Its shots and generated results will be removed too — this cannot be undone.',
     empty: "No episodes yet — create one below",
     epNo: "Episode {{no}}",
     insertAsset: "Click to insert at the script cursor",
@@ -206,7 +206,8 @@ export const enUS: Table = {
     aiContinued: "Next shot written, assets auto-selected",
     aiContinuing: "Writing…",
     batchBtn: "Generate whole episode",
-    batchMsg: "This episode has {{count}} shots to generate.\nEstimated cost {{credits}} diamonds, ~{{minutes}} min (queued; actual time depends on the queue).\nStart generating all of them?",
+    batchMsg:
+      "This episode has {{count}} shots to generate.\nEstimated cost {{credits}} diamonds, ~{{minutes}} min (queued; actual time depends on the queue).\nStart generating all of them?",
     batchNone: "All shots in this episode are already generated",
     batchQueued: "Queued {{count}} shot generation tasks — track progress in Task Center",
     batchRunning: "Submitting…",
@@ -463,7 +464,8 @@ export const enUS: Table = {
     oneClickGen: "Generate",
     prevRecapPlaceholder: "Story so far — auto-generate above or type it; leave empty for episode 1",
     split: "Script → Storyboard",
-    splitConfirm: "AI will break this episode's script into shots:\n\n• Splits by scene and action into shots, auto-filling scene, action and duration\n• New shots are appended to this episode's list (existing shots are kept)\n• Jumps to the storyboard when done\n\nProceed?",
+    splitConfirm:
+      "AI will break this episode's script into shots:\n\n• Splits by scene and action into shots, auto-filling scene, action and duration\n• New shots are appended to this episode's list (existing shots are kept)\n• Jumps to the storyboard when done\n\nProceed?",
     splitDone: "Created {{count}} shots",
     splitting: "Splitting…",
     suggestFailed: "AI generation failed, retry",
@@ -475,11 +477,11 @@ export const enUS: Table = {
     export: "Export .vmpkg package",
     exported: "Exported ({{count}} media files)",
     import: "Import .vmpkg",
-    imported: "Imported \"{{title}}\" ({{count}} media files)",
+    imported: 'Imported "{{title}}" ({{count}} media files)',
   },
   voice: {
     bind: "Save as Voice Asset",
-    bound: "Saved voice asset \"{{name}}\"",
+    bound: 'Saved voice asset "{{name}}"',
     clone: "Voice Cloning",
     cloneConfirm: "Voice cloning costs {{credits}} credits. Continue?",
     cloneHint: "Upload 10s+ of clear speech; training takes 3-5 min",
@@ -540,6 +542,7 @@ export const enUS: Table = {
     failed: "Generation failed",
     generate: "Generate",
     generatingLong: "Generating, please wait…",
+    insufficientBalance: "Insufficient balance ({{balance}})",
     next: "Next",
     oneByRef: "1 (from reference)",
     pickOne: "Pick your favorite",
@@ -589,7 +592,7 @@ export const enUS: Table = {
     basicTitle: "Give this {{kind}} a name",
     create: "Create",
     createdHint: "Next, generate an HD image set with AI, or just finish",
-    createdTitle: "\"{{name}}\" created",
+    createdTitle: '"{{name}}" created',
     creating: "Creating…",
     finish: "Finish",
     genImages: "AI image set",

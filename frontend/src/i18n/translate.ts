@@ -32,9 +32,7 @@ function resolve(lang: string, key: string): Node | undefined {
 
 function interpolate(text: string, values?: Values): string {
   if (!values) return text;
-  return text.replace(/\{\{(\w+)\}\}/g, (whole, name: string) =>
-    name in values ? String(values[name]) : whole,
-  );
+  return text.replace(/\{\{(\w+)\}\}/g, (whole, name: string) => (name in values ? String(values[name]) : whole));
 }
 
 /**

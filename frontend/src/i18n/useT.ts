@@ -1,4 +1,4 @@
-import { useCallback } from 'react';
+import { useCallback, useMemo } from 'react';
 import { languageStore } from './language';
 import { translate, translateList, type LookupOptions } from './translate';
 
@@ -13,6 +13,12 @@ export const tList = (key: string): string[] => translateList(languageStore.getS
 export function useT(): T {
   const lang = languageStore((s) => s.lang);
   return useCallback<T>((keys, options) => translate(lang, keys, options), [lang]);
+}
+
+/** A list key (genres, tips) in the current language; components re-render when it changes. */
+export function useTList(key: string): string[] {
+  const lang = languageStore((s) => s.lang);
+  return useMemo(() => translateList(lang, key), [lang, key]);
 }
 
 export function useLanguage(): string {

@@ -205,7 +205,8 @@ export const zhCN = {
     aiContinued: "已续写下一镜, 素材已自动选好",
     aiContinuing: "续写中…",
     batchBtn: "一键创建整集",
-    batchMsg: "本集有 {{count}} 个待生成分镜。\n预计消耗 {{credits}} 钻石，耗时约 {{minutes}} 分钟（排队生成，实际时间视队列而定）。\n确定全部开始生成吗？",
+    batchMsg:
+      "本集有 {{count}} 个待生成分镜。\n预计消耗 {{credits}} 钻石，耗时约 {{minutes}} 分钟（排队生成，实际时间视队列而定）。\n确定全部开始生成吗？",
     batchNone: "本集分镜都已生成，无需再创建",
     batchQueued: "已提交 {{count}} 个分镜生成任务，可在任务中心查看进度",
     batchRunning: "提交中…",
@@ -462,7 +463,8 @@ export const zhCN = {
     oneClickGen: "一键生成",
     prevRecapPlaceholder: "本集之前的剧情梗概，可点上方自动生成，也可手动填写；第 1 集可留空",
     split: "剧本 → 分镜拆解",
-    splitConfirm: "即将用 AI 把本集剧本拆解成分镜：\n\n• 按场次与动作拆成多个镜头，自动填好场景、动作、时长\n• 拆出的分镜会追加到本集分镜列表（不会覆盖已有分镜）\n• 完成后自动跳转到分镜工作台\n\n确定继续？",
+    splitConfirm:
+      "即将用 AI 把本集剧本拆解成分镜：\n\n• 按场次与动作拆成多个镜头，自动填好场景、动作、时长\n• 拆出的分镜会追加到本集分镜列表（不会覆盖已有分镜）\n• 完成后自动跳转到分镜工作台\n\n确定继续？",
     splitDone: "已拆出 {{count}} 个分镜",
     splitting: "拆解中…",
     suggestFailed: "AI 生成失败，请重试",
@@ -539,6 +541,7 @@ export const zhCN = {
     failed: "生成失败",
     generate: "开始生成",
     generatingLong: "正在生成，请稍候…",
+    insufficientBalance: "余额不足({{balance}})",
     next: "下一步",
     oneByRef: "1 张(参考图生成)",
     pickOne: "选择一张满意的",

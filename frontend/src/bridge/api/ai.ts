@@ -1,7 +1,39 @@
 import { invokeCommand as call } from '../invoke';
-import type { AssetSuggestion, EpisodeDraft, ExportResult, ReviewResult, ShotDTO, TitleCandidate } from '../types';
+import type { ShotDTO } from './shot';
 
-/** AI writing, and the numbered export of selected takes. */
+export interface TitleCandidate {
+  title: string;
+  logline: string;
+}
+
+export interface AssetSuggestion {
+  desc_prompt: string;
+  /** Characters only. */
+  persona_prompt?: string;
+}
+
+export interface EpisodeDraft {
+  title: string;
+  logline: string;
+  recap: string;
+  script: string;
+}
+
+export interface ReviewIssue {
+  category: string;
+  severity: string;
+  title: string;
+  detail: string;
+  suggestion: string;
+}
+
+export interface ReviewResult {
+  summary: string;
+  issues: ReviewIssue[];
+  revised: string;
+}
+
+/** Writing, reviewing and splitting with the language model. */
 export const aiApi = {
   aiSuggestProject: (keywords: string, genre?: string) => call<TitleCandidate[]>('ai_suggest_project', { keywords, genre }),
   assetAiSuggest: (projectId: string, kind: string, name?: string, hint?: string) =>
@@ -14,5 +46,4 @@ export const aiApi = {
   episodeAiRecap: (episodeId: string) => call<string>('episode_ai_recap', { episodeId }),
   episodeSplitShots: (episodeId: string) => call<ShotDTO[]>('episode_split_shots', { episodeId }),
   shotAiContinue: (episodeId: string) => call<ShotDTO>('shot_ai_continue', { episodeId }),
-  exportTakes: (episodeId: string, dir: string) => call<ExportResult>('export_takes', { episodeId, dir }),
 };

@@ -1,5 +1,60 @@
 import { invokeCommand as call } from '../invoke';
-import type { ClipInput, ImportedAudio, Timeline, TrackInput } from '../types';
+
+export interface EditClip {
+  id: string;
+  take_id: string;
+  file_path: string;
+  src_duration: number;
+  track: number;
+  start_s: number;
+  in_s: number;
+  out_s: number | null;
+  transition: string;
+  transition_dur: number;
+  volume: number;
+  muted: number;
+  kind: string;
+  text: string;
+  pos_x: number;
+  pos_y: number;
+}
+
+export interface EditTrack {
+  idx: number;
+  kind: string;
+  locked: number;
+  muted: number;
+}
+
+export interface Timeline {
+  clips: EditClip[];
+  tracks: EditTrack[];
+}
+
+export interface ClipInput {
+  take_id: string;
+  file_path: string;
+  duration_s: number;
+  track: number;
+  start_s: number;
+  in_s: number;
+  out_s: number | null;
+  transition: string;
+  transition_dur: number;
+  volume?: number;
+  muted?: number;
+  kind?: string;
+  text?: string;
+  pos_x?: number;
+  pos_y?: number;
+}
+
+export type TrackInput = EditTrack;
+
+export interface ImportedAudio {
+  file_path: string;
+  duration: number;
+}
 
 /** The timeline editor. */
 export const editApi = {
@@ -9,5 +64,6 @@ export const editApi = {
   genSubtitlesAsr: (projectId: string) => call<Timeline>('edit_gen_subtitles_asr', { projectId }),
   save: (projectId: string, clips: ClipInput[], tracks: TrackInput[]) => call<null>('edit_save', { projectId, clips, tracks }),
   importMedia: (projectId: string, srcPath: string) => call<ImportedAudio>('edit_import_media', { projectId, srcPath }),
+  /** Progress arrives as "export_progress" events. */
   exportVideo: (projectId: string, destPath: string, height: number) => call<null>('edit_export', { projectId, destPath, height }),
 };

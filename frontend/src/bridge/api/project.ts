@@ -1,20 +1,43 @@
 import { invokeCommand as call } from '../invoke';
-import type { Asset, AssetCreate, AssetDetail, AssetUpdate, DeleteCheck, Project, ProjectCreate, ProjectUpdate, StyleRow } from '../types';
 
-/** Projects, styles and assets. */
+// Records as the native side returns them (snake_case members); the bridge passes results through
+// untouched and these types only describe them for the screens.
+
+export interface Project {
+  id: string;
+  title: string;
+  title_en: string | null;
+  genre: string | null;
+  logline: string | null;
+  aspect_ratio: string;
+  style_prompt: string;
+  negative_prompt: string;
+  media_root: string;
+  created_at: number;
+  updated_at: number;
+  archived: number;
+  episode_count: number;
+  asset_count: number;
+}
+
+export interface ProjectCreate {
+  title: string;
+  title_en?: string;
+  genre?: string;
+  logline?: string;
+  aspect_ratio?: string;
+  style_prompt?: string;
+  negative_prompt?: string;
+}
+
+export type ProjectUpdate = Partial<ProjectCreate>;
+
 export const projectApi = {
   projectList: (includeArchived = false) => call<Project[]>('project_list', { includeArchived }),
   projectGet: (id: string) => call<Project>('project_get', { id }),
+  /** The stored path of the take that serves as the project's cover, or null. */
   projectCoverVideo: (projectId: string) => call<string | null>('project_cover_video', { projectId }),
   projectCreate: (input: ProjectCreate) => call<Project>('project_create', { input }),
   projectUpdate: (id: string, patch: ProjectUpdate) => call<Project>('project_update', { id, patch }),
   projectArchive: (id: string, archived: boolean) => call<null>('project_archive', { id, archived }),
-  stylesList: () => call<StyleRow[]>('styles_list'),
-  stylesSync: () => call<StyleRow[]>('styles_sync'),
-  assetList: (projectId: string, kind?: string) => call<Asset[]>('asset_list', { projectId, kind }),
-  assetGet: (id: string) => call<AssetDetail>('asset_get', { id }),
-  assetCreate: (input: AssetCreate) => call<Asset>('asset_create', { input }),
-  assetUpdate: (id: string, patch: AssetUpdate) => call<Asset>('asset_update', { id, patch }),
-  assetDeleteCheck: (id: string) => call<DeleteCheck>('asset_delete_check', { id }),
-  assetDelete: (id: string) => call<null>('asset_delete', { id }),
 };

@@ -1,6 +1,6 @@
 import type { KeyboardEvent } from 'react';
 import { useT } from '../../i18n/useT';
-import { Button, Input } from '../../shell/ui';
+import { Button, Input } from '../../ui';
 import type { LoginForm } from './useLoginForm';
 
 const onEnter = (action: () => void) => (e: KeyboardEvent) => {
@@ -17,7 +17,14 @@ function SignInForm({ form }: { form: LoginForm }) {
   const t = useT();
   return (
     <div className="space-y-3">
-      <Input autoFocus type="email" name="email" placeholder={t('login.email')} value={form.email} onChange={(e) => form.setEmail(e.target.value)} />
+      <Input
+        autoFocus
+        type="email"
+        name="email"
+        placeholder={t('login.email')}
+        value={form.email}
+        onChange={(e) => form.setEmail(e.target.value)}
+      />
       <Input
         type="password"
         name="password"
@@ -28,7 +35,13 @@ function SignInForm({ form }: { form: LoginForm }) {
       />
       <div className="flex items-center justify-between">
         <label className="flex cursor-pointer items-center gap-2 text-[12px] text-t3">
-          <input type="checkbox" name="remember" checked={form.remember} onChange={(e) => form.setRemember(e.target.checked)} className="accent-accent" />
+          <input
+            type="checkbox"
+            name="remember"
+            checked={form.remember}
+            onChange={(e) => form.setRemember(e.target.checked)}
+            className="accent-accent"
+          />
           {t('login.remember')}
         </label>
         <button type="button" className={linkClass} onClick={() => form.setMode('forgot')}>
@@ -53,7 +66,13 @@ function RegisterForm({ form }: { form: LoginForm }) {
   return (
     <div className="space-y-3">
       <Input type="email" name="email" placeholder={t('login.email')} value={form.email} onChange={(e) => form.setEmail(e.target.value)} />
-      <Input name="nickname" maxLength={40} placeholder={t('login.nickname')} value={form.nickname} onChange={(e) => form.setNickname(e.target.value)} />
+      <Input
+        name="nickname"
+        maxLength={40}
+        placeholder={t('login.nickname')}
+        value={form.nickname}
+        onChange={(e) => form.setNickname(e.target.value)}
+      />
       <Input
         type="password"
         name="password"
@@ -82,7 +101,14 @@ function ForgotForm({ form }: { form: LoginForm }) {
     <div className="space-y-3">
       <h2 className="text-[15px] font-bold">{t('login.forgotTitle')}</h2>
       <div className="flex gap-2">
-        <Input autoFocus type="email" name="email" placeholder={t('login.email')} value={form.email} onChange={(e) => form.setEmail(e.target.value)} />
+        <Input
+          autoFocus
+          type="email"
+          name="email"
+          placeholder={t('login.email')}
+          value={form.email}
+          onChange={(e) => form.setEmail(e.target.value)}
+        />
         <Button variant="secondary" className="shrink-0" disabled={form.busy} onClick={form.sendCode}>
           {t('login.sendCode')}
         </Button>

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { coreApi } from '../../bridge/api';
-import { errorMessage } from '../../bridge/errorMessage';
+import { authApi } from '../../bridge/api';
+import { useCommand } from '../../bridge/useCommand';
 import { useT } from '../../i18n/useT';
 import { sessionStore } from '../../stores/session';
 import { showToast } from '../../stores/toast';
@@ -30,7 +30,6 @@ export function useLoginForm() {
   const [remember, setRemember] = useState(remembered !== null);
   const [code, setCodeState] = useState('');
   const [codeSent, setCodeSent] = useState(false);
-  const [busy, setBusy] = useState(false);
 
   function setMode(next: LoginMode) {
     setModeState(next);
@@ -39,64 +38,49 @@ export function useLoginForm() {
     setPassword('');
   }
 
-  async function submit() {
+  function enter() {
+    if (remember) rememberLogin(email);
+    else forgetLogin();
+    sessionStore.getState().setCloudUser(displayName(nickname, email));
+    navigate('/', { replace: true });
+  }
+
+  const login = useCommand(authApi.authLogin, { successKey: 'login.loggedIn', errorKey: 'login.loginFailed', onSuccess: enter });
+  const register = useCommand(authApi.authRegister, { successKey: 'login.registered', errorKey: 'login.loginFailed', onSuccess: enter });
+  const forgot = useCommand(authApi.authForgot, { successKey: 'login.codeSent', onSuccess: () => setCodeSent(true) });
+  const reset = useCommand(authApi.authReset, {
+    successKey: 'login.resetDone',
+    errorKey: 'login.codeInvalid',
+    onSuccess: () => setMode('login'),
+  });
+
+  function submit() {
     if (!email.includes('@') || password.length < MIN_PASSWORD) {
       showToast(t('errors.E_PARAM'), 'error');
       return;
     }
-    setBusy(true);
-    try {
-      if (mode === 'register') {
-        await coreApi.authRegister(email, password, nickname.trim() || undefined);
-        showToast(t('login.registered'), 'success');
-      } else {
-        await coreApi.authLogin(email, password);
-        showToast(t('login.loggedIn'), 'success');
-      }
-      if (remember) rememberLogin(email);
-      else forgetLogin();
-      sessionStore.getState().setCloudUser(displayName(nickname, email));
-      navigate('/', { replace: true });
-    } catch (failure) {
-      showToast(errorMessage(failure, 'login.loginFailed'), 'error');
-    } finally {
-      setBusy(false);
-    }
+    if (mode === 'register') void register.run(email, password, nickname.trim() || undefined);
+    else void login.run(email, password);
   }
 
-  async function sendCode() {
+  function sendCode() {
     if (!email.includes('@')) {
       showToast(t('login.emailNeeded'), 'warning');
       return;
     }
-    setBusy(true);
-    try {
-      await coreApi.authForgot(email);
-      setCodeSent(true);
-      showToast(t('login.codeSent'), 'success');
-    } catch (failure) {
-      showToast(errorMessage(failure), 'error');
-    } finally {
-      setBusy(false);
-    }
+    void forgot.run(email);
   }
 
-  async function resetPassword() {
+  function resetPassword() {
     if (code.length !== CODE_LENGTH || password.length < MIN_PASSWORD) {
       showToast(t('errors.E_PARAM'), 'error');
       return;
     }
-    setBusy(true);
-    try {
-      await coreApi.authReset(email, code, password);
-      showToast(t('login.resetDone'), 'success');
-      setMode('login');
-    } catch (failure) {
-      showToast(errorMessage(failure, 'login.codeInvalid'), 'error');
-    } finally {
-      setBusy(false);
-    }
+    void reset.run(email, code, password);
   }
+
+  // One call at a time: every button of the card waits for the running one.
+  const busy = login.pending || register.pending || forgot.pending || reset.pending;
 
   return {
     mode,

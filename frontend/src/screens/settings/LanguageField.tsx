@@ -1,7 +1,7 @@
 import { setLanguage } from '../../i18n/language';
 import type { LanguageCode } from '../../i18n/table';
 import { useLanguage, useT } from '../../i18n/useT';
-import { Field } from '../../shell/ui';
+import { Field } from '../../ui';
 
 const choices: [LanguageCode, string][] = [
   ['zh-CN', '中文'],

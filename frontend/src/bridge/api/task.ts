@@ -1,0 +1,34 @@
+import { invokeCommand as call } from '../invoke';
+
+export interface TaskDTO {
+  id: string;
+  kind: string;
+  target_type: string;
+  target_id: string;
+  provider: string;
+  provider_task_id: string | null;
+  status: string;
+  error_code: string | null;
+  error_msg: string | null;
+  cost_credits: number | null;
+  billing_mode: string | null;
+  created_at: number;
+  updated_at: number;
+}
+
+export interface TaskStats {
+  active: number;
+  today_succeeded: number;
+  failed: number;
+  total: number;
+}
+
+/** The generation tasks of every project. */
+export const taskApi = {
+  /** Newest first; the native defaults are 100 rows from offset 0. */
+  taskList: (limit?: number, offset?: number) => call<TaskDTO[]>('task_list', { limit, offset }),
+  taskCount: () => call<number>('task_count'),
+  taskCancel: (id: string) => call<null>('task_cancel', { id }),
+  taskRetry: (id: string) => call<null>('task_retry', { id }),
+  taskStats: () => call<TaskStats>('task_stats'),
+};

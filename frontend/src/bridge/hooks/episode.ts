@@ -1,0 +1,6 @@
+import { useQuery } from '@tanstack/react-query';
+import { episodeApi } from '../api/episode';
+import { queryKeys } from '../queryKeys';
+
+export const useEpisodes = (projectId: string) =>
+  useQuery({ queryKey: queryKeys.episodes(projectId), queryFn: () => episodeApi.episodeList(projectId) });

@@ -1,0 +1,7 @@
+// Data hooks that several screens share; a screen keeps its own beside it.
+export { useAssets } from './asset';
+export { useAuthStatus, useEstimate } from './auth';
+export { useEpisodes } from './episode';
+export { useMediaReady } from './media';
+export { useProject, useProjects } from './project';
+export { useTaskStats } from './task';

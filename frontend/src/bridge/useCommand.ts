@@ -1,0 +1,50 @@
+import { useCallback } from 'react';
+import { useMutation, useQueryClient, type QueryKey } from '@tanstack/react-query';
+import type { Values } from '../i18n/translate';
+import { t } from '../i18n/useT';
+import { showToast } from '../stores/toast';
+import { errorMessage, rejectionCode } from './errorMessage';
+
+export interface CommandOptions<A extends unknown[], R> {
+  /** The success toast, filled with `successValues` of the result. */
+  successKey?: string;
+  successValues?: (result: R, ...args: A) => Values;
+  /** The error rule's fallback ("errors.unknown" unless given); null when a failure shows nothing. */
+  errorKey?: string | null;
+  /** Codes this call tells apart before the error rule, each shown with its own key. */
+  codeKeys?: Readonly<Record<string, string>>;
+  /** Keys (prefixes) that the call's success makes stale. */
+  invalidate?: readonly QueryKey[] | ((result: R, ...args: A) => readonly QueryKey[]);
+  onSuccess?: (result: R, ...args: A) => void;
+}
+
+export interface Command<A extends unknown[], R> {
+  /** Resolves with the result, or with undefined once a failure has been reported. Never rejects. */
+  run: (...args: A) => Promise<R | undefined>;
+  /** True while a call runs: its button is disabled meanwhile. */
+  pending: boolean;
+}
+
+/** One command call with the house feedback: pending state, toasts through the error rule, invalidations. */
+export function useCommand<A extends unknown[], R>(fn: (...args: A) => Promise<R>, options: CommandOptions<A, R> = {}): Command<A, R> {
+  const client = useQueryClient();
+  const { mutateAsync, isPending } = useMutation<R, unknown, A>({
+    mutationFn: (args) => fn(...args),
+    onSuccess: (result, args) => {
+      const { invalidate = [], successKey, successValues, onSuccess } = options;
+      const keys = typeof invalidate === 'function' ? invalidate(result, ...args) : invalidate;
+      for (const queryKey of keys) void client.invalidateQueries({ queryKey });
+      if (successKey) showToast(t(successKey, { values: successValues?.(result, ...args) }), 'success');
+      onSuccess?.(result, ...args);
+    },
+    onError: (rejection) => {
+      const { errorKey = 'errors.unknown', codeKeys } = options;
+      if (errorKey === null) return;
+      const code = rejectionCode(rejection);
+      const ownKey = code === undefined ? undefined : codeKeys?.[code];
+      showToast(ownKey ? t(ownKey) : errorMessage(rejection, errorKey), 'error');
+    },
+  });
+  const run = useCallback((...args: A) => mutateAsync(args).catch(() => undefined), [mutateAsync]);
+  return { run, pending: isPending };
+}

@@ -1,0 +1,29 @@
+import { useT } from '../../i18n/useT';
+import { Logo } from '../../ui';
+import { LoginCard } from './LoginCard';
+import { useLoginForm } from './useLoginForm';
+
+// The deployment's cloud service host, fixed when the front end is built.
+const CLOUD_HOST: string = import.meta.env.VITE_CLOUD_HOST ?? '127.0.0.1:52380';
+
+/** Route "/login": sign in, register, or reset a forgotten password. */
+export default function LoginPage() {
+  const t = useT();
+  const form = useLoginForm();
+  return (
+    <div className="h-full overflow-y-auto" style={{ background: 'radial-gradient(ellipse at 50% -10%, #1c2233, #111216 55%)' }}>
+      <div className="vm-slide mx-auto w-[400px] py-16">
+        <header className="mb-6 flex flex-col items-center text-center">
+          <Logo className="h-14 w-14 rounded-xl" />
+          <h1 className="mt-3 text-[26px] font-bold">{t('brandName')}</h1>
+          <p className="mt-1 font-mono text-[10px] tracking-[0.3em] text-t3 uppercase">AI FILM DIRECTOR WORKBENCH</p>
+        </header>
+        <LoginCard form={form} />
+        <footer className="mt-6 text-center text-[11px] text-t4">
+          <div>{CLOUD_HOST}</div>
+          <div className="font-mono">V1.0.0</div>
+        </footer>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,47 @@
+import { useState } from 'react';
+import { Download, RefreshCw } from 'lucide-react';
+import { askDialog, showMessage } from '../../bridge/shell';
+import { failureText, installUpdate, TITLE, type Update } from '../../bridge/updater';
+
+export function UpdatePill({ update }: { update: Update }) {
+  const [busy, setBusy] = useState(false);
+
+  async function start() {
+    if (busy) return;
+    const notes = update.body ? `\n\n${update.body}` : '';
+    const accepted = await askDialog(`发现新版本 v${update.version}，现在下载并更新？${notes}`, {
+      title: `${TITLE} · 更新`,
+      kind: 'info',
+      okLabel: '立即更新',
+      cancelLabel: '稍后',
+    }).catch(() => false);
+    if (!accepted) return;
+    setBusy(true);
+    try {
+      await installUpdate(update);
+    } catch (failure) {
+      setBusy(false);
+      await showMessage(`更新失败：${failureText(failure)}`, { title: TITLE, kind: 'error' }).catch(() => undefined);
+    }
+  }
+
+  return (
+    <button
+      type="button"
+      title={`更新到 v${update.version}`}
+      disabled={busy}
+      onClick={start}
+      className={`inline-flex items-center rounded-full bg-accent px-2 py-[3px] text-[10px] font-bold text-on-accent shadow-sm hover:opacity-90 disabled:opacity-60 ${busy ? '' : 'animate-pulse'}`}
+    >
+      {busy ? (
+        <>
+          <RefreshCw size={11} className="animate-spin" aria-hidden /> 更新中…
+        </>
+      ) : (
+        <>
+          <Download size={11} aria-hidden /> 更新 v{update.version}
+        </>
+      )}
+    </button>
+  );
+}

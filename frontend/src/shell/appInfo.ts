@@ -1,2 +1,0 @@
-// Loaded on demand by the title bar: the application information calls.
-export { appVersion } from '../bridge/shell';

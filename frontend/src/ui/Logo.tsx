@@ -1,0 +1,5 @@
+import logoUrl from './assets/logo.png';
+
+export function Logo({ className = '' }: { className?: string }) {
+  return <img src={logoUrl} alt="" draggable={false} className={className} />;
+}

@@ -1,0 +1,30 @@
+import type { SelectHTMLAttributes } from 'react';
+
+export interface SelectOption {
+  value: string;
+  label: string;
+}
+
+export interface SelectProps extends Omit<SelectHTMLAttributes<HTMLSelectElement>, 'onChange' | 'value'> {
+  options: readonly SelectOption[];
+  value: string;
+  onChange: (value: string) => void;
+}
+
+/** A native drop-down in the look of the input. */
+export function Select({ options, value, onChange, className = '', ...props }: SelectProps) {
+  return (
+    <select
+      {...props}
+      value={value}
+      onChange={(e) => onChange(e.target.value)}
+      className={`w-full rounded-lg border border-line-input bg-input px-3 py-2 text-[13px] text-t1 outline-none focus:border-accent disabled:opacity-45 ${className}`}
+    >
+      {options.map((option) => (
+        <option key={option.value} value={option.value}>
+          {option.label}
+        </option>
+      ))}
+    </select>
+  );
+}

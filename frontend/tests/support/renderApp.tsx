@@ -1,0 +1,54 @@
+import type { ReactElement } from 'react';
+import { QueryClientProvider } from '@tanstack/react-query';
+import { render } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { HashRouter } from 'react-router-dom';
+import { App } from '../../src/app/App';
+import { ToastLayer } from '../../src/app/Overlays';
+import { createQueryClient } from '../../src/app/queryClient';
+import { languageStore } from '../../src/i18n/language';
+import { confirmStore } from '../../src/stores/confirm';
+import { sessionStore } from '../../src/stores/session';
+import { toastStore } from '../../src/stores/toast';
+import { installFakeNative, type Answers } from './fakeNative';
+
+export { fail } from './fakeNative';
+
+export interface RenderAppOptions {
+  /** Where the page opens, such as "/login" or "/p/p1/tasks". */
+  route?: string;
+  /** A piece to show alone (with the router and the toaster) instead of the routes. */
+  element?: ReactElement;
+  /** Command name (or "__shell/<facility>") → result, `fail(...)`, or a function of the arguments. */
+  answers?: Answers;
+  /** The stored user's name; null for a signed-out page. */
+  signedInAs?: string | null;
+  lang?: 'zh-CN' | 'en-US';
+}
+
+/**
+ * The whole app as the page runs it, over a fake native side: a fresh query cache, the given
+ * route, stores as at a fresh start. Unanswered commands fail as unknown commands do.
+ */
+export function renderApp({ route = '/', element, answers = {}, signedInAs = 'tester', lang = 'zh-CN' }: RenderAppOptions) {
+  const native = installFakeNative(answers);
+  toastStore.setState({ toasts: [] });
+  confirmStore.setState({ open: false, options: null });
+  sessionStore.setState({ user: signedInAs === null ? null : { name: signedInAs } });
+  languageStore.setState({ lang });
+  window.location.hash = `#${route}`;
+  const client = createQueryClient();
+  const view = render(
+    <QueryClientProvider client={client}>
+      {element ? (
+        <HashRouter>
+          {element}
+          <ToastLayer />
+        </HashRouter>
+      ) : (
+        <App />
+      )}
+    </QueryClientProvider>,
+  );
+  return { ...view, ...native, client, user: userEvent.setup() };
+}
