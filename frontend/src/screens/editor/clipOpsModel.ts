@@ -59,8 +59,7 @@ export function rippleDelete(clips: EditClip[], locked: ReadonlySet<number>, id:
   const start = clip.start_s;
   const end = clipEnd(clip);
   const length = visibleLength(clip);
-  const within = (c: EditClip) =>
-    isOverlayKind(c.kind) && c.start_s >= start - RIPPLE_SLACK_S && clipEnd(c) <= end + RIPPLE_SLACK_S;
+  const within = (c: EditClip) => isOverlayKind(c.kind) && c.start_s >= start - RIPPLE_SLACK_S && clipEnd(c) <= end + RIPPLE_SLACK_S;
   const kept = clips.filter((c) => c !== clip && (locked.has(c.track) || !within(c)));
   return kept.map((c) =>
     !locked.has(c.track) && c.start_s >= end - RIPPLE_SLACK_S ? { ...c, start_s: Math.max(0, c.start_s - length) } : c,
@@ -82,9 +81,7 @@ export function closeGap(clips: EditClip[], locked: ReadonlySet<number>, id: str
   const gap = clip.start_s - previousEnd;
   if (gap <= GAP_SLACK_S) return clips;
   const from = clip.start_s - GAP_SLACK_S;
-  return clips.map((c) =>
-    !locked.has(c.track) && c.start_s >= from ? { ...c, start_s: Math.max(0, c.start_s - gap) } : c,
-  );
+  return clips.map((c) => (!locked.has(c.track) && c.start_s >= from ? { ...c, start_s: Math.max(0, c.start_s - gap) } : c));
 }
 
 /** Whether a clip's sound can be detached: a picture clip that is not muted yet. */

@@ -105,7 +105,11 @@ function trimmedOut(clip: EditClip, drag: DragRecord, delta: number, others: Edi
   const limit = sourceLimit(clip);
   let out = Math.min(limit, Math.max(drag.inPoint + MIN_SOURCE_S, drag.outPoint + delta));
   out = clip.in_s + (snap(clip.start_s + (out - clip.in_s)) - clip.start_s);
-  const next = firstBy(others, (c) => c.start_s >= clip.start_s - EDGE_SLACK_S, (a, b) => a.start_s < b.start_s);
+  const next = firstBy(
+    others,
+    (c) => c.start_s >= clip.start_s - EDGE_SLACK_S,
+    (a, b) => a.start_s < b.start_s,
+  );
   const most = next ? clip.in_s + (next.start_s - clip.start_s) : limit;
   return Math.min(limit, most, Math.max(clip.in_s + MIN_SOURCE_S, out));
 }
@@ -128,7 +132,11 @@ function trimmedStart(
   start = startFor(inPoint);
 
   const end = clipEnd(clip);
-  const previous = firstBy(others, (c) => clipEnd(c) <= end, (a, b) => a.start_s > b.start_s);
+  const previous = firstBy(
+    others,
+    (c) => clipEnd(c) <= end,
+    (a, b) => a.start_s > b.start_s,
+  );
   const floor = previous ? clipEnd(previous) : 0;
   if (start < floor) {
     inPoint = clampIn(inPoint + (floor - start));

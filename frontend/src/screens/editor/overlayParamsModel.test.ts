@@ -40,11 +40,7 @@ describe('parseMosaicParams', () => {
       '{"shape":"rect","w":0.5,"h":1.2,"strength":0.2,"style":"blur"}',
       { shape: 'rect', w: 0.5, h: 1.2, strength: 0.2, style: 'blur' },
     ],
-    [
-      'a circle’s height is its width',
-      '{"shape":"circle","w":0.4,"h":0.9}',
-      { ...MOSAIC_DEFAULTS, shape: 'circle', w: 0.4, h: 0.4 },
-    ],
+    ['a circle’s height is its width', '{"shape":"circle","w":0.4,"h":0.9}', { ...MOSAIC_DEFAULTS, shape: 'circle', w: 0.4, h: 0.4 }],
     ['bounds', '{"w":0,"h":5,"strength":1}', { ...MOSAIC_DEFAULTS, w: 0.05, h: 1.8, strength: 0.4 }],
     ['lower bounds', '{"w":-1,"h":0,"strength":0}', { ...MOSAIC_DEFAULTS, w: 0.05, h: 0.05, strength: 0.03 }],
     ['unknown shape and style', '{"shape":"star","style":"swirl","w":1.5}', { ...MOSAIC_DEFAULTS, w: 1 }],
@@ -58,9 +54,7 @@ describe('writing parameters', () => {
     expect(withTextParams('{"font":"heiti","size":0.1,"extra":1}', { color: '#00ff00' })).toBe(
       '{"content":"","size":0.1,"color":"#00ff00","font":"heiti"}',
     );
-    expect(withTextParams('plain words', { size: 0.08 })).toBe(
-      '{"content":"plain words","size":0.08,"color":"#ffffff","font":"pingfang"}',
-    );
+    expect(withTextParams('plain words', { size: 0.08 })).toBe('{"content":"plain words","size":0.08,"color":"#ffffff","font":"pingfang"}');
   });
 
   it('keeps a circle’s height equal to its width after every change', () => {

@@ -39,12 +39,7 @@ export function nextPictureStart(clips: readonly EditClip[], locked: ReadonlySet
  * Where play starts: at the playhead (from 0 when it sits at the end) when a picture shows there,
  * else at the next picture clip's start, else back at the first one's; none without pictures.
  */
-export function playStart(
-  clips: readonly EditClip[],
-  locked: ReadonlySet<number>,
-  playhead: number,
-  length: number,
-): number | undefined {
+export function playStart(clips: readonly EditClip[], locked: ReadonlySet<number>, playhead: number, length: number): number | undefined {
   const t = playhead >= length - END_SLACK_S ? 0 : playhead;
   if (clipAtTime(clips, locked, t)) return t;
   return nextPictureStart(clips, locked, t) ?? nextPictureStart(clips, locked, 0);

@@ -29,8 +29,21 @@ describe('toSaveArgs', () => {
   it('sends every clip member but the id, the source length as duration_s, in list order', () => {
     const args = toSaveArgs({ ...fromStored(STORED), clips: [...STORED.clips].reverse() });
     expect(Object.keys(args.clips[0])).toEqual([
-      'take_id', 'file_path', 'duration_s', 'track', 'start_s', 'in_s', 'out_s', 'transition',
-      'transition_dur', 'volume', 'muted', 'kind', 'text', 'pos_x', 'pos_y',
+      'take_id',
+      'file_path',
+      'duration_s',
+      'track',
+      'start_s',
+      'in_s',
+      'out_s',
+      'transition',
+      'transition_dur',
+      'volume',
+      'muted',
+      'kind',
+      'text',
+      'pos_x',
+      'pos_y',
     ]);
     expect(args.clips[0]).toMatchObject({ kind: 'text', duration_s: 0, out_s: 3, text: '{"content":"Hi"}', pos_x: 0.4 });
     expect(args.clips[1]).toMatchObject({ take_id: 't1', duration_s: 6.5, out_s: null });
