@@ -1,4 +1,4 @@
-import type { EditClip, EditTrack } from './timelineTypes';
+import type { EditClip, EditTrack } from '../../bridge/types';
 
 // The derived values every part of the editor shares: clip lengths, the timeline's length,
 // track order and locks, the clock, zoom and the track area's geometry.
