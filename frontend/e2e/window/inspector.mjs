@@ -53,7 +53,8 @@ export class PageInspector {
       socket.addEventListener('open', resolve, { once: true });
       socket.addEventListener('error', () => reject(new Error('cannot open the inspector socket')), { once: true });
     });
-    this.ready = Promise.all([opened, pageKnown]).then(() => this.enable());
+    const late = new Promise((_, reject) => setTimeout(() => reject(new Error('the inspector named no page target')), COMMAND_MS).unref());
+    this.ready = Promise.race([Promise.all([opened, pageKnown]), late]).then(() => this.enable());
   }
 
   receive(message, targetSeen) {
