@@ -1,5 +1,5 @@
 // What the walk checks on a screen, run inside the window's page on the page's own elements.
-// Each check is {what, selector, run(page, selector)}; `run` throws when the check fails.
+// Each check is {run(page)}, resolving with what it saw and throwing when the check fails.
 
 const MEDIA_MS = 15_000;
 
@@ -10,6 +10,7 @@ async function playInPage({ selector, timeout }) {
   const ended = (what) => ({ failure: what, src: video.currentSrc, error: video.error?.code ?? null });
   const metadata = new Promise((resolve) => {
     if (video.readyState >= 1) return resolve(true);
+    if (video.error) return resolve(false);
     video.addEventListener('loadedmetadata', () => resolve(true), { once: true });
     video.addEventListener('error', () => resolve(false), { once: true });
     setTimeout(() => resolve(false), timeout);
@@ -45,7 +46,6 @@ async function coverInPage({ selector, timeout }) {
 
 /** A stored video at `selector` plays: its current time advances. */
 export const videoPlays = (selector) => ({
-  what: `video ${selector} plays`,
   async run(page) {
     const result = await page.evaluate(playInPage, { selector, timeout: MEDIA_MS });
     if (result.failure) throw new Error(`${selector}: ${result.failure} ${JSON.stringify(result)}`);
@@ -55,7 +55,6 @@ export const videoPlays = (selector) => ({
 
 /** The cover image at `selector` shows a frame extracted from a video inside the window. */
 export const coverShown = (selector) => ({
-  what: `cover ${selector} extracted`,
   async run(page) {
     const result = await page.evaluate(coverInPage, { selector, timeout: MEDIA_MS });
     if (result.failure) throw new Error(`${selector}: ${result.failure}`);
