@@ -1,0 +1,184 @@
+import { act, createRef, useState } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ScriptEditor, type ScriptEditorHandle, type ScriptEditorProps } from './ScriptEditor';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+// React sees what a user types only through the element's own value setter.
+const setFieldValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value')!.set!;
+
+let root: Root | null = null;
+let clock = 0;
+
+beforeEach(() => {
+  clock = 10_000;
+  vi.spyOn(performance, 'now').mockImplementation(() => clock);
+});
+
+afterEach(() => {
+  act(() => root?.unmount());
+  root = null;
+  document.body.innerHTML = '';
+  vi.restoreAllMocks();
+});
+
+function mount(initial: string, props: Partial<ScriptEditorProps> = {}) {
+  const container = document.createElement('div');
+  document.body.append(container);
+  root = createRoot(container);
+  const handle = createRef<ScriptEditorHandle>();
+  const changes: string[] = [];
+  let replace: (text: string) => void = () => {};
+  function Owner() {
+    const [value, setValue] = useState(initial);
+    replace = setValue;
+    return (
+      <ScriptEditor
+        ref={handle}
+        value={value}
+        names={['林夏']}
+        onChange={(text) => {
+          changes.push(text);
+          setValue(text);
+        }}
+        {...props}
+      />
+    );
+  }
+  act(() => root!.render(<Owner />));
+  const field = container.querySelector('textarea')!;
+  const layer = field.previousElementSibling!.firstElementChild!.firstElementChild!;
+  const gutter = field.parentElement!.previousElementSibling!.firstElementChild!.firstElementChild!;
+  return {
+    field,
+    handle,
+    changes,
+    layer,
+    layerLines: () => [...layer.children].map((line) => line.textContent),
+    gutterNumbers: () => [...gutter.children].map((n) => Number(n.textContent)),
+    type(text: string, at: number) {
+      clock = at;
+      act(() => {
+        setFieldValue.call(field, text);
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+      });
+    },
+    /** Sends a key and tells whether its default action was cancelled. */
+    key(init: KeyboardEventInit) {
+      const event = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init });
+      act(() => field.dispatchEvent(event));
+      return event.defaultPrevented;
+    },
+    replace: (text: string) => act(() => replace(text)),
+  };
+}
+
+describe('script editor', () => {
+  it('draws the script as marked lines over numbered rows, with markup shown as text', () => {
+    const script = '场1 内景·客厅·夜\n林夏：<b>你好</b>\n\n他看见林夏 &amp;';
+    const editor = mount(script);
+    expect(editor.field.value).toBe(script);
+    expect(editor.layerLines()).toEqual(script.split('\n'));
+    expect(editor.gutterNumbers()).toEqual([1, 2, 3, 4]);
+    expect(editor.layer.querySelector('b')).toBeNull();
+    const marks = [...editor.layer.querySelectorAll('span')].map((span) => [span.textContent, span.className]);
+    expect(marks).toEqual([
+      ['场1 内景·客厅·夜', 'font-semibold text-info'],
+      ['林夏', 'font-medium text-accent'],
+      ['林夏', 'text-accent'],
+    ]);
+  });
+
+  it('shows the placeholder, one line number and a layer of one space for an empty script', () => {
+    const editor = mount('', { placeholder: '写下本集剧本…' });
+    expect(editor.field.placeholder).toBe('写下本集剧本…');
+    expect(editor.gutterNumbers()).toEqual([1]);
+    expect(editor.layerLines()).toEqual([' ']);
+  });
+
+  it('emits every edit and undoes and redoes with its own keys', () => {
+    const editor = mount('');
+    editor.type('a', 10_000);
+    editor.type('ab', 10_100);
+    editor.type('abc', 10_600);
+    expect(editor.changes).toEqual(['a', 'ab', 'abc']);
+
+    expect(editor.key({ key: 'z', ctrlKey: true })).toBe(true);
+    expect(editor.field.value).toBe('ab');
+    expect(editor.key({ key: 'z', metaKey: true })).toBe(true);
+    expect(editor.field.value).toBe('');
+    expect(editor.key({ key: 'Z', ctrlKey: true, shiftKey: true })).toBe(true);
+    expect(editor.field.value).toBe('ab');
+    expect(editor.key({ key: 'y', metaKey: true })).toBe(true);
+    expect(editor.field.value).toBe('abc');
+    expect(editor.changes.slice(3)).toEqual(['ab', '', 'ab', 'abc']);
+    expect(editor.layerLines()).toEqual(['abc']);
+    // Nothing left to redo: the key is still taken from the field, and nothing is emitted.
+    expect(editor.key({ key: 'y', ctrlKey: true })).toBe(true);
+    expect(editor.changes).toHaveLength(7);
+  });
+
+  it('keeps the field’s own undo away even with an empty history, and leaves other keys alone', () => {
+    const onSave = vi.fn();
+    const editor = mount('text', { onSave });
+    expect(editor.key({ key: 'z', ctrlKey: true })).toBe(true);
+    expect(editor.changes).toEqual([]);
+    expect(editor.key({ key: 's', ctrlKey: true })).toBe(true);
+    expect(editor.key({ key: 'S', metaKey: true })).toBe(true);
+    expect(onSave).toHaveBeenCalledTimes(2);
+    expect(editor.key({ key: 'z' })).toBe(false);
+    expect(editor.key({ key: 'a', ctrlKey: true })).toBe(false);
+    expect(editor.field.value).toBe('text');
+  });
+
+  it('inserts over the selection as one undo step and puts the caret after the insertion', async () => {
+    const editor = mount('林夏看着窗外');
+    editor.field.setSelectionRange(2, 4);
+    act(() => editor.handle.current!.insertAtCursor('阿明'));
+    expect(editor.field.value).toBe('林夏阿明窗外');
+    expect(editor.changes).toEqual(['林夏阿明窗外']);
+    await act(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    expect(document.activeElement).toBe(editor.field);
+    expect([editor.field.selectionStart, editor.field.selectionEnd]).toEqual([4, 4]);
+
+    editor.key({ key: 'z', ctrlKey: true });
+    expect(editor.field.value).toBe('林夏看着窗外');
+  });
+
+  it('starts its history over when the owner replaces the text', () => {
+    const editor = mount('one');
+    editor.type('one!', 10_000);
+    editor.replace('another episode');
+    expect(editor.field.value).toBe('another episode');
+    expect(editor.layerLines()).toEqual(['another episode']);
+    editor.key({ key: 'z', ctrlKey: true });
+    expect(editor.field.value).toBe('another episode');
+  });
+
+  it('draws only the lines around the scrolled position of a long script', () => {
+    const script = Array.from({ length: 3000 }, (_, i) => `第${i + 1}行 林夏：台词`).join('\n');
+    const editor = mount(script);
+    expect(editor.gutterNumbers()[0]).toBe(1);
+    expect(editor.layerLines().length).toBeLessThan(200);
+
+    editor.field.scrollTop = 2000 * 20;
+    act(() => editor.field.dispatchEvent(new Event('scroll')));
+    const numbers = editor.gutterNumbers();
+    expect(numbers[0]).toBeLessThanOrEqual(2001);
+    expect(numbers.at(-1)).toBeGreaterThanOrEqual(2060);
+    expect(editor.layerLines()).toEqual(script.split('\n').slice(numbers[0] - 1, numbers.at(-1)));
+    // The layer line of a row sits where the field draws that row.
+    const lines = editor.layer as HTMLElement;
+    expect(parseFloat(lines.style.top) + (2001 - numbers[0]) * 20).toBe(12 + 2000 * 20);
+    expect((editor.layer.parentElement as HTMLElement).style.transform).toBe('translate(0px, -40000px)');
+  });
+
+  it('reports leaving the field', () => {
+    const onBlur = vi.fn();
+    const editor = mount('x', { onBlur });
+    act(() => editor.field.focus());
+    act(() => editor.field.blur());
+    expect(onBlur).toHaveBeenCalledTimes(1);
+  });
+});
