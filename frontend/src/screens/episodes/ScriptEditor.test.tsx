@@ -19,7 +19,7 @@ beforeEach(() => {
 afterEach(() => {
   act(() => root?.unmount());
   root = null;
-  document.body.innerHTML = '';
+  document.body.replaceChildren();
   vi.restoreAllMocks();
 });
 
@@ -48,10 +48,12 @@ function mount(initial: string, props: Partial<ScriptEditorProps> = {}) {
   }
   act(() => root!.render(<Owner />));
   const field = container.querySelector('textarea')!;
-  const layer = field.previousElementSibling!.firstElementChild!.firstElementChild!;
-  const gutter = field.parentElement!.previousElementSibling!.firstElementChild!.firstElementChild!;
+  const layer = field.previousElementSibling as HTMLElement;
+  const gutter = field.parentElement!.previousElementSibling!.firstElementChild!;
+  const scroller = field.parentElement!.parentElement!.parentElement!;
   return {
     field,
+    scroller,
     handle,
     changes,
     layer,
@@ -128,7 +130,7 @@ describe('script editor', () => {
     expect(editor.key({ key: 'S', metaKey: true })).toBe(true);
     expect(onSave).toHaveBeenCalledTimes(2);
     expect(editor.key({ key: 'z' })).toBe(false);
-    expect(editor.key({ key: 'a', ctrlKey: true })).toBe(false);
+    expect(editor.key({ key: 'c', ctrlKey: true })).toBe(false);
     expect(editor.field.value).toBe('text');
   });
 
@@ -162,16 +164,71 @@ describe('script editor', () => {
     expect(editor.gutterNumbers()[0]).toBe(1);
     expect(editor.layerLines().length).toBeLessThan(200);
 
-    editor.field.scrollTop = 2000 * 20;
-    act(() => editor.field.dispatchEvent(new Event('scroll')));
+    editor.scroller.scrollTop = 2000 * 20;
+    act(() => editor.scroller.dispatchEvent(new Event('scroll')));
     const numbers = editor.gutterNumbers();
     expect(numbers[0]).toBeLessThanOrEqual(2001);
     expect(numbers.at(-1)).toBeGreaterThanOrEqual(2060);
     expect(editor.layerLines()).toEqual(script.split('\n').slice(numbers[0] - 1, numbers.at(-1)));
-    // The layer line of a row sits where the field draws that row.
-    const lines = editor.layer as HTMLElement;
-    expect(parseFloat(lines.style.top) + (2001 - numbers[0]) * 20).toBe(12 + 2000 * 20);
-    expect((editor.layer.parentElement as HTMLElement).style.transform).toBe('translate(0px, -40000px)');
+    // The layer's lines and the gutter's numbers sit where the field draws those lines.
+    expect(parseFloat(editor.layer.style.top)).toBe(12 + (numbers[0] - 1) * 20);
+  });
+
+  it('holds only the lines around the view in the field and edits the whole script through it', () => {
+    const lines = Array.from({ length: 5000 }, (_, i) => `line ${i}`);
+    const editor = mount(lines.join('\n'));
+    const held = () => ({ start: parseFloat(editor.field.style.top) / 20, lines: editor.field.value.split('\n') });
+    expect(held().lines.length).toBeLessThan(1000);
+    expect(held().lines).toEqual(lines.slice(0, held().lines.length));
+
+    editor.scroller.scrollTop = 3000 * 20;
+    act(() => editor.scroller.dispatchEvent(new Event('scroll')));
+    const { start, lines: shown } = held();
+    expect(start).toBeLessThanOrEqual(3000);
+    expect(start + shown.length).toBeGreaterThan(3040);
+    expect(shown).toEqual(lines.slice(start, start + shown.length));
+
+    // Typing on line 3010 of the field changes line 3010 of the script, and nothing else.
+    const row = 3010 - start;
+    editor.type([...shown.slice(0, row), 'typed here', ...shown.slice(row + 1)].join('\n'), 20_000);
+    const expected = [...lines.slice(0, 3010), 'typed here', ...lines.slice(3011)].join('\n');
+    expect(editor.changes.at(-1)).toBe(expected);
+    editor.key({ key: 'z', ctrlKey: true });
+    expect(editor.changes.at(-1)).toBe(lines.join('\n'));
+  });
+
+  it('brings a caret left far behind back before a key acts, and reaches both ends of the script', () => {
+    const lines = Array.from({ length: 5000 }, (_, i) => `line ${i}`);
+    const editor = mount(lines.join('\n'));
+    act(() => editor.field.focus());
+    editor.field.setSelectionRange(6, 6); // inside "line 1"
+    editor.scroller.scrollTop = 4000 * 20;
+    act(() => editor.scroller.dispatchEvent(new Event('scroll')));
+    expect(parseFloat(editor.field.style.top) / 20).toBeGreaterThan(3000);
+
+    editor.key({ key: 'x' });
+    expect(parseFloat(editor.field.style.top)).toBe(0);
+    expect(editor.field.selectionStart).toBe(6);
+    expect(editor.scroller.scrollTop).toBeLessThan(100);
+
+    expect(editor.key({ key: 'End', ctrlKey: true })).toBe(true);
+    const held = editor.field.value;
+    expect(held.endsWith('line 4999')).toBe(true);
+    expect(editor.field.selectionStart).toBe(held.length);
+
+    expect(editor.key({ key: 'Home', ctrlKey: true, shiftKey: true })).toBe(true);
+    expect(editor.field.value).toBe(lines.join('\n'));
+    expect([editor.field.selectionStart, editor.field.selectionEnd, editor.field.selectionDirection]).toEqual([0, editor.field.value.length, 'backward']);
+  });
+
+  it('selects the whole script with Ctrl+A', () => {
+    const lines = Array.from({ length: 3000 }, (_, i) => `line ${i}`);
+    const editor = mount(lines.join('\n'));
+    expect(editor.key({ key: 'a', ctrlKey: true })).toBe(true);
+    expect(editor.field.value).toBe(lines.join('\n'));
+    expect([editor.field.selectionStart, editor.field.selectionEnd]).toEqual([0, editor.field.value.length]);
+    editor.type('new', 30_000);
+    expect(editor.changes).toEqual(['new']);
   });
 
   it('reports leaving the field', () => {

@@ -7,13 +7,13 @@ import {
   useMemo,
   useRef,
   useState,
-  type ChangeEvent,
   type KeyboardEvent,
   type Ref,
 } from 'react';
 import { highlightLine, nameMatcher, PIECE_CLASS, type NameMatcher } from './scriptHighlightModel';
 import { ScriptHistory } from './scriptHistoryModel';
-import { lineWindow } from './scriptLinesModel';
+import { normalizeLineBreaks } from './scriptLinesModel';
+import { LINE_PX, PAD_PX, WindowedField } from './windowedField';
 
 export interface ScriptEditorHandle {
   /** Replaces the field's selection with `text` (one undo step) and leaves the caret after it. */
@@ -36,15 +36,15 @@ export interface ScriptEditorProps {
 }
 
 // Field, layer and gutter share one font, line height and inner margin, so that the coloured
-// layer lies exactly under the field's transparent text.
+// layer lies exactly under the field's transparent text. All three scroll together in one box
+// as tall as the whole script; the field holds only the lines around the view (WindowedField).
 const TEXT = 'font-mono text-[12.5px] leading-[1.6] whitespace-pre [tab-size:8]';
-const LINE_PX = 20; // 12.5 px × 1.6
-const PAD_PX = 12;
 const CARET = '#d8d8d8';
-// Only the lines in view (and this many either side) are drawn: a keystroke in a script of
-// tens of thousands of lines repaints a few dozen.
+// The layer draws only the lines in view and this many either side.
 const OVERSCAN = 20;
 const FALLBACK_ROWS = 60;
+// The undo history is compacted once typing has paused this long.
+const COMPACT_AFTER_MS = 1000;
 
 const Line = memo(function Line({ text, names }: { text: string; names: NameMatcher }) {
   return (
@@ -63,148 +63,154 @@ const Line = memo(function Line({ text, names }: { text: string; names: NameMatc
 });
 
 export function ScriptEditor({ value, onChange, names, onBlur, onSave, placeholder, className = '', ref }: ScriptEditorProps) {
-  const field = useRef<HTMLTextAreaElement>(null);
-  const layer = useRef<HTMLDivElement>(null);
-  const gutter = useRef<HTMLDivElement>(null);
-  const historyRef = useRef<ScriptHistory>(null);
-  historyRef.current ??= new ScriptHistory(value);
-  const history = historyRef.current;
-  // What the field holds. The field is left uncontrolled: a controlled one would also rewrite
-  // its default value, the whole script, on every keystroke.
-  const [initial] = useState(value);
-  const shown = useRef(value);
+  const textarea = useRef<HTMLTextAreaElement>(null);
+  const scroller = useRef<HTMLDivElement>(null);
+  const [{ field, history }] = useState(() => {
+    const text = normalizeLineBreaks(value);
+    return { field: new WindowedField(text), history: new ScriptHistory(text) };
+  });
   const [top, setTop] = useState(0);
   const [rows, setRows] = useState(FALLBACK_ROWS);
+  const [, redraw] = useState(0);
+  const compaction = useRef(0);
 
   const namesKey = JSON.stringify(names);
   const matcher = useMemo(() => nameMatcher(JSON.parse(namesKey) as string[]), [namesKey]);
   const first = Math.max(0, top - OVERSCAN);
-  const { total, lines } = useMemo(() => lineWindow(value === '' ? ' ' : value, first, rows + 2 * OVERSCAN), [value, first, rows]);
+  const { total, lines } = field.view(first, rows + 2 * OVERSCAN);
 
-  const syncScroll = useCallback(() => {
-    const el = field.current;
-    if (!el) return;
-    const { scrollTop, scrollLeft } = el;
-    if (layer.current) layer.current.style.transform = `translate(${-scrollLeft}px, ${-scrollTop}px)`;
-    if (gutter.current) gutter.current.style.transform = `translateY(${-scrollTop}px)`;
-    const line = Math.floor(scrollTop / LINE_PX);
+  const followView = useCallback(() => {
+    const line = Math.floor((scroller.current?.scrollTop ?? 0) / LINE_PX);
     setTop(line - (line % OVERSCAN));
   }, []);
 
   useLayoutEffect(() => {
-    const el = field.current;
-    if (el && value !== shown.current) {
-      el.value = value;
-      shown.current = value;
-    }
-    // Another episode, a draft or an applied review: the undo history starts over.
-    if (value !== history.last) history.reset(value);
-    syncScroll();
+    field.attach(textarea.current, scroller.current);
+    return () => field.attach(null, null);
+  }, [field]);
+
+  useLayoutEffect(() => {
+    // The text the editor emitted comes back as the same string; anything else (another
+    // episode, a draft, an applied review) replaces the field's text and starts the history over.
+    if (value === field.text) return;
+    const text = normalizeLineBreaks(value);
+    if (text === field.text) return;
+    history.reset(text);
+    field.replace(text, field.selection, false);
+    redraw((n) => n + 1);
   });
 
-  useEffect(() => {
-    const el = field.current;
-    if (!el || typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(() => setRows(Math.ceil(el.clientHeight / LINE_PX) + 1));
-    observer.observe(el);
-    return () => observer.disconnect();
-  }, []);
+  useEffect(() => () => clearTimeout(compaction.current), []);
 
-  const emit = (text: string) => {
-    shown.current = text;
-    onChange(text);
+  useEffect(() => {
+    const box = scroller.current;
+    const follow = () => field.selectionChanged();
+    document.addEventListener('selectionchange', follow);
+    if (!box || typeof ResizeObserver === 'undefined') return () => document.removeEventListener('selectionchange', follow);
+    const observer = new ResizeObserver(() => setRows(Math.ceil(box.clientHeight / LINE_PX) + 1));
+    observer.observe(box);
+    return () => {
+      document.removeEventListener('selectionchange', follow);
+      observer.disconnect();
+    };
+  }, [field]);
+
+  const compactLater = () => {
+    clearTimeout(compaction.current);
+    compaction.current = window.setTimeout(() => history.compact(), COMPACT_AFTER_MS);
   };
 
-  const restore = (text: string, caret: number) => {
-    const el = field.current;
-    if (el) {
-      el.value = text;
-      el.setSelectionRange(caret, caret);
-    }
-    emit(text);
+  const record = (next: string, forced = false) => {
+    history.record(next, performance.now(), forced);
+    compactLater();
   };
 
   useImperativeHandle(ref, () => ({
-    insertAtCursor(text: string) {
-      const el = field.current;
-      const current = el ? el.value : history.last;
-      const start = el ? el.selectionStart : current.length;
-      const end = el ? el.selectionEnd : current.length;
-      const next = current.slice(0, start) + text + current.slice(end);
-      history.record(next, performance.now(), true);
-      if (el) el.value = next;
-      emit(next);
-      requestAnimationFrame(() => {
-        const now = field.current;
-        if (!now) return;
-        now.focus();
-        now.setSelectionRange(start + text.length, start + text.length);
-      });
+    insertAtCursor(inserted: string) {
+      const { start, end } = field.selection;
+      const next = field.text.slice(0, start) + normalizeLineBreaks(inserted) + field.text.slice(end);
+      const caret = next.length - (field.text.length - end);
+      record(next, true);
+      field.replace(next, { start: caret, end: caret, backward: false }, false);
+      onChange(next);
+      requestAnimationFrame(() => textarea.current?.focus());
     },
   }));
 
-  const handleChange = (event: ChangeEvent<HTMLTextAreaElement>) => {
-    const text = event.currentTarget.value;
-    history.record(text, performance.now());
-    emit(text);
+  const handleInput = () => {
+    const next = field.input();
+    record(next);
+    onChange(next);
   };
 
   const handleKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
-    if (!(event.ctrlKey || event.metaKey) || event.nativeEvent.isComposing) return;
     const key = event.key.toLowerCase();
-    if (key === 'z' || key === 'y') {
+    if ((event.ctrlKey || event.metaKey) && !event.nativeEvent.isComposing && (key === 'z' || key === 'y' || key === 's')) {
       event.preventDefault();
+      if (key === 's') {
+        onSave?.();
+        return;
+      }
       const step = key === 'z' && !event.shiftKey ? history.undo() : history.redo();
-      if (step) restore(step.text, step.caret);
-    } else if (key === 's') {
-      event.preventDefault();
-      onSave?.();
+      if (!step) return;
+      compactLater();
+      field.replace(step.text, { start: step.caret, end: step.caret, backward: false }, true);
+      onChange(step.text);
+      return;
     }
+    field.keyDown(event.nativeEvent);
+  };
+
+  const handleScroll = () => {
+    field.scrolled();
+    followView();
   };
 
   const digits = String(total).length;
+  const at = { top: PAD_PX + first * LINE_PX };
   return (
     <div className={`flex overflow-hidden rounded-lg border border-line-input bg-input focus-within:border-accent ${className}`}>
-      <div
-        aria-hidden
-        className={`relative shrink-0 select-none overflow-hidden bg-card-deep text-right text-t4 ${TEXT}`}
-        style={{ width: `calc(${digits}ch + ${2 * PAD_PX}px)` }}
-      >
-        <div ref={gutter} className="absolute inset-x-0 top-0">
-          <div className="absolute inset-x-0" style={{ top: PAD_PX + first * LINE_PX, paddingRight: PAD_PX }}>
-            {lines.map((_, i) => (
-              <div key={first + i} style={{ height: LINE_PX }}>
-                {first + i + 1}
-              </div>
-            ))}
-          </div>
-        </div>
-      </div>
-      <div className="relative min-w-0 flex-1">
-        <div aria-hidden className={`pointer-events-none absolute inset-0 overflow-hidden text-t1 ${TEXT}`}>
-          <div ref={layer} className="absolute left-0 top-0">
-            <div className="absolute" style={{ top: PAD_PX + first * LINE_PX, left: PAD_PX }}>
-              {lines.map((line, i) => (
-                <Line key={first + i} text={line} names={matcher} />
+      <div ref={scroller} onScroll={handleScroll} className="relative min-w-0 flex-1 overflow-auto">
+        <div className={`flex min-w-full ${TEXT}`} style={{ height: (total + 1) * LINE_PX + 2 * PAD_PX }}>
+          <div
+            aria-hidden
+            className="sticky left-0 z-10 shrink-0 select-none bg-card-deep text-right text-t4"
+            style={{ width: `calc(${digits}ch + ${2 * PAD_PX}px)` }}
+          >
+            <div className="absolute inset-x-0" style={{ ...at, paddingRight: PAD_PX }}>
+              {lines.map((_, i) => (
+                <div key={first + i} style={{ height: LINE_PX }}>
+                  {first + i + 1}
+                </div>
               ))}
             </div>
           </div>
+          <div className="relative flex-1">
+            <div aria-hidden className="pointer-events-none absolute text-t1" style={{ ...at, left: PAD_PX }}>
+              {(total === 1 && lines[0] === '' ? [' '] : lines).map((line, i) => (
+                <Line key={first + i} text={line} names={matcher} />
+              ))}
+            </div>
+            <textarea
+              ref={textarea}
+              placeholder={placeholder}
+              wrap="off"
+              spellCheck={false}
+              autoCapitalize="off"
+              autoCorrect="off"
+              onChange={handleInput}
+              onKeyDown={handleKeyDown}
+              onScroll={() => field.fieldScrolled()}
+              onMouseDown={() => field.pointerDown()}
+              onMouseUp={() => field.selectionChanged()}
+              onCompositionStart={() => field.compositionStart()}
+              onCompositionEnd={() => field.compositionEnd()}
+              onBlur={onBlur}
+              className={`absolute left-0 resize-none overflow-hidden bg-transparent text-transparent outline-none placeholder:text-t4 ${TEXT}`}
+              style={{ padding: PAD_PX, caretColor: CARET }}
+            />
+          </div>
         </div>
-        <textarea
-          ref={field}
-          defaultValue={initial}
-          placeholder={placeholder}
-          wrap="off"
-          spellCheck={false}
-          autoCapitalize="off"
-          autoCorrect="off"
-          onChange={handleChange}
-          onKeyDown={handleKeyDown}
-          onScroll={syncScroll}
-          onBlur={onBlur}
-          className={`absolute inset-0 h-full w-full resize-none overflow-auto bg-transparent text-transparent outline-none placeholder:text-t4 ${TEXT}`}
-          style={{ padding: PAD_PX, caretColor: CARET }}
-        />
       </div>
     </div>
   );

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { highlightLine, isSceneHeading, nameMatcher, type Piece } from './scriptHighlightModel';
-import { lineWindow } from './scriptLinesModel';
+import { lineWindow, normalizeLineBreaks } from './scriptLinesModel';
 
 const show = (pieces: Piece[]) => pieces.map((p) => (p.kind === 'plain' ? p.text : `[${p.kind}:${p.text}]`)).join('');
 
@@ -65,27 +65,13 @@ describe('the marked layer holds exactly the text of the field', () => {
   it('for random texts of tricky characters', () => {
     const matcher = nameMatcher(['林夏', 'amp', 'lt', '&', '$(', '.']);
     for (const text of randomTexts(500)) {
-      const { total, lines } = lineWindow(text);
+      // The editor takes the text as a field holds it, every line break a "\n".
+      const field = document.createElement('textarea');
+      field.value = text;
+      const { total, lines } = lineWindow(normalizeLineBreaks(text));
       expect(lines).toHaveLength(total);
-      // A text field holds every line break as "\n"; the layer draws one line per field line.
-      expect(lines.join('\n')).toBe(text.replace(/\r\n?/g, '\n'));
+      expect(lines.join('\n')).toBe(field.value);
       for (const line of lines) expect(highlightLine(line, matcher).map((p) => p.text).join('')).toBe(line);
     }
-  });
-});
-
-describe('line windows', () => {
-  it.each<[string, number, number, number, string[]]>([
-    ['', 0, 10, 1, ['']],
-    ['a', 0, 10, 1, ['a']],
-    ['a\n', 0, 10, 2, ['a', '']],
-    ['a\r\nb\rc\nd', 0, 10, 4, ['a', 'b', 'c', 'd']],
-    ['a\r\n\r\nb', 0, 10, 3, ['a', '', 'b']],
-    ['a\n\rb', 0, 10, 3, ['a', '', 'b']],
-    ['0\n1\n2\n3\n4', 2, 2, 5, ['2', '3']],
-    ['0\n1\n2', 2, 5, 3, ['2']],
-    ['0\n1', 5, 5, 2, []],
-  ])('%j from %i, %i lines', (text, first, count, total, lines) => {
-    expect(lineWindow(text, first, count)).toEqual({ total, lines });
   });
 });

@@ -77,7 +77,10 @@ describe('script history', () => {
     expect(history.undo()?.text).toBe('another episode');
   });
 
-  it('walks back and forth through long texts edited in many places', () => {
+  it.each([
+    ['compacted whenever typing pauses', 7],
+    ['never compacted by the editor', 0],
+  ])('walks back and forth through long texts edited in many places, %s', (_name, every) => {
     const lines = Array.from({ length: 2000 }, (_, i) => `line ${i} 林夏：台词`);
     const versions = [lines.join('\n')];
     const history = new ScriptHistory(versions[0]);
@@ -87,8 +90,14 @@ describe('script history', () => {
       if (i % 3 === 0) edited.splice(i, 5);
       versions.push(edited.join('\n'));
       history.record(versions[i], i * 1000);
+      if (every && i % every === 0) history.compact();
     }
-    expect(undoAll(history)).toEqual(versions.slice(0, -1).reverse());
+    const undone: string[] = [];
+    for (let step = history.undo(); step; step = history.undo()) {
+      undone.push(step.text);
+      if (every && undone.length % every === 3) history.compact();
+    }
+    expect(undone).toEqual(versions.slice(0, -1).reverse());
     const redone: string[] = [];
     for (let step = history.redo(); step; step = history.redo()) redone.push(step.text);
     expect(redone).toEqual(versions.slice(1));
