@@ -75,9 +75,9 @@ async function measure(page, label, text, line, { checked = true } = {}) {
   await page.waitForTimeout(300);
   const latencies = [];
   const keys = [];
-  // A few unmeasured keystrokes first, so the figures are of an editor in use, not a cold one.
-  for (const key of ['a', 'Backspace'].flatMap((k) => [k, k, k, k, k])) {
-    await page.keyboard.press(key);
+  // Unmeasured keystrokes first, so the figures are of an editor in use, not a cold one.
+  for (let i = 0; i < 30; i++) {
+    await page.keyboard.press(i < 15 ? 'a' : 'Backspace');
     await page.waitForTimeout(40);
   }
   for (let i = 0; i < KEYS; i++) {

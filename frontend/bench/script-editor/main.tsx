@@ -43,7 +43,7 @@ function Bench() {
           className="min-h-0 flex-1 resize-none p-3 font-mono text-[12.5px] leading-[1.6]"
         />
       ) : (
-        <ScriptEditor value={value} onChange={setValue} names={NAMES} className="min-h-0 flex-1" />
+        <ScriptEditor value={value} onChange={setValue} names={NAMES} placeholder="写下本集剧本…" className="min-h-0 flex-1" />
       )}
     </div>
   );

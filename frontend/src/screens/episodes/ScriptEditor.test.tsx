@@ -134,6 +134,23 @@ describe('script editor', () => {
     expect(editor.field.value).toBe('text');
   });
 
+  it('runs the browser’s own Undo and Redo through its history', () => {
+    const editor = mount('');
+    editor.type('a', 10_000);
+    editor.type('ab', 11_000);
+    const native = (inputType: string) => {
+      const event = new InputEvent('beforeinput', { bubbles: true, cancelable: true, inputType });
+      act(() => editor.field.dispatchEvent(event));
+      return event.defaultPrevented;
+    };
+    expect(native('historyUndo')).toBe(true);
+    expect(editor.field.value).toBe('a');
+    expect(native('historyRedo')).toBe(true);
+    expect(editor.field.value).toBe('ab');
+    expect(native('insertText')).toBe(false);
+    expect(editor.changes).toEqual(['a', 'ab', 'a', 'ab']);
+  });
+
   it('inserts over the selection as one undo step and puts the caret after the insertion', async () => {
     const editor = mount('林夏看着窗外');
     editor.field.setSelectionRange(2, 4);

@@ -38,7 +38,7 @@ export interface ScriptEditorProps {
 // Field, layer and gutter share one font, line height and inner margin, so that the coloured
 // layer lies exactly under the field's transparent text. All three scroll together in one box
 // as tall as the whole script; the field holds only the lines around the view (WindowedField).
-const TEXT = 'font-mono text-[12.5px] leading-[1.6] whitespace-pre [tab-size:8]';
+const TEXT = 'font-mono text-[12.5px] leading-[1.6] whitespace-pre [tab-size:8] [font-variant-ligatures:none]';
 const CARET = '#d8d8d8';
 // The layer draws only the lines in view and this many either side.
 const OVERSCAN = 20;
@@ -131,7 +131,7 @@ export function ScriptEditor({ value, onChange, names, onBlur, onSave, placehold
       const next = field.text.slice(0, start) + normalizeLineBreaks(inserted) + field.text.slice(end);
       const caret = next.length - (field.text.length - end);
       record(next, true);
-      field.replace(next, { start: caret, end: caret, backward: false }, false);
+      field.replace(next, { start: caret, end: caret, backward: false }, true);
       onChange(next);
       requestAnimationFrame(() => textarea.current?.focus());
     },
@@ -143,19 +143,37 @@ export function ScriptEditor({ value, onChange, names, onBlur, onSave, placehold
     onChange(next);
   };
 
+  const step = (redo: boolean) => {
+    const restored = redo ? history.redo() : history.undo();
+    if (!restored) return;
+    compactLater();
+    field.replace(restored.text, { start: restored.caret, end: restored.caret, backward: false }, true);
+    onChange(restored.text);
+  };
+  const latestStep = useRef(step);
+  useLayoutEffect(() => {
+    latestStep.current = step;
+  });
+
+  // The browser's own Undo and Redo (its menus) go through this history too: the field's own
+  // history knows only the window it held at the time.
+  useEffect(() => {
+    const el = textarea.current;
+    const intercept = (event: InputEvent) => {
+      if (event.inputType !== 'historyUndo' && event.inputType !== 'historyRedo') return;
+      event.preventDefault();
+      latestStep.current(event.inputType === 'historyRedo');
+    };
+    el?.addEventListener('beforeinput', intercept);
+    return () => el?.removeEventListener('beforeinput', intercept);
+  }, []);
+
   const handleKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     const key = event.key.toLowerCase();
     if ((event.ctrlKey || event.metaKey) && !event.nativeEvent.isComposing && (key === 'z' || key === 'y' || key === 's')) {
       event.preventDefault();
-      if (key === 's') {
-        onSave?.();
-        return;
-      }
-      const step = key === 'z' && !event.shiftKey ? history.undo() : history.redo();
-      if (!step) return;
-      compactLater();
-      field.replace(step.text, { start: step.caret, end: step.caret, backward: false }, true);
-      onChange(step.text);
+      if (key === 's') onSave?.();
+      else step(key === 'y' || event.shiftKey);
       return;
     }
     field.keyDown(event.nativeEvent);
@@ -171,7 +189,7 @@ export function ScriptEditor({ value, onChange, names, onBlur, onSave, placehold
   return (
     <div className={`flex overflow-hidden rounded-lg border border-line-input bg-input focus-within:border-accent ${className}`}>
       <div ref={scroller} onScroll={handleScroll} className="relative min-w-0 flex-1 overflow-auto">
-        <div className={`flex min-w-full ${TEXT}`} style={{ height: (total + 1) * LINE_PX + 2 * PAD_PX }}>
+        <div className={`flex min-h-full min-w-full ${TEXT}`} style={{ height: (total + 1) * LINE_PX + 2 * PAD_PX }}>
           <div
             aria-hidden
             className="sticky left-0 z-10 shrink-0 select-none bg-card-deep text-right text-t4"

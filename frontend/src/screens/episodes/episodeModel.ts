@@ -1,3 +1,5 @@
+import type { Episode } from '../../bridge/types';
+
 /** Rules of the episode editor: labels, what a save sends, and the AI draft. */
 
 /** The label of an episode, scene or shot: a letter and the number padded to two digits (E03, C12). */
@@ -13,15 +15,7 @@ export function episodeBadgeColour(status: string): EpisodeBadgeColour {
   return BADGE[status] ?? 'gray';
 }
 
-interface StoredEpisode {
-  no: number;
-  title: string | null;
-  logline: string | null;
-  script: string | null;
-  recap: string | null;
-  status: string;
-  shot_count: number;
-}
+type StoredEpisode = Pick<Episode, 'no' | 'title' | 'logline' | 'script' | 'recap' | 'status' | 'shot_count'>;
 
 /** The texts the editor holds (null read as empty). */
 export interface EpisodeTexts {

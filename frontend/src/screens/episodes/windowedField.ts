@@ -44,6 +44,7 @@ export class WindowedField {
   private sel: FieldSelection = { start: 0, end: 0, backward: false };
   private detached = false;
   private composing = false;
+  private settling = 0;
 
   constructor(public text: string) {
     const total = countLines(text);
@@ -78,8 +79,7 @@ export class WindowedField {
     this.win = { ...win, end, to: win.from + this.held.length, total: win.total + end - win.end };
     this.detached = false;
     this.readSelection();
-    this.fit(false);
-    this.reveal();
+    this.settleLater();
     return this.text;
   }
 
@@ -220,10 +220,29 @@ export class WindowedField {
     scroller.scrollLeft = scrollLeft;
   }
 
+  /**
+   * After an edit the field may need to grow and the caret to be shown. Both read the layout,
+   * so they wait for the next frame: the layout is then worked out once, with the layer's
+   * changes, instead of once more in the middle of the keystroke.
+   */
+  private settleLater() {
+    if (this.settling) return;
+    this.settling = requestAnimationFrame(() => {
+      this.settling = 0;
+      if (!this.el) return;
+      this.fit(false);
+      this.reveal();
+    });
+  }
+
   /** Sizes the field to its text and slack; it only grows unless `shrink`. */
   private fit(shrink: boolean) {
     const el = this.el!;
-    el.style.height = `${(this.win.end - this.win.start + SLACK_LINES) * LINE_PX + 2 * PAD_PX}px`;
+    // The last window reaches down to the bottom of the editor, so a click below a short script
+    // still lands in the field (the editor's content is as tall as the script and its slack).
+    const last = this.win.end === this.win.total;
+    el.style.bottom = last ? '0' : '';
+    el.style.height = last ? '' : `${(this.win.end - this.win.start + SLACK_LINES) * LINE_PX + 2 * PAD_PX}px`;
     if (!shrink && el.scrollWidth <= el.clientWidth) return;
     if (shrink) el.style.width = '0px';
     const column = el.parentElement!;
