@@ -1,7 +1,8 @@
 // Measures the script editor in Debian's headless Chromium: the time from a keystroke to the
 // painted frame that shows it (highlight included), in a 20,000-line script and in a
 // 200,000-character one; checks that the coloured layer stays aligned with the field and that
-// edits (also after scrolling away, Ctrl+Home/End and select-all) land where they should.
+// edits (also after scrolling away, Ctrl+Home/End, paging, long selections and select-all)
+// land where a plain text field puts them.
 // Reports figures only; the target is a median of at most 16 ms. A plain text field of a few
 // lines is measured first: the floor that the browser and the machine set.
 //
@@ -106,6 +107,18 @@ async function measure(page, label, text, line, { checked = true } = {}) {
   await page.keyboard.press('Control+Home');
   await page.keyboard.press('z');
   checks.atTheStart = (await page.evaluate(() => window.benchText())) === 'z' + expected.text + 'y';
+  // Paging moves by the view and keeps the column (1, after the "z"); a selection grown far
+  // past the field's window is replaced whole.
+  const rows = await page.evaluate(() => window.benchPageRows());
+  for (let i = 0; i < 3; i++) await page.keyboard.press('PageDown');
+  await page.keyboard.press('p');
+  const paged = (await page.evaluate(() => window.benchText())).split('\n');
+  checks.paging = paged[3 * rows][1] === 'p';
+  const down = Math.min(300, paged.length - 1 - 3 * rows);
+  for (let i = 0; i < down; i++) await page.keyboard.press('Shift+ArrowDown');
+  await page.keyboard.press('s');
+  const selected = (await page.evaluate(() => window.benchText())).split('\n');
+  checks.longSelection = selected.length === paged.length - down && selected[3 * rows].slice(0, 3) === paged[3 * rows].slice(0, 2) + 's';
   await page.keyboard.press('Control+A');
   await page.keyboard.press('q');
   checks.overAll = (await page.evaluate(() => window.benchText())) === 'q';

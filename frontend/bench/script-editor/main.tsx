@@ -16,6 +16,7 @@ declare global {
     benchLoad(text: string): Promise<void>;
     benchScrollToLine(line: number): Promise<{ x: number; y: number }>;
     benchText(): string;
+    benchPageRows(): number;
     benchArm(): void;
     benchLatency: Promise<number>;
     benchAlignment(): { line: number; topError: number; leftError: number; sameText: boolean };
@@ -63,6 +64,9 @@ window.benchLoad = async (text) => {
 };
 
 window.benchText = () => current;
+
+// Lines that PageDown moves by: the view's height in lines, less one.
+window.benchPageRows = () => Math.floor(scroller().clientHeight / LINE_PX) - 1;
 
 // Scrolls the line into the middle of the view; returns a point just right of its end.
 window.benchScrollToLine = async (line) => {

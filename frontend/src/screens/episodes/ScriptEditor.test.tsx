@@ -238,6 +238,29 @@ describe('script editor', () => {
     expect([editor.field.selectionStart, editor.field.selectionEnd, editor.field.selectionDirection]).toEqual([0, editor.field.value.length, 'backward']);
   });
 
+  it('pages by the editor’s view, keeping the column, and extends a selection with Shift', () => {
+    const lines = Array.from({ length: 1000 }, (_, i) => `line ${String(i).padStart(3, '0')}`);
+    const editor = mount(lines.join('\n'));
+    Object.defineProperty(editor.scroller, 'clientHeight', { value: 400 }); // 20 rows: a page is 19 lines
+    act(() => editor.field.focus());
+    editor.field.setSelectionRange(3, 3);
+    expect(editor.key({ key: 'PageDown' })).toBe(true);
+    const at = () => {
+      const offset = parseFloat(editor.field.style.top) / 20;
+      const before = editor.field.value.slice(0, editor.field.selectionEnd).split('\n');
+      return [offset + before.length - 1, before.at(-1)!.length];
+    };
+    expect(at()).toEqual([19, 3]);
+    expect(editor.scroller.scrollTop).toBe(19 * 20);
+    editor.key({ key: 'PageDown', shiftKey: true });
+    expect(at()).toEqual([38, 3]);
+    expect(editor.field.value.slice(editor.field.selectionStart, editor.field.selectionEnd)).toBe(['e 019', ...lines.slice(20, 38), 'lin'].join('\n'));
+    editor.key({ key: 'PageUp' });
+    editor.key({ key: 'PageUp' });
+    editor.key({ key: 'PageUp' });
+    expect(at()).toEqual([0, 0]);
+  });
+
   it('selects the whole script with Ctrl+A', () => {
     const lines = Array.from({ length: 3000 }, (_, i) => `line ${i}`);
     const editor = mount(lines.join('\n'));

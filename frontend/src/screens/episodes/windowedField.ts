@@ -1,5 +1,5 @@
 import { planWindow, sliceWindow, windowAround, type FieldWindow, type LineRange } from './fieldWindowModel';
-import { countLines, lineAt, lineWindow, type LineWindow } from './scriptLinesModel';
+import { countLines, lineAt, lineStart, lineWindow, type LineWindow } from './scriptLinesModel';
 
 export const LINE_PX = 20; // 12.5 px text × 1.6
 export const PAD_PX = 12;
@@ -153,6 +153,12 @@ export class WindowedField {
       this.jump(toEnd ? this.text.length : 0, event.shiftKey);
       return;
     }
+    // A field as tall as its text has no page of its own to move by: the editor's view is the page.
+    if (!mod && (key === 'pageup' || key === 'pagedown')) {
+      event.preventDefault();
+      this.page(key === 'pagedown' ? 1 : -1, event.shiftKey);
+      return;
+    }
     if (mod && !MODIFIED_MOVES.has(key)) return;
     if (this.detached) this.replace(this.text, this.sel, true);
     else {
@@ -168,6 +174,25 @@ export class WindowedField {
       ? { start: Math.min(anchor, offset), end: Math.max(anchor, offset), backward: offset < anchor }
       : { start: offset, end: offset, backward: false };
     this.replace(this.text, selection, true);
+  }
+
+  /** Moves the caret a view's height up or down, keeping its column, and scrolls as far. */
+  private page(direction: 1 | -1, extend: boolean) {
+    const scroller = this.scroller;
+    if (!scroller) return;
+    this.readSelection();
+    const rows = Math.max(1, Math.floor(scroller.clientHeight / LINE_PX) - 1);
+    const focus = this.sel.backward ? this.sel.start : this.sel.end;
+    const line = lineAt(this.text, focus);
+    const target = Math.min(this.win.total - 1, Math.max(0, line + direction * rows));
+    let offset = direction > 0 ? this.text.length : 0;
+    if (target !== line) {
+      const start = lineStart(this.text, target);
+      const end = target + 1 < this.win.total ? lineStart(this.text, target + 1) - 1 : this.text.length;
+      offset = Math.min(start + focus - lineStart(this.text, line), end);
+    }
+    scroller.scrollTop += direction * rows * LINE_PX;
+    this.jump(offset, extend);
   }
 
   /** The line of the selection's moving end. */
