@@ -103,10 +103,9 @@ export function ScriptEditor({ value, onChange, names, onBlur, onSave, placehold
   useEffect(() => () => clearTimeout(compaction.current), []);
 
   useEffect(() => {
-    const box = scroller.current;
+    const box = scroller.current!;
     const follow = () => field.selectionChanged();
     document.addEventListener('selectionchange', follow);
-    if (!box || typeof ResizeObserver === 'undefined') return () => document.removeEventListener('selectionchange', follow);
     const observer = new ResizeObserver(() => setRows(Math.ceil(box.clientHeight / LINE_PX) + 1));
     observer.observe(box);
     return () => {
