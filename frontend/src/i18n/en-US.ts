@@ -217,6 +217,7 @@ export const enUS: Table = {
     continueFail: "Failed to grab previous shot's last frame; continuing without it",
     continuePrev: "Continue from previous shot (use its last frame as first frame)",
     copied: "Copied",
+    costUnknown: "—",
     delete: "Delete shot",
     deleteConfirm: "Delete this shot? All its generated takes will be removed too — this cannot be undone.",
     deleted: "Shot deleted",

@@ -216,6 +216,7 @@ export const zhCN = {
     continueFail: "上一镜尾帧提取失败，将不承接",
     continuePrev: "承接上一镜（用上一镜尾帧作首帧，画面衔接）",
     copied: "已复制",
+    costUnknown: "—",
     delete: "删除分镜",
     deleteConfirm: "确定删除这个分镜？该镜的所有生成结果会一并删除，不可恢复。",
     deleted: "分镜已删除",
