@@ -485,6 +485,7 @@ export const enUS: Table = {
     imported: 'Imported "{{title}}" ({{count}} media files)',
   },
   voice: {
+    cloneConfirmUnknown: "Voice cloning costs credits (the amount can't be estimated right now). Continue?",
     bind: "Save as Voice Asset",
     bound: 'Saved voice asset "{{name}}"',
     clone: "Voice Cloning",
@@ -519,6 +520,8 @@ export const enUS: Table = {
     statusTraining: "Training",
   },
   imgedit: {
+    badImage: "Can't read this image — pick a PNG, JPEG or WebP file",
+    tooLarge: "Image too large — pick one up to 8000×8000 pixels",
     apply: "Apply & Upload",
     cutout: "AI Cutout",
     cutoutDone: "Background removed",
@@ -589,6 +592,7 @@ export const enUS: Table = {
     viewLarge: "View large",
   },
   wizard: {
+    uploadFailed: "{{count}} images failed to upload — add them later in the reference panel",
     age: "Age",
     ageUnit: "yrs",
     aiOptimize: "AI refine",

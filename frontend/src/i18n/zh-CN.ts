@@ -484,6 +484,7 @@ export const zhCN = {
     imported: "已导入「{{title}}」（{{count}} 个媒体文件）",
   },
   voice: {
+    cloneConfirmUnknown: "声音复刻将消耗钻石（暂时无法估算数量）, 确定继续？",
     bind: "绑定到音色素材",
     bound: "已保存音色素材「{{name}}」",
     clone: "声音复刻",
@@ -518,6 +519,8 @@ export const zhCN = {
     statusTraining: "训练中",
   },
   imgedit: {
+    badImage: "无法读取这张图片，请选择 PNG、JPEG 或 WebP 图片",
+    tooLarge: "图片尺寸过大，请选择不超过 8000×8000 像素的图片",
     apply: "应用并上传",
     cutout: "AI 抠图",
     cutoutDone: "抠图完成",
@@ -588,6 +591,7 @@ export const zhCN = {
     viewLarge: "查看大图",
   },
   wizard: {
+    uploadFailed: "有 {{count}} 张图片上传失败，可稍后在参考图中补传",
     age: "年龄",
     ageUnit: "岁",
     aiOptimize: "AI 优化",
