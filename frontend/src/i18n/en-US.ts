@@ -398,6 +398,7 @@ export const enUS: Table = {
     exporting: "Exporting…",
     importConfirm: "Re-import the timeline from shots? Current edits will be overwritten.",
     imported: "Shots imported to timeline",
+    leaveConfirm: "The timeline has unsaved changes that will be lost if you leave. Leave anyway?",
     lock: "Lock track",
     mosaic: "Mosaic",
     mosaicBlur: "Blur",
@@ -449,6 +450,8 @@ export const enUS: Table = {
     videoAdded: "Video appended to the video track",
     videoFail: "Video import failed",
     volume: "Volume",
+    zoomIn: "Zoom in",
+    zoomOut: "Zoom out",
   },
   review: {
     applied: "Revision applied — review and save",

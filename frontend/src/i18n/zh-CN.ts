@@ -397,6 +397,7 @@ export const zhCN = {
     exporting: "导出中…",
     importConfirm: "将按分镜重新导入时间线，当前编辑会被覆盖，继续？",
     imported: "已导入分镜到时间线",
+    leaveConfirm: "时间线有未保存的修改，离开后这些修改会丢失，确定离开吗？",
     lock: "锁定轨道",
     mosaic: "马赛克",
     mosaicBlur: "模糊",
@@ -448,6 +449,8 @@ export const zhCN = {
     videoAdded: "视频已追加到视频轨末尾",
     videoFail: "视频导入失败",
     volume: "音量",
+    zoomIn: "放大",
+    zoomOut: "缩小",
   },
   review: {
     applied: "已采纳修订，请检查并保存",
