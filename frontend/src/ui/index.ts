@@ -1,4 +1,5 @@
 // Props-only building blocks: no bridge, no router, no stores; texts arrive as props.
+export { Avatar } from './Avatar';
 export { Badge, type BadgeColor } from './Badge';
 export { Button, type ButtonVariant } from './Button';
 export { Card } from './Card';
@@ -19,3 +20,4 @@ export { Tabs, type Tab } from './Tabs';
 export { TipsLine } from './TipsLine';
 export { TitleBar } from './TitleBar';
 export { Toaster, type ToastItem } from './Toaster';
+export { ToggleChip } from './ToggleChip';
