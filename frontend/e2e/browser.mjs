@@ -21,14 +21,14 @@ const FLAGS = [
 /**
  * A fresh profile each time; close() ends the browser and removes the profile. Offline unless
  * told otherwise (offline.mjs): `blocked` lists what the pages tried to reach beyond this
- * machine.
+ * machine. `args` adds Chromium flags (a benchmark's frame-rate settings).
  */
-export async function launchBrowser({ locale = 'zh-CN', offline = true } = {}) {
+export async function launchBrowser({ locale = 'zh-CN', offline = true, args = [] } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'velmora-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
-    args: offline ? [...FLAGS, ...OFFLINE_FLAGS] : FLAGS,
+    args: [...FLAGS, ...(offline ? OFFLINE_FLAGS : []), ...args],
     locale,
     viewport: { width: 1280, height: 820 },
   });

@@ -63,6 +63,31 @@ export const coverShown = (selector) => ({
   },
 });
 
+// In the page: presses the editor's play button and answers how far the preview's video got.
+async function previewInPage({ timeout }) {
+  const video = document.querySelector('[data-testid="preview"] video');
+  const button = document.querySelector('[data-testid="toolbar"] button');
+  if (!(video instanceof HTMLVideoElement) || !button) return { failure: 'no preview video or play button' };
+  const from = video.currentTime;
+  button.click();
+  const start = performance.now();
+  while (video.currentTime < from + 0.3 && performance.now() - start < timeout) await new Promise((r) => setTimeout(r, 50));
+  const advanced = video.currentTime - from;
+  const playing = !video.paused;
+  if (playing) button.click();
+  if (advanced <= 0) return { failure: 'its time did not advance', src: video.currentSrc, error: video.error?.code ?? null };
+  return { advanced, width: video.videoWidth, height: video.videoHeight };
+}
+
+/** The timeline editor's play button plays the clip under the playhead in its preview. */
+export const previewPlays = () => ({
+  async run(page) {
+    const result = await page.evaluate(previewInPage, { timeout: MEDIA_MS });
+    if (result.failure) throw new Error(`the editor's preview: ${result.failure} ${JSON.stringify(result)}`);
+    return result;
+  },
+});
+
 const PROBE = 'window-walk-probe';
 
 // In the page: a <video> of the stored file and an <img> of its last frame drawn on a canvas,

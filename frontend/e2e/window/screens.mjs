@@ -3,6 +3,8 @@
 // checks it owes (`videoPlays`, `coverShown` of checks.mjs, on the screen's own elements).
 // A screen that still stands as a placeholder is found by its data-placeholder; the issue that
 // builds it replaces `shows` and adds its checks here.
+import { previewPlays } from './checks.mjs';
+
 const section =
   (path) =>
   ({ project }) =>
@@ -17,7 +19,8 @@ export const SCREENS = [
   { name: 'episodes', route: section('/episodes'), shows: '[data-placeholder="nav.episodes"]', checks: [] },
   // The shot board shows the shot's selected take: then checks: [videoPlays(<its video>)].
   { name: 'shots', route: section('/shots'), shows: '[data-placeholder="nav.shots"]', checks: [] },
-  { name: 'editor', route: section('/editor'), shows: '[data-placeholder="nav.editor"]', checks: [] },
+  // The walk's take lies on the project's timeline (auto-imported): its preview plays it.
+  { name: 'editor', route: section('/editor'), shows: '[data-testid="preview"] video[src]', checks: [previewPlays()] },
   { name: 'tasks', route: section('/tasks'), shows: '[data-placeholder="nav.tasks"]', checks: [] },
   { name: 'settings', route: () => '/settings', shows: '[data-placeholder="nav.settings"]', checks: [] },
 ];

@@ -66,6 +66,9 @@ describe('the desktop window', () => {
     Object.assign(data, await makeProduction(app.invoke, { title: '夜行列车 Night Train' }));
     data.take = await generateTake(app.invoke, data.shot.id);
     assert.ok(data.take.file_path, 'the take is a stored file');
+    // The timeline editor shows the take once it lies on the project's timeline.
+    const timeline = await app.invoke('edit_auto_import', { projectId: data.project.id });
+    assert.equal(timeline.clips.length, 1, 'the take lies on the timeline');
   });
 
   it('plays the stored take and extracts a cover from it inside the window', async () => {

@@ -1,0 +1,173 @@
+// Measures the timeline editor with 1,000 clips on 8 tracks, made through the commands of a
+// real `velmora serve`, in Debian's headless Chromium. Reports figures only; the targets are:
+// the route painted within 500 ms of navigation, a clip drag at 16 ms a frame or less
+// (median), a zoom repainted within 50 ms, and edit_save of the 1,000 clips within 100 ms.
+//
+//   node bench/editor-timeline.mjs [--runs N]
+//
+// Chromium runs with its frame rate unlocked, so that a frame lasts as long as its work does
+// (with vsync every frame would read 16.7 ms however little it did). Drag frames are those
+// between two requestAnimationFrame timestamps in which a pointer move was handled.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { launchBrowser } from '../e2e/browser.mjs';
+import { mediaFixtures } from '../e2e/media.mjs';
+import { startServices } from '../e2e/processes.mjs';
+import { makeProject } from '../e2e/production.mjs';
+
+const runsArg = process.argv.indexOf('--runs');
+const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 5;
+const TRACKS = 8;
+const CLIPS = 1000;
+const UNLOCKED_FRAMES = ['--disable-frame-rate-limit', '--disable-gpu-vsync'];
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+};
+const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))];
+const round = (ms) => Math.round(ms * 10) / 10;
+
+/** 1,000 clips over 8 tracks: four picture tracks, music, subtitles, captions and mosaics. */
+function timeline(video) {
+  const kinds = ['video', 'video', 'video', 'video', 'audio', 'subtitle', 'text', 'mosaic'];
+  const tracks = kinds.map((kind, idx) => ({ idx, kind, locked: 0, muted: 0 }));
+  const clips = Array.from({ length: CLIPS }, (_, i) => {
+    const track = i % TRACKS;
+    const kind = kinds[track] === 'video' ? 'av' : kinds[track];
+    const file = kind === 'av' || kind === 'audio';
+    return {
+      take_id: '',
+      file_path: file ? video.file_path : '',
+      duration_s: file ? video.duration : 0,
+      track,
+      start_s: Math.floor(i / TRACKS) * 2.5,
+      in_s: 0,
+      out_s: 2,
+      transition: 'none',
+      transition_dur: 0.5,
+      volume: 1,
+      muted: 0,
+      kind,
+      text: kind === 'subtitle' ? `line ${i}` : kind === 'text' ? JSON.stringify({ content: `caption ${i}` }) : '',
+      pos_x: 0.5,
+      pos_y: 0.88,
+    };
+  });
+  return { clips, tracks };
+}
+
+/** In the page: from a hash change to the first frame that shows clip blocks. */
+function timeRoute(route) {
+  return new Promise((resolve) => {
+    const start = performance.now();
+    location.hash = route;
+    const check = () => {
+      if (document.querySelector('[data-clip]')) requestAnimationFrame(() => resolve(performance.now() - start));
+      else requestAnimationFrame(check);
+    };
+    requestAnimationFrame(check);
+  });
+}
+
+/** In the page: records frames from now on, marking those in which a pointer move was handled. */
+function watchFrames() {
+  const frames = [];
+  let moved = false;
+  let last = 0;
+  window.addEventListener('pointermove', () => (moved = true), { capture: true });
+  const frame = (now) => {
+    if (last && moved) frames.push(now - last);
+    moved = false;
+    last = now;
+    if (!window.__stopFrames) requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  window.__frames = frames;
+}
+
+/** In the page: from a click on the zoom button to the frame after the track area changed. */
+function timeZoom(name) {
+  return new Promise((resolve) => {
+    const area = document.querySelector('[data-testid="track-area"] > div');
+    const width = area.style.width;
+    const button = [...document.querySelectorAll('button')].find((b) => b.title === name);
+    const start = performance.now();
+    button.click();
+    const check = () => {
+      if (area.style.width !== width) requestAnimationFrame(() => resolve(performance.now() - start));
+      else requestAnimationFrame(check);
+    };
+    requestAnimationFrame(check);
+  });
+}
+
+async function main() {
+  const services = await startServices();
+  const browser = await launchBrowser({ args: UNLOCKED_FRAMES });
+  try {
+    const { invoke } = services;
+    const project = await makeProject(invoke, { title: 'Bench timeline' });
+    const { videoLandscape } = await mediaFixtures();
+    const video = await invoke('edit_import_media', { projectId: project.id, srcPath: videoLandscape });
+    const { clips, tracks } = timeline(video);
+
+    const saves = [];
+    for (let i = 0; i < RUNS * 2; i += 1) {
+      const start = performance.now();
+      await invoke('edit_save', { projectId: project.id, clips, tracks });
+      saves.push(performance.now() - start);
+    }
+
+    const page = await browser.context.newPage();
+    await page.goto(services.appUrl);
+    await page.evaluate(() => localStorage.setItem('vm.session', JSON.stringify({ state: { user: { name: 'bench' } }, version: 1 })));
+    const tasksRoute = `#/p/${project.id}/tasks`;
+    const editorRoute = `#/p/${project.id}/editor`;
+    const routes = [];
+    for (let i = 0; i < RUNS; i += 1) {
+      await page.goto(`${services.appOrigin}/${tasksRoute}`);
+      await page.waitForSelector('main');
+      routes.push(await page.evaluate(timeRoute, editorRoute));
+    }
+
+    const zooms = [];
+    for (let i = 0; i < RUNS; i += 1) {
+      zooms.push(await page.evaluate(timeZoom, '放大'));
+      zooms.push(await page.evaluate(timeZoom, '缩小'));
+    }
+
+    await page.evaluate(watchFrames);
+    const target = page.locator('[data-track="2"] [data-clip]').nth(3);
+    const box = await target.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    for (let step = 1; step <= 240; step += 1) {
+      const x = box.x + box.width / 2 + Math.sin(step / 20) * 300;
+      const y = box.y + box.height / 2 + Math.sin(step / 45) * 80;
+      await page.mouse.move(x, y);
+    }
+    await page.mouse.up();
+    const frames = await page.evaluate(() => {
+      window.__stopFrames = true;
+      return window.__frames;
+    });
+
+    const figures = {
+      clips: CLIPS,
+      tracks: TRACKS,
+      routePaintMs: { first: round(routes[0]), median: round(median(routes)) },
+      dragFrameMs: { median: round(median(frames)), p95: round(percentile(frames, 0.95)), frames: frames.length },
+      zoomRepaintMs: { median: round(median(zooms)), max: round(Math.max(...zooms)) },
+      editSaveMs: { median: round(median(saves)), max: round(Math.max(...saves)) },
+    };
+    console.log(JSON.stringify(figures, null, 2));
+    const out = new URL('./results/', import.meta.url).pathname;
+    mkdirSync(out, { recursive: true });
+    writeFileSync(`${out}editor-timeline.json`, JSON.stringify(figures, null, 2));
+  } finally {
+    await browser.close();
+    await services.stop();
+  }
+}
+
+await main();

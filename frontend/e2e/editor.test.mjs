@@ -1,0 +1,217 @@
+// The timeline editor as a new user meets it, against the real `velmora serve`, the stand-in
+// cloud and ffmpeg: auto-import an episode's generated takes, cut and arrange them, add a
+// caption, a mosaic, music and subtitles from the dialogue, save and find it all again after a
+// reload, render a 1080p video and export the episode's takes, FCPXML and SRT.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { signedInAccount, signInOnPage } from './account.mjs';
+import { artifactsDir, launchBrowser, pageErrors } from './browser.mjs';
+import { answerDialogs } from './dialogs.mjs';
+import { mediaFixtures } from './media.mjs';
+import { startServices } from './processes.mjs';
+import { generateTake, makeEpisode, makeProject, makeShot } from './production.mjs';
+
+const UI_MS = 15_000;
+const RENDER_MS = 240_000;
+
+let services;
+let browser;
+let page;
+let dialogs;
+let errors;
+let outDir;
+let project;
+const revealed = [];
+
+const shot = (name) => page.screenshot({ path: join(artifactsDir(), `editor-${name}.png`) });
+const toast = (text, timeout = UI_MS) => page.getByRole('status').filter({ hasText: text }).first().waitFor({ timeout });
+const button = (name) => page.getByRole('button', { name, exact: true });
+const blocks = (kind) => page.locator(kind ? `[data-clip][data-kind="${kind}"]` : '[data-clip]');
+const stored = () => services.invoke('edit_get', { projectId: project.id });
+
+async function until(predicate, what, timeout = UI_MS) {
+  const end = Date.now() + timeout;
+  while (Date.now() < end) {
+    if (await predicate()) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.fail(`timed out waiting for ${what}`);
+}
+
+const count = async (kind, n) => until(async () => (await blocks(kind).count()) === n, `${n} ${kind ?? 'clips'}`);
+
+/** Each clip block's kind and place on its row, in the order the rows draw them. */
+const layout = () =>
+  page.$$eval('[data-clip]', (els) =>
+    els.map((el) => [el.dataset.kind, el.closest('[data-track]').dataset.track, el.style.left, el.style.width].join(' ')).sort(),
+  );
+
+/** Presses at the middle of the element (or at `dx` from its left edge), moves by (x, y) and releases. */
+async function drag(locator, { x = 0, y = 0, dx } = {}) {
+  const box = await locator.boundingBox();
+  const from = { x: box.x + (dx ?? box.width / 2), y: box.y + box.height / 2 };
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(from.x + x, from.y + y, { steps: 8 });
+  await page.mouse.up();
+}
+
+/** Clicks the ruler at a time (40 px per second at the starting zoom). */
+async function seek(seconds) {
+  const ruler = await page.getByTestId('ruler').boundingBox();
+  await page.mouse.click(ruler.x + seconds * 40, ruler.y + 12);
+}
+
+before(async () => {
+  services = await startServices();
+  const { invoke } = services;
+  const account = await signedInAccount(invoke, services.cloud);
+  project = await makeProject(invoke, { title: '夜行列车: 终点?' });
+  const episode = await makeEpisode(invoke, project.id);
+  for (const dialogue of ['林：车要开了，快上来。', '周：我们明天见。']) {
+    const made = await makeShot(invoke, episode.id, { dialogue });
+    await generateTake(invoke, made.id);
+  }
+  outDir = mkdtempSync(join(tmpdir(), 'velmora-editor-out-'));
+  browser = await launchBrowser();
+  page = await browser.context.newPage();
+  errors = pageErrors(page);
+  dialogs = await answerDialogs(page, { downloadsDir: outDir });
+  // Revealing a file would start a file manager on this machine: the test takes the request.
+  await page.route(/\/ipc\/__shell\/reveal$/, (route) => {
+    revealed.push(route.request().postDataJSON().path);
+    return route.fulfill({ status: 200, contentType: 'application/json', body: 'null' });
+  });
+  await signInOnPage(page, services.appUrl, account);
+});
+
+after(async () => {
+  await browser?.close();
+  await services?.stop();
+  if (outDir) rmSync(outDir, { recursive: true, force: true });
+});
+
+describe('timeline editor', () => {
+  it('auto-imports the episode’s takes into an empty timeline and plays them in the preview', async () => {
+    await page.goto(`${services.appOrigin}/#/p/${project.id}/editor`);
+    await page.getByText('时间线为空，点击自动导入把已生成的分镜排进来').waitFor({ timeout: UI_MS });
+    await button('自动导入分镜').last().click();
+    await toast('已导入分镜到时间线');
+    await count('av', 2);
+    await button('播放').click();
+    await until(
+      () => page.$eval('[data-testid=preview] video', (v) => v.currentTime > 0.2 && !v.paused),
+      'the preview video playing',
+    );
+    await button('暂停').click();
+    await shot('imported');
+  });
+
+  it('splits, trims, moves and ripple-deletes clips', async () => {
+    await seek(1);
+    await blocks('av').first().click();
+    await button('分割').click();
+    await count('av', 3);
+    const [first] = await stored().then((t) => t.clips);
+    assert.ok(first, 'the stored timeline is still the imported one');
+
+    // The second part (selected, 1 s long from 1 s) loses 0.25 s at its end.
+    const second = blocks('av').nth(1);
+    const before = (await second.boundingBox()).width;
+    await drag(second.locator('[data-trim="right"]'), { x: -10, dx: 4 });
+    assert.ok((await second.boundingBox()).width < before - 5, 'the trimmed clip is shorter');
+
+    // A new track, then the last clip moved up onto it.
+    await page.getByRole('button', { name: '加轨道' }).click();
+    await drag(blocks('av').last(), { y: -40 });
+    await until(async () => (await page.locator('[data-track="1"] [data-clip]').count()) === 1, 'a clip on track 1');
+
+    await blocks('av').first().click({ button: 'right' });
+    await page.getByRole('menuitem', { name: '波纹删除(删除并续接)' }).click();
+    await count('av', 2);
+    await shot('arranged');
+  });
+
+  it('adds a caption, a mosaic, music, subtitles from the dialogue and transitions', async () => {
+    await seek(0.5);
+    await button('文字').click();
+    await page.getByPlaceholder('内容').fill('THE END');
+    await page.locator('[data-overlay="text"]', { hasText: 'THE END' }).waitFor({ timeout: UI_MS });
+
+    await button('马赛克').click();
+    await page.locator('[data-overlay="mosaic"]').waitFor({ timeout: UI_MS });
+    await button('方形').click();
+    await button('圆形').waitFor({ timeout: UI_MS });
+
+    const { mp3 } = await mediaFixtures();
+    dialogs.open(mp3);
+    await button('背景音乐').click();
+    await toast('背景音乐已添加到新音轨');
+    await count('audio', 1);
+
+    await button('一键转场').click();
+    await page.getByRole('menuitem', { name: '淡入淡出' }).click();
+
+    await button('一键字幕').click();
+    await page.getByRole('menuitem', { name: /按台词生成/ }).click();
+    await toast('字幕已生成');
+    await until(async () => (await blocks('subtitle').count()) > 0, 'subtitle clips');
+    await shot('dressed');
+  });
+
+  it('saves, and a reload shows the same timeline', async () => {
+    await button('保存').click();
+    await toast('时间线已保存');
+    const kinds = (await stored()).clips.map((c) => c.kind).sort();
+    assert.deepEqual([...new Set(kinds)], ['audio', 'av', 'mosaic', 'subtitle', 'text']);
+    assert.equal(kinds.length, await blocks().count());
+    const shown = await layout();
+    await page.reload();
+    await count(undefined, kinds.length);
+    assert.deepEqual(await layout(), shown);
+  });
+
+  it('renders a 1080p video with the progress bar to its end, and reveals it', async () => {
+    await button('导出视频').click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByTestId('export-folder').filter({ hasText: outDir }).waitFor({ timeout: UI_MS });
+    await dialog.getByRole('button', { name: '1080P' }).click();
+    const fileName = await dialog.getByTestId('export-file-name').textContent();
+    assert.match(fileName, /^夜行列车_ 终点__\d{8}_\d{6}\.mp4$/);
+    await dialog.getByRole('button', { name: '导出视频' }).click();
+    await dialog.getByText('导出完成').waitFor({ timeout: RENDER_MS });
+    assert.equal(await dialog.getByRole('progressbar').getAttribute('aria-valuenow'), '100');
+    const file = join(outDir, fileName);
+    const size = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=width,height', '-of', 'csv=p=0', file])
+      .toString()
+      .trim();
+    assert.equal(size, '1080,1920');
+    await shot('rendered');
+    await dialog.getByRole('button', { name: '打开所在文件夹' }).click();
+    await until(async () => revealed.includes(file), 'the file revealed');
+    await dialog.getByRole('button', { name: '完成' }).click();
+  });
+
+  it('exports the episode’s selected takes, FCPXML and SRT', async () => {
+    const exported = [
+      ['导出选用条', '已导出 2 条（跳过 0）'],
+      ['导出到剪辑软件', '已导出 2 条片段 + 剪辑工程'],
+      ['导出 SRT 字幕', '已导出 2 条字幕'],
+    ];
+    for (const [entry, done] of exported) {
+      dialogs.directory(outDir);
+      await button('导出素材').click();
+      await page.getByRole('menuitem', { name: new RegExp(`^${entry}`) }).click();
+      await toast(done);
+    }
+    const files = readdirSync(outDir);
+    assert.ok(files.includes('E01.fcpxml') && files.includes('E01.srt'), files.join(', '));
+    assert.ok(files.filter((f) => f.endsWith('.mp4')).length >= 3, files.join(', '));
+    assert.ok(existsSync(join(outDir, 'E01.srt')));
+    assert.deepEqual(errors, []);
+  });
+});
