@@ -32,7 +32,7 @@ export default tseslint.config(
     languageOptions: { globals: { ...globals.browser, ...globals.node } },
   },
   {
-    files: ['e2e/**/*.mjs', 'bench/**/*.{mjs,js,ts}', '*.config.{js,ts}'],
+    files: ['e2e/**/*.mjs', 'bench/**/*.{mjs,js,ts}', 'scripts/**/*.mjs', '*.config.{js,ts}'],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
   {

@@ -1,4 +1,5 @@
 import { defineConfig } from 'vitest/config';
+import { fileURLToPath } from 'node:url';
 import type { HtmlTagDescriptor, Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
@@ -33,6 +34,11 @@ export default defineConfig({
   plugins: [react(), tailwindcss(), preloadSignIn()],
   // The native side serves dist/ from its own origin (velmora://localhost or the loopback server).
   base: '/',
+  resolve: {
+    // The background-removal library's array helper compiles code at run time, which the page's
+    // content security policy refuses; a plain implementation of the part it uses stands in.
+    alias: [{ find: /^ndarray$/, replacement: fileURLToPath(new URL('./src/lib/cutout/ndarray.ts', import.meta.url)) }],
+  },
   server: { port: 1420, strictPort: true },
   build: { outDir: 'dist', emptyOutDir: true, target: 'es2022', chunkSizeWarningLimit: 800 },
   test: {
@@ -40,6 +46,6 @@ export default defineConfig({
     include: ['tests/**/*.test.{ts,tsx}', 'src/**/*.test.{ts,tsx}'],
     setupFiles: ['tests/support/setup.ts'],
     // Screen tests load route chunks and type like a user; a busy machine needs the room.
-    testTimeout: 20_000,
+    testTimeout: 30_000,
   },
 });

@@ -1,6 +1,7 @@
 #include "shell/serve_server.h"
 #include "app/runtime.h"
 #include "shell/asset_scope.h"
+#include "shell/cutout_files.h"
 #include "shell/embedded_assets.h"
 #include "shell/facilities/app_context.h"
 #include "shell/facilities/process.h"
@@ -50,6 +51,20 @@ const char* mime_for(const std::string& path) {
     if (ext == "gif") return "image/gif";
     if (ext == "srt") return "application/x-subrip";
     return "application/octet-stream";
+}
+
+// Streams a file in pieces: model files and videos are far too large to be read whole.
+void stream_file(const std::filesystem::path& file, const char* mime, httplib::Response& res) {
+    auto stream = std::make_shared<std::ifstream>(file, std::ios::binary);
+    const auto size = std::filesystem::file_size(file);
+    res.set_content_provider(size, mime, [stream](size_t offset, size_t length, httplib::DataSink& sink) {
+        std::vector<char> buffer(std::min<size_t>(length, 1 << 16));
+        stream->seekg(static_cast<std::streamoff>(offset));
+        stream->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto got = stream->gcount();
+        if (got <= 0) return false;
+        return sink.write(buffer.data(), static_cast<size_t>(got));
+    });
 }
 
 // Connections are served by worker threads started as they are needed, up to a ceiling, and
@@ -158,6 +173,15 @@ void ServeServer::Impl::routes() {
         const size_t start = target.find("/asset/") + 7;
         serve_media(target.substr(start, target.find('?', start) - start), res);
     });
+    server.Get(R"(/bgremoval/.*)", [](const httplib::Request& req, httplib::Response& res) {
+        const auto file = cutout_files::resolve(cutout_files::directory(), req.path);
+        if (!file) {
+            res.status = 404;
+            res.set_content("not found", "text/plain; charset=utf-8");
+            return;
+        }
+        stream_file(*file, cutout_files::content_type(*file), res);
+    });
     server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { serve_ui(req, res); });
 }
 
@@ -227,17 +251,7 @@ void ServeServer::Impl::serve_media(const std::string& encoded, httplib::Respons
         res.set_content("not found", "text/plain; charset=utf-8");
         return;
     }
-    auto stream = std::make_shared<std::ifstream>(*file, std::ios::binary);
-    const auto size = std::filesystem::file_size(*file);
-    res.set_content_provider(size, mime_for(file->string()),
-                             [stream](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 std::vector<char> buffer(std::min<size_t>(length, 1 << 16));
-                                 stream->seekg(static_cast<std::streamoff>(offset));
-                                 stream->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-                                 const auto got = stream->gcount();
-                                 if (got <= 0) return false;
-                                 return sink.write(buffer.data(), static_cast<size_t>(got));
-                             });
+    stream_file(*file, mime_for(file->string()), res);
 }
 
 void ServeServer::Impl::serve_ui(const httplib::Request& req, httplib::Response& res) {

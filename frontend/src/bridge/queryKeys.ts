@@ -33,6 +33,8 @@ export const queryKeys = {
         : (['assets', projectId, kind] as const),
   voices: () => ['voices'] as const,
   genLibrary: (projectId: string) => ['genLibrary', projectId] as const,
+  /** One generation task's outcome, polled while the generation dialog waits for it. */
+  genTaskResult: (taskId: string) => ['genTaskResult', taskId] as const,
   /** The cost badge's estimate: equal parameters share one entry. */
   estimate: (kind: string, params: EstimateOptions = {}) => ['estimate', JSON.stringify({ kind, params })] as const,
   /** The shot editor's video estimate for a duration. */

@@ -221,6 +221,7 @@ export const enUS: Table = {
     continueFail: "Failed to grab previous shot's last frame; continuing without it",
     continuePrev: "Continue from previous shot (use its last frame as first frame)",
     copied: "Copied",
+    costUnknown: "—",
     delete: "Delete shot",
     deleteConfirm: "Delete this shot? All its generated takes will be removed too — this cannot be undone.",
     deleted: "Shot deleted",
@@ -397,6 +398,7 @@ export const enUS: Table = {
     exporting: "Exporting…",
     importConfirm: "Re-import the timeline from shots? Current edits will be overwritten.",
     imported: "Shots imported to timeline",
+    leaveConfirm: "The timeline has unsaved changes that will be lost if you leave. Leave anyway?",
     lock: "Lock track",
     mosaic: "Mosaic",
     mosaicBlur: "Blur",
@@ -448,6 +450,8 @@ export const enUS: Table = {
     videoAdded: "Video appended to the video track",
     videoFail: "Video import failed",
     volume: "Volume",
+    zoomIn: "Zoom in",
+    zoomOut: "Zoom out",
   },
   review: {
     applied: "Revision applied — review and save",
@@ -484,6 +488,7 @@ export const enUS: Table = {
     imported: 'Imported "{{title}}" ({{count}} media files)',
   },
   voice: {
+    cloneConfirmUnknown: "Voice cloning costs credits (the amount can't be estimated right now). Continue?",
     bind: "Save as Voice Asset",
     bound: 'Saved voice asset "{{name}}"',
     clone: "Voice Cloning",
@@ -518,6 +523,8 @@ export const enUS: Table = {
     statusTraining: "Training",
   },
   imgedit: {
+    badImage: "Can't read this image — pick a PNG, JPEG or WebP file",
+    tooLarge: "Image too large — pick one up to 8000×8000 pixels",
     apply: "Apply & Upload",
     cutout: "AI Cutout",
     cutoutDone: "Background removed",
@@ -588,6 +595,7 @@ export const enUS: Table = {
     viewLarge: "View large",
   },
   wizard: {
+    uploadFailed: "{{count}} images failed to upload — add them later in the reference panel",
     age: "Age",
     ageUnit: "yrs",
     aiOptimize: "AI refine",

@@ -220,6 +220,7 @@ export const zhCN = {
     continueFail: "上一镜尾帧提取失败，将不承接",
     continuePrev: "承接上一镜（用上一镜尾帧作首帧，画面衔接）",
     copied: "已复制",
+    costUnknown: "—",
     delete: "删除分镜",
     deleteConfirm: "确定删除这个分镜？该镜的所有生成结果会一并删除，不可恢复。",
     deleted: "分镜已删除",
@@ -396,6 +397,7 @@ export const zhCN = {
     exporting: "导出中…",
     importConfirm: "将按分镜重新导入时间线，当前编辑会被覆盖，继续？",
     imported: "已导入分镜到时间线",
+    leaveConfirm: "时间线有未保存的修改，离开后这些修改会丢失，确定离开吗？",
     lock: "锁定轨道",
     mosaic: "马赛克",
     mosaicBlur: "模糊",
@@ -447,6 +449,8 @@ export const zhCN = {
     videoAdded: "视频已追加到视频轨末尾",
     videoFail: "视频导入失败",
     volume: "音量",
+    zoomIn: "放大",
+    zoomOut: "缩小",
   },
   review: {
     applied: "已采纳修订，请检查并保存",
@@ -483,6 +487,7 @@ export const zhCN = {
     imported: "已导入「{{title}}」（{{count}} 个媒体文件）",
   },
   voice: {
+    cloneConfirmUnknown: "声音复刻将消耗钻石（暂时无法估算数量）, 确定继续？",
     bind: "绑定到音色素材",
     bound: "已保存音色素材「{{name}}」",
     clone: "声音复刻",
@@ -517,6 +522,8 @@ export const zhCN = {
     statusTraining: "训练中",
   },
   imgedit: {
+    badImage: "无法读取这张图片，请选择 PNG、JPEG 或 WebP 图片",
+    tooLarge: "图片尺寸过大，请选择不超过 8000×8000 像素的图片",
     apply: "应用并上传",
     cutout: "AI 抠图",
     cutoutDone: "抠图完成",
@@ -587,6 +594,7 @@ export const zhCN = {
     viewLarge: "查看大图",
   },
   wizard: {
+    uploadFailed: "有 {{count}} 张图片上传失败，可稍后在参考图中补传",
     age: "年龄",
     ageUnit: "岁",
     aiOptimize: "AI 优化",

@@ -1,6 +1,7 @@
 #include "shell/desktop/schemes.h"
 #include "shell/desktop/content_type.h"
 #include "shell/asset_scope.h"
+#include "shell/cutout_files.h"
 #include "shell/desktop/range_stream.h"
 #include "shell/desktop/scheme_response.h"
 #include "shell/desktop/ui_thread.h"
@@ -61,13 +62,30 @@ void Schemes::serve_ui(WebKitURISchemeRequest* request, gpointer data) {
     const std::string method = method_of(request);
     if (method != "GET" && method != "HEAD") return finish_text(request, 405, kText, {}, "method not allowed");
     const char* path = webkit_uri_scheme_request_get_path(request);
-    auto asset = navigation::origin_of(webkit_uri_scheme_request_get_uri(request)) == app_context::kOrigin && path
-                     ? embedded::find(path)
-                     : std::nullopt;
+    const bool own_origin = navigation::origin_of(webkit_uri_scheme_request_get_uri(request)) == app_context::kOrigin && path;
+    if (own_origin && std::string_view(path).substr(0, cutout_files::kUrlPrefix.size()) == cutout_files::kUrlPrefix)
+        return serve_cutout_file(request, path, method == "HEAD");
+    auto asset = own_origin ? embedded::find(path) : std::nullopt;
     if (!asset) return finish_text(request, 404, kText, {}, "not found");
     finish_text(request, 200, std::string(asset->mime),
                 {{"Content-Security-Policy", self->config_.policy}, {"Cache-Control", "no-cache"}},
                 method == "HEAD" ? std::string() : embedded::inflate(asset->gzip_bytes));
+}
+
+void Schemes::serve_cutout_file(WebKitURISchemeRequest* request, const char* path, bool head_only) {
+    const auto file = cutout_files::resolve(cutout_files::directory(), path);
+    GFile* gfile = file ? g_file_new_for_path(file->c_str()) : nullptr;
+    GFileInputStream* in = gfile ? g_file_read(gfile, nullptr, nullptr) : nullptr;
+    if (gfile) g_object_unref(gfile);
+    if (!in) return finish_text(request, 404, kText, {}, "not found");
+    std::error_code ec;
+    const auto size = static_cast<gint64>(std::filesystem::file_size(*file, ec));
+    Headers headers = {{"Content-Length", std::to_string(size)}, {"Cache-Control", "no-cache"}};
+    if (head_only) {
+        g_object_unref(in);
+        return finish_text(request, 200, cutout_files::content_type(*file), headers, "");
+    }
+    finish(request, 200, cutout_files::content_type(*file), headers, G_INPUT_STREAM(in), size);
 }
 
 void Schemes::serve_channel(WebKitURISchemeRequest* request, gpointer data) {

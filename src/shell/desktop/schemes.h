@@ -31,6 +31,8 @@ private:
     static void serve_ui(WebKitURISchemeRequest* request, gpointer self);
     static void serve_channel(WebKitURISchemeRequest* request, gpointer self);
     static void serve_asset(WebKitURISchemeRequest* request, gpointer self);
+    // The background-removal files beside the program, on the page's own origin.
+    static void serve_cutout_file(WebKitURISchemeRequest* request, const char* path, bool head_only);
 
     const Dispatcher& dispatcher_;
     facilities::Shell& shell_;

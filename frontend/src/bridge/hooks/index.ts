@@ -5,3 +5,4 @@ export { useEpisodes } from './episode';
 export { useMediaReady } from './media';
 export { useProject, useProjects } from './project';
 export { useTaskStats } from './task';
+export { useVoices } from './voice';

@@ -1,6 +1,68 @@
-import { PlaceholderPage } from '../shared/PlaceholderPage';
+import { useState } from 'react';
+import { useParams } from 'react-router-dom';
+import type { Asset } from '../../bridge/api/asset';
+import { useAssets, useMediaReady } from '../../bridge/hooks';
+import { useT } from '../../i18n/useT';
+import { Button, Tabs } from '../../ui';
+import { AssetCard } from './AssetCard';
+import { ASSET_TABS, type AssetTab } from './assetModel';
+import { AssetEditor } from './editor/AssetEditor';
+import { VoiceLibrary } from './voices/VoiceLibrary';
+import { CreationWizard } from './wizard/CreationWizard';
 
-/** Route "/p/:projectId/assets" (placeholder until the screen is built). */
+/** Route "/p/:projectId/assets": the project's assets of one kind, or the voice library. */
 export default function AssetsPage() {
-  return <PlaceholderPage titleKey="nav.assets" />;
+  const t = useT();
+  const { projectId = '' } = useParams();
+  const [kind, setKind] = useState<AssetTab>('character');
+  const [editing, setEditing] = useState<Asset | null>(null);
+  const [wizardOpen, setWizardOpen] = useState(false);
+  const mediaReady = useMediaReady();
+  const assets = useAssets(projectId, kind === 'voice' ? undefined : kind);
+  const list = kind === 'voice' ? [] : (assets.data ?? []);
+
+  return (
+    <div className="vm-slide p-8">
+      <div className="flex items-end justify-between gap-4">
+        <Tabs
+          tabs={ASSET_TABS.map((key) => ({ key, label: t(`assets.kinds.${key}`) }))}
+          value={kind}
+          onChange={setKind}
+          className="flex-1"
+        />
+        {kind !== 'voice' && <Button onClick={() => setWizardOpen(true)}>{t('assets.newAsset')}</Button>}
+      </div>
+
+      <div className="mt-6">
+        {kind === 'voice' ? (
+          <VoiceLibrary projectId={projectId} />
+        ) : list.length === 0 ? (
+          <div data-assets-empty className="rounded-xl border border-dashed border-line-btn py-16 text-center text-[13px] text-t4">
+            {t('assets.empty')}
+          </div>
+        ) : (
+          <div className="grid grid-cols-[repeat(auto-fill,minmax(180px,1fr))] gap-4">
+            {list.map((asset) => (
+              <AssetCard key={asset.id} asset={asset} mediaReady={mediaReady} onOpen={() => setEditing(asset)} />
+            ))}
+          </div>
+        )}
+      </div>
+
+      {editing && (
+        <AssetEditor
+          asset={editing}
+          projectId={projectId}
+          onClose={() => setEditing(null)}
+          onGoToVoices={() => {
+            setEditing(null);
+            setKind('voice');
+          }}
+        />
+      )}
+      {wizardOpen && kind !== 'voice' && (
+        <CreationWizard projectId={projectId} kind={kind} onClose={() => setWizardOpen(false)} onCreated={() => setWizardOpen(false)} />
+      )}
+    </div>
+  );
 }

@@ -1,0 +1,68 @@
+import type { Asset } from '../../bridge/api/asset';
+import type { JsonValue } from '../../bridge/invoke';
+import { parseRefImages } from '../../bridge/media';
+
+export const ASSET_TABS = ['character', 'scene', 'prop', 'voice'] as const;
+export type AssetTab = (typeof ASSET_TABS)[number];
+
+export type Extra = Record<string, JsonValue>;
+
+/** An asset's extra object; empty for null, empty, unparsable or non-object text. */
+export function parseExtra(text: string | null | undefined): Extra {
+  try {
+    const value: unknown = JSON.parse(text ?? '');
+    return value !== null && typeof value === 'object' && !Array.isArray(value) ? (value as Extra) : {};
+  } catch {
+    return {};
+  }
+}
+
+/** The character's avatar, else the primary reference image, else the first one. */
+export function displayImage(asset: Pick<Asset, 'extra' | 'ref_images'>): string | undefined {
+  const avatar = parseExtra(asset.extra).avatar;
+  if (typeof avatar === 'string' && avatar) return avatar;
+  const list = parseRefImages(asset.ref_images);
+  return (list.find((entry) => entry.primary === true) ?? list[0])?.path;
+}
+
+/** A stable hue per id, so each card keeps its colours from run to run. */
+export function cardGradient(id: string): string {
+  let h = 0;
+  for (const c of id) h = (h * 31 + c.charCodeAt(0)) % 360;
+  return `linear-gradient(135deg, hsl(${h} 18% 24%), hsl(${(h + 40) % 360} 16% 14%))`;
+}
+
+/** The age to show: a number, or the integer a text begins with; none unless above 0. */
+export function shownAge(extra: Extra): number | undefined {
+  const age = extra.age;
+  const value = typeof age === 'number' ? age : parseInt(String(age ?? ''), 10);
+  return Number.isFinite(value) && value > 0 ? value : undefined;
+}
+
+export const MAX_AGE = 200;
+
+/** The age to store from what was typed: a whole number within 0 to 200, else none. */
+export function typedAge(text: string): number | undefined {
+  const trimmed = text.trim();
+  if (!/^\d+$/.test(trimmed)) return undefined;
+  const value = Number(trimmed);
+  return value <= MAX_AGE ? value : undefined;
+}
+
+export type Gender = '男' | '女';
+
+export const genderOf = (extra: Extra): Gender => (extra.gender === '女' ? '女' : '男');
+
+/** A voice's gender text names a female voice. */
+export const isFemaleGender = (gender: string) => gender.toLowerCase().includes('female') || gender.includes('女');
+
+export const KIND_BADGE: Record<string, 'accent' | 'info' | 'prop'> = { character: 'accent', scene: 'info', prop: 'prop', voice: 'info' };
+
+/** The texts after an AI suggestion: the description always, the persona only when one came back. */
+export function withSuggestion<F extends { desc: string; persona: string }>(
+  fields: F,
+  reply: { desc_prompt: string; persona_prompt?: string },
+): F {
+  const persona = typeof reply.persona_prompt === 'string' && reply.persona_prompt ? reply.persona_prompt : fields.persona;
+  return { ...fields, desc: reply.desc_prompt, persona };
+}

@@ -1,0 +1,70 @@
+import { useState } from 'react';
+import { aiApi } from '../../../bridge/api/ai';
+import { assetApi, type Asset } from '../../../bridge/api/asset';
+import { useVoices } from '../../../bridge/hooks';
+import { queryKeys } from '../../../bridge/queryKeys';
+import { openDialog } from '../../../bridge/shell';
+import { useCommand } from '../../../bridge/useCommand';
+import { t } from '../../../i18n/useT';
+import { requestConfirm } from '../../../stores/confirm';
+import { withSuggestion, type Gender } from '../assetModel';
+import { IMAGE_FILTER } from '../imageEditor/imageEditorModel';
+import { useCheckedImage } from '../imageEditor/useCheckedImage';
+import { voiceAfterGender } from '../voices/voiceModel';
+import { editorPatch, initialFields, inUseCount, type EditorFields } from './editorModel';
+
+/** A refusal that the delete check found before asking: shown like the command's own. */
+const inUse = (count: number) => ({ code: 'E_ASSET_IN_USE', detail: String(count) });
+
+/** The editor's fields (filled once, when it opens) and its save, delete, avatar and AI actions. */
+export function useAssetEditor(asset: Asset, projectId: string, onClose: () => void) {
+  const isCharacter = asset.kind === 'character';
+  const voices = useVoices(isCharacter).data;
+  const [fields, setFields] = useState<EditorFields>(() => {
+    const initial = initialFields(asset);
+    return { ...initial, voiceId: voiceAfterGender(initial.voiceId, initial.gender, voices) };
+  });
+  const set = (patch: Partial<EditorFields>) => setFields((current) => ({ ...current, ...patch }));
+  const setGender = (gender: Gender) =>
+    setFields((current) => ({ ...current, gender, voiceId: voiceAfterGender(current.voiceId, gender, voices) }));
+  const checked = useCheckedImage();
+  const invalidate = [queryKeys.assets(projectId)];
+
+  const save = useCommand(() => assetApi.assetUpdate(asset.id, editorPatch(asset, fields, voices)), {
+    invalidate,
+    successKey: 'assets.updated',
+    successValues: (saved) => ({ version: saved.head_version }),
+    onSuccess: onClose,
+  });
+
+  const remove = useCommand(
+    async () => {
+      const check = await assetApi.assetDeleteCheck(asset.id);
+      if (!check.deletable) throw inUse(check.ref_count);
+      if (!(await requestConfirm({ message: t('assets.deleteConfirm', { values: { name: asset.name } }), danger: true }))) return false;
+      await assetApi.assetDelete(asset.id);
+      return true;
+    },
+    {
+      codeKeys: { E_ASSET_IN_USE: (detail) => t('assets.deleteInUse', { values: { count: inUseCount(detail) } }) },
+      invalidate: (deleted) => (deleted ? invalidate : []),
+      onSuccess: (deleted) => deleted && onClose(),
+    },
+  );
+
+  const uploadAvatar = useCommand(assetApi.uploadImageCloud, { onSuccess: (url) => set({ avatar: url }) });
+  const chooseAvatar = async () => {
+    const chosen = await openDialog({ multiple: false, filters: [{ ...IMAGE_FILTER, name: 'Image' }] }).catch(() => null);
+    const path = Array.isArray(chosen) ? chosen[0] : chosen;
+    if (path && (await checked.fromPath(path))) await uploadAvatar.run(path);
+  };
+
+  const describe = useCommand(() => aiApi.assetAiSuggest(projectId, asset.kind, fields.name || undefined, fields.desc || undefined), {
+    errorKey: 'ai.suggestFailed',
+    codeKeys: { E_QUOTA: 'ai.llmLimit' },
+    onSuccess: (reply) => setFields((current) => withSuggestion(current, reply)),
+  });
+
+  const canSave = fields.name.trim() !== '' && fields.desc.trim() !== '' && !save.pending;
+  return { fields, set, setGender, voices, isCharacter, save, canSave, remove, uploadAvatar, chooseAvatar, describe };
+}

@@ -1,0 +1,135 @@
+import { Check, ZoomIn } from 'lucide-react';
+import { useMediaReady } from '../../../bridge/hooks';
+import { mediaSrc } from '../../../bridge/media';
+import { openDialog } from '../../../bridge/shell';
+import { useT } from '../../../i18n/useT';
+import { Button, MediaThumb, Spinner, ToggleChip } from '../../../ui';
+import { EstimatedCost } from '../../shared/EstimatedCost';
+import { GenerationTips } from '../../shared/GenerationTips';
+import { IMAGE_FILTER } from '../imageEditor/imageEditorModel';
+import { useCheckedImage } from '../imageEditor/useCheckedImage';
+import { COUNTS, QUALITIES } from './genModel';
+import type { useGeneration } from './useGeneration';
+import { useTaskResult } from './useTaskResult';
+
+type Generation = ReturnType<typeof useGeneration>;
+
+/** Base images from the description (or one reference), one of which the user picks. */
+export function Step1({ gen, onZoom }: { gen: Generation; onZoom: (src: string) => void }) {
+  const t = useT();
+  const mediaReady = useMediaReady();
+  const checked = useCheckedImage();
+  const base = useTaskResult(gen.baseTask, gen.n);
+  const imageMode = gen.mode === 'image';
+
+  const chooseRef = async () => {
+    const chosen = await openDialog({ multiple: false, filters: [IMAGE_FILTER] }).catch(() => null);
+    const path = Array.isArray(chosen) ? chosen[0] : chosen;
+    if (path && (await checked.fromPath(path))) await gen.uploadRef.run(path);
+  };
+
+  return (
+    <div className="flex flex-col gap-3">
+      <div className="flex items-center gap-2">
+        <ToggleChip selected={!imageMode} onClick={() => gen.setMode('text')}>
+          {t('gen.byText')}
+        </ToggleChip>
+        <ToggleChip selected={imageMode} onClick={() => gen.setMode('image')}>
+          {t('gen.byImage')}
+        </ToggleChip>
+        {imageMode && (
+          <>
+            <Button
+              variant="secondary"
+              disabled={gen.uploadRef.pending}
+              onClick={() => void chooseRef()}
+              className="ml-2 flex items-center gap-1.5"
+            >
+              {gen.uploadRef.pending && <Spinner />}
+              {gen.uploadRef.pending ? t('gen.uploading') : t('gen.uploadRef')}
+            </Button>
+            {gen.refUrl && <img src={gen.refUrl} alt="" data-ref-url className="h-12 w-12 rounded-md object-cover" />}
+          </>
+        )}
+      </div>
+
+      <div className="flex items-center gap-2 text-[12px] text-t3">
+        <span className="w-16">{t('gen.quality')}</span>
+        {QUALITIES.map((quality) => (
+          <ToggleChip key={quality} selected={gen.quality === quality} onClick={() => gen.setQuality(quality)}>
+            {t(`gen.quality_${quality}`)}
+          </ToggleChip>
+        ))}
+      </div>
+
+      <div className="flex items-center gap-2 text-[12px] text-t3">
+        <span className="w-16">{t('gen.count')}</span>
+        {imageMode ? (
+          <span className="text-t2">{t('gen.oneByRef')}</span>
+        ) : (
+          COUNTS.map((count) => (
+            <ToggleChip key={count} selected={gen.count === count} onClick={() => gen.setCount(count)}>
+              {count}
+            </ToggleChip>
+          ))
+        )}
+        <span className="ml-auto flex items-center gap-1.5">
+          {t('assets.willCost')}
+          <EstimatedCost kind="image" params={{ n: gen.n, quality: gen.quality }} />
+        </span>
+      </div>
+
+      <Button disabled={gen.generateBase.pending || (imageMode && !gen.refUrl)} onClick={() => void gen.generateBase.run()}>
+        {gen.baseTask ? t('gen.regen') : t('gen.generate')}
+      </Button>
+
+      {gen.baseTask && (
+        <div>
+          <div className="mb-2 text-[12px] text-t3">{t('gen.pickOne')}</div>
+          {base.failed ? (
+            <div className="flex items-center gap-3 py-4">
+              <span className="text-[13px] text-err">{t('gen.failed')}</span>
+              <Button variant="secondary" disabled={gen.generateBase.pending} onClick={() => void gen.generateBase.run()}>
+                {t('gen.regen')}
+              </Button>
+            </div>
+          ) : !base.done ? (
+            <GenerationTips full />
+          ) : (
+            <div className="grid grid-cols-4 gap-2">
+              {base.takes.map((take) => {
+                const selected = gen.picked === take.file_path;
+                const src = mediaReady ? mediaSrc(take.file_path) : '';
+                return (
+                  <div
+                    key={take.id}
+                    data-candidate={take.id}
+                    className={`group relative aspect-square overflow-hidden rounded-lg border-2 ${selected ? 'border-accent' : 'border-transparent'}`}
+                  >
+                    <button type="button" className="h-full w-full" onClick={() => gen.setPicked(take.file_path)}>
+                      <MediaThumb src={src} className="h-full w-full" />
+                    </button>
+                    {selected && (
+                      <span className="absolute top-1 right-1 rounded-full bg-accent p-0.5 text-on-accent">
+                        <Check size={12} aria-hidden />
+                      </span>
+                    )}
+                    <button
+                      type="button"
+                      title={t('gen.viewLarge')}
+                      aria-label={t('gen.viewLarge')}
+                      onClick={() => src && onZoom(src)}
+                      className="absolute bottom-1 left-1 hidden rounded bg-black/70 p-1 text-t1 group-hover:block"
+                    >
+                      <ZoomIn size={12} aria-hidden />
+                    </button>
+                  </div>
+                );
+              })}
+            </div>
+          )}
+        </div>
+      )}
+    </div>
+  );
+}

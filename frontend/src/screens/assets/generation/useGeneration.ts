@@ -1,0 +1,118 @@
+import { useState } from 'react';
+import { assetApi, type Asset } from '../../../bridge/api/asset';
+import { useCommand } from '../../../bridge/useCommand';
+import { t } from '../../../i18n/useT';
+import { showToast } from '../../../stores/toast';
+import { basePrompt, requestCount, setShots, withAvatar, type GenMode, type Quality, type SetShot } from './genModel';
+
+export type GenAsset = Pick<Asset, 'id' | 'kind' | 'desc_prompt' | 'extra'>;
+
+/** The dialog's choices and the requests of both steps. */
+export function useGeneration(asset: GenAsset, onDone: () => void) {
+  const [step, setStep] = useState<1 | 2>(1);
+  const [mode, setMode] = useState<GenMode>('text');
+  const [refUrl, setRefUrl] = useState<string>();
+  const [count, setCount] = useState(1);
+  const [quality, setQuality] = useState<Quality>('standard');
+  const [baseTask, setBaseTask] = useState<string>();
+  const [picked, setPicked] = useState<string>();
+  const [setTasks, setSetTasks] = useState<Record<string, string>>({});
+  const shots = setShots(asset.kind, asset.desc_prompt);
+  const n = requestCount(mode, count);
+
+  const uploadRef = useCommand(assetApi.uploadImageCloud, { onSuccess: (url) => setRefUrl(url) });
+  const generateBase = useCommand(
+    () =>
+      assetApi.assetGenImages(
+        asset.id,
+        basePrompt(asset.kind, asset.desc_prompt),
+        mode === 'image' && refUrl ? [refUrl] : undefined,
+        n,
+        quality,
+      ),
+    {
+      onSuccess: (taskId) => {
+        setBaseTask(taskId);
+        setPicked(undefined);
+      },
+    },
+  );
+  const genShot = (shot: SetShot) => assetApi.assetGenImages(asset.id, shot.prompt, picked ? [picked] : undefined, 1, quality);
+  // Set requests that fail leave their tile waiting, without a message.
+  const submitShot = useCommand(genShot, { errorKey: null });
+  const retryShot = useCommand(genShot, { onSuccess: (taskId, shot) => setSetTasks((tasks) => ({ ...tasks, [shot.key]: taskId })) });
+
+  /** Step 2: the set goes out one request after another. */
+  const next = async () => {
+    setStep(2);
+    const tasks: Record<string, string> = {};
+    for (const shot of shots) {
+      const taskId = await submitShot.run(shot);
+      if (taskId) tasks[shot.key] = taskId;
+    }
+    setSetTasks(tasks);
+  };
+
+  const result = useCommand(assetApi.genTaskResult);
+  const addFromTake = useCommand((takeId: string) => assetApi.assetAddRefFromTake(asset.id, takeId));
+  const reread = useCommand(() => assetApi.assetGet(asset.id));
+  const update = useCommand(assetApi.assetUpdate);
+  const setPrimary = useCommand((path: string) => assetApi.assetSetPrimaryRef(asset.id, path));
+  const [saving, setSaving] = useState(false);
+
+  /** Adds each finished set image; the headshot becomes the avatar of the asset as it stands now. */
+  const confirmSet = async () => {
+    setSaving(true);
+    let primaryPath: string | undefined;
+    let avatarPath: string | undefined;
+    const saved = await (async () => {
+      for (const shot of shots) {
+        const taskId = setTasks[shot.key];
+        if (!taskId) continue;
+        const outcome = await result.run(taskId);
+        if (!outcome) return false;
+        const take = outcome.takes[0];
+        if (!take) continue;
+        if (shot.avatar) avatarPath = take.file_path;
+        else {
+          if (!(await addFromTake.run(take.id))) return false;
+          if (shot.primary) primaryPath = take.file_path;
+        }
+      }
+      if (avatarPath) {
+        const current = await reread.run();
+        if (!current || !(await update.run(asset.id, { extra: withAvatar(current.extra, avatarPath) }))) return false;
+      }
+      return !primaryPath || (await setPrimary.run(primaryPath)) !== undefined;
+    })();
+    setSaving(false);
+    if (!saved) return;
+    showToast(t('gen.done'), 'success');
+    onDone();
+  };
+
+  return {
+    step,
+    setStep,
+    mode,
+    setMode,
+    refUrl,
+    uploadRef,
+    count,
+    setCount,
+    quality,
+    setQuality,
+    n,
+    baseTask,
+    generateBase,
+    picked,
+    setPicked,
+    shots,
+    setTasks,
+    submitting: submitShot.pending,
+    next,
+    retryShot,
+    saving,
+    confirmSet,
+  };
+}

@@ -1,0 +1,156 @@
+import { useState, type ReactNode } from 'react';
+import { Pencil, Plus, Sparkles, Star, Trash2, Upload } from 'lucide-react';
+import type { Asset } from '../../../bridge/api/asset';
+import { useMediaReady } from '../../../bridge/hooks';
+import { mediaSrc } from '../../../bridge/media';
+import { useT } from '../../../i18n/useT';
+import { Button, MediaThumb } from '../../../ui';
+import { GenerationDialog } from '../generation/GenerationDialog';
+import { ImageEditor } from '../imageEditor/ImageEditor';
+import { Lightbox } from '../Lightbox';
+import { mainImage, MAX_REF_IMAGES } from './refModel';
+import { useReferencePanel } from './useReferencePanel';
+
+const CHECKERBOARD = {
+  backgroundImage:
+    'linear-gradient(45deg,#222 25%,transparent 25%,transparent 75%,#222 75%),linear-gradient(45deg,#222 25%,#1a1b21 25%,#1a1b21 75%,#222 75%)',
+  backgroundSize: '12px 12px',
+  backgroundPosition: '0 0,6px 6px',
+};
+
+function HoverButton({
+  title,
+  onClick,
+  disabled,
+  children,
+}: {
+  title: string;
+  onClick: () => void;
+  disabled?: boolean;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      title={title}
+      aria-label={title}
+      disabled={disabled}
+      onClick={onClick}
+      className="rounded p-1 text-t2 hover:text-t1 disabled:opacity-45"
+    >
+      {children}
+    </button>
+  );
+}
+
+/** An asset's reference images: main view, thumbnails with their actions, adding, bulk upload and AI generation. */
+export function ReferencePanel({ asset, projectId }: { asset: Asset; projectId: string }) {
+  const t = useT();
+  const mediaReady = useMediaReady();
+  const panel = useReferencePanel(asset, projectId);
+  const { list, busy } = panel;
+  const [lightbox, setLightbox] = useState<string | null>(null);
+  const [genOpen, setGenOpen] = useState(false);
+  const main = mainImage(list);
+
+  const afterGeneration = async () => {
+    setGenOpen(false);
+    await panel.reread.run();
+  };
+
+  return (
+    <div data-ref-panel>
+      <div className="flex items-baseline justify-between">
+        <span className="text-[12px] font-medium text-t3">{t('assets.refImages')}</span>
+        <span data-ref-count className="font-mono text-[11px] text-t4">
+          {list.length}/{MAX_REF_IMAGES}
+        </span>
+      </div>
+
+      <div className="mt-2 aspect-square overflow-hidden rounded-lg border border-line" style={CHECKERBOARD}>
+        {mediaReady && main ? (
+          <button type="button" className="h-full w-full" onClick={() => setLightbox(mediaSrc(main.path))}>
+            <MediaThumb src={mediaSrc(main.path)} className="h-full w-full object-contain" />
+          </button>
+        ) : (
+          <button
+            type="button"
+            onClick={() => panel.setEditing({})}
+            className="flex h-full w-full flex-col items-center justify-center gap-2 text-[12px] text-t3 hover:text-t1"
+          >
+            <Upload size={22} aria-hidden />
+            {t('assets.noPrimary')}
+          </button>
+        )}
+      </div>
+
+      <div className="mt-2 grid grid-cols-[repeat(auto-fill,minmax(60px,1fr))] gap-1.5">
+        {mediaReady &&
+          list.map((entry) => (
+            <div
+              key={entry.path}
+              data-ref-thumb={entry.path}
+              className="group relative aspect-square overflow-hidden rounded-md border border-line"
+              style={CHECKERBOARD}
+            >
+              <button type="button" className="h-full w-full" onClick={() => setLightbox(mediaSrc(entry.path))}>
+                <MediaThumb src={mediaSrc(entry.path)} className="h-full w-full object-contain" />
+              </button>
+              {entry.primary === true && (
+                <span className="absolute top-0.5 left-0.5 rounded bg-accent px-1 text-[9.5px] font-medium text-on-accent">主图</span>
+              )}
+              <div className="absolute inset-x-0 bottom-0 hidden justify-center gap-0.5 bg-black/70 group-hover:flex group-focus-within:flex">
+                <HoverButton title={t('assets.setPrimary')} disabled={busy} onClick={() => void panel.setPrimary.run(entry.path)}>
+                  <Star size={12} aria-hidden className={entry.primary === true ? 'fill-accent text-accent' : ''} />
+                </HoverButton>
+                <HoverButton title={t('imgedit.title')} disabled={busy} onClick={() => void panel.edit(entry.path)}>
+                  <Pencil size={12} aria-hidden />
+                </HoverButton>
+                <HoverButton title={t('common.delete')} disabled={busy} onClick={() => void panel.confirmRemove(entry.path)}>
+                  <Trash2 size={12} aria-hidden />
+                </HoverButton>
+              </div>
+            </div>
+          ))}
+        {list.length < MAX_REF_IMAGES && (
+          <button
+            type="button"
+            data-add-image
+            onClick={() => panel.setEditing({})}
+            className="flex aspect-square flex-col items-center justify-center gap-0.5 rounded-md border border-dashed border-line-btn text-[10.5px] text-t3 hover:border-t4 hover:text-t1"
+          >
+            <Plus size={14} aria-hidden />
+            {t('assets.addImage')}
+          </button>
+        )}
+      </div>
+
+      <button
+        type="button"
+        disabled={busy}
+        onClick={() => void panel.bulkUpload()}
+        className="mt-2 text-[11.5px] text-t3 underline-offset-2 hover:text-accent hover:underline disabled:opacity-45"
+      >
+        {t('assets.uploadMulti')}
+      </button>
+
+      <div className="mt-3 border-t border-line pt-3">
+        <Button variant="secondary" onClick={() => setGenOpen(true)} className="flex w-full items-center justify-center gap-1.5">
+          <Sparkles size={14} aria-hidden />
+          {t('assets.aiGen')}
+        </Button>
+      </div>
+
+      {lightbox && <Lightbox src={lightbox} onClose={() => setLightbox(null)} />}
+      {panel.editing && (
+        <ImageEditor
+          initialImage={panel.editing.dataUrl}
+          projectId={projectId}
+          onDone={panel.saveEdited}
+          onClose={() => panel.setEditing(null)}
+        />
+      )}
+      {genOpen && <GenerationDialog asset={asset} onClose={() => setGenOpen(false)} onDone={() => void afterGeneration()} />}
+    </div>
+  );
+}
