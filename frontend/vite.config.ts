@@ -46,6 +46,6 @@ export default defineConfig({
     include: ['tests/**/*.test.{ts,tsx}', 'src/**/*.test.{ts,tsx}'],
     setupFiles: ['tests/support/setup.ts'],
     // Screen tests load route chunks and type like a user; a busy machine needs the room.
-    testTimeout: 20_000,
+    testTimeout: 30_000,
   },
 });

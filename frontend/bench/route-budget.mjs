@@ -1,16 +1,21 @@
-// Measures the sign-in route: the JavaScript it loads (gzipped) and the time from navigation
-// to a usable sign-in form, in Debian's headless Chromium on loopback. Reports figures only;
-// the targets are 250 KB gzipped and 400 ms.
+// Measures the routes' sizes and the sign-in route's load. Reports figures only:
+// - every route chunk's own JavaScript, gzipped: what showing the route loads beyond the app's
+//   start module and what that imports (target ≤ 150 KB each), from a build with a manifest;
+// - the sign-in route's JavaScript and style sheet as the browser loads them (target ≤ 250 KB
+//   gzipped together) and the time from navigation to a usable sign-in form (target ≤ 400 ms),
+//   in Debian's headless Chromium on loopback.
 //
 //   node bench/route-budget.mjs [--runs N]
 //
 // The built front end (dist/) is served by a small static loopback server; when the velmora
 // executable exists it is measured through `velmora serve` as well (its embedded copy).
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { gzipSync } from 'node:zlib';
+import { build } from 'vite';
 import { launchBrowser } from '../e2e/browser.mjs';
 import { startServices, VELMORA_BIN, DEVCLOUD_BIN } from '../e2e/processes.mjs';
 
@@ -19,7 +24,9 @@ const dist = join(root, 'dist');
 const runsArg = process.argv.indexOf('--runs');
 const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 10;
 const BUDGET_KB = 250;
+const ROUTE_BUDGET_KB = 150;
 const TARGET_MS = 400;
+const kb = (bytes) => Number((bytes / 1024).toFixed(1));
 
 const TYPES = {
   '.html': 'text/html',
@@ -45,6 +52,32 @@ function serveDist() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
+/** Each route page's own chunks (its module and what it imports that the start module does not). */
+async function routeChunks() {
+  const outDir = mkdtempSync(join(tmpdir(), 'velmora-routes-'));
+  try {
+    await build({ root, logLevel: 'warn', build: { outDir, emptyOutDir: true, manifest: true } });
+    const manifest = JSON.parse(readFileSync(join(outDir, '.vite', 'manifest.json'), 'utf8'));
+    const closure = (key, seen = new Set()) => {
+      if (seen.has(key)) return seen;
+      seen.add(key);
+      for (const dep of manifest[key].imports ?? []) closure(dep, seen);
+      return seen;
+    };
+    const start = closure('index.html');
+    return Object.keys(manifest)
+      .filter((key) => manifest[key].isDynamicEntry && /^src\/screens\/[^/]+\/index\.tsx$/.test(key))
+      .map((key) => {
+        const files = [...closure(key)].filter((chunk) => !start.has(chunk)).map((chunk) => manifest[chunk].file);
+        const gzip = files.reduce((sum, file) => sum + gzipSync(readFileSync(join(outDir, file))).length, 0);
+        return { route: key.split('/')[2], files, gzipKb: kb(gzip) };
+      })
+      .sort((a, b) => b.gzipKb - a.gzipKb);
+  } finally {
+    rmSync(outDir, { recursive: true, force: true });
+  }
+}
+
 // Runs in the page before its own scripts: notes when the e-mail field and the sign-in button
 // exist and are enabled, in milliseconds since navigation start.
 function watchForm() {
@@ -64,13 +97,13 @@ async function measure(context, url, label) {
   const cdp = await context.newCDPSession(page);
   await cdp.send('Network.enable');
   const times = [];
-  let scripts = [];
+  let files = [];
   for (let i = 0; i < RUNS; i++) {
     await cdp.send('Network.clearBrowserCache');
     await page.goto('about:blank');
     const loaded = [];
     const onResponse = (response) => {
-      if (response.request().resourceType() === 'script') loaded.push(response);
+      if (['script', 'stylesheet'].includes(response.request().resourceType())) loaded.push(response);
     };
     page.on('response', onResponse);
     await page.goto(url);
@@ -78,27 +111,31 @@ async function measure(context, url, label) {
     times.push(await page.evaluate(() => window.__formReady));
     page.off('response', onResponse);
     if (i === 0) {
-      scripts = [];
+      files = [];
       for (const response of loaded) {
         const body = await response.body();
-        scripts.push({ url: new URL(response.url()).pathname, bytes: body.length, gzip: gzipSync(body).length });
+        const kind = response.request().resourceType() === 'script' ? 'js' : 'css';
+        files.push({ url: new URL(response.url()).pathname, kind, bytes: body.length, gzip: gzipSync(body).length });
       }
     }
   }
   await page.close();
   const sorted = [...times].sort((a, b) => a - b);
-  const gzipKb = scripts.reduce((sum, s) => sum + s.gzip, 0) / 1024;
+  const gzipOf = (kind) => files.filter((s) => s.kind === kind).reduce((sum, s) => sum + s.gzip, 0);
   return {
     server: label,
     runs: RUNS,
     formUsableMs: { first: times[0], median: sorted[Math.floor(sorted.length / 2)], max: sorted.at(-1) },
-    signInJsGzipKb: Number(gzipKb.toFixed(1)),
-    scripts,
+    signInJsGzipKb: kb(gzipOf('js')),
+    signInCssGzipKb: kb(gzipOf('css')),
+    signInTotalGzipKb: kb(gzipOf('js') + gzipOf('css')),
+    files,
   };
 }
 
 if (!existsSync(join(dist, 'index.html'))) execFileSync('npm', ['run', 'build'], { cwd: root, stdio: 'inherit' });
 
+const routes = await routeChunks();
 const results = [];
 const browser = await launchBrowser({ locale: 'zh-CN' });
 try {
@@ -123,14 +160,18 @@ try {
   await browser.close();
 }
 
+console.log(`Route chunks, own JavaScript gzipped (target ≤ ${ROUTE_BUDGET_KB} KB each):`);
+for (const r of routes) console.log(`  ${r.route.padEnd(10)} ${String(r.gzipKb).padStart(6)} KB  ${r.files.join(', ')}`);
 for (const r of results) {
   console.log(`\n${r.server}: ${r.runs} cold loads of #/login`);
-  console.log(`  sign-in JavaScript: ${r.signInJsGzipKb} KB gzipped (target ≤ ${BUDGET_KB} KB) in ${r.scripts.length} files`);
-  for (const s of r.scripts) console.log(`    ${s.url}  ${(s.bytes / 1024).toFixed(1)} KB, ${(s.gzip / 1024).toFixed(1)} KB gzipped`);
+  console.log(
+    `  sign-in JavaScript + style sheet: ${r.signInTotalGzipKb} KB gzipped (JS ${r.signInJsGzipKb} KB, CSS ${r.signInCssGzipKb} KB; target ≤ ${BUDGET_KB} KB) in ${r.files.length} files`,
+  );
+  for (const s of r.files) console.log(`    ${s.url}  ${kb(s.bytes)} KB, ${kb(s.gzip)} KB gzipped`);
   const { first, median, max } = r.formUsableMs;
   console.log(
     `  navigation → form usable: first ${first.toFixed(0)} ms, median ${median.toFixed(0)} ms, max ${max.toFixed(0)} ms (target ≤ ${TARGET_MS} ms)`,
   );
 }
 mkdirSync(join(root, 'bench', 'results'), { recursive: true });
-writeFileSync(join(root, 'bench', 'results', 'route-budget.json'), JSON.stringify(results, null, 2));
+writeFileSync(join(root, 'bench', 'results', 'route-budget.json'), JSON.stringify({ routes, signIn: results }, null, 2));

@@ -3,9 +3,9 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { join } from 'node:path';
-import { artifactsDir, launchBrowser } from './browser.mjs';
-import { openIpc } from './ipc.mjs';
+import { artifactsDir, launchBrowser, pageErrors } from './browser.mjs';
 import { startServices } from './processes.mjs';
+import { generateTake, makeProduction } from './production.mjs';
 
 const TOAST_MS = 10_000;
 const TASK_MS = 120_000;
@@ -19,6 +19,7 @@ let services;
 let browser;
 let page;
 let invoke;
+let errors;
 
 const hash = () => new URL(page.url()).hash;
 const shot = (name) => page.screenshot({ path: join(artifactsDir(), `${name}.png`) });
@@ -37,17 +38,6 @@ async function until(predicate, what, timeout = TOAST_MS) {
 
 const atRoute = (route) => until(async () => hash() === `#${route}`, `route ${route}`);
 
-/** The code the stand-in "mailed" for the address, read through its test controls. */
-async function mailedCode(address) {
-  const reply = await fetch(`${services.cloudBase}/__dev/outbox`);
-  assert.equal(reply.status, 200, 'the stand-in lists its outbox');
-  const body = await reply.json();
-  const mails = body.mails ?? [];
-  const mail = mails.filter((m) => m.email === address).at(-1);
-  assert.ok(mail, `a reset mail for ${address}`);
-  return String(mail.code);
-}
-
 async function signIn(withPassword) {
   await card().locator('input[name=email]').fill(email);
   await card().locator('input[name=password]').fill(withPassword);
@@ -63,11 +53,10 @@ async function signOut() {
 
 before(async () => {
   services = await startServices();
-  invoke = await openIpc(services.appOrigin, services.token);
-  // The stand-in is this run's cloud service; the page never sees this setting.
-  await invoke('settings_set', { key: 'server_base_url', value: `${services.cloudBase}/api` });
+  invoke = services.invoke;
   browser = await launchBrowser({ locale: 'zh-CN' });
   page = await browser.context.newPage();
+  errors = pageErrors(page);
 });
 
 after(async () => {
@@ -156,7 +145,7 @@ describe('sign-in foundation', () => {
     await page.getByRole('button', { name: '忘记密码?' }).click();
     await page.getByRole('button', { name: '发送验证码' }).click();
     await toast('验证码已发送到邮箱，请查收');
-    const code = await mailedCode(email);
+    const code = await services.cloud.mailedCode(email);
     await card().locator('input[name=code]').pressSequentially(`a${code}x9`);
     assert.equal(await card().locator('input[name=code]').inputValue(), code, 'digits only, at most six');
     await card().locator('input[name=newPassword]').fill(newPassword);
@@ -181,34 +170,20 @@ describe('sign-in foundation', () => {
     await shot('settings-en');
   });
 
-  it('tells the user when a generation task ends while a project is open', async (t) => {
-    // The production data commands land separately; until this build has them there is
-    // no shot to generate, and the flow cannot be driven.
-    let project;
-    try {
-      project = await invoke('project_create', { input: { title: 'E2E Night Train' } });
-    } catch (e) {
-      if (String(e.message).includes('Command project_create not found')) {
-        t.skip('this build has no production data commands yet');
-        return;
-      }
-      throw e;
-    }
+  it('tells the user when a generation task ends while a project is open', async () => {
     // A video costs more than a new account's credits.
-    const grant = await fetch(`${services.cloudBase}/__dev/credits`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ email, set: 10_000 }),
-    });
-    assert.equal(grant.status, 200, 'the stand-in grants credits');
-    const episode = await invoke('episode_create', { projectId: project.id });
-    const created = await invoke('shot_create', { episodeId: episode.id });
-    await invoke('shot_update', { id: created.id, patch: { action_prompt: 'A night train crosses a snowy bridge' } });
+    await services.cloud.setCredits(email, 10_000);
+    const { project, shot: created } = await makeProduction(invoke, { title: 'E2E Night Train' });
     await page.goto(`${services.appOrigin}/#/p/${project.id}`);
     await page.getByText('E2E Night Train').first().waitFor();
     await shot('project');
-    await invoke('shot_generate', { shotId: created.id });
+    const take = await generateTake(invoke, created.id);
+    assert.ok(take.file_path, 'the take is stored');
     await toast('Generation done ✓', TASK_MS);
     await shot('task-toast');
+  });
+
+  it('threw no uncaught error in the page on the way', () => {
+    assert.deepEqual(errors.map(String), []);
   });
 });

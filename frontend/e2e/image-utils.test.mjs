@@ -56,6 +56,7 @@ before(async () => {
   await page.route(`${FIXTURES}/**`, (route) => {
     const name = new URL(route.request().url()).pathname.slice(1);
     if (name === '') return route.fulfill({ contentType: 'text/html', body: '<!doctype html><body></body>' });
+    if (name === 'stalled.webm') return undefined; // a host that never answers
     if (!files[name]) return route.fulfill({ status: 404, body: '' });
     return route.fulfill(ranged(readFileSync(files[name]), route.request().headers().range));
   });
@@ -98,6 +99,14 @@ describe('image utilities', () => {
   it('rejects a video that cannot load', async () => {
     const message = await page.evaluate((url) => window.VmImage.extractLastFrame(url).then(() => 'resolved', (e) => e.message), `${FIXTURES}/missing.webm`);
     assert.equal(message, 'video load failed');
+  });
+
+  it('gives up on a video that never arrives', async () => {
+    const message = await page.evaluate(
+      (url) => window.VmImage.extractLastFrame(url, 500).then(() => 'resolved', (e) => e.message),
+      `${FIXTURES}/stalled.webm`,
+    );
+    assert.equal(message, 'video frame timed out');
   });
 
   it('crops an area reaching past the image into a PNG with transparent margins', async () => {

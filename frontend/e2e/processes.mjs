@@ -2,20 +2,37 @@
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { standIn } from './cloud.mjs';
+import { openIpc } from './ipc.mjs';
 
 // The build beside this checkout unless the test runner names the executables.
 const buildDir = fileURLToPath(new URL('../../build/', import.meta.url));
 export const VELMORA_BIN = process.env.VELMORA_BIN || join(buildDir, 'velmora');
-export const DEVCLOUD_BIN = process.env.VELMORA_DEVCLOUD_BIN || join(buildDir, 'devcloud', 'velmora-devcloud');
+export const DEVCLOUD_BIN =
+  process.env.VELMORA_DEVCLOUD_BIN ||
+  [join(dirname(VELMORA_BIN), 'velmora-devcloud'), join(buildDir, 'devcloud', 'velmora-devcloud')].find(existsSync) ||
+  join(buildDir, 'devcloud', 'velmora-devcloud');
 
 const STARTUP_MS = 20_000;
 
-/** Runs a program and resolves with the first line of its output that the pattern matches. */
-function startAndWaitFor(bin, args, env, pattern, name) {
+/** Loopback only: a proxy from the environment must not catch the services' traffic. */
+export const LOOPBACK_ENV = {
+  NO_PROXY: '127.0.0.1,localhost',
+  no_proxy: '127.0.0.1,localhost',
+  HTTP_PROXY: '',
+  HTTPS_PROXY: '',
+  ALL_PROXY: '',
+  http_proxy: '',
+  https_proxy: '',
+  all_proxy: '',
+};
+
+/** Runs a program and resolves with the first match of the pattern in its output. */
+export function startAndWaitFor(bin, args, env, pattern, name) {
   if (!existsSync(bin)) throw new Error(`${name} not found at ${bin}`);
-  const child = spawn(bin, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(bin, args, { env: { ...process.env, ...LOOPBACK_ENV, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
   let seen = '';
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => fail(new Error(`${name} printed no address within ${STARTUP_MS} ms:\n${seen}`)), STARTUP_MS);
@@ -39,7 +56,8 @@ function startAndWaitFor(bin, args, env, pattern, name) {
   });
 }
 
-function stop(child) {
+/** Ends a child with SIGTERM (SIGKILL after 5 s) and waits for it. */
+export function stop(child) {
   if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
   return new Promise((resolve) => {
     const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
@@ -51,44 +69,72 @@ function stop(child) {
   });
 }
 
+/** The stand-in with its test controls, keeping its state in `dir`. */
+export async function startCloud(dir) {
+  const { child, match } = await startAndWaitFor(
+    DEVCLOUD_BIN,
+    ['--port', '0', '--test-controls', '--data', dir],
+    {},
+    /velmora-devcloud listening on (http:\/\/127\.0\.0\.1:\d+)/,
+    'velmora-devcloud',
+  );
+  return { child, base: match[1], control: standIn(match[1]), stop: () => stop(child) };
+}
+
+/** `velmora serve` on a free port over the data directory `dataDir`. */
+export async function startApp(dataDir) {
+  const { child, match } = await startAndWaitFor(
+    VELMORA_BIN,
+    ['serve', '--port', '0'],
+    { VELMORA_DATA_DIR: dataDir },
+    /(http:\/\/127\.0\.0\.1:(\d+))\/\?token=([\w-]+)/,
+    'velmora serve',
+  );
+  return { child, dataDir, origin: match[1], url: match[0], token: match[3], stop: () => stop(child) };
+}
+
 /**
- * The stand-in on a free port, then `velmora serve` on a free port with its own data
- * directory. Returns both addresses and a stop function that ends both and removes the data.
+ * The stand-in, then `velmora serve` with its own data directory, pointed at the stand-in.
+ * Returns both addresses, `invoke` (commands over plain HTTP), `cloud` (the stand-in's test
+ * controls), `appDataDir`, `startAnotherApp()` (one more `velmora serve` on a fresh data
+ * directory, stopped with the rest) and `stop`, which ends every process and removes the data.
  */
 export async function startServices() {
   const dir = mkdtempSync(join(tmpdir(), 'velmora-e2e-'));
-  const children = [];
-  const env = { NO_PROXY: '127.0.0.1,localhost', no_proxy: '127.0.0.1,localhost', HTTP_PROXY: '', HTTPS_PROXY: '', ALL_PROXY: '', http_proxy: '', https_proxy: '', all_proxy: '' };
+  const started = [];
+  const stopAll = async () => {
+    await Promise.all(started.map((s) => s.stop()));
+    rmSync(dir, { recursive: true, force: true });
+  };
   try {
-    const cloud = await startAndWaitFor(
-      DEVCLOUD_BIN,
-      ['--port', '0', '--test-controls', '--data', join(dir, 'cloud')],
-      env,
-      /velmora-devcloud listening on (http:\/\/127\.0\.0\.1:\d+)/,
-      'velmora-devcloud',
-    );
-    children.push(cloud.child);
-    const app = await startAndWaitFor(
-      VELMORA_BIN,
-      ['serve', '--port', '0'],
-      { ...env, VELMORA_DATA_DIR: join(dir, 'app') },
-      /(http:\/\/127\.0\.0\.1:(\d+))\/\?token=([\w-]+)/,
-      'velmora serve',
-    );
-    children.push(app.child);
+    const cloud = await startCloud(join(dir, 'cloud'));
+    started.push(cloud);
+    const appDataDir = join(dir, 'app');
+    const app = await startApp(appDataDir);
+    started.push(app);
+    const invoke = await openIpc(app.origin, app.token);
+    // The stand-in is this run's cloud service; the page never sees this setting.
+    await invoke('settings_set', { key: 'server_base_url', value: cloud.control.apiBase });
+    let others = 0;
     return {
-      cloudBase: cloud.match[1],
-      appOrigin: app.match[1],
-      appUrl: app.match[0],
-      token: app.match[3],
-      stop: async () => {
-        await Promise.all(children.map(stop));
-        rmSync(dir, { recursive: true, force: true });
+      cloudBase: cloud.base,
+      cloud: cloud.control,
+      appOrigin: app.origin,
+      appUrl: app.url,
+      token: app.token,
+      appDataDir,
+      invoke,
+      async startAnotherApp() {
+        const another = await startApp(join(dir, `app-${++others}`));
+        started.push(another);
+        const anotherInvoke = await openIpc(another.origin, another.token);
+        await anotherInvoke('settings_set', { key: 'server_base_url', value: cloud.control.apiBase });
+        return { ...another, invoke: anotherInvoke };
       },
+      stop: stopAll,
     };
   } catch (err) {
-    await Promise.all(children.map(stop));
-    rmSync(dir, { recursive: true, force: true });
+    await stopAll();
     throw err;
   }
 }

@@ -24,7 +24,7 @@ describe('desktop window transport', () => {
       { id: 't1', status: 'succeeded' },
     ]);
     expect(other).not.toHaveBeenCalled();
-    expect(localFileUrl('/home/u/media/p 1/a#b.mp4')).toBe('asset://localhost/%2Fhome%2Fu%2Fmedia%2Fp%201%2Fa%23b.mp4');
+    expect(localFileUrl('/home/u/media/p 1/a#b.mp4')).toBe('http://asset.localhost/%2Fhome%2Fu%2Fmedia%2Fp%201%2Fa%23b.mp4');
   });
 
   it('rejects with plain text when the command channel itself fails', async () => {

@@ -74,6 +74,12 @@ describe('useCommand', () => {
       [{ text: '操作失败，请重试', type: 'error' }],
     ],
     ['a failure the screen does not report', { code: 'E_IO', detail: '' }, { errorKey: null }, []],
+    [
+      "a failure toast of the call's own making",
+      { code: 'E_PARAM', detail: 'no dialogue' },
+      { errorToast: (r: unknown) => ({ text: `${(r as { detail: string }).detail}!`, type: 'warning' }) },
+      [{ text: 'no dialogue!', type: 'warning' }],
+    ],
   ])('reports %s, invalidates nothing and resolves undefined', async (_name, rejection, options, expected) => {
     const onSuccess = vi.fn();
     const { result } = renderCommand(() => Promise.reject(rejection), { ...options, invalidate: [['projects']], onSuccess });

@@ -19,6 +19,10 @@ export const queryKeys = {
   project: (projectId: string) => ['project', projectId] as const,
   /** The update time makes a changed project fetch its cover again. */
   projectCover: (projectId: string, updatedAt: number) => ['projectCover', projectId, updatedAt] as const,
+  /** A cover video's last frame, kept per stored path and project update time. */
+  coverFrame: (path: string, updatedAt: number) => ['coverFrame', path, updatedAt] as const,
+  /** The style catalogue of the new-project dialog. */
+  styles: () => ['styles'] as const,
 
   /** Every asset list; of one project; of one kind ("all" for every kind). */
   assets: (projectId?: string, kind?: string) =>

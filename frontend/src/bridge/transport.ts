@@ -74,7 +74,9 @@ function createDesktopTransport(): Transport {
     // No custom header and a text body: a simple cross-scheme request needs no preflight.
     call: (path, args) => post(`ipc://localhost/${path}`, { body: JSON.stringify(args) }),
     listen: async (event, handler) => events.add(event, handler),
-    localFileUrl: (absolutePath) => `asset://localhost/${encodeURIComponent(absolutePath)}`,
+    // The http form of the asset protocol: WebKitGTK gives <video> and <audio> sources only to
+    // http(s) loaders, never to a custom scheme, and images load through it alike.
+    localFileUrl: (absolutePath) => `http://asset.localhost/${encodeURIComponent(absolutePath)}`,
   };
 }
 

@@ -2,7 +2,7 @@ import { useCallback } from 'react';
 import { useMutation, useQueryClient, type QueryKey } from '@tanstack/react-query';
 import type { Values } from '../i18n/translate';
 import { t } from '../i18n/useT';
-import { showToast } from '../stores/toast';
+import { showToast, type ToastType } from '../stores/toast';
 import { errorMessage, rejectionCode } from './errorMessage';
 
 export interface CommandOptions<A extends unknown[], R> {
@@ -13,6 +13,8 @@ export interface CommandOptions<A extends unknown[], R> {
   errorKey?: string | null;
   /** Codes this call tells apart before the error rule, each shown with its own key (or a message made from the detail). */
   codeKeys?: Readonly<Record<string, string | ((detail: string) => string)>>;
+  /** A failure toast of the call's own making (such as one that adds the failure's detail), in place of the rule. */
+  errorToast?: (rejection: unknown, ...args: A) => { text: string; type: ToastType };
   /** Keys (prefixes) that the call's success makes stale. */
   invalidate?: readonly QueryKey[] | ((result: R, ...args: A) => readonly QueryKey[]);
   onSuccess?: (result: R, ...args: A) => void;
@@ -37,8 +39,13 @@ export function useCommand<A extends unknown[], R>(fn: (...args: A) => Promise<R
       if (successKey) showToast(t(successKey, { values: successValues?.(result, ...args) }), 'success');
       onSuccess?.(result, ...args);
     },
-    onError: (rejection) => {
-      const { errorKey = 'errors.unknown', codeKeys } = options;
+    onError: (rejection, args) => {
+      const { errorKey = 'errors.unknown', codeKeys, errorToast } = options;
+      if (errorToast) {
+        const { text, type } = errorToast(rejection, ...args);
+        showToast(text, type);
+        return;
+      }
       if (errorKey === null) return;
       const code = rejectionCode(rejection);
       const own = code === undefined ? undefined : codeKeys?.[code];

@@ -67,13 +67,22 @@ function drawFrame(video: HTMLVideoElement, tries = 0): Promise<HTMLCanvasElemen
   return new Promise((resolve) => setTimeout(resolve, FRAME_RETRY_MS)).then(() => drawFrame(video, tries + 1));
 }
 
-/** Bare base64 PNG of the frame 0.05 s before the end of the video. */
-export function extractLastFrame(videoUrl: string): Promise<string> {
+/** How long a video may take to yield its frame before the extraction gives up. */
+export const EXTRACT_TIMEOUT_MS = 15_000;
+
+/**
+ * Bare base64 PNG of the frame 0.05 s before the end of the video. A video that never loads,
+ * seeks or paints (a stalled file, a remote host that does not answer) fails after `timeoutMs`;
+ * the element is removed however it ends.
+ */
+export function extractLastFrame(videoUrl: string, timeoutMs = EXTRACT_TIMEOUT_MS): Promise<string> {
   const video = document.createElement('video');
   video.crossOrigin = 'anonymous';
   video.muted = true;
   video.preload = 'auto';
+  let timer: ReturnType<typeof setTimeout> | undefined;
   return new Promise<string>((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error('video frame timed out')), timeoutMs);
     video.onerror = () => reject(new Error('video load failed'));
     video.onloadedmetadata = () => {
       const duration = Number.isFinite(video.duration) ? video.duration : 0;
@@ -81,11 +90,18 @@ export function extractLastFrame(videoUrl: string): Promise<string> {
     };
     video.onseeked = () => {
       video.onseeked = null;
-      drawFrame(video).then((canvas) => resolve(dataUrlToBase64(canvas.toDataURL('image/png'))), reject);
+      // Through a promise, so that a canvas failure (no 2D context) rejects instead of being
+      // thrown inside the event handler, where it would leave the call pending for ever.
+      Promise.resolve(video)
+        .then((v) => drawFrame(v))
+        .then((canvas) => resolve(dataUrlToBase64(canvas.toDataURL('image/png'))), reject);
     };
     video.src = videoUrl;
   }).finally(() => {
+    clearTimeout(timer);
     video.onerror = null;
+    video.onloadedmetadata = null;
+    video.onseeked = null;
     video.removeAttribute('src');
     video.load();
     video.remove();

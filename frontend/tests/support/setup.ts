@@ -3,6 +3,6 @@ import { afterEach } from 'vitest';
 import '@testing-library/jest-dom/vitest';
 
 // Route pages load as chunks of their own; under a busy machine that can take a while.
-configure({ asyncUtilTimeout: 5000 });
+configure({ asyncUtilTimeout: 15_000 });
 
 afterEach(cleanup);

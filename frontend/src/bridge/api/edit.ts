@@ -31,23 +31,9 @@ export interface Timeline {
   tracks: EditTrack[];
 }
 
-export interface ClipInput {
-  take_id: string;
-  file_path: string;
-  duration_s: number;
-  track: number;
-  start_s: number;
-  in_s: number;
-  out_s: number | null;
-  transition: string;
-  transition_dur: number;
-  volume?: number;
-  muted?: number;
-  kind?: string;
-  text?: string;
-  pos_x?: number;
-  pos_y?: number;
-}
+/** A clip as `edit_save` stores it: no id; its own source length; the look members may be left out. */
+export type ClipInput = Pick<EditClip, 'take_id' | 'file_path' | 'track' | 'start_s' | 'in_s' | 'out_s' | 'transition' | 'transition_dur'> &
+  Partial<Pick<EditClip, 'volume' | 'muted' | 'kind' | 'text' | 'pos_x' | 'pos_y'>> & { duration_s: number };
 
 export type TrackInput = EditTrack;
 

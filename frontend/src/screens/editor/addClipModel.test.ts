@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { addImportedMusic, addImportedVideo, addMosaicClip, addTextClip } from './addClipModel';
 import { parseMosaicParams, parseTextParams } from './overlayParamsModel';

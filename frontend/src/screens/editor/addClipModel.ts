@@ -1,7 +1,8 @@
 import { localId } from './clipIdModel';
 import { DEFAULT_MOSAIC_TEXT, defaultTextParams } from './overlayParamsModel';
 import { clipEnd, timelineLength } from './timelineModel';
-import type { EditClip, EditorLists, ImportedAudio } from './timelineTypes';
+import type { EditClip, ImportedAudio } from '../../bridge/types';
+import type { EditorLists } from './timelineTypes';
 import { idxBelow, newTrack, trackOfKind } from './trackModel';
 
 // Clips the editor makes: imported videos and music, text captions and mosaic boxes. Each

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { localId } from './clipIdModel';
 import { clip } from './testClips';

@@ -1,4 +1,4 @@
-import type { EditClip } from './timelineTypes';
+import type { EditClip } from '../../bridge/types';
 
 /**
  * A local id for a clip made in the editor: the base ("vid-", "text-", a clip's id and "-r", ...)

@@ -1,7 +1,8 @@
 import { localId } from './clipIdModel';
 import { clipsOnTrack, placeClip } from './snapModel';
 import { clipEnd, isOverlayKind, updateClip, visibleLength } from './timelineModel';
-import type { EditClip, EditorLists } from './timelineTypes';
+import type { EditClip } from '../../bridge/types';
+import type { EditorLists } from './timelineTypes';
 import { idxAbove, newTrack } from './trackModel';
 
 // The clip operations of the toolbar and the clip menu. Each returns new lists (the old ones

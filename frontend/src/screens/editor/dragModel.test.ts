@@ -1,8 +1,9 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { dragTo, type DragMode, type DragView, pointerTime, rowAt, startDrag } from './dragModel';
 import { clip, overlay, track } from './testClips';
 import { lockedTracks, tracksInDisplayOrder } from './timelineModel';
-import type { EditClip, EditTrack } from './timelineTypes';
+import type { EditClip, EditTrack } from '../../bridge/types';
 
 const ZOOM = 40; // snapping reaches 0.2 s
 

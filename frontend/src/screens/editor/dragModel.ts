@@ -1,6 +1,6 @@
 import { clipsOnTrack, placeClip, snapCandidates, snapTime } from './snapModel';
 import { clipEnd, isOverlayKind, outPoint, ROW_HEIGHT, RULER_HEIGHT, updateClip, visibleLength } from './timelineModel';
-import type { EditClip, EditTrack } from './timelineTypes';
+import type { EditClip, EditTrack } from '../../bridge/types';
 
 // Moving and trimming clips with the pointer. Every pointer move recomputes the clip from what
 // was recorded at the press, so rounding never accumulates over a long drag.

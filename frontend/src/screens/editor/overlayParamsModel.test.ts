@@ -1,9 +1,11 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import {
   DEFAULT_MOSAIC_TEXT,
   fontFamily,
   parseMosaicParams,
   parseTextParams,
+  mosaicArea,
   pixelTile,
   resizedMosaic,
   withMosaicParams,
@@ -16,8 +18,9 @@ const MOSAIC_DEFAULTS = { shape: 'rect', w: 0.3, h: 0.3, strength: 0.12, style: 
 describe('parseTextParams', () => {
   it.each([
     ['empty text', '', TEXT_DEFAULTS],
-    ['plain words are the content', 'Hello {world', { ...TEXT_DEFAULTS, content: 'Hello {world' }],
-    ['JSON that is not an object reads as words', '2024', { ...TEXT_DEFAULTS, content: '2024' }],
+    // The renderer draws nothing for a text that is not a JSON object; the preview agrees.
+    ['plain words have no content', 'Hello {world', TEXT_DEFAULTS],
+    ['JSON that is not an object has no content', '2024', TEXT_DEFAULTS],
     [
       'every member',
       '{"content":"A\\nB","size":0.1,"color":"red","font":"songti"}',
@@ -37,12 +40,13 @@ describe('parseMosaicParams', () => {
     ['not JSON', 'mosaic!', MOSAIC_DEFAULTS],
     [
       'every member',
-      '{"shape":"rect","w":0.5,"h":1.2,"strength":0.2,"style":"blur"}',
-      { shape: 'rect', w: 0.5, h: 1.2, strength: 0.2, style: 'blur' },
+      '{"shape":"rect","w":0.5,"h":0.9,"strength":0.2,"style":"blur"}',
+      { shape: 'rect', w: 0.5, h: 0.9, strength: 0.2, style: 'blur' },
     ],
     ['a circle’s height is its width', '{"shape":"circle","w":0.4,"h":0.9}', { ...MOSAIC_DEFAULTS, shape: 'circle', w: 0.4, h: 0.4 }],
-    ['bounds', '{"w":0,"h":5,"strength":1}', { ...MOSAIC_DEFAULTS, w: 0.05, h: 1.8, strength: 0.4 }],
-    ['lower bounds', '{"w":-1,"h":0,"strength":0}', { ...MOSAIC_DEFAULTS, w: 0.05, h: 0.05, strength: 0.03 }],
+    // The renderer's bounds: both sides 0.02 to 1 of the frame.
+    ['bounds', '{"w":0,"h":5,"strength":1}', { ...MOSAIC_DEFAULTS, w: 0.02, h: 1, strength: 0.4 }],
+    ['lower bounds', '{"w":-1,"h":0.03,"strength":0}', { ...MOSAIC_DEFAULTS, w: 0.02, h: 0.03, strength: 0.03 }],
     ['unknown shape and style', '{"shape":"star","style":"swirl","w":1.5}', { ...MOSAIC_DEFAULTS, w: 1 }],
   ])('%s', (_, text, expected) => {
     expect(parseMosaicParams(text)).toEqual(expected);
@@ -54,7 +58,7 @@ describe('writing parameters', () => {
     expect(withTextParams('{"font":"heiti","size":0.1,"extra":1}', { color: '#00ff00' })).toBe(
       '{"content":"","size":0.1,"color":"#00ff00","font":"heiti"}',
     );
-    expect(withTextParams('plain words', { size: 0.08 })).toBe('{"content":"plain words","size":0.08,"color":"#ffffff","font":"pingfang"}');
+    expect(withTextParams('plain words', { size: 0.08 })).toBe('{"content":"","size":0.08,"color":"#ffffff","font":"pingfang"}');
   });
 
   it('keeps a circle’s height equal to its width after every change', () => {
@@ -71,15 +75,38 @@ describe('writing parameters', () => {
 describe('mosaic resize', () => {
   const rect = parseMosaicParams('');
   it.each([
-    ['a rectangle follows both axes; height counts in frame widths', rect, 0.7, 0.75, 9 / 16, { w: 0.4, h: 0.5 / (9 / 16) }],
-    ['a circle takes only the width', { ...rect, shape: 'circle' as const }, 0.7, 0.75, 9 / 16, { w: 0.4 }],
-    ['never below the smallest box', rect, 0.5, 0.5, 9 / 16, { w: 0.05, h: 0.05 }],
-    ['the whole frame', rect, 1, 0, 9 / 16, { w: 1, h: 16 / 9 }],
-    ['never taller than 1.8 frame widths', rect, 0, 1, 0.5, { w: 1, h: 1.8 }],
-  ])('%s', (_, params, x, y, aspect, expected) => {
-    const size = resizedMosaic(params, 0.5, 0.5, x, y, aspect);
+    ['a rectangle follows both axes, each in its own frame side', rect, 0.7, 0.75, { w: 0.4, h: 0.5 }],
+    ['a circle takes only the width', { ...rect, shape: 'circle' as const }, 0.7, 0.75, { w: 0.4 }],
+    ['never below the smallest box', rect, 0.5, 0.5, { w: 0.05, h: 0.05 }],
+    ['at most the whole frame', rect, 1, 0, { w: 1, h: 1 }],
+  ])('%s', (_, params, x, y, expected) => {
+    const size = resizedMosaic(params, 0.5, 0.5, x, y);
     expect(Object.keys(size)).toEqual(Object.keys(expected));
     for (const [key, value] of Object.entries(expected)) expect(size[key as 'w']).toBeCloseTo(value, 9);
+  });
+});
+
+describe('mosaicArea', () => {
+  // A 9:16 frame of 180 × 320, as the renderer cuts its box out of it.
+  const area = (text: string, x: number, y: number) => mosaicArea(parseMosaicParams(text), x, y, 180, 320);
+  it.each([
+    ['the default box: 0.3 of each side around the position', '', 0.5, 0.5, { left: 63, top: 112, width: 54, height: 96, round: false }],
+    ['a box by the right edge is moved inside, never cut', '{"w":0.5,"h":0.25}', 0.95, 0.5, { left: 90, top: 120, width: 90, height: 80 }],
+    ['a box past the top starts at the top', '', 0.5, 0, { top: 0 }],
+    [
+      'a circle is the disc of the box’s smaller side, at its centre',
+      '{"shape":"circle","w":0.5}',
+      0.5,
+      0.5,
+      { left: 45, top: 115, width: 90, height: 90, round: true },
+    ],
+    ['a circle by the left edge keeps its disc inside', '{"shape":"circle","w":0.5}', 0, 0.5, { left: 0, top: 115, width: 90 }],
+  ])('%s', (_, text, x, y, expected) => {
+    const got = area(text, x, y);
+    for (const [key, value] of Object.entries(expected)) {
+      if (typeof value === 'number') expect(got[key as 'left']).toBeCloseTo(value, 9);
+      else expect(got[key as 'round']).toBe(value);
+    }
   });
 });
 

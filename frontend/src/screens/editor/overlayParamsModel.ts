@@ -1,5 +1,6 @@
 // The parameters that text and mosaic clips keep as JSON in their text field. The readers never
-// fail: a stored text that is not a JSON object falls back as described on each.
+// fail, and they read exactly as the renderer does, so that the preview shows what a render
+// draws: a stored text that is not a JSON object counts as an empty object.
 
 export const FONT_CHOICES = [
   { key: 'pingfang', label: '苹方', family: '"PingFang SC", "Hiragino Sans GB", sans-serif' },
@@ -19,7 +20,10 @@ export interface TextParams {
 export type MosaicShape = 'rect' | 'circle';
 export type MosaicStyle = 'pixel' | 'blur';
 
-/** Mosaic box: w and h both count in frame widths, so a circle has h equal to w. */
+/**
+ * Mosaic box: w counts in frame widths and h in frame heights; a circle takes h = w and is the
+ * disc that fits the box (its diameter is the box's smaller side).
+ */
 export interface MosaicParams {
   shape: MosaicShape;
   w: number;
@@ -58,21 +62,26 @@ function textParamsOf(m: Members): TextParams {
   };
 }
 
+/** The smallest box side the renderer draws, as a fraction of the frame. */
+const MOSAIC_MIN = 0.02;
+/** The smallest box side a resize gives, as a fraction of the frame. */
+const MOSAIC_RESIZE_MIN = 0.05;
+
 function mosaicParamsOf(m: Members): MosaicParams {
   const shape: MosaicShape = m.shape === 'circle' ? 'circle' : 'rect';
-  const w = clampedNumber(m.w, 0.3, 0.05, 1);
+  const w = clampedNumber(m.w, 0.3, MOSAIC_MIN, 1);
   return {
     shape,
     w,
-    h: shape === 'circle' ? w : clampedNumber(m.h, 0.3, 0.05, 1.8),
+    h: shape === 'circle' ? w : clampedNumber(m.h, 0.3, MOSAIC_MIN, 1),
     strength: clampedNumber(m.strength, 0.12, 0.03, 0.4),
     style: m.style === 'blur' ? 'blur' : 'pixel',
   };
 }
 
-/** A text clip's parameters; plain words (not a JSON object) are shown as its content. */
+/** A text clip's parameters; plain words (not a JSON object) have no content, and render nothing. */
 export function parseTextParams(text: string): TextParams {
-  return textParamsOf(readObject(text) ?? { content: text });
+  return textParamsOf(readObject(text) ?? {});
 }
 
 export function parseMosaicParams(text: string): MosaicParams {
@@ -102,20 +111,36 @@ export function fontFamily(key: string): string {
 }
 
 /**
- * The mosaic's size while its corner handle is dragged to (x, y), fractions of the preview box;
- * the box is centred on (posX, posY) and `aspect` is the box's width over its height.
+ * The mosaic's size while its corner handle is dragged to (x, y), fractions of the preview box,
+ * the box being centred on (posX, posY).
  */
-export function resizedMosaic(
-  params: MosaicParams,
-  posX: number,
-  posY: number,
-  x: number,
-  y: number,
-  aspect: number,
-): Partial<MosaicParams> {
-  const w = Math.min(1, Math.max(0.05, 2 * Math.abs(x - posX)));
-  if (params.shape === 'circle') return { w };
-  return { w, h: Math.min(1.8, Math.max(0.05, (2 * Math.abs(y - posY)) / aspect)) };
+export function resizedMosaic(params: MosaicParams, posX: number, posY: number, x: number, y: number): Partial<MosaicParams> {
+  const side = (offset: number) => Math.min(1, Math.max(MOSAIC_RESIZE_MIN, 2 * Math.abs(offset)));
+  const w = side(x - posX);
+  return params.shape === 'circle' ? { w } : { w, h: side(y - posY) };
+}
+
+export interface MosaicArea {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+  round: boolean;
+}
+
+/**
+ * Where a mosaic covers a frame of `frameW` by `frameH` (any unit), as the renderer cuts it: a
+ * box of w × frameW by h × frameH around the clip's position, moved inside the frame rather than
+ * cut by its edge; a circle is the disc centred in that box with the box's smaller side.
+ */
+export function mosaicArea(params: MosaicParams, posX: number, posY: number, frameW: number, frameH: number): MosaicArea {
+  const bw = params.w * frameW;
+  const bh = params.h * frameH;
+  const left = Math.min(Math.max(posX * frameW - bw / 2, 0), Math.max(0, frameW - bw));
+  const top = Math.min(Math.max(posY * frameH - bh / 2, 0), Math.max(0, frameH - bh));
+  if (params.shape === 'rect') return { left, top, width: bw, height: bh, round: false };
+  const d = Math.min(bw, bh);
+  return { left: left + (bw - d) / 2, top: top + (bh - d) / 2, width: d, height: d, round: true };
 }
 
 /** The pixel style's checkerboard tile in CSS pixels for a strength. */

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { clipAtTime, nextAfter, overlaysAt, playheadFromVideo, playStart, reachedClipEnd, videoTimeAt } from './previewModel';
 import { clip, overlay } from './testClips';

@@ -1,5 +1,5 @@
 import { clipEnd, covers, outPoint } from './timelineModel';
-import type { EditClip } from './timelineTypes';
+import type { EditClip } from '../../bridge/types';
 
 // What the preview shows at a time: the picture clip in the video element and the overlays
 // drawn over it. Picture clips on locked tracks never reach the preview.

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { placeClip, snapCandidates, snapThreshold, snapTime } from './snapModel';
 import { clip } from './testClips';

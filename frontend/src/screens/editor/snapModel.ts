@@ -1,5 +1,5 @@
 import { clipEnd, visibleLength } from './timelineModel';
-import type { EditClip } from './timelineTypes';
+import type { EditClip } from '../../bridge/types';
 
 /** Snapping reaches this many pixels on screen, whatever the zoom. */
 const SNAP_PX = 8;

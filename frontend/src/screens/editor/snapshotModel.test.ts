@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { canSave, isDirty, NO_SNAPSHOT, takeSnapshot } from './snapshotModel';
 import { clip, track } from './testClips';

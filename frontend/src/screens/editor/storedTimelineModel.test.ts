@@ -1,6 +1,7 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { fromStored, toSaveArgs } from './storedTimelineModel';
-import type { Timeline } from './timelineTypes';
+import type { Timeline } from '../../bridge/types';
 
 // An answer of edit_get as the native side writes it.
 const STORED: Timeline = JSON.parse(`{

@@ -1,4 +1,5 @@
-import type { ClipInput, EditClip, EditorLists, EditTrack, Timeline, TrackInput } from './timelineTypes';
+import type { ClipInput, EditClip, EditTrack, Timeline, TrackInput } from '../../bridge/types';
+import type { EditorLists } from './timelineTypes';
 import { newTrack } from './trackModel';
 
 // Between the stored timeline (edit_get and friends, edit_save) and the lists the editor edits.

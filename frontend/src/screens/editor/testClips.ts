@@ -1,4 +1,4 @@
-import type { EditClip, EditTrack } from './timelineTypes';
+import type { EditClip, EditTrack } from '../../bridge/types';
 
 // Small builders for the model tests: a clip is named by its id, track, start and length.
 

@@ -1,7 +1,9 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { clip, overlay, track } from './testClips';
 import {
   clipBlock,
+  clipsInView,
   clipStrip,
   contentWidth,
   formatClock,
@@ -9,6 +11,7 @@ import {
   timelineLength,
   tracksInDisplayOrder,
   visibleLength,
+  visibleRange,
   zoomIn,
   zoomOut,
 } from './timelineModel';
@@ -83,6 +86,25 @@ describe('track area geometry', () => {
   it('keeps a block at least 20 px wide', () => {
     expect(clipBlock(clip('a', 0, 2, 3), 40)).toEqual({ left: 80, width: 120 });
     expect(clipBlock(clip('a', 0, 2, 0.1), 40).width).toBe(20);
+  });
+
+  it('draws only the clips near the scrolled view, by track in list order', () => {
+    // A view 800 px wide scrolled 4,092 px, its content 92 px in, at 40 px/s: 100 s to 120 s, ±15 s.
+    const range = visibleRange(4092, 800, 92, 40);
+    expect(range).toEqual({ from: 85, to: 135 });
+    const clips = [
+      clip('before', 0, 70, 14.9),
+      clip('reaching-in', 0, 80, 5.5),
+      clip('inside', 1, 110, 2),
+      clip('after', 0, 135.5, 2),
+      clip('second-on-0', 0, 130, 5),
+    ];
+    const drawn = clipsInView(clips, range);
+    expect([...drawn.entries()].map(([t, list]) => [t, list.map((c) => c.id)])).toEqual([
+      [0, ['reaching-in', 'second-on-0']],
+      [1, ['inside']],
+    ]);
+    expect(visibleRange(0, 800, 92, 40).from).toBe(0);
   });
 });
 

@@ -1,4 +1,4 @@
-import type { EditClip, EditTrack } from './timelineTypes';
+import type { EditClip, EditTrack } from '../../bridge/types';
 
 // The derived values every part of the editor shares: clip lengths, the timeline's length,
 // track order and locks, the clock, zoom and the track area's geometry.
@@ -111,4 +111,30 @@ export function clipStrip(clip: EditClip): string | null {
   const length = `${visibleLength(clip).toFixed(1)}s`;
   const showVolume = clip.kind !== 'audio' && clip.muted === 0 && clip.volume !== 1;
   return showVolume ? `${length} · ${volumePercent(clip)}%` : length;
+}
+
+/** Clips drawn this far beyond the scrolled view are already there when it scrolls on. */
+const VIEW_MARGIN_PX = 600;
+
+/**
+ * The times the track area draws clips for: what its scrolled view shows of the timeline
+ * content (which starts `offset` px into the scrolled element), with a margin either side.
+ */
+export function visibleRange(scrollLeft: number, viewWidth: number, offset: number, zoom: number): { from: number; to: number } {
+  return {
+    from: Math.max(0, (scrollLeft - offset - VIEW_MARGIN_PX) / zoom),
+    to: (scrollLeft + viewWidth - offset + VIEW_MARGIN_PX) / zoom,
+  };
+}
+
+/** Each track's clips in list order, drawn only where they meet the range. */
+export function clipsInView(clips: readonly EditClip[], range: { from: number; to: number }): Map<number, EditClip[]> {
+  const byTrack = new Map<number, EditClip[]>();
+  for (const clip of clips) {
+    if (clip.start_s > range.to || clipEnd(clip) < range.from) continue;
+    const list = byTrack.get(clip.track);
+    if (list) list.push(clip);
+    else byTrack.set(clip.track, [clip]);
+  }
+  return byTrack;
 }

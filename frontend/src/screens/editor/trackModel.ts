@@ -1,4 +1,5 @@
-import type { EditClip, EditorLists, EditTrack, TrackKind } from './timelineTypes';
+import type { EditClip, EditTrack } from '../../bridge/types';
+import type { EditorLists, TrackKind } from './timelineTypes';
 
 // Track numbering and the track operations. Every idx made here is new within the list, since
 // edit_save refuses a timeline with two tracks of the same idx.

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { clip, overlay, starts } from './testClips';
 import { countAv, setTransition, transitionForAll, transitionMarkers } from './transitionModel';

@@ -1,5 +1,5 @@
 import { clipEnd, updateClip } from './timelineModel';
-import type { EditClip } from './timelineTypes';
+import type { EditClip } from '../../bridge/types';
 
 // Transitions join a picture clip to the one before it on its track; a clip given one is pulled
 // back to that clip's end when a gap separates them, so the two can blend.

@@ -1,31 +1,28 @@
-import { Settings } from 'lucide-react';
 import { useNavigate } from 'react-router-dom';
+import { useProjects } from '../../bridge/hooks';
 import { useT } from '../../i18n/useT';
 import { PageTitleBar } from '../shared/PageTitleBar';
+import { HomeHeader } from './HomeHeader';
+import { NewProjectDialog } from './NewProjectDialog';
+import { ProjectGrid } from './ProjectGrid';
+import { useNewProject } from './useNewProject';
+import { useImportPackage } from './usePackages';
 
-/** Route "/": the projects home. Its project grid arrives with the project screens. */
+/** Route "/": the user's productions, the package import and the new-project dialog. */
 export default function HomePage() {
   const t = useT();
   const navigate = useNavigate();
+  const projects = useProjects();
+  const importing = useImportPackage();
+  const newProject = useNewProject();
+
   return (
     <div className="flex h-full flex-col">
       <PageTitleBar crumb={t('projects.title')} />
-      <div className="vm-slide flex-1 overflow-y-auto px-8 py-6" data-placeholder="projects.title">
-        <header className="flex items-end justify-between">
-          <div>
-            <div className="text-[11px] font-medium tracking-wider text-accent">{t('action')}</div>
-            <h1 className="mt-1 text-[26px] font-bold">{t('projects.title')}</h1>
-          </div>
-          <button
-            type="button"
-            title={t('nav.settings')}
-            aria-label={t('nav.settings')}
-            onClick={() => navigate('/settings')}
-            className="flex h-9 w-9 items-center justify-center rounded-full border border-line-btn text-t2 hover:border-t4 hover:text-t1"
-          >
-            <Settings size={16} aria-hidden />
-          </button>
-        </header>
+      <div className="vm-slide flex-1 overflow-y-auto px-8 py-6">
+        <HomeHeader onSettings={() => navigate('/settings')} onImport={() => void importing.run()} importing={importing.pending} />
+        <ProjectGrid projects={projects.data ?? []} onOpen={(id) => navigate(`/p/${id}`)} onNew={newProject.show} />
+        <NewProjectDialog dialog={newProject} />
       </div>
     </div>
   );

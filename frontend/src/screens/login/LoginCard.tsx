@@ -13,18 +13,25 @@ function Divider() {
   return <div className="my-4 h-px bg-line" />;
 }
 
+function EmailInput({ form, autoFocus }: { form: LoginForm; autoFocus?: boolean }) {
+  const t = useT();
+  return (
+    <Input
+      autoFocus={autoFocus}
+      type="email"
+      name="email"
+      placeholder={t('login.email')}
+      value={form.email}
+      onChange={(e) => form.setEmail(e.target.value)}
+    />
+  );
+}
+
 function SignInForm({ form }: { form: LoginForm }) {
   const t = useT();
   return (
     <div className="space-y-3">
-      <Input
-        autoFocus
-        type="email"
-        name="email"
-        placeholder={t('login.email')}
-        value={form.email}
-        onChange={(e) => form.setEmail(e.target.value)}
-      />
+      <EmailInput form={form} autoFocus />
       <Input
         type="password"
         name="password"
@@ -65,7 +72,7 @@ function RegisterForm({ form }: { form: LoginForm }) {
   const t = useT();
   return (
     <div className="space-y-3">
-      <Input type="email" name="email" placeholder={t('login.email')} value={form.email} onChange={(e) => form.setEmail(e.target.value)} />
+      <EmailInput form={form} />
       <Input
         name="nickname"
         maxLength={40}
@@ -101,14 +108,7 @@ function ForgotForm({ form }: { form: LoginForm }) {
     <div className="space-y-3">
       <h2 className="text-[15px] font-bold">{t('login.forgotTitle')}</h2>
       <div className="flex gap-2">
-        <Input
-          autoFocus
-          type="email"
-          name="email"
-          placeholder={t('login.email')}
-          value={form.email}
-          onChange={(e) => form.setEmail(e.target.value)}
-        />
+        <EmailInput form={form} autoFocus />
         <Button variant="secondary" className="shrink-0" disabled={form.busy} onClick={form.sendCode}>
           {t('login.sendCode')}
         </Button>

@@ -1,6 +1,30 @@
-import { PlaceholderPage } from '../shared/PlaceholderPage';
+import { useT } from '../../i18n/useT';
+import { Card } from '../../ui';
+import { Pager } from './Pager';
+import { StatCards } from './StatCards';
+import { TaskRow } from './TaskRow';
+import { TASKS_PAGE_SIZE } from './tasksModel';
+import { useTasksPage } from './useTasksPage';
 
-/** Route "/p/:projectId/tasks" (placeholder until the screen is built). */
+/** Route "/p/:projectId/tasks": the generation queue of every project, newest first. */
 export default function TasksPage() {
-  return <PlaceholderPage titleKey="nav.tasks" />;
+  const t = useT();
+  const view = useTasksPage();
+  return (
+    <div className="vm-slide flex flex-col gap-5 p-8">
+      <StatCards stats={view.stats} />
+      <Card className="!p-0">
+        {view.tasks.length === 0 ? (
+          <div className="py-16 text-center text-[13px] text-t4">{t('tasks.empty')}</div>
+        ) : (
+          <ul>
+            {view.tasks.map((task) => (
+              <TaskRow key={task.id} task={task} />
+            ))}
+          </ul>
+        )}
+      </Card>
+      {view.count > TASKS_PAGE_SIZE && <Pager page={view.page} pages={view.pages} onPrevious={view.previous} onNext={view.next} />}
+    </div>
+  );
 }

@@ -1,16 +1,16 @@
 import { bench, describe } from 'vitest';
-import { closeGap, rippleDelete } from './clipOpsModel';
-import { dragTo, startDrag, type DragView } from './dragModel';
-import { clipAtTime, overlaysAt } from './previewModel';
-import { isDirty, takeSnapshot } from './snapshotModel';
-import { toSaveArgs } from './storedTimelineModel';
-import { clip, overlay, track } from './testClips';
-import { lockedTracks, tracksInDisplayOrder } from './timelineModel';
-import { transitionForAll } from './transitionModel';
+import { closeGap, rippleDelete } from '../src/screens/editor/clipOpsModel';
+import { dragTo, startDrag, type DragView } from '../src/screens/editor/dragModel';
+import { clipAtTime, overlaysAt } from '../src/screens/editor/previewModel';
+import { isDirty, takeSnapshot } from '../src/screens/editor/snapshotModel';
+import { toSaveArgs } from '../src/screens/editor/storedTimelineModel';
+import { clip, overlay, track } from '../src/screens/editor/testClips';
+import { lockedTracks, tracksInDisplayOrder } from '../src/screens/editor/timelineModel';
+import { transitionForAll } from '../src/screens/editor/transitionModel';
 
 // The editor's budget case: 1,000 clips on 8 tracks. A drag recomputes on every pointer move,
 // so one move must stay far below a 16 ms frame.
-//   npx vitest bench --run src/screens/editor
+//   npx vitest bench --run bench/editorModel.bench.ts
 
 const tracks = Array.from({ length: 8 }, (_, i) => track(i, i < 4 ? 'video' : i === 4 ? 'audio' : i === 5 ? 'subtitle' : 'text'));
 const clips = Array.from({ length: 1000 }, (_, i) => {

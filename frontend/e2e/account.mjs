@@ -1,0 +1,47 @@
+// Accounts of the stand-in cloud: made through the app's own commands or the stand-in's
+// controls, and signed in through the commands or through the sign-in screen.
+
+let made = 0;
+
+/** Fresh credentials; the e-mail is unique within the run. */
+export function newAccount({ prefix = 'user', nickname = 'Tester', password = 'pass-word-1' } = {}) {
+  made += 1;
+  return { email: `${prefix}-${process.pid}-${Date.now()}-${made}@velmora.test`, password, nickname };
+}
+
+/** Registers through the app (auth_register), which signs it in and grants the sign-up credits. */
+export function signUp(invoke, account) {
+  return invoke('auth_register', { email: account.email, password: account.password, nickname: account.nickname });
+}
+
+/** Signs the app in (auth_login): the tokens go where the product keeps them. */
+export function signIn(invoke, account) {
+  return invoke('auth_login', { email: account.email, password: account.password });
+}
+
+/**
+ * An account made in the stand-in with `credits` (a video costs more than the sign-up
+ * credits) and signed in through the app's commands. The page still shows the sign-in
+ * screen until `signInOnPage` (its own session marker is the page's).
+ */
+export async function signedInAccount(invoke, cloud, { credits = 100_000, ...options } = {}) {
+  const account = newAccount(options);
+  await cloud.createUser({ ...account, credits });
+  await signIn(invoke, account);
+  return account;
+}
+
+/**
+ * Signs in through the sign-in screen as a person would, in either language: the e-mail,
+ * the password and Enter. Resolves once the page has left "/login".
+ */
+export async function signInOnPage(page, appUrl, account, { timeout = 15_000 } = {}) {
+  await page.goto(appUrl);
+  const email = page.locator('input[name=email]');
+  await email.waitFor({ timeout });
+  await email.fill(account.email);
+  const password = page.locator('input[name=password]');
+  await password.fill(account.password);
+  await password.press('Enter');
+  await page.waitForFunction(() => location.hash !== '#/login', null, { timeout });
+}

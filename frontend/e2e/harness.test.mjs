@@ -1,0 +1,127 @@
+// The harness itself against the real `velmora serve` page in Chromium: the offline browser,
+// dialogs answered in the test where the page asks the shell, and media fixtures that the
+// browser decodes as what they claim to be.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { after, before, describe, it } from 'node:test';
+import { launchBrowser } from './browser.mjs';
+import { answerDialogs, refusal } from './dialogs.mjs';
+import { MEDIA, mediaFixtures } from './media.mjs';
+import { startServices } from './processes.mjs';
+
+let services;
+let browser;
+let page;
+
+// In the page: a shell facility called the way the bridge's serve transport calls it.
+async function callShell({ facility, args }) {
+  const reply = await fetch(new URL(`/ipc/__shell/${facility}`, location.href), {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Velmora-Ipc': '1' },
+    body: JSON.stringify(args),
+    credentials: 'same-origin',
+  });
+  return [reply.status, await reply.text()];
+}
+
+before(async () => {
+  services = await startServices();
+  browser = await launchBrowser();
+  page = await browser.context.newPage();
+  await page.goto(services.appUrl);
+});
+
+after(async () => {
+  await browser?.close();
+  await services?.stop();
+});
+
+describe('the browser harness', () => {
+  it('keeps the browser offline but for this machine', async () => {
+    const earlier = browser.blocked.length;
+    const reached = await page.evaluate(async () => {
+      const attempt = (url) =>
+        fetch(url, { mode: 'no-cors' }).then(
+          () => 'reached',
+          () => 'failed',
+        );
+      return [await attempt('https://example.com/'), await attempt('http://203.0.113.7/'), await attempt('/')];
+    });
+    assert.deepEqual(reached, ['failed', 'failed', 'reached']);
+    assert.deepEqual(browser.blocked.slice(earlier), ['https://example.com/', 'http://203.0.113.7/']);
+  });
+
+  it('answers the native dialogs in order, dismisses the rest and keeps every call', async () => {
+    const dialogs = await answerDialogs(page, { downloadsDir: '/tmp/downloads' });
+    dialogs.save('/tmp/out.vmpkg');
+    dialogs.open(['/tmp/a.png', '/tmp/b.png']);
+    dialogs.ask(true);
+    dialogs.answer('dialog_open', refusal('no such folder'));
+    const calls = [
+      ['dialog_save', { defaultPath: 'Night Train.vmpkg', filters: [{ name: 'Velmora Package', extensions: ['vmpkg'] }] }],
+      ['dialog_save', { defaultPath: 'again.vmpkg' }],
+      ['dialog_open', { multiple: true }],
+      ['dialog_ask', { message: '继续？' }],
+      ['dialog_ask', { message: '再一次？' }],
+      ['dialog_message', { message: '完成' }],
+      ['downloads_dir', {}],
+      ['dialog_open', { directory: true }],
+    ];
+    const replies = [];
+    for (const [facility, args] of calls) replies.push(await page.evaluate(callShell, { facility, args }));
+    assert.deepEqual(replies, [
+      [200, '"/tmp/out.vmpkg"'],
+      [200, 'null'],
+      [200, '["/tmp/a.png","/tmp/b.png"]'],
+      [200, 'true'],
+      [200, 'false'],
+      [200, 'null'],
+      [200, '"/tmp/downloads"'],
+      [400, 'no such folder'],
+    ]);
+    assert.deepEqual(dialogs.callsOf('dialog_save')[0], calls[0][1]);
+    assert.equal(dialogs.calls.length, calls.length);
+    // Commands still reach the native side.
+    assert.deepEqual(await page.evaluate(callShell, { facility: 'app_version', args: {} }), [200, '"1.0.5"']);
+  });
+
+  it('makes media fixtures that the browser decodes as described', async () => {
+    const files = await mediaFixtures();
+    // A page of its own, served by the route: no policy of the app's stands in the way.
+    const blank = await browser.context.newPage();
+    await blank.route('http://fixtures.velmora.test/*', (route) => {
+      const name = new URL(route.request().url()).pathname.slice(1);
+      if (name === '') return route.fulfill({ body: '<!doctype html><body></body>', contentType: 'text/html' });
+      return route.fulfill({ body: readFileSync(files[name]), contentType: MEDIA[name].type });
+    });
+    await blank.goto('http://fixtures.velmora.test/');
+    const kinds = Object.fromEntries(Object.entries(MEDIA).map(([name, m]) => [name, m.type.split('/')[0]]));
+    const decoded = await blank.evaluate(async (kinds) => {
+      const load = (name) =>
+        new Promise((resolve) => {
+          const url = `http://fixtures.velmora.test/${name}`;
+          if (kinds[name] !== 'image') {
+            const media = document.createElement(kinds[name]);
+            media.onloadedmetadata = () =>
+              resolve({
+                ...(media.videoWidth ? { width: media.videoWidth, height: media.videoHeight } : {}),
+                seconds: Math.round(media.duration),
+              });
+            media.onerror = () => resolve({ error: media.error?.code });
+            media.src = url;
+          } else {
+            const img = new Image();
+            img.onload = () => resolve({ width: img.naturalWidth, height: img.naturalHeight });
+            img.onerror = () => resolve({ error: 'image' });
+            img.src = url;
+          }
+        });
+      return Object.fromEntries(await Promise.all(Object.keys(kinds).map(async (n) => [n, await load(n)])));
+    }, kinds);
+    for (const [name, { width, height, seconds }] of Object.entries(MEDIA)) {
+      const expected = Object.fromEntries(Object.entries({ width, height, seconds }).filter(([, v]) => v !== undefined));
+      assert.deepEqual(decoded[name], expected, name);
+    }
+    await blank.close();
+  });
+});

@@ -1,0 +1,120 @@
+// The walk of the real desktop window: `velmora` opens its WebKitGTK window on a private X
+// display, a person signs in on it, a project holds a take generated through the stand-in,
+// and the walk moves through every screen of SCREENS, saving a picture of each in
+// build/artifacts/. A screen counts only when the page reported no uncaught error there.
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { newAccount } from '../account.mjs';
+import { startCloud, VELMORA_BIN } from '../processes.mjs';
+import { generateTake, makeProduction } from '../production.mjs';
+import { coverShown, mountTakeProbe, removeTakeProbe, videoPlays } from './checks.mjs';
+import { goTo, signInOnWindow, startWindow } from './desktop.mjs';
+import { startDisplay } from './display.mjs';
+import { SCREENS } from './screens.mjs';
+
+const artifacts = join(dirname(VELMORA_BIN), 'artifacts');
+let dir;
+let display;
+let cloud;
+let app;
+const data = {};
+
+const picture = async (name) => writeFileSync(join(artifacts, `window-${name}.png`), await app.page.snapshot());
+
+function assertNoUncaughtErrors(since, where) {
+  const errors = app.page.uncaughtErrors(since);
+  assert.deepEqual(
+    errors.map((e) => `${e.text} (${e.url ?? ''}:${e.line ?? ''})`),
+    [],
+    `uncaught errors ${where}`,
+  );
+}
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  dir = mkdtempSync(join(tmpdir(), 'velmora-window-'));
+  display = await startDisplay();
+  cloud = await startCloud(join(dir, 'cloud'));
+  app = await startWindow({ display: display.name, dataDir: join(dir, 'app') });
+});
+
+after(async () => {
+  if (app) writeFileSync(join(artifacts, 'window-walk.log'), app.output());
+  await app?.stop();
+  await cloud?.stop();
+  await display?.stop();
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+describe('the desktop window', () => {
+  it('signs a person in on its sign-in screen', async () => {
+    const since = Date.now();
+    await app.invoke('settings_set', { key: 'server_base_url', value: cloud.control.apiBase });
+    const account = newAccount({ prefix: 'window' });
+    // A video costs more than the sign-up credits.
+    await cloud.control.createUser({ ...account, credits: 100_000 });
+    await picture('login');
+    await signInOnWindow(app.page, account);
+    assert.equal((await app.invoke('auth_status')).logged_in, true);
+    assertNoUncaughtErrors(since, 'while signing in');
+  });
+
+  it('holds a project whose shot has a take generated through the stand-in', async () => {
+    Object.assign(data, await makeProduction(app.invoke, { title: '夜行列车 Night Train' }));
+    data.take = await generateTake(app.invoke, data.shot.id);
+    assert.ok(data.take.file_path, 'the take is a stored file');
+  });
+
+  it('plays the stored take and extracts a cover from it inside the window', async () => {
+    const root = await app.invoke('storage_root');
+    // The URL the page builds for a stored file in the window (the bridge's media paths).
+    const url = `http://asset.localhost/${encodeURIComponent(`${root}/${data.take.file_path}`)}`;
+    const probe = await mountTakeProbe(app.page, url);
+    try {
+      const played = await videoPlays(probe.video).run(app.page);
+      assert.ok(played.advanced > 0 && played.width > 0, JSON.stringify(played));
+      await coverShown(probe.cover).run(app.page);
+      await picture('take-probe');
+    } finally {
+      await removeTakeProbe(app.page);
+    }
+  });
+
+  for (const screen of SCREENS) {
+    it(`shows the ${screen.name} screen without an uncaught error`, async () => {
+      const since = Date.now();
+      await goTo(app.page, screen.route(data));
+      const shows = typeof screen.shows === 'function' ? screen.shows(data) : screen.shows;
+      await app.page.waitFor((selector) => document.querySelector(selector) !== null, shows, {
+        what: `${screen.name}: ${shows}`,
+      });
+      for (const check of screen.checks) await check.run(app.page);
+      await picture(screen.name);
+      assertNoUncaughtErrors(since, `on ${screen.name}`);
+    });
+  }
+
+  it('would notice an uncaught exception or an unhandled rejection in the page', async () => {
+    const since = Date.now();
+    await app.page.evaluate(() => {
+      setTimeout(() => {
+        throw new Error('walk: thrown on purpose');
+      });
+      void Promise.reject(new Error('walk: rejected on purpose'));
+      return null;
+    });
+    await new Promise((r) => setTimeout(r, 500));
+    const texts = app.page.uncaughtErrors(since).map((e) => e.text);
+    assert.ok(
+      texts.some((t) => t.includes('thrown on purpose')),
+      JSON.stringify(texts),
+    );
+    assert.ok(
+      texts.some((t) => t.includes('rejected on purpose')),
+      JSON.stringify(texts),
+    );
+  });
+});

@@ -1,0 +1,170 @@
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import type { EditClip, Timeline } from '../../bridge/types';
+import { fail, renderApp } from '../../../tests/support/renderApp';
+import { toastStore } from '../../stores/toast';
+import { clip, overlay, track } from './testClips';
+
+// The editor over the fake native side: a stored timeline of two shots and a subtitle.
+const STORED: Timeline = {
+  clips: [
+    clip('c1', 0, 0, 4, { take_id: 'take-1', out_s: null, src_duration: 4 }),
+    clip('c2', 0, 4, 6, { take_id: 'take-2', out_s: null, src_duration: 6 }),
+    overlay('s1', 'subtitle', 1, 1, 2),
+  ],
+  tracks: [track(0), track(1, 'subtitle')],
+};
+const withText = (c: EditClip, text: string) => ({ ...c, text });
+STORED.clips[2] = withText(STORED.clips[2], '上车吧');
+
+const PROJECT = { id: 'p1', title: 'Night: Train?' };
+const EPISODES = [{ id: 'e1', project_id: 'p1', no: 1, title: 'Pilot', shot_count: 2 }];
+
+function openEditor(answers: Record<string, unknown> = {}) {
+  return renderApp({
+    route: '/p/p1/editor',
+    answers: {
+      edit_get: STORED,
+      project_get: PROJECT,
+      episode_list: EPISODES,
+      storage_root: '/data/media',
+      '__shell/downloads_dir': '/home/lin/Downloads/',
+      ...answers,
+    },
+  });
+}
+
+const toastTexts = () => screen.queryAllByRole('status').map((toast) => toast.textContent);
+const block = (id: string) => document.querySelector(`[data-clip="${id}"]`) as HTMLElement;
+const button = (name: string | RegExp) => screen.getByRole('button', { name });
+const savedClips = (app: ReturnType<typeof renderApp>) => app.argsOf('edit_save').map((args) => args.clips as Record<string, unknown>[]);
+
+/** Clicks the ruler at a time: the track content starts at x 0 in jsdom, at 40 px per second. */
+const seekTo = (seconds: number) => fireEvent.click(screen.getByTestId('ruler'), { clientX: seconds * 40 });
+
+describe('timeline editor', () => {
+  it('shows the stored timeline, splits a clip at the playhead and saves the lists without their ids', async () => {
+    const app = openEditor({ edit_save: null });
+    await waitFor(() => expect(block('c2')).toBeInTheDocument());
+    expect(block('s1')).toHaveTextContent('上车吧');
+    expect(screen.getByTestId('clock')).toHaveTextContent('00:00 / 00:10');
+    expect(button('保存')).toBeEnabled();
+
+    seekTo(6);
+    fireEvent.pointerDown(block('c2'), { button: 0, clientX: 240 });
+    await app.user.click(button('分割'));
+    expect(screen.getByTestId('clock')).toHaveTextContent('00:06 / 00:10');
+    await app.user.click(button('保存'));
+    await waitFor(() => expect(toastTexts()).toContain('时间线已保存'));
+
+    const [sent] = savedClips(app);
+    expect(sent.map((c) => [c.take_id, c.start_s, c.in_s, c.out_s, c.duration_s])).toEqual([
+      ['take-1', 0, 0, null, 4],
+      ['take-2', 4, 0, 2, 6],
+      ['take-2', 6, 2, null, 6],
+      ['', 1, 0, 2, 0],
+    ]);
+    expect(sent.every((c) => !('id' in c))).toBe(true);
+    expect(app.argsOf('edit_save')[0].tracks).toEqual(STORED.tracks);
+  });
+
+  it('keeps unsaved edits: no later result replaces them, an emptied timeline saves empty, leaving asks first', async () => {
+    const app = openEditor({ edit_save: null });
+    await waitFor(() => expect(block('c1')).toBeInTheDocument());
+    for (const id of ['c1', 'c2', 's1']) {
+      fireEvent.pointerDown(block(id), { button: 0 });
+      await app.user.click(button('删除'));
+    }
+    await screen.findByText('时间线为空，点击自动导入把已生成的分镜排进来');
+
+    // A refetch of the stored timeline (another part of the app invalidating it) changes nothing.
+    app.answer('edit_get', { ...STORED, clips: STORED.clips.slice(0, 1) });
+    await act(() => app.client.refetchQueries({ queryKey: ['editTimeline', 'p1'] }));
+    expect(screen.getByText('时间线为空，点击自动导入把已生成的分镜排进来')).toBeInTheDocument();
+
+    // Leaving through the sidebar asks; refusing stays.
+    await app.user.click(screen.getByRole('link', { name: /任务/ }));
+    const ask = await screen.findByRole('dialog');
+    expect(ask).toHaveTextContent('时间线有未保存的修改');
+    await app.user.click(within(ask).getByRole('button', { name: '取消' }));
+    expect(window.location.hash).toBe('#/p/p1/editor');
+
+    await app.user.click(button('保存'));
+    await waitFor(() => expect(savedClips(app)).toEqual([[]]));
+    await app.user.click(screen.getByRole('link', { name: /任务/ }));
+    await waitFor(() => expect(window.location.hash).toBe('#/p/p1/tasks'));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+  });
+
+  it('stores the timeline before generating subtitles and says why none came', async () => {
+    const app = openEditor({
+      edit_save: null,
+      edit_gen_subtitles: fail('E_PARAM', '没有可用于生成字幕的台词'),
+      edit_gen_subtitles_asr: fail('E_PARAM', '语音识别未返回字幕(可能无人声)'),
+    });
+    await waitFor(() => expect(block('c1')).toBeInTheDocument());
+    // Every toast shown, also those that expired before the last call ended on a busy machine.
+    const shown: string[][] = [];
+    const stopWatching = toastStore.subscribe((state, previous) =>
+      state.toasts.filter((toast) => !previous.toasts.includes(toast)).forEach((toast) => shown.push([toast.text, String(toast.type)])),
+    );
+    for (const entry of ['按台词生成(离线)', 'AI 语音识别(精确)']) {
+      await app.user.click(button('一键字幕'));
+      await app.user.click(screen.getByRole('menuitem', { name: new RegExp(entry.replace(/[()]/g, '\\$&')) }));
+      // The stored timeline holds a subtitle already: regenerating asks first.
+      await app.user.click(within(await screen.findByRole('dialog')).getByRole('button', { name: '确认' }));
+      await waitFor(() => expect(button('一键字幕')).toBeEnabled());
+    }
+    expect(app.calls.map((c) => c.command).filter((c) => c.startsWith('edit_') && c !== 'edit_get')).toEqual([
+      'edit_save',
+      'edit_gen_subtitles',
+      'edit_save',
+      'edit_gen_subtitles_asr',
+    ]);
+    stopWatching();
+    expect(shown).toEqual(
+      expect.arrayContaining([
+        ['没有可用于生成字幕的台词', 'warning'],
+        ['正在识别配音, 请稍候…', 'info'],
+        ['语音识别失败: 语音识别未返回字幕(可能无人声)', 'error'],
+      ]),
+    );
+  });
+
+  it('renders to the chosen height with progress, carries on when its dialog closes, and reports ffmpeg’s reason', async () => {
+    let finish: () => void = () => undefined;
+    const app = openEditor({
+      edit_save: null,
+      edit_export: () => new Promise<null>((resolve) => (finish = () => resolve(null))),
+    });
+    await waitFor(() => expect(block('c1')).toBeInTheDocument());
+    await app.user.click(button('导出视频'));
+    const dialog = await screen.findByRole('dialog');
+    await waitFor(() => expect(within(dialog).getByTestId('export-folder')).toHaveTextContent('/home/lin/Downloads/'));
+    const fileName = within(dialog).getByTestId('export-file-name').textContent ?? '';
+    expect(fileName).toMatch(/^Night_ Train__\d{8}_\d{6}\.mp4$/);
+    expect(dialog).toHaveTextContent('~3 MB');
+    await app.user.click(within(dialog).getByRole('button', { name: '1080P' }));
+    expect(dialog).toHaveTextContent('~6 MB');
+
+    await app.user.click(within(dialog).getByRole('button', { name: '导出视频' }));
+    await waitFor(() =>
+      expect(app.argsOf('edit_export')).toEqual([{ projectId: 'p1', destPath: `/home/lin/Downloads/${fileName}`, height: 1080 }]),
+    );
+    expect(app.calls.findIndex((c) => c.command === 'edit_save')).toBeLessThan(app.calls.findIndex((c) => c.command === 'edit_export'));
+    await app.emit('export_progress', 41.6);
+    expect(within(dialog).getByRole('progressbar')).toHaveAttribute('aria-valuenow', '42');
+
+    await app.user.click(within(dialog).getByRole('button', { name: 'close' }));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    expect(screen.getByTestId('export-running')).toHaveTextContent('导出中… 42%');
+    await act(async () => finish());
+    await waitFor(() => expect(screen.queryByTestId('export-running')).not.toBeInTheDocument());
+
+    await app.user.click(button('导出视频'));
+    app.answer('edit_export', fail('E_FFMPEG', '导出失败: clip.mp4: No such file or directory'));
+    await app.user.click(within(await screen.findByRole('dialog')).getByRole('button', { name: '导出视频' }));
+    await waitFor(() => expect(toastTexts()).toContain('操作失败，请重试: 导出失败: clip.mp4: No such file or directory'));
+    expect(within(screen.getByRole('dialog')).getByRole('button', { name: '导出视频' })).toBeEnabled();
+  });
+});

@@ -1,0 +1,207 @@
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent } from 'react';
+import type { EditClip, EditTrack } from '../../bridge/types';
+import { useT } from '../../i18n/useT';
+import { ClipBlock } from './ClipBlock';
+import { dragTo, pointerTime, startDrag, type DragMode, type DragRecord } from './dragModel';
+import { atPointer, type MenuPlace } from './FloatingMenu';
+import { capturePointer, releasePointer } from './pointerCapture';
+import { Ruler } from './Ruler';
+import { TrackHeader } from './TrackHeader';
+import { TransitionMarker } from './TransitionMarker';
+import {
+  clipsInView,
+  contentWidth,
+  HEADER_WIDTH,
+  ROW_HEIGHT,
+  RULER_HEIGHT,
+  timelineLength,
+  tracksInDisplayOrder,
+  visibleRange,
+} from './timelineModel';
+import type { EditorLists } from './timelineTypes';
+import { transitionMarkers } from './transitionModel';
+
+export interface TrackAreaProps {
+  lists: EditorLists;
+  locked: ReadonlySet<number>;
+  zoom: number;
+  playhead: number;
+  selected: string | null;
+  mediaReady: boolean;
+  onSelect: (id: string) => void;
+  onSeek: (t: number) => void;
+  onEdit: (edit: (lists: EditorLists) => EditorLists) => void;
+  onClipMenu: (clip: EditClip, place: MenuPlace) => void;
+  onTrackMenu: (idx: number, place: MenuPlace) => void;
+  onEditSubtitle: (id: string) => void;
+  onTransitionMenu: (clipId: string, anchor: Element) => void;
+  onToggleLock: (idx: number) => void;
+  onToggleMute: (idx: number) => void;
+  onAddTrack: () => void;
+}
+
+/**
+ * The tracks: a sticky header column, the ruler, one row per track (highest idx on top) and the
+ * playhead, scrolling both ways. Only the clips near the scrolled view are drawn, so a long
+ * timeline costs no more than the part of it on screen.
+ */
+export function TrackArea(props: TrackAreaProps) {
+  const { lists, locked, zoom, playhead, selected, mediaReady, onSelect, onSeek, onEdit, onClipMenu, onTrackMenu } = props;
+  const t = useT();
+  const scroller = useRef<HTMLDivElement>(null);
+  const content = useRef<HTMLDivElement>(null);
+  const [view, setView] = useState({ left: 0, width: 0 });
+  const drag = useRef<DragRecord | null>(null);
+  const draggingPlayhead = useRef(false);
+
+  const rows = useMemo(() => tracksInDisplayOrder(lists.tracks), [lists.tracks]);
+  const length = timelineLength(lists.clips);
+  const width = contentWidth(length, zoom);
+  const range = visibleRange(view.left, view.width, HEADER_WIDTH, zoom);
+  const drawn = clipsInView(lists.clips, range);
+  const markers = useMemo(() => transitionMarkers(lists.clips), [lists.clips]);
+
+  // What the pointer handlers read, without making the clip blocks' handlers change.
+  const state = useRef({ zoom, playhead, rows, locked });
+  useLayoutEffect(() => {
+    state.current = { zoom, playhead, rows, locked };
+  }, [zoom, playhead, rows, locked]);
+
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element) return;
+    const measure = () => setView({ left: element.scrollLeft, width: element.clientWidth });
+    measure();
+    const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(measure);
+    observer?.observe(element);
+    return () => observer?.disconnect();
+  }, []);
+
+  const timeAt = (clientX: number) => pointerTime(clientX, content.current?.getBoundingClientRect().left ?? 0, zoom);
+
+  const onPress = useCallback(
+    (clip: EditClip, mode: DragMode, e: PointerEvent<HTMLElement>) => {
+      onSelect(clip.id);
+      const record = startDrag(clip, mode, e.clientX, state.current.locked);
+      if (!record) return;
+      capturePointer(e);
+      drag.current = record;
+    },
+    [onSelect],
+  );
+
+  const onMenu = useCallback(
+    (clip: EditClip, e: MouseEvent) => {
+      e.preventDefault();
+      e.stopPropagation();
+      onSelect(clip.id);
+      onClipMenu(clip, atPointer(e.clientX, e.clientY));
+    },
+    [onSelect, onClipMenu],
+  );
+
+  const onPointerMove = (e: PointerEvent) => {
+    if (draggingPlayhead.current) {
+      onSeek(timeAt(e.clientX));
+      return;
+    }
+    const record = drag.current;
+    const top = content.current?.getBoundingClientRect().top;
+    if (!record || top === undefined) return;
+    const { zoom, playhead, rows, locked } = state.current;
+    onEdit((l) => ({ ...l, clips: dragTo(l.clips, record, e.clientX, e.clientY, { zoom, playhead, rows, locked, contentTop: top }) }));
+  };
+
+  const onPointerUp = (e: PointerEvent) => {
+    if (drag.current || draggingPlayhead.current) releasePointer(e);
+    drag.current = null;
+    draggingPlayhead.current = false;
+  };
+
+  const trackMenu = (track: EditTrack) => (e: MouseEvent) => {
+    e.preventDefault();
+    onTrackMenu(track.idx, atPointer(e.clientX, e.clientY));
+  };
+
+  const contentHeight = RULER_HEIGHT + rows.length * ROW_HEIGHT;
+  return (
+    <div
+      ref={scroller}
+      data-testid="track-area"
+      className="relative min-h-0 flex-1 overflow-auto rounded-xl border border-line bg-card-deep"
+      onScroll={(e) => setView({ left: e.currentTarget.scrollLeft, width: e.currentTarget.clientWidth })}
+      onPointerMove={onPointerMove}
+      onPointerUp={onPointerUp}
+      onPointerCancel={onPointerUp}
+    >
+      <div className="flex" style={{ width: HEADER_WIDTH + width }}>
+        <div className="sticky left-0 z-20 shrink-0 border-r border-line bg-side" style={{ width: HEADER_WIDTH }}>
+          <div style={{ height: RULER_HEIGHT }} />
+          {rows.map((track) => (
+            <TrackHeader
+              key={track.idx}
+              track={track}
+              onMenu={trackMenu(track)}
+              onToggleLock={props.onToggleLock}
+              onToggleMute={props.onToggleMute}
+            />
+          ))}
+          <button
+            type="button"
+            title={t('edit.addTrack')}
+            aria-label={t('edit.addTrack')}
+            onClick={props.onAddTrack}
+            className="m-1 w-[84px] rounded-md border border-dashed border-line-btn py-1 text-[12px] text-t3 hover:text-t1"
+          >
+            +
+          </button>
+        </div>
+        <div ref={content} className="relative shrink-0" style={{ width, height: contentHeight }}>
+          <Ruler length={length} zoom={zoom} onSeek={(e) => onSeek(timeAt(e.clientX))} />
+          {rows.map((track, row) => (
+            <div
+              key={track.idx}
+              data-track={track.idx}
+              onContextMenu={trackMenu(track)}
+              className="absolute inset-x-0 border-b border-hair"
+              style={{ top: RULER_HEIGHT + row * ROW_HEIGHT, height: ROW_HEIGHT }}
+            >
+              {(drawn.get(track.idx) ?? []).map((clip) => (
+                <ClipBlock
+                  key={clip.id}
+                  clip={clip}
+                  zoom={zoom}
+                  selected={clip.id === selected}
+                  locked={locked.has(track.idx)}
+                  mediaReady={mediaReady}
+                  onPress={onPress}
+                  onMenu={onMenu}
+                  onEditSubtitle={props.onEditSubtitle}
+                />
+              ))}
+              {(drawn.get(track.idx) ?? [])
+                .filter((clip) => markers.has(clip.id))
+                .map((clip) => (
+                  <TransitionMarker key={clip.id} clip={clip} zoom={zoom} onOpen={props.onTransitionMenu} />
+                ))}
+            </div>
+          ))}
+          <div
+            data-testid="playhead"
+            className="pointer-events-none absolute top-0 z-10 w-px bg-accent"
+            style={{ left: playhead * zoom, height: contentHeight }}
+          >
+            <span
+              onPointerDown={(e) => {
+                e.stopPropagation();
+                capturePointer(e);
+                draggingPlayhead.current = true;
+              }}
+              className="pointer-events-auto absolute -top-px left-[-5px] h-3 w-[11px] cursor-ew-resize rounded-b-sm bg-accent"
+            />
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}

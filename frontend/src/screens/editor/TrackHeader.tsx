@@ -1,0 +1,51 @@
+import type { MouseEvent } from 'react';
+import { Lock, LockOpen, Volume2, VolumeX } from 'lucide-react';
+import type { EditTrack } from '../../bridge/types';
+import { useT } from '../../i18n/useT';
+import { ROW_HEIGHT } from './timelineModel';
+
+export interface TrackHeaderProps {
+  track: EditTrack;
+  onMenu: (e: MouseEvent) => void;
+  onToggleLock: (idx: number) => void;
+  onToggleMute: (idx: number) => void;
+}
+
+/** "T" and the track's idx, with its lock and mute toggles; a right click opens the track menu. */
+export function TrackHeader({ track, onMenu, onToggleLock, onToggleMute }: TrackHeaderProps) {
+  const t = useT();
+  const locked = track.locked !== 0;
+  const muted = track.muted !== 0;
+  return (
+    <div
+      data-track-header={track.idx}
+      onContextMenu={onMenu}
+      className="flex items-center gap-1 border-b border-hair px-2"
+      style={{ height: ROW_HEIGHT }}
+    >
+      <span title={t('edit.trackCtxHint')} className="flex-1 font-mono text-[12px] text-t2">
+        T{track.idx}
+      </span>
+      <button
+        type="button"
+        title={t('edit.lock')}
+        aria-label={t('edit.lock')}
+        aria-pressed={locked}
+        onClick={() => onToggleLock(track.idx)}
+        className={`rounded p-1 hover:bg-navsel ${locked ? 'text-accent' : 'text-t4'}`}
+      >
+        {locked ? <Lock size={13} /> : <LockOpen size={13} />}
+      </button>
+      <button
+        type="button"
+        title={t('edit.mute')}
+        aria-label={t('edit.mute')}
+        aria-pressed={muted}
+        onClick={() => onToggleMute(track.idx)}
+        className={`rounded p-1 hover:bg-navsel ${muted ? 'text-err' : 'text-t4'}`}
+      >
+        {muted ? <VolumeX size={13} /> : <Volume2 size={13} />}
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,34 @@
+import { Blend, Plus } from 'lucide-react';
+import type { EditClip } from '../../bridge/types';
+import { useT } from '../../i18n/useT';
+
+/** The button on a picture clip's start edge that picks its transition from the clip before it. */
+export function TransitionMarker({
+  clip,
+  zoom,
+  onOpen,
+}: {
+  clip: EditClip;
+  zoom: number;
+  onOpen: (clipId: string, anchor: Element) => void;
+}) {
+  const t = useT();
+  const label = t(`edit.trans.${clip.transition}`, { default: clip.transition });
+  const cut = clip.transition === 'none';
+  return (
+    <button
+      type="button"
+      data-marker={clip.id}
+      title={label}
+      aria-label={label}
+      onPointerDown={(e) => e.stopPropagation()}
+      onClick={(e) => onOpen(clip.id, e.currentTarget)}
+      className={`absolute top-[11px] z-[5] flex h-[18px] w-[18px] items-center justify-center rounded-full border border-line-btn bg-card ${
+        cut ? 'text-t3' : 'text-accent'
+      }`}
+      style={{ left: clip.start_s * zoom - 9 }}
+    >
+      {cut ? <Plus size={11} /> : <Blend size={11} />}
+    </button>
+  );
+}

@@ -1,0 +1,91 @@
+import { describe, expect, it } from 'vitest';
+import {
+  applyDraft,
+  draftInstruction,
+  episodeBadgeColour,
+  episodeCardNote,
+  episodeName,
+  episodeSavePatch,
+  episodeTexts,
+  highlightNames,
+  isEpisodeDirty,
+  productionCode,
+} from './episodeModel';
+
+const stored = { no: 3, title: null, logline: '梗概', script: '场1 内景', recap: null, status: 'planning', shot_count: 4 };
+
+describe('episode rules', () => {
+  it.each<['E' | 'S' | 'C', number, string]>([
+    ['E', 3, 'E03'],
+    ['S', 1, 'S01'],
+    ['C', 12, 'C12'],
+    ['C', 123, 'C123'],
+  ])('%s %i reads %s', (letter, no, code) => {
+    expect(productionCode(letter, no)).toBe(code);
+  });
+
+  it.each([
+    ['planning', 'gray'],
+    ['scripted', 'accent'],
+    ['generating', 'accent'],
+    ['done', 'ok'],
+    ['archived', 'gray'],
+  ])('status %s has a %s badge', (status, colour) => {
+    expect(episodeBadgeColour(status)).toBe(colour);
+  });
+
+  it('is dirty when a text differs from the stored one, null counting as empty', () => {
+    const texts = episodeTexts(stored);
+    expect(texts).toEqual({ title: '', logline: '梗概', script: '场1 内景', recap: '' });
+    expect(isEpisodeDirty(texts, stored)).toBe(false);
+    expect(isEpisodeDirty({ ...texts, title: 'x' }, stored)).toBe(true);
+    expect(isEpisodeDirty({ ...texts, script: '场1 内景 ' }, stored)).toBe(true);
+  });
+
+  it.each([
+    ['a planned episode with a script becomes scripted', 'planning', '场1', 'scripted'],
+    ['a script of white space sends no status', 'planning', ' \n\u3000', undefined],
+    ['a scripted episode sends no status', 'scripted', '场1', undefined],
+    ['a finished episode is never moved back', 'done', '场1', undefined],
+    ['an episode being generated is never moved back', 'generating', '场1', undefined],
+  ])('%s', (_name, status, script, sent) => {
+    const texts = { title: 't', logline: 'l', script, recap: 'r' };
+    expect(episodeSavePatch(texts, status)).toEqual(sent ? { ...texts, status: sent } : texts);
+  });
+
+  it.each([
+    ['', undefined],
+    ['  \n ', undefined],
+    ['  上一集林夏离开了。 ', '前情提要参考:\n上一集林夏离开了。'],
+  ])('story so far %j gives the instruction %j', (story, instruction) => {
+    expect(draftInstruction(story)).toBe(instruction);
+  });
+
+  it('takes the draft’s title and script, keeping the editor’s where the draft left them empty', () => {
+    const texts = { title: '旧标题', logline: '旧', script: '旧剧本', recap: 'r' };
+    expect(applyDraft(texts, { title: '  新标题 ', script: '新剧本\n' }, '新梗概')).toEqual({
+      title: '新标题',
+      logline: '新梗概',
+      script: '新剧本',
+      recap: 'r',
+    });
+    expect(applyDraft(texts, { title: ' ', script: '' }, '新梗概')).toEqual({ ...texts, logline: '新梗概' });
+  });
+
+  it('names an untitled episode by its code and shows its shot count without a logline', () => {
+    expect(episodeName(stored)).toBe('E03');
+    expect(episodeName({ ...stored, title: '雨夜' })).toBe('雨夜');
+    expect(episodeCardNote({ logline: '', shot_count: 4 })).toBe('4 shots');
+    expect(episodeCardNote({ logline: '梗概', shot_count: 4 })).toBe('梗概');
+  });
+
+  it('marks the names of characters that are longer than one character', () => {
+    const assets = [
+      { kind: 'character', name: '林夏', name_en: 'Lin Xia' },
+      { kind: 'scene', name: '客厅', name_en: null },
+      { kind: 'character', name: '雪', name_en: ' J ' },
+      { kind: 'character', name: '周屿', name_en: '' },
+    ];
+    expect(highlightNames(assets)).toEqual(['林夏', 'Lin Xia', '周屿']);
+  });
+});

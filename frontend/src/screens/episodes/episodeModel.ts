@@ -1,0 +1,82 @@
+import type { Episode } from '../../bridge/types';
+
+/** Rules of the episode editor: labels, what a save sends, and the AI draft. */
+
+/** The label of an episode, scene or shot: a letter and the number padded to two digits (E03, C12). */
+export function productionCode(letter: 'E' | 'S' | 'C', no: number): string {
+  return letter + String(no).padStart(2, '0');
+}
+
+export type EpisodeBadgeColour = 'gray' | 'accent' | 'ok';
+
+const BADGE: Record<string, EpisodeBadgeColour> = { planning: 'gray', scripted: 'accent', generating: 'accent', done: 'ok' };
+
+export function episodeBadgeColour(status: string): EpisodeBadgeColour {
+  return BADGE[status] ?? 'gray';
+}
+
+type StoredEpisode = Pick<Episode, 'no' | 'title' | 'logline' | 'script' | 'recap' | 'status' | 'shot_count'>;
+
+/** The texts the editor holds (null read as empty). */
+export interface EpisodeTexts {
+  title: string;
+  logline: string;
+  script: string;
+  recap: string;
+}
+
+export function episodeTexts(episode: StoredEpisode): EpisodeTexts {
+  return { title: episode.title ?? '', logline: episode.logline ?? '', script: episode.script ?? '', recap: episode.recap ?? '' };
+}
+
+export function isEpisodeDirty(texts: EpisodeTexts, stored: StoredEpisode): boolean {
+  const saved = episodeTexts(stored);
+  return (Object.keys(saved) as (keyof EpisodeTexts)[]).some((key) => texts[key] !== saved[key]);
+}
+
+/**
+ * The status a save sends: "scripted" once a planned episode has a script. A save never moves
+ * an episode that is already further ("generating", "done") back.
+ */
+export function savedStatus(script: string, storedStatus: string): 'scripted' | undefined {
+  return storedStatus === 'planning' && script.trim() !== '' ? 'scripted' : undefined;
+}
+
+export function episodeSavePatch(texts: EpisodeTexts, storedStatus: string) {
+  const status = savedStatus(texts.script, storedStatus);
+  return status ? { ...texts, status } : { ...texts };
+}
+
+/** The instruction for a full draft: the story so far, when there is one. */
+export function draftInstruction(storySoFar: string): string | undefined {
+  const story = storySoFar.trim();
+  return story ? `前情提要参考:\n${story}` : undefined;
+}
+
+/** The editor's texts after a draft: its title and script where the model wrote them. */
+export function applyDraft(texts: EpisodeTexts, draft: { title: string; script: string }, logline: string): EpisodeTexts {
+  return {
+    ...texts,
+    title: draft.title.trim() || texts.title,
+    script: draft.script.trim() || texts.script,
+    logline,
+  };
+}
+
+/** How a deletion names the episode: its title, else its code. */
+export function episodeName(episode: Pick<StoredEpisode, 'no' | 'title'>): string {
+  return episode.title || productionCode('E', episode.no);
+}
+
+/** The card's second line: the logline, else the shot count (" shots" is not translated). */
+export function episodeCardNote(episode: Pick<StoredEpisode, 'logline' | 'shot_count'>): string {
+  return episode.logline || `${episode.shot_count} shots`;
+}
+
+/** Names to mark in the script: character names and English names longer than one character. */
+export function highlightNames(assets: readonly { kind: string; name: string; name_en: string | null }[]): string[] {
+  return assets
+    .filter((asset) => asset.kind === 'character')
+    .flatMap((asset) => [asset.name, asset.name_en ?? ''])
+    .filter((name) => name.trim().length > 1);
+}

@@ -1,0 +1,64 @@
+import { PackageOpen } from 'lucide-react';
+import type { Project } from '../../bridge/api/project';
+import { useT } from '../../i18n/useT';
+import { Badge } from '../../ui';
+import { CardCover } from './CardCover';
+import { coverGradient, coverTag } from './homeModel';
+import { useInView } from './useInView';
+import { useExportPackage } from './usePackages';
+
+export interface ProjectCardProps {
+  project: Project;
+  onOpen: (projectId: string) => void;
+}
+
+/**
+ * One production: a click opens it. Its cover is looked for only while the card is on screen;
+ * the gradient stays behind it whatever becomes of the cover.
+ */
+export function ProjectCard({ project, onOpen }: ProjectCardProps) {
+  const t = useT();
+  const [ref, inView] = useInView<HTMLLIElement>();
+  const exporting = useExportPackage();
+  const tag = coverTag(project);
+
+  return (
+    <li ref={ref} className="group relative [contain-intrinsic-size:auto_262px] [content-visibility:auto]">
+      <button
+        type="button"
+        onClick={() => onOpen(project.id)}
+        className="flex h-full w-full flex-col overflow-hidden rounded-xl border border-line bg-card text-left transition-colors hover:border-line-btn"
+      >
+        <div className="relative h-[150px] w-full shrink-0 overflow-hidden" style={{ background: coverGradient(project.id) }}>
+          {inView && <CardCover project={project} />}
+          <div className="absolute top-3 right-12 left-3 truncate font-mono text-[10.5px] text-t2">{tag}</div>
+          <h3 className="absolute right-3 bottom-3 left-3 line-clamp-2 text-[22px] leading-tight font-bold [overflow-wrap:anywhere] text-white">
+            {project.title}
+          </h3>
+        </div>
+        <div className="flex flex-1 flex-col gap-3 p-4">
+          <p className="line-clamp-2 min-h-[2lh] text-[12.5px] leading-relaxed [overflow-wrap:anywhere] text-t3">
+            {project.logline || '—'}
+          </p>
+          <div className="mt-auto flex items-center justify-between gap-2 text-[11.5px] text-t4">
+            <span className="truncate">
+              {t('projects.episodes', { values: { count: project.episode_count } })} ·{' '}
+              {t('projects.assets', { values: { count: project.asset_count } })}
+            </span>
+            {project.archived ? <Badge>{t('projects.archived')}</Badge> : <Badge color="ok">{t('projects.active')}</Badge>}
+          </div>
+        </div>
+      </button>
+      <button
+        type="button"
+        title={t('pkg.export')}
+        aria-label={t('pkg.export')}
+        disabled={exporting.pending}
+        onClick={() => void exporting.run(project)}
+        className="absolute top-2 right-2 flex h-8 w-8 items-center justify-center rounded-full bg-black/45 text-t1 opacity-0 transition-opacity group-hover:opacity-100 hover:bg-black/70 focus-visible:opacity-100 disabled:cursor-not-allowed disabled:opacity-45"
+      >
+        <PackageOpen size={15} aria-hidden />
+      </button>
+    </li>
+  );
+}

@@ -1,0 +1,42 @@
+/** What the prompt preview shows of a composed prompt. */
+
+interface Composed {
+  text: string;
+  ref_images: readonly unknown[];
+  ref_limit: number;
+  truncated: readonly string[];
+}
+
+const SEGMENT_CLASS: Record<string, string> = {
+  style: 'text-info',
+  scene: 'text-info',
+  character: 'text-accent',
+  prop: 'text-prop',
+  action: 'text-t1',
+  dialogue: 'text-accent-hi',
+  negative: 'text-err',
+};
+
+/** The colour of a segment by its kind; kinds this version does not know are drawn dim. */
+export function segmentClass(kind: string): string {
+  return SEGMENT_CLASS[kind] ?? 'text-t2';
+}
+
+export const DEFAULT_REF_LIMIT = 4;
+
+/**
+ * Reference images of the preview: n of limit, and the assets whose images did not fit, joined
+ * as the warning names them. Before the preview arrives (or when it failed): 0 of 4.
+ */
+export function referenceSummary(composed: Composed | undefined): { n: number; limit: number; truncated: string } {
+  return {
+    n: composed?.ref_images.length ?? 0,
+    limit: composed?.ref_limit ?? DEFAULT_REF_LIMIT,
+    truncated: (composed?.truncated ?? []).join('、'),
+  };
+}
+
+/** What Copy puts on the clipboard: the override while there is one, else the composed text. */
+export function promptToCopy(override: string | null, composed: Composed | undefined): string {
+  return override ?? composed?.text ?? '';
+}

@@ -1,0 +1,53 @@
+import { taskApi, type TaskDTO } from '../../bridge/api/task';
+import { queryKeys } from '../../bridge/queryKeys';
+import { useCommand } from '../../bridge/useCommand';
+import { useT } from '../../i18n/useT';
+import { Badge, Button } from '../../ui';
+import { errorLine, isActive, rowAction, statusColor, targetLabel } from './tasksModel';
+
+// Cancelling or retrying changes the counters as well as the list.
+const CHANGED = [queryKeys.tasks(), queryKeys.taskStats(), queryKeys.taskCount()];
+
+const timeOfDay = new Intl.DateTimeFormat(undefined, { hour: '2-digit', minute: '2-digit', second: '2-digit' });
+
+/** One task: status, kind and target, its error, when it was made, and what can be done to it. */
+export function TaskRow({ task }: { task: TaskDTO }) {
+  const t = useT();
+  const cancel = useCommand(taskApi.taskCancel, { invalidate: CHANGED });
+  const retry = useCommand(taskApi.taskRetry, { invalidate: CHANGED });
+  const action = rowAction(task.status);
+  const error = errorLine(task);
+  return (
+    <li className="flex items-center gap-4 border-b border-line px-5 py-3 last:border-b-0">
+      <div className="w-[72px] shrink-0">
+        <Badge color={statusColor(task.status)}>{t(`tasks.statuses.${task.status}`, { default: task.status })}</Badge>
+      </div>
+      <div className="min-w-0 flex-1">
+        <div className="flex items-baseline gap-2">
+          <span className="text-[13px] text-t1">{t(`tasks.kinds.${task.kind}`, { default: task.kind })}</span>
+          <span className="font-mono text-[11px] text-t4">{targetLabel(task)}</span>
+        </div>
+        {error && <div className="mt-1 truncate text-[11.5px] text-err">{error}</div>}
+        {isActive(task.status) && <div aria-hidden className="vm-pulse mt-2 h-[3px] w-[160px] rounded-full bg-accent/70" />}
+      </div>
+      <time className="shrink-0 font-mono text-[11px] text-t4">{timeOfDay.format(task.created_at)}</time>
+      <div className="flex w-[84px] shrink-0 justify-end">
+        {action === 'cancel' && (
+          <Button
+            variant="secondary"
+            className="!px-3 !py-1 !text-[12px]"
+            disabled={cancel.pending}
+            onClick={() => void cancel.run(task.id)}
+          >
+            {t('tasks.cancel')}
+          </Button>
+        )}
+        {action === 'retry' && (
+          <Button variant="secondary" className="!px-3 !py-1 !text-[12px]" disabled={retry.pending} onClick={() => void retry.run(task.id)}>
+            {t('tasks.retry')}
+          </Button>
+        )}
+      </div>
+    </li>
+  );
+}

@@ -1,0 +1,37 @@
+import { useState } from 'react';
+import { keepPreviousData, useQuery } from '@tanstack/react-query';
+import { taskApi } from '../../bridge/api/task';
+import { useTaskStats } from '../../bridge/hooks';
+import { queryKeys } from '../../bridge/queryKeys';
+import { clampPage, pageCount, TASKS_PAGE_SIZE } from './tasksModel';
+
+const REREAD_MS = 5000;
+
+/**
+ * The statistics, the count and one page of tasks. The count and the page are read again every
+ * 5 s while the page is shown; the statistics follow the task events.
+ */
+export function useTasksPage() {
+  const [page, setPage] = useState(0);
+  const stats = useTaskStats();
+  const count = useQuery({ queryKey: queryKeys.taskCount(), queryFn: () => taskApi.taskCount(), refetchInterval: REREAD_MS });
+  const pages = pageCount(count.data);
+  // Tasks went away under the last page: show the new last one.
+  const shown = clampPage(page, pages);
+  if (shown !== page) setPage(shown);
+  const tasks = useQuery({
+    queryKey: queryKeys.tasks(shown),
+    queryFn: () => taskApi.taskList(TASKS_PAGE_SIZE, shown * TASKS_PAGE_SIZE),
+    refetchInterval: REREAD_MS,
+    placeholderData: keepPreviousData,
+  });
+  return {
+    stats: stats.data,
+    count: count.data ?? 0,
+    tasks: tasks.data ?? [],
+    page: shown,
+    pages,
+    previous: () => setPage(Math.max(0, shown - 1)),
+    next: () => setPage(Math.min(pages - 1, shown + 1)),
+  };
+}

@@ -1,0 +1,127 @@
+import { screen, waitFor, within } from '@testing-library/react';
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { TaskDTO } from '../src/bridge/api/task';
+import { fail, renderApp } from './support/renderApp';
+
+// The routes' chunks, loaded before the clock of the first test starts.
+beforeAll(() => Promise.all(['project', 'tasks', 'workbench'].map((screen) => import(`../src/screens/${screen}/index.tsx`))));
+
+const task = (n: number, more: Partial<TaskDTO> = {}): TaskDTO => ({
+  id: `t${n}`,
+  kind: 'video',
+  target_type: 'shot',
+  target_id: `0190a7c2-5b1e-7f00-9d3c-00000000000${n}`.slice(-36),
+  provider: 'cloud',
+  provider_task_id: null,
+  status: 'succeeded',
+  error_code: null,
+  error_msg: null,
+  cost_credits: 50,
+  billing_mode: null,
+  created_at: new Date(2026, 0, 2, 13, 4, 5).getTime(),
+  updated_at: 0,
+  ...more,
+});
+
+const base = {
+  project_get: { id: 'p1', title: 'Night Train', style_prompt: '' },
+  auth_status: { logged_in: true, email: 'a@b', nickname: 'a', credits: 0 },
+  task_stats: { active: 2, today_succeeded: 5, failed: 1, total: 21 },
+};
+
+const rows = () => within(screen.getAllByRole('list').at(-1)!).getAllByRole('listitem');
+const toastTexts = () => screen.queryAllByRole('status').map((toast) => toast.textContent);
+
+describe('tasks page', () => {
+  it('shows the counters and a page of rows, and pages through the count', async () => {
+    const page1 = [
+      task(1, { status: 'polling' }),
+      task(2, { status: 'queued', kind: 'image', target_type: 'asset' }),
+      task(3, { status: 'failed', error_code: 'E_SERVER', error_msg: 'no video url' }),
+      task(4, { status: 'paused', kind: 'llm' }),
+    ];
+    const app = renderApp({
+      route: '/p/p1/tasks',
+      answers: {
+        ...base,
+        task_count: 21,
+        task_list: ({ offset }: { offset: number }) => (offset === 0 ? page1 : [task(9, { status: 'canceled' })]),
+      },
+    });
+    await screen.findByText('生成中');
+    const counters = ['2进行中', '5今日成功', '1失败', '21累计任务'];
+    for (const text of counters)
+      expect(screen.getByText(text.replace(/\D+$/, ''), { selector: 'div' }).parentElement).toHaveTextContent(text);
+
+    const [polling, queued, failed, paused] = rows();
+    expect(polling).toHaveTextContent('生成中视频生成shot:00000001');
+    expect(within(polling).queryByRole('button')).toBeNull();
+    expect(polling.querySelector('.vm-pulse')).not.toBeNull();
+    expect(queued).toHaveTextContent('排队中图片生成asset:00000002');
+    expect(within(queued).getByRole('button')).toHaveTextContent('取消');
+    expect(queued.querySelector('.vm-pulse')).not.toBeNull();
+    expect(within(failed).getByText('E_SERVER: no video url')).toHaveClass('text-err');
+    expect(within(failed).getByRole('button')).toHaveTextContent('重试 ↻');
+    expect(failed.querySelector('.vm-pulse')).toBeNull();
+    expect(paused).toHaveTextContent('paused文本生成');
+    expect(within(paused).queryByRole('button')).toBeNull();
+    // The time of day in the page's own locale, without the date.
+    expect(polling.querySelector('time')?.textContent).toMatch(/^(13|0?1).04.05( PM)?$/);
+
+    expect(screen.getByText('1 / 2 页')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: /上一页/ })).toBeDisabled();
+    await app.user.click(screen.getByRole('button', { name: /下一页/ }));
+    await waitFor(() => expect(rows()).toHaveLength(1));
+    expect(screen.getByText('2 / 2 页')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: /下一页/ })).toBeDisabled();
+    // Only the shown page is read, first page 1, then page 2 (a 5 s re-read may repeat one on a slow machine).
+    const reads = app.argsOf('task_list') as { limit: number; offset: number }[];
+    expect(reads.every((read) => read.limit === 20)).toBe(true);
+    expect([...new Set(reads.map((read) => read.offset))]).toEqual([0, 20]);
+
+    // Tasks went away under the second page: the next read of the count moves back to the first.
+    app.answer('task_count', 20);
+    await waitFor(() => expect(rows()).toHaveLength(4), { timeout: 8000 });
+    expect(screen.queryByText(/\/ \d 页/)).toBeNull();
+    expect(app.argsOf('task_list').at(-1)).toEqual({ limit: 20, offset: 0 });
+  });
+
+  it('cancels with the row button disabled meanwhile, then reads the list and the counters again', async () => {
+    let finish: (value: unknown) => void = () => undefined;
+    const app = renderApp({
+      route: '/p/p1/tasks',
+      answers: {
+        ...base,
+        task_count: 2,
+        task_list: [task(1, { status: 'queued' }), task(2, { status: 'canceled' })],
+        task_cancel: () => new Promise((resolve) => (finish = resolve)),
+        task_retry: fail('E_TASK_STATE', 'task not retryable'),
+      },
+    });
+    const cancel = await screen.findByRole('button', { name: '取消' });
+    const reads = () => ['task_list', 'task_stats', 'task_count'].map((c) => app.argsOf(c).length);
+    const before = reads();
+    await app.user.click(cancel);
+    expect(cancel).toBeDisabled();
+    expect(app.argsOf('task_cancel')).toEqual([{ id: 't1' }]);
+    app.answer('task_list', [task(1, { status: 'canceled' }), task(2, { status: 'canceled' })]);
+    finish(null);
+    await waitFor(() => expect(screen.getAllByRole('button', { name: '重试 ↻' })).toHaveLength(2));
+    await waitFor(() => expect(reads().every((n, i) => n > before[i])).toBe(true));
+
+    await app.user.click(screen.getAllByRole('button', { name: '重试 ↻' })[1]);
+    await waitFor(() => expect(toastTexts()).toEqual(['操作失败，请重试']));
+    expect(app.argsOf('task_retry')).toEqual([{ id: 't2' }]);
+    expect(screen.getAllByRole('button', { name: '重试 ↻' })[1]).toBeEnabled();
+  });
+
+  it('reads the count and the page again every 5 s while shown, and says when there are none', async () => {
+    const app = renderApp({ route: '/p/p1/tasks', answers: { ...base, task_stats: fail('E_DB'), task_count: 0, task_list: [] } });
+    expect(await screen.findByText('暂无任务')).toBeInTheDocument();
+    expect(screen.getAllByText('0', { selector: 'div' })).toHaveLength(4);
+    await waitFor(() => expect(app.argsOf('task_count').length).toBeGreaterThanOrEqual(2), { timeout: 8000 });
+    expect(app.argsOf('task_list').length).toBeGreaterThanOrEqual(2);
+    expect(screen.queryByText(/页/)).toBeNull();
+    expect(toastTexts()).toEqual([]);
+  });
+});
