@@ -3,21 +3,23 @@
 // checks it owes (`videoPlays`, `coverShown` of checks.mjs, on the screen's own elements).
 // A screen that still stands as a placeholder is found by its data-placeholder; the issue that
 // builds it replaces `shows` and adds its checks here.
+import { coverShown } from './checks.mjs';
+
 const section =
   (path) =>
   ({ project }) =>
     `/p/${project.id}${path}`;
 
 export const SCREENS = [
-  // Project cards, each with its cover from project_cover_video, arrive with the project home:
-  // then shows: a card, checks: [coverShown(<the card's cover image>)].
-  { name: 'home', route: () => '/', shows: '[data-placeholder="projects.title"]', checks: [] },
+  // The walk's project card, its cover the last frame of the generated take, drawn in the window.
+  { name: 'home', route: () => '/', shows: 'ul > li h3', checks: [coverShown('ul > li img')] },
   { name: 'workbench', route: section(''), shows: '[data-placeholder="nav.workbench"]', checks: [] },
   { name: 'assets', route: section('/assets'), shows: '[data-placeholder="nav.assets"]', checks: [] },
   { name: 'episodes', route: section('/episodes'), shows: '[data-placeholder="nav.episodes"]', checks: [] },
   // The shot board shows the shot's selected take: then checks: [videoPlays(<its video>)].
   { name: 'shots', route: section('/shots'), shows: '[data-placeholder="nav.shots"]', checks: [] },
   { name: 'editor', route: section('/editor'), shows: '[data-placeholder="nav.editor"]', checks: [] },
-  { name: 'tasks', route: section('/tasks'), shows: '[data-placeholder="nav.tasks"]', checks: [] },
+  // The generated take's task, a row of the list, inside the project frame.
+  { name: 'tasks', route: section('/tasks'), shows: 'main ul > li time', checks: [] },
   { name: 'settings', route: () => '/settings', shows: '[data-placeholder="nav.settings"]', checks: [] },
 ];
