@@ -11,8 +11,6 @@ const section =
     `/p/${project.id}${path}`;
 
 export const SCREENS = [
-  // The walk's project card, its cover the last frame of the generated take, drawn in the window.
-  { name: 'home', route: () => '/', shows: 'ul > li h3', checks: [coverShown('ul > li img')] },
   { name: 'workbench', route: section(''), shows: '[data-placeholder="nav.workbench"]', checks: [] },
   { name: 'assets', route: section('/assets'), shows: '[data-placeholder="nav.assets"]', checks: [] },
   { name: 'episodes', route: section('/episodes'), shows: '[data-placeholder="nav.episodes"]', checks: [] },
@@ -22,4 +20,7 @@ export const SCREENS = [
   // The generated take's task, a row of the list, inside the project frame.
   { name: 'tasks', route: section('/tasks'), shows: 'main ul > li time', checks: [] },
   { name: 'settings', route: () => '/settings', shows: '[data-placeholder="nav.settings"]', checks: [] },
+  // Last, so that the home is shown anew (the walk starts on it, before its project exists): the
+  // project's card, its cover the last frame of the generated take, drawn in the window.
+  { name: 'home', route: () => '/', shows: 'ul > li h3', checks: [coverShown('ul > li img')] },
 ];
