@@ -59,6 +59,14 @@ async function reread(invoke, offset) {
   return performance.now() - start;
 }
 
+/** Milliseconds of two calls of a command that does no work: the loopback's own cost. */
+async function emptyRoundTrips(invoke) {
+  const start = performance.now();
+  await invoke('storage_root');
+  await invoke('storage_root');
+  return performance.now() - start;
+}
+
 // In the page: the time from the hash change to the frame after 20 rows are in the list.
 function timeNavigation(route) {
   return new Promise((resolve) => {
@@ -86,15 +94,18 @@ try {
   await invoke('settings_set', { key: 'server_base_url', value: cloud.control.apiBase });
   if ((await invoke('task_count')) !== TASKS) throw new Error('the seeded tasks are not all there');
 
-  // The native side's part of a re-read: the first page, a middle one and the last.
+  // A re-read at the first page, a middle one and the last; beside them two round trips of a
+  // command that does no work (storage_root), the loopback's own share of the figures.
+  const cases = [
+    ['first page', () => reread(invoke, 0)],
+    ['middle page', () => reread(invoke, TASKS / 2)],
+    ['last page', () => reread(invoke, TASKS - 20)],
+    ['two empty round trips', () => emptyRoundTrips(invoke)],
+  ];
   const native = {};
-  for (const [name, offset] of [
-    ['first page', 0],
-    ['middle page', TASKS / 2],
-    ['last page', TASKS - 20],
-  ]) {
+  for (const [name, run] of cases) {
     const times = [];
-    for (let i = 0; i < ROUND_TRIPS; i++) times.push(await reread(invoke, offset));
+    for (let i = 0; i < ROUND_TRIPS; i++) times.push(await run());
     native[name] = { median: median(times), p95: percentile(times, 95), max: Math.max(...times) };
   }
 
@@ -117,10 +128,16 @@ try {
   const results = { tasks: TASKS, runs: RUNS, ...visits, rereadMs: native };
   console.log(`\ntasks page over ${TASKS} tasks, ${RUNS} navigations from the workbench`);
   reportVisits('navigation → 20 rows painted', visits, PAINT_TARGET_MS);
+  const loopback = native['two empty round trips'].median;
   for (const [name, t] of Object.entries(native)) {
-    console.log(
-      `  re-read (task_count + task_list) at the ${name}: median ${t.median.toFixed(2)} ms, p95 ${t.p95.toFixed(2)} ms, max ${t.max.toFixed(2)} ms over ${ROUND_TRIPS} loopback round trips (target ≤ ${NATIVE_TARGET_MS} ms)`,
-    );
+    const figures = `median ${t.median.toFixed(2)} ms, p95 ${t.p95.toFixed(2)} ms, max ${t.max.toFixed(2)} ms over ${ROUND_TRIPS} loopback round trips`;
+    if (name.startsWith('two')) console.log(`  ${name}: ${figures}`);
+    else {
+      const own = (t.median - loopback).toFixed(2);
+      console.log(
+        `  re-read (task_count + task_list) at the ${name}: ${figures}; the native side's own ≈ ${own} ms (target ≤ ${NATIVE_TARGET_MS} ms)`,
+      );
+    }
   }
   writeResults('tasks-page', results);
 } finally {
