@@ -4,6 +4,8 @@
 // A screen that still stands as a placeholder is found by its data-placeholder; the issue that
 // builds it replaces `shows` (a selector, or a function of the walk's data giving one) and adds
 // its checks here.
+import { coverShown } from './checks.mjs';
+
 const section =
   (path) =>
   ({ project }) =>
@@ -15,15 +17,16 @@ const builtSection =
     `body:has(a[aria-current="page"][href$="/p/${project.id}${path}"]) main > .vm-slide:not([data-placeholder])`;
 
 export const SCREENS = [
-  // Project cards, each with its cover from project_cover_video, arrive with the project home:
-  // then shows: a card, checks: [coverShown(<the card's cover image>)].
-  { name: 'home', route: () => '/', shows: '[aria-label="导入 .vmpkg"]', checks: [] },
   { name: 'workbench', route: section(''), shows: builtSection(''), checks: [] },
   { name: 'assets', route: section('/assets'), shows: builtSection('/assets'), checks: [] },
   { name: 'episodes', route: section('/episodes'), shows: '[data-placeholder="nav.episodes"]', checks: [] },
   // The shot board shows the shot's selected take: then checks: [videoPlays(<its video>)].
   { name: 'shots', route: section('/shots'), shows: '[data-placeholder="nav.shots"]', checks: [] },
   { name: 'editor', route: section('/editor'), shows: builtSection('/editor'), checks: [] },
-  { name: 'tasks', route: section('/tasks'), shows: builtSection('/tasks'), checks: [] },
+  // The generated take's task, a row of the list, inside the project frame.
+  { name: 'tasks', route: section('/tasks'), shows: 'main ul > li time', checks: [] },
   { name: 'settings', route: () => '/settings', shows: '[data-placeholder="nav.settings"]', checks: [] },
+  // Last, so that the home is shown anew (the walk starts on it, before its project exists): the
+  // project's card, its cover the last frame of the generated take, drawn in the window.
+  { name: 'home', route: () => '/', shows: 'ul > li h3', checks: [coverShown('ul > li img')] },
 ];
