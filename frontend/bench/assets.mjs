@@ -73,6 +73,8 @@ async function cutoutTimes(page, dialogs, projectId, imagePath) {
     dialogs.open(imagePath);
     await editor.locator('[data-drop-zone]').click();
     await editor.locator('[data-crop-area] img').waitFor({ timeout: 15_000 });
+    // The previous run's toast must be gone, or it would be read as this run's outcome.
+    await page.getByRole('status').filter({ hasText: /抠图/ }).first().waitFor({ state: 'detached', timeout: 15_000 });
     await watchLongTasks(page);
     const start = Date.now();
     await editor.getByRole('button', { name: 'AI 抠图' }).click();

@@ -1,4 +1,6 @@
+import { beforeEach } from 'vitest';
 import type { Asset } from '../../src/bridge/api/asset';
+import { toastStore } from '../../src/stores/toast';
 
 /** An asset record as the native side returns it. */
 export const makeAsset = (over: Partial<Asset> = {}): Asset => ({
@@ -28,4 +30,14 @@ export const projectAnswers = {
   task_stats: { active: 0, today_succeeded: 0, failed: 0, total: 0 },
 };
 
-export const toastTexts = () => Array.from(document.querySelectorAll('[role=status]')).map((toast) => toast.textContent);
+// Every toast shown during the test, also one that expired before a busy machine got to look.
+let shown: string[] = [];
+toastStore.subscribe((state, previous) => {
+  for (const toast of state.toasts) if (!previous.toasts.includes(toast)) shown.push(toast.text);
+});
+beforeEach(() => {
+  shown = [];
+});
+
+/** The texts of the toasts shown since the test began, in order. */
+export const toastTexts = () => [...shown];
