@@ -53,7 +53,7 @@ std::string video_chain(size_t i, const EditClip& c, double lead, double shifted
 std::optional<PrivateTempDir> text_directory(const Classified& c) {
     if (c.subtitles.empty() && c.texts.empty()) return std::nullopt;
     try {
-        return PrivateTempDir("vm_sub_");
+        return PrivateTempDir(kSubtitleDirPrefix);
     } catch (const AppError&) {
         return std::nullopt;
     }
