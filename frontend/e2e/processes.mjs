@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 // The build beside this checkout unless the test runner names the executables.
 const buildDir = fileURLToPath(new URL('../../build/', import.meta.url));
 export const VELMORA_BIN = process.env.VELMORA_BIN || join(buildDir, 'velmora');
-export const DEVCLOUD_BIN = process.env.VELMORA_DEVCLOUD_BIN || join(buildDir, 'devcloud', 'velmora-devcloud');
+export const DEVCLOUD_BIN = process.env.VELMORA_DEVCLOUD_BIN || join(buildDir, 'velmora-devcloud');
 
 const STARTUP_MS = 20_000;
 
