@@ -21,7 +21,7 @@ describe('image editor', () => {
     ['a GIF named as a PNG', '/in/fake.png', gifBytes, '无法读取这张图片，请选择 PNG、JPEG 或 WebP 图片'],
     ['an empty file', '/in/empty.PNG', '', '无法读取这张图片，请选择 PNG、JPEG 或 WebP 图片'],
     ['a 20000 × 20000 PNG', '/in/huge.png', pngHeader(20000, 20000), '图片尺寸过大，请选择不超过 8000×8000 像素的图片'],
-    ['an unreadable file', '/in/gone.webp', fail('E_IO', 'no such file'), '文件读写失败'],
+    ['an unreadable file', '/in/gone.webp', fail('E_IO', 'no such file'), '无法读取这张图片，请选择 PNG、JPEG 或 WebP 图片'],
   ])('refuses %s dropped on the window and keeps its state', async (_name, path, bytes, message) => {
     const app = renderApp({
       element: <ImageEditor onDone={async () => undefined} onClose={() => undefined} />,
