@@ -1,5 +1,6 @@
 // Sign-up, sign-in, token renewal, sign-out, password reset and the account summary.
 #include <algorithm>
+#include <iostream>
 
 #include "api_error.h"
 #include "call.h"
@@ -129,6 +130,8 @@ void add_account_routes(Router& r, Services& s) {
             cloud.state().reset_codes[u->id] = {crypto::sha256_hex(code), now_ms() + kResetCodeTtlMs};
             cloud.dev().outbox.push_back(
                 {{"email", u->email}, {"code", code}, {"sent_at", iso_utc(now_ms())}});
+            // No mail leaves this machine: the console is the user's inbox.
+            std::cout << "velmora-devcloud: mail to " << u->email << ": password reset code " << code << std::endl;
             cloud.commit();
         }
         call.reply(200, json::object());

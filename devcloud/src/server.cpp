@@ -19,6 +19,12 @@ Server::Server(const Options& opts)
       router_(http_, faults_, journal_),
       services_{cloud_, media_, journal_, faults_} {
     http_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    // The library's default adds SO_REUSEPORT, which lets a second stand-in share a taken port
+    // and answer half of the requests instead of failing to start.
+    http_.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http_.set_payload_max_length(kMaxPayload);
     http_.set_keep_alive_max_count(1000);
     http_.set_read_timeout(30);

@@ -67,7 +67,11 @@ function typed(text, caret, keys) {
   return { text, caret };
 }
 
-const endOfLine = (text, line) => text.split('\n').slice(0, line + 1).join('\n').length;
+const endOfLine = (text, line) =>
+  text
+    .split('\n')
+    .slice(0, line + 1)
+    .join('\n').length;
 
 async function measure(page, label, text, line, { checked = true } = {}) {
   await page.evaluate((t) => window.benchLoad(t), text);
@@ -159,10 +163,18 @@ for (const r of results) {
   const { median, p90, max } = r.keystrokeToPaintMs;
   const a = r.alignment;
   console.log(`\n${r.label}: ${r.lines} lines, ${r.chars} characters, ${KEYS} keystrokes`);
-  console.log(`  keystroke → painted highlight: median ${median.toFixed(1)} ms, p90 ${p90.toFixed(1)} ms, max ${max.toFixed(1)} ms (target median ≤ ${TARGET_MS} ms)`);
+  console.log(
+    `  keystroke → painted highlight: median ${median.toFixed(1)} ms, p90 ${p90.toFixed(1)} ms, max ${max.toFixed(1)} ms (target median ≤ ${TARGET_MS} ms)`,
+  );
   if (!a) continue;
-  console.log(`  layer vs field at line ${a.line + 1}: ${a.topError.toFixed(2)} px down, ${a.leftError.toFixed(2)} px across, same text: ${a.sameText}`);
-  console.log(`  edits land where a plain field puts them: ${Object.entries(r.checks).map(([k, ok]) => `${k} ${ok ? 'yes' : 'NO'}`).join(', ')}`);
+  console.log(
+    `  layer vs field at line ${a.line + 1}: ${a.topError.toFixed(2)} px down, ${a.leftError.toFixed(2)} px across, same text: ${a.sameText}`,
+  );
+  console.log(
+    `  edits land where a plain field puts them: ${Object.entries(r.checks)
+      .map(([k, ok]) => `${k} ${ok ? 'yes' : 'NO'}`)
+      .join(', ')}`,
+  );
 }
 mkdirSync(join(root, 'bench', 'results'), { recursive: true });
 writeFileSync(join(root, 'bench', 'results', 'script-editor.json'), JSON.stringify(results, null, 2));

@@ -91,6 +91,11 @@ describe('image utilities', () => {
     assert.equal(await page.evaluate(() => document.querySelectorAll('video').length), 0);
   });
 
+  it('scales the frame down to a thumbnail when asked', async () => {
+    const frame = await page.evaluate((url) => window.VmImage.extractLastFrame(url, { maxSide: 32 }), `${FIXTURES}/two-colours.webm`);
+    assert.deepEqual(await centre(frame), { size: [32, 18], channel: 'blue' });
+  });
+
   it('seeks a video shorter than 0.05 s to its start', async () => {
     const frame = await page.evaluate((url) => window.VmImage.extractLastFrame(url), `${FIXTURES}/one-frame.webm`);
     assert.equal((await centre(frame)).channel, 'green');
@@ -103,7 +108,7 @@ describe('image utilities', () => {
 
   it('gives up on a video that never arrives', async () => {
     const message = await page.evaluate(
-      (url) => window.VmImage.extractLastFrame(url, 500).then(() => 'resolved', (e) => e.message),
+      (url) => window.VmImage.extractLastFrame(url, { timeoutMs: 500 }).then(() => 'resolved', (e) => e.message),
       `${FIXTURES}/stalled.webm`,
     );
     assert.equal(message, 'video frame timed out');

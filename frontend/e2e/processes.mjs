@@ -2,7 +2,7 @@
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { standIn } from './cloud.mjs';
 import { openIpc } from './ipc.mjs';
@@ -10,10 +10,7 @@ import { openIpc } from './ipc.mjs';
 // The build beside this checkout unless the test runner names the executables.
 const buildDir = fileURLToPath(new URL('../../build/', import.meta.url));
 export const VELMORA_BIN = process.env.VELMORA_BIN || join(buildDir, 'velmora');
-export const DEVCLOUD_BIN =
-  process.env.VELMORA_DEVCLOUD_BIN ||
-  [join(dirname(VELMORA_BIN), 'velmora-devcloud'), join(buildDir, 'devcloud', 'velmora-devcloud')].find(existsSync) ||
-  join(buildDir, 'devcloud', 'velmora-devcloud');
+export const DEVCLOUD_BIN = process.env.VELMORA_DEVCLOUD_BIN || join(buildDir, 'velmora-devcloud');
 
 const STARTUP_MS = 20_000;
 

@@ -1,5 +1,5 @@
 import { screen, waitFor, within } from '@testing-library/react';
-import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { Project } from '../src/bridge/api/project';
 import { fail, renderApp } from './support/renderApp';
 
@@ -13,6 +13,16 @@ vi.mock('../src/lib/image', async (original) => ({
       decodes.push({ url, finish: (frame) => (frame instanceof Error ? reject(frame) : resolve(frame)) });
     }),
 }));
+
+// jsdom lays nothing out: every element gets the size of a window, so that the grid, which
+// draws only the rows on screen, has a screen to fill (four columns, all rows in view).
+beforeAll(() => {
+  Object.defineProperty(HTMLElement.prototype, 'clientWidth', { configurable: true, get: () => 1280 });
+  Object.defineProperty(HTMLElement.prototype, 'clientHeight', { configurable: true, get: () => 800 });
+});
+afterAll(() => {
+  for (const name of ['clientWidth', 'clientHeight']) Reflect.deleteProperty(HTMLElement.prototype, name);
+});
 
 // The route's chunk, loaded before the clock of the first test starts.
 beforeAll(() => import('../src/screens/home'));
@@ -104,6 +114,22 @@ describe('project home', () => {
     window.location.hash = '#/';
     await waitFor(() => expect(cover()).toHaveAttribute('src', 'data:image/png;base64,RlJBTUU='));
     expect(decodes).toHaveLength(4);
+  });
+
+  it('draws only the rows on screen for hundreds of projects, and asks covers only for them', async () => {
+    const projects = Array.from({ length: 300 }, (_, i) => project(i + 1));
+    const app = renderApp({ route: '/', answers: { ...base, project_list: projects } });
+    await screen.findByRole('button', { name: /Project 1\b/ });
+    // 800 px show three rows of four; two more rows are drawn ahead.
+    const drawn = () => screen.getAllByRole('heading', { level: 3 }).map((h) => h.textContent);
+    expect(drawn()).toHaveLength(20);
+    await waitFor(() => expect(app.argsOf('project_cover_video')).toHaveLength(20));
+    const pane = screen.getByRole('heading', { name: '我的剧组' }).closest('.overflow-y-auto')!;
+    pane.scrollTop = 50 * 278; // row 50 of 75
+    pane.dispatchEvent(new Event('scroll'));
+    await waitFor(() => expect(drawn()).toContain('Project 201'));
+    expect(drawn()).not.toContain('Project 1');
+    expect(drawn().length).toBeLessThanOrEqual(36);
   });
 
   it('exports a card as a package and imports one, through the panels and the error rule', async () => {

@@ -23,8 +23,9 @@ describe('sign-in screen', () => {
     expect(app.argsOf('auth_login')).toEqual([{ email: 'neo@matrix.io', password: 'red-pill-42' }]);
     expect(screen.getByRole('button', { name: '登 录' })).toBeDisabled();
     finish('user-1');
+    // The toast lives a few seconds; the home page's chunk may take longer to load on a busy machine.
+    await waitFor(() => expect(toastTexts()).toEqual(['登录成功']));
     await screen.findByRole('heading', { name: '我的剧组' });
-    expect(toastTexts()).toEqual(['登录成功']);
     expect(sessionStore.getState().user).toEqual({ name: 'neo' });
   });
 

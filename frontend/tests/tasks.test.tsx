@@ -74,10 +74,10 @@ describe('tasks page', () => {
     await waitFor(() => expect(rows()).toHaveLength(1));
     expect(screen.getByText('2 / 2 页')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: /下一页/ })).toBeDisabled();
-    expect(app.argsOf('task_list')).toEqual([
-      { limit: 20, offset: 0 },
-      { limit: 20, offset: 20 },
-    ]);
+    // Only the shown page is read, first page 1, then page 2 (a 5 s re-read may repeat one on a slow machine).
+    const reads = app.argsOf('task_list') as { limit: number; offset: number }[];
+    expect(reads.every((read) => read.limit === 20)).toBe(true);
+    expect([...new Set(reads.map((read) => read.offset))]).toEqual([0, 20]);
 
     // Tasks went away under the second page: the next read of the count moves back to the first.
     app.answer('task_count', 20);

@@ -2,9 +2,11 @@
 #include "app/dispatcher.h"
 #include "app/startup.h"
 #include "queue/task_queue.h"
+#include "shell/loopback_port.h"
 #include "shell/serve_server.h"
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -37,6 +39,11 @@ void stop_on_signal(int) {
 }
 
 int serve(int port) {
+    // Checked before the data directory is opened, so a refused start resumes no task.
+    if (port != 0 && !loopback_port_free(port)) {
+        std::cerr << "velmora: cannot listen on 127.0.0.1:" << port << ": the port is taken\n";
+        return 1;
+    }
     Started s = start({});
     Dispatcher dispatcher(s.states);
     ServeServer server(dispatcher, make_session_token());
@@ -87,6 +94,15 @@ int invoke(const std::string& name, const std::string& json_text) {
     return outcome.kind == Outcome::Kind::Resolved ? 0 : 1;
 }
 
+// A port number as typed; anything else (text, a sign, a number past 65535) is refused
+// rather than read as 0, which would quietly pick another port.
+std::optional<int> parse_port(std::string_view text) {
+    int port = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (error != std::errc{} || end != text.data() + text.size() || port < 0 || port > 65535) return std::nullopt;
+    return port;
+}
+
 int usage() {
     std::cerr << "usage: velmora [serve [--port N] | invoke <command> [json-args]]\n";
     return 2;
@@ -96,12 +112,12 @@ int usage() {
 int main(int argc, char** argv, const Window& window) {
     try {
         if (argc >= 2 && std::strcmp(argv[1], "serve") == 0) {
-            int port = 0;
+            std::optional<int> port = 0;
             for (int i = 2; i < argc; ++i) {
-                if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) port = std::atoi(argv[++i]);
+                if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) port = parse_port(argv[++i]);
                 else return usage();
             }
-            return serve(port);
+            return port ? serve(*port) : usage();
         }
         if (argc >= 3 && std::strcmp(argv[1], "invoke") == 0 && argc <= 4)
             return invoke(argv[2], argc == 4 ? argv[3] : "");

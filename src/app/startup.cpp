@@ -2,6 +2,7 @@
 #include "db/migrations.h"
 #include "queue/task_queue.h"
 #include "app/runtime.h"
+#include "commands/edit/private_temp_dir.h"
 #include "commands/mcp/mcp_state.h"
 #include "secure/tokens.h"
 #include "services/settings.h"
@@ -50,6 +51,10 @@ States setup(const fs::path& data_dir, const Options& options) {
     std::error_code ignored;
     fs::create_directories(media_root, ignored);
     states.app->media_store = std::make_shared<MediaStore>(media_root);
+    // What a killed process left half-written: downloads and imports under the media directory
+    // (before the queue resumes and downloads again), a render's text files in the temporary directory.
+    states.app->media_store->remove_unfinished();
+    edit::remove_stale_temp_dirs();
 
     states.handle = std::make_shared<AppHandle>();
     states.handle->data_dir = data_dir;

@@ -25,8 +25,8 @@ struct Options {
 };
 
 // The setup hook: creates the directory, opens and migrates "velmora.db", creates "media",
-// reads "concurrency" and registers the shared states. Throws on a failure that must
-// abort start-up.
+// removes what a killed process left half-written, reads "concurrency" and registers the
+// shared states. Throws on a failure that must abort start-up.
 States setup(const std::filesystem::path& data_dir, const Options& options = {});
 
 // The exit hook: stops what the application started (the MCP server).

@@ -2,7 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
@@ -54,23 +54,43 @@ private:
     throw StartError(std::string(what) + ": " + std::strerror(err));
 }
 
+// Forked by hand rather than with posix_spawn, which cannot ask for a parent-death signal: the
+// program is killed when this thread ends, so a render never outlives a killed `velmora`.
+// Between fork and exec the child makes only async-signal-safe calls; an exec failure comes
+// back through a close-on-exec pipe.
 pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>& args, int out_w, int err_w) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out_w, 1);
-    posix_spawn_file_actions_adddup2(&actions, err_w, 2);
-
     const std::string path = program.string();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) fail_start(path.c_str(), rc);
+    int status[2];
+    if (::pipe2(status, O_CLOEXEC) != 0) fail_start("pipe", errno);
+    Fd status_r{status[0]}, status_w{status[1]};
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) fail_start("fork", errno);
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);  // the parent was gone before the signal was asked for
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (in >= 0 && ::dup2(in, 0) >= 0 && ::dup2(out_w, 1) >= 0 && ::dup2(err_w, 2) >= 0)
+            ::execve(path.c_str(), argv.data(), environ);
+        const int err = errno;
+        [[maybe_unused]] const auto written = ::write(status_w.fd, &err, sizeof err);
+        ::_exit(127);
+    }
+    status_w.close();
+    int err = 0;
+    ssize_t n;
+    while ((n = ::read(status_r.fd, &err, sizeof err)) < 0 && errno == EINTR) {
+    }
+    if (n == static_cast<ssize_t>(sizeof err)) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        fail_start(path.c_str(), err);
+    }
     return pid;
 }
 

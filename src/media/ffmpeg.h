@@ -8,7 +8,8 @@
 #include <vector>
 
 // Running the ffmpeg executable (and other helper programs) as an argument vector, never
-// through a shell: standard input is /dev/null, the environment is inherited.
+// through a shell: standard input is /dev/null, the environment is inherited, and the program
+// is killed when the thread that started it ends, with the process or alone.
 namespace ffmpeg {
 
 // The program could not be started; what() is the system's text.

@@ -30,6 +30,17 @@ fs::path MediaStore::resolve(std::string_view relative) const {
     return root_ / fs::path(std::string(relative));
 }
 
+void MediaStore::remove_unfinished() const {
+    std::error_code ec;
+    // Links are not followed, so only files of this directory are removed.
+    for (fs::recursive_directory_iterator it(root_, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (it->path().extension() == ".part" && fs::is_regular_file(it->symlink_status(ignored)))
+            fs::remove(it->path(), ignored);
+    }
+}
+
 fs::path MediaStore::prepare_dir(std::string_view subdir) const {
     const fs::path dir = resolve(subdir);
     std::error_code ec;

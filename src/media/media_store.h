@@ -29,6 +29,10 @@ public:
     // A JPEG thumbnail (fit in 512×512, quality 75) under "thumbs/"; none when the image does not decode.
     std::optional<std::string> make_image_thumb(std::string_view relative) const;
 
+    // Removes the ".part" files below the root that a writer killed part-way left behind.
+    // Only for the start, before anything writes there.
+    void remove_unfinished() const;
+
     // The one checked join of a relative path with the root: refuses absolute and empty
     // paths and any "." or ".." component with "E_PATH".
     std::filesystem::path resolve(std::string_view relative) const;

@@ -7,6 +7,7 @@
 #include "shell/facilities/process.h"
 #include "shell/facilities/reply.h"
 #include "shell/facilities/shell.h"
+#include "shell/loopback_port.h"
 #include "core/sha256.h"
 #include <httplib.h>
 #include <openssl/rand.h>
@@ -124,6 +125,7 @@ struct ServeServer::Impl {
 
 void ServeServer::Impl::routes() {
     server.new_task_queue = [] { return new ConnectionTasks(); };
+    refuse_port_sharing(server);  // a second `velmora serve` on this port fails to start
     server.set_tcp_nodelay(true);  // small JSON answers must not wait for delayed ACKs
     server.set_payload_max_length(size_t{256} << 20);
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {

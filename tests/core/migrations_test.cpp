@@ -26,12 +26,12 @@ std::string dump_bookkeeping(SQLite::Database& db) {
 }
 }  // namespace
 
-TEST(Migrations, FreshFileGetsAllNineWithBookkeeping) {
+TEST(Migrations, FreshFileGetsAllTenWithBookkeeping) {
     TempDir dir;
     auto pool = db::init((dir / "velmora.db").string());
     auto conn = pool->acquire();
     const char* expected[] = {"init", "settings", "edit", "edit tracks", "edit audio", "edit subtitle",
-                              "edit clip filepath", "edit clip duration", "style cache"};
+                              "edit clip filepath", "edit clip duration", "style cache", "task created index"};
     SQLite::Statement st(*conn, "SELECT version, description, success, execution_time, length(checksum) "
                                 "FROM schema_migrations ORDER BY version");
     int n = 0;
@@ -43,12 +43,12 @@ TEST(Migrations, FreshFileGetsAllNineWithBookkeeping) {
         EXPECT_EQ(st.getColumn(4).getInt(), 48);
         ++n;
     }
-    EXPECT_EQ(n, 9);
+    EXPECT_EQ(n, 10);
     for (const char* table : {"project", "episode", "shot", "take", "asset", "asset_version", "shot_asset", "gen_task",
                               "app_setting", "edit_track", "edit_clip", "style_cache"})
         EXPECT_EQ(count(*conn, std::string("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='") + table + "'"), 1)
             << table;
-    EXPECT_EQ(count(*conn, "SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 5);
+    EXPECT_EQ(count(*conn, "SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 6);
 }
 
 TEST(Migrations, ReopeningChangesNothingAndOlderFilesCatchUp) {
@@ -65,7 +65,7 @@ TEST(Migrations, ReopeningChangesNothingAndOlderFilesCatchUp) {
     {
         auto pool = db::init(path);
         auto conn = pool->acquire();
-        EXPECT_EQ(count(*conn, "SELECT count(*) FROM schema_migrations"), 9);
+        EXPECT_EQ(count(*conn, "SELECT count(*) FROM schema_migrations"), 10);
         // Rows that predate a column get its default.
         SQLite::Statement clip(*conn, "SELECT track, start_s, volume, muted, kind, text, pos_x, pos_y, file_path, "
                                       "duration_s FROM edit_clip");
@@ -90,7 +90,7 @@ TEST(Migrations, RefusesDamagedBookkeeping) {
     } cases[] = {
         {"dirty row", "UPDATE schema_migrations SET success = 0 WHERE version = 3"},
         {"unknown version", "INSERT INTO schema_migrations(version, description, success, checksum, execution_time) "
-                            "VALUES (10, 'future', 1, x'00', 0)"},
+                            "VALUES (1000, 'future', 1, x'00', 0)"},
         {"changed text", "UPDATE schema_migrations SET checksum = x'0011' WHERE version = 6"},
     };
     for (const auto& c : cases) {

@@ -96,6 +96,17 @@ TEST_F(Serve, RefusesRequestsWithoutSessionHostOrHeader) {
     EXPECT_EQ(other.Post("/ipc/shot_list", session(), R"({"text":"x"})", "application/json")->status, 403);
 }
 
+// The browser's tab shows the logo: the page names its icon, and the icon is served.
+TEST_F(Serve, PageNamesTheLogoAsItsIcon) {
+    auto page = client->Get("/", session(false));
+    ASSERT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find(R"(rel="icon" type="image/png" href="/favicon.png")"), std::string::npos) << page->body;
+    auto icon = client->Get("/favicon.png", session(false));
+    ASSERT_EQ(icon->status, 200);
+    EXPECT_EQ(icon->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(icon->body.substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
 TEST_F(Serve, EventsStreamInOrder) {
     std::string received;
     httplib::Client listener("127.0.0.1", port);

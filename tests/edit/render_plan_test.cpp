@@ -61,7 +61,7 @@ TEST(RenderPlan, OnePictureClipMakesTheWholeCommandLine) {
     std::vector<std::string> args = {"-y", "-ss", "0.000", "-i", (p.root.path() / "m/a.mp4").string()};
     args.insert(args.end(), {"-filter_complex", graph, "-map", "[vo]", "-map", "[ao]", "-c:a", "aac"});
     args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
-    args.insert(args.end(), {"-progress", "pipe:1", "-nostats", "/out/x.mp4"});
+    args.insert(args.end(), {"-progress", "pipe:1", "-nostats", "-f", "mp4", "/out/x.mp4"});
     EXPECT_EQ(p.plan.args, args);
     EXPECT_DOUBLE_EQ(p.plan.duration, 2.0);
     EXPECT_FALSE(p.plan.text_dir);

@@ -1,6 +1,11 @@
+#include <signal.h>
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include "edit_fixture.h"
+#include "support/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -227,5 +232,107 @@ TEST_F(RenderTest, ADestinationThatLooksLikeAnOptionIsWrittenAsAFile) {
     fs::current_path(before);
     EXPECT_EQ(o.kind, Outcome::Kind::Resolved) << o.body;
     EXPECT_EQ(summary(dir / "-out.mp4").width, 720);
+}
+std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The hidden files beside the destinations in dir.
+std::vector<std::string> hidden_files(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().starts_with(".velmora-")) out.push_back(e.path().filename());
+    return out;
+}
+
+// The ffmpeg renders running now (their process ids) whose command line names a file in dir.
+std::vector<pid_t> renders_in(const fs::path& dir) {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string pid = it->path().filename();
+        if (!std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        std::vector<std::string> args;
+        std::ifstream in(it->path() / "cmdline", std::ios::binary);
+        for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
+        const auto names_dir = [&](const std::string& a) { return a.starts_with(dir.string() + "/"); };
+        if (!args.empty() && fs::path(args[0]).filename() == "ffmpeg" &&
+            std::find(args.begin(), args.end(), "-filter_complex") != args.end() &&
+            std::any_of(args.begin(), args.end(), names_dir))
+            out.push_back(std::stoi(pid));
+    }
+    return out;
+}
+
+bool wait_until(const std::function<bool()>& done, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// A timeline that takes ffmpeg long to render (ten minutes of a held frame at the 1080 base),
+// to be rendered over an earlier file.
+class SlowRenderTest : public EditFixture {
+protected:
+    void SetUp() override {
+        const std::string p = make_project("9:16");
+        save(p, Json::array({media_clip(media_samples::coloured("red", 440), 0, 0, {{"out_s", 600}})}));
+        std::ofstream(dest) << "earlier";
+        args = {{"projectId", p}, {"destPath", dest.string()}, {"height", 1080}};
+    }
+    const fs::path dest = dir / "long.mp4";
+    Json args;
+};
+
+TEST_F(RenderTest, TheEarlierFileStaysWholeUntilTheRenderSucceeds) {
+    const std::string p = make_project("1:1");
+    save(p, Json::array({media_clip(media_samples::coloured("red", 440), 0, 0)}));
+    std::ofstream(dir / "out.mp4") << "earlier";
+    std::vector<std::string> while_rendering;
+    const auto token = states.handle->events->attach([&](const std::string&, const auto&) {
+        if (!while_rendering.empty()) return;
+        while_rendering.push_back(read_file(dir / "out.mp4"));
+        for (const auto& name : hidden_files(dir.path())) while_rendering.push_back(name);
+    });
+    const fs::path out = render(p);
+    states.handle->events->detach(token);
+
+    ASSERT_EQ(while_rendering.size(), 2u) << "the old file and the render's own hidden file";
+    EXPECT_EQ(while_rendering[0], "earlier");
+    EXPECT_EQ(summary(out).width, 720);
+    EXPECT_TRUE(hidden_files(dir.path()).empty());
+}
+
+TEST_F(SlowRenderTest, AFailedRenderLeavesTheEarlierFileAndNoPartOfItsOwn) {
+    Outcome outcome{Outcome::Kind::Rejected, "not run"};
+    std::thread rendering([&] { outcome = dispatcher->run("edit_export", args); });
+    // ffmpeg crashes once it has written part of the video.
+    const bool running = wait_until([&] { return !renders_in(dir.path()).empty(); }, 60);
+    wait_until([&] { return read_file(dest) != "earlier" || !hidden_files(dir.path()).empty(); }, 20);
+    for (const pid_t pid : renders_in(dir.path())) ::kill(pid, SIGKILL);
+    rendering.join();
+
+    ASSERT_TRUE(running);
+    EXPECT_EQ(outcome.kind, Outcome::Kind::Failed) << outcome.body;
+    EXPECT_EQ(Json::parse(outcome.body)["code"], "E_FFMPEG");
+    EXPECT_EQ(read_file(dest), "earlier");
+    EXPECT_TRUE(hidden_files(dir.path()).empty());
+}
+
+TEST_F(SlowRenderTest, AKilledVelmoraTakesItsRenderAlong) {
+    ChildProcess velmora({VELMORA_BIN, "invoke", "edit_export", args.dump()}, {"VELMORA_DATA_DIR=" + dir.path().string()});
+    const bool running = wait_until([&] { return !renders_in(dir.path()).empty(); }, 60);
+    velmora.kill(SIGKILL);
+    velmora.wait();
+    const bool ended = wait_until([&] { return renders_in(dir.path()).empty(); }, 10);
+    for (const pid_t orphan : renders_in(dir.path())) ::kill(orphan, SIGKILL);
+
+    ASSERT_TRUE(running);
+    EXPECT_TRUE(ended) << "ffmpeg ran on after velmora was killed";
+    EXPECT_EQ(read_file(dest), "earlier");
 }
 }  // namespace

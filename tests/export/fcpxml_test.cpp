@@ -75,4 +75,28 @@ TEST_F(FcpxmlExport, TakePathOutsideTheMediaDirectoryIsRefused) {
     EXPECT_EQ(fails("export_fcpxml", {{"episodeId", episode}, {"dir", out.path().string()}})["code"], "E_IO");
     EXPECT_TRUE(listing(out.path()).empty());
 }
+// Characters XML 1.0 does not allow would make the document unreadable: they are dropped.
+TEST_F(FcpxmlExport, CharactersXmlCannotHoldAreDroppedFromTheProjectName) {
+    seed::exec(pool(), "UPDATE project SET title=? WHERE id=?",
+               {std::string("Bell\x07 \x1b[1mNight\x7f\tTrain\xef\xbf\xbe\xef\xbf\xbf \xf0\x9f\x9a\x82"), project});
+    shot_with_take(1, 1, 5, project + "/a.mp4", "clip one");
+    run();
+    const std::string doc = files::read(out / "E02.fcpxml");
+    EXPECT_NE(doc.find("<project name=\"Bell [1mNight\x7f\tTrain \xf0\x9f\x9a\x82 E02\">"), std::string::npos) << doc;
+    const auto lint = test_support::run_command({"xmllint", "--noout", (out / "E02.fcpxml").string()});
+    EXPECT_EQ(lint.exit_code, 0) << lint.output;
+}
+
+// A shot whose length is negative adds no time: its clip lasts 0s and the next starts where it does.
+TEST_F(FcpxmlExport, NegativeLengthsCountAsNone) {
+    shot_with_take(1, 1, -4, project + "/a.mp4", "clip one");
+    shot_with_take(1, 2, 3, project + "/b.mp4", "clip two");
+    run();
+    const std::string doc = files::read(out / "E02.fcpxml");
+    for (const char* part : {"<asset-clip ref=\"a0\" offset=\"0s\" duration=\"0s\" name=\"E02_S01_C01\"/>",
+                             "<asset-clip ref=\"a1\" offset=\"0s\" duration=\"3s\" name=\"E02_S01_C02\"/>",
+                             "<sequence format=\"r1\" duration=\"3s\" tcStart=\"0s\">"})
+        EXPECT_NE(doc.find(part), std::string::npos) << part << " in\n" << doc;
+    EXPECT_EQ(doc.find("\"-"), std::string::npos) << "no negative value in\n" << doc;
+}
 }  // namespace

@@ -1,6 +1,7 @@
 #include "package_builder.h"
 #include "db/ids.h"
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <zip.h>
 
@@ -69,16 +70,33 @@ std::vector<Recorded> central_directory(const std::string& bytes) {
     return out;
 }
 
-void set_recorded_method(const fs::path& zip, const std::string& name, uint16_t method) {
+namespace {
+void put32(std::string& b, size_t at, uint32_t v) {
+    put16(b, at, static_cast<uint16_t>(v & 0xFFFF));
+    put16(b, at + 2, static_cast<uint16_t>(v >> 16));
+}
+
+// Applies an edit to the central and local header of one entry (offsets of each given).
+void patch_headers(const fs::path& zip, const std::string& name, size_t central_at, size_t local_at,
+                   const std::function<void(std::string&, size_t)>& put) {
     std::string bytes = files::read(zip);
     for (const auto& r : central_directory(bytes)) {
         if (r.name != name) continue;
-        put16(bytes, r.header_at + 10, method);
-        put16(bytes, r.local_header_at + 8, method);
+        put(bytes, r.header_at + central_at);
+        put(bytes, r.local_header_at + local_at);
         files::write(zip, bytes);
         return;
     }
     throw std::runtime_error("no entry " + name);
+}
+}  // namespace
+
+void set_recorded_method(const fs::path& zip, const std::string& name, uint16_t method) {
+    patch_headers(zip, name, 10, 8, [&](std::string& b, size_t at) { put16(b, at, method); });
+}
+
+void set_recorded_size(const fs::path& zip, const std::string& name, uint32_t size) {
+    patch_headers(zip, name, 24, 22, [&](std::string& b, size_t at) { put32(b, at, size); });
 }
 
 Sample::Sample()

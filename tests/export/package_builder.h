@@ -31,6 +31,9 @@ std::vector<Recorded> central_directory(const std::string& zip_bytes);
 // Rewrites the compression method recorded for an entry, in its local and central headers:
 // for methods that no writer at hand produces.
 void set_recorded_method(const fs::path& zip, const std::string& name, uint16_t method);
+// Rewrites the uncompressed size recorded for an entry, in its local and central headers: a
+// header that lies about the data behind it.
+void set_recorded_size(const fs::path& zip, const std::string& name, uint32_t size);
 
 // The ids of a small valid package: a project with one episode, shot, task and take.
 struct Sample {

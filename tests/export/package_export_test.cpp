@@ -1,5 +1,8 @@
+#include "db/ids.h"
 #include "export_fixture.h"
 #include "package_builder.h"
+#include <algorithm>
+#include <chrono>
 
 namespace {
 class PackageExport : public ExportFixture {
@@ -113,5 +116,27 @@ TEST_F(PackageExport, LinksInTheProjectDirectoryAreNotFollowed) {
     const auto package = out / "p.vmpkg";
     EXPECT_EQ(run(package)["media_files"], 1);
     EXPECT_EQ(names(package), Json({"data.json", "media/" + project + "/takes/a.mp4"}));
+}
+// An export killed part-way leaves its hidden temporary file in the destination folder; a
+// later export there removes those of its own naming that are over an hour old, and nothing else.
+TEST_F(PackageExport, StaleTemporaryFilesOfKilledExportsAreRemoved) {
+    using std::chrono::minutes;
+    const auto left = [&](const std::string& name, minutes ago) {
+        files::write(out / name, "left behind");
+        fs::last_write_time(out / name, fs::file_time_type::clock::now() - ago);
+        return name;
+    };
+    left(".velmora-" + db::new_id() + ".part", minutes(61));
+    std::vector<std::string> kept = {left(".velmora-" + db::new_id() + ".part", minutes(50)),
+                                     left(".velmora-notes.part", minutes(120)), left("clip.mp4.part", minutes(120)),
+                                     "p.vmpkg"};
+    const std::string directory = ".velmora-" + db::new_id() + ".part";  // not a file of ours
+    fs::create_directory(out / directory);
+    fs::last_write_time(out / directory, fs::file_time_type::clock::now() - minutes(120));
+    kept.push_back(directory);
+
+    run(out / "p.vmpkg");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(listing(out.path()), kept);
 }
 }  // namespace

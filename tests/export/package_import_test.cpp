@@ -8,7 +8,7 @@ namespace {
 // A data directory that already holds another project, and a package of a new one.
 struct Env {
     pkg::Sample s;
-    std::string other, other_episode, other_take, other_asset;
+    std::string other, other_episode, other_shot, other_take, other_asset;
     fs::path data;
 
     std::string take_entry() const { return "media/" + s.take_path(); }
@@ -18,6 +18,14 @@ struct Env {
         if (edit) edit(doc);
         return doc.dump();
     }
+    // The sample manifest whose task asks for more than its project.
+    std::string manifest_with_request(const Json& more) const {
+        return manifest([&](Json& d) {
+            Json request = {{"project_id", s.project}, {"prompt", "p"}};
+            request.update(more);
+            d["gen_tasks"][0]["request"] = request.dump();
+        });
+    }
     // The sample package with the take's file and more entries.
     void package(const fs::path& path, const std::vector<pkg::Entry>& more = {}, const std::string& text = "") const {
         std::vector<pkg::Entry> entries{{take_entry(), "take bytes"}};
@@ -25,6 +33,14 @@ struct Env {
         pkg::write_package(path, text.empty() ? manifest() : text, entries);
     }
 };
+
+// The package's bytes with every occurrence of one text replaced by another of its length.
+void patch_bytes(const fs::path& path, const std::string& from, const std::string& to) {
+    std::string bytes = files::read(path);
+    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()))
+        bytes.replace(at, from.size(), to);
+    files::write(path, bytes);
+}
 
 struct BadInput {
     const char* name;
@@ -128,6 +144,47 @@ const BadInput kInputs[] = {
          fs::create_directories((e.data / "media" / e.s.take_path()).parent_path());
          fs::create_symlink(e.data / "victim.txt", e.data / "media" / e.s.take_path());
      }},
+    {"task asking for another project's shot",
+     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest_with_request({{"shot_id", e.other_shot}})); },
+     [](const Env& e) { return refused("E_PARAM", "shot " + e.other_shot + " belongs to another project"); }},
+    {"task asking for another project's asset",
+     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest_with_request({{"asset_id", e.other_asset}})); },
+     [](const Env& e) { return refused("E_PARAM", "asset " + e.other_asset + " belongs to another project"); }},
+    {"task asking for another project",
+     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest_with_request({{"project_id", e.other}})); },
+     [](const Env& e) { return refused("E_PARAM", "task " + e.s.task + " names another project"); }},
+    {"take file path that is absolute",
+     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest([](Json& d) { d["takes"][0]["file_path"] = "/etc/passwd"; })); },
+     [](const Env& e) { return refused("E_PARAM", "take " + e.s.take + " has a file_path outside the media directory: /etc/passwd"); }},
+    {"take file path climbing out",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([&](Json& d) { d["takes"][0]["file_path"] = e.s.project + "/../../velmora.db"; }));
+     },
+     [](const Env& e) {
+         return refused("E_PARAM", "take " + e.s.take + " has a file_path outside the media directory: " + e.s.project + "/../../velmora.db");
+     }},
+    {"take thumbnail path that is absolute",
+     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest([](Json& d) { d["takes"][0]["thumb_path"] = "/tmp/t.jpg"; })); },
+     [](const Env& e) { return refused("E_PARAM", "take " + e.s.take + " has a thumb_path outside the media directory: /tmp/t.jpg"); }},
+    {"media entry named twice",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {{"media/" + e.s.project + "/a.txt", "first"}, {"media/" + e.s.project + "/b.txt", "second"}});
+         patch_bytes(p, e.s.project + "/b.txt", e.s.project + "/a.txt");  // libzip itself never writes a name twice
+     },
+     [](const Env& e) { return refused("E_PARAM", "package entry media/" + e.s.project + "/a.txt appears more than once"); }},
+    {"data.json named twice",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {{"data.jsoN", e.manifest([](Json& d) { d["project"]["title"] = "Second"; })}});
+         patch_bytes(p, "data.jsoN", "data.json");
+     },
+     [](const Env&) { return refused("E_PARAM", "package entry data.json appears more than once"); }},
+    {"entry inflating beyond its declared size",
+     [](const Env& e, const fs::path& p) {
+         const std::string name = "media/" + e.s.project + "/bomb.bin";
+         e.package(p, {{name, std::string(16 << 20, '\0'), ZIP_CM_DEFLATE}});
+         pkg::set_recorded_size(p, name, 1000);
+     },
+     [](const Env&) { return refused("E_IO"); }},
     {"project directory is a link out of the media directory",
      [](const Env& e, const fs::path& p) { e.package(p); },
      [](const Env&) { return refused("E_IO"); },
@@ -152,8 +209,9 @@ TEST_P(PackageImportBadInput, IsRefusedOrSkippedAndNothingOfItIsWritten) {
     env.data = dir.path();
     env.other = seed::project(pool(), "Other");
     env.other_episode = seed::episode(pool(), env.other, 1);
-    const std::string shot = seed::shot(pool(), env.other_episode, 1, 1);
-    env.other_take = seed::take(pool(), shot, seed::task(pool(), env.other), env.other + "/q.mp4", 1, "thumbs/q.jpg");
+    env.other_shot = seed::shot(pool(), env.other_episode, 1, 1);
+    env.other_take =
+        seed::take(pool(), env.other_shot, seed::task(pool(), env.other), env.other + "/q.mp4", 1, "thumbs/q.jpg");
     env.other_asset = db::new_id();
     seed::exec(pool(), "INSERT INTO asset (id,project_id,kind,name,created_at,updated_at) VALUES (?,?,'prop','Cup',1,1)",
                {env.other_asset, env.other});
@@ -204,16 +262,8 @@ TEST_F(ExportFixture, TakeWhoseTaskIsNowhereRollsBackEveryRow) {
     EXPECT_EQ(files::read(media() / s.take_path()), "bytes") << "media files are written before the rows";
 }
 
-// The package's bytes with every occurrence of one text replaced by another of its length.
-void patch_bytes(const fs::path& path, const std::string& from, const std::string& to) {
-    std::string bytes = files::read(path);
-    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()))
-        bytes.replace(at, from.size(), to);
-    files::write(path, bytes);
-}
-
 // Entries are written several at a time: one whose data no longer matches its checksum
-// still fails the whole import, and no partly written file is left behind.
+// still fails the whole import, and none of its files is left behind, whole or in part.
 TEST_F(ExportFixture, EntryFailingItsChecksumFailsTheImportAndLeavesNoPartialFile) {
     const pkg::Sample s;
     const auto package = out / "p.vmpkg";
@@ -228,19 +278,54 @@ TEST_F(ExportFixture, EntryFailingItsChecksumFailsTheImportAndLeavesNoPartialFil
     EXPECT_NE(error["detail"].get<std::string>().find("clip-f.mp4"), std::string::npos) << error;
     EXPECT_EQ(seed::count(pool(), "project"), 0);
     for (const auto& [name, digest] : files::tree(media())) EXPECT_FALSE(name.ends_with(".part")) << name;
+    EXPECT_TRUE(files::tree(media()).empty()) << "the entries that were whole are not kept either";
 }
 
-// A name the archive holds twice is written once, with its last entry's data, as writing the
-// entries one after the other would leave it.
-TEST_F(ExportFixture, NameRepeatedInTheArchiveKeepsItsLastEntry) {
+// Tasks that were still running where the package was made would be posted as new paid jobs
+// on this account at the next start: they arrive canceled, to be retried only by the user.
+TEST_F(ExportFixture, TasksStillActiveArriveCanceled) {
+    const pkg::Sample s;
+    Json doc = s.manifest();
+    const Json task = doc["gen_tasks"][0];
+    doc["gen_tasks"] = Json::array();
+    const std::vector<std::pair<std::string, std::string>> statuses = {
+        {"queued", "canceled"}, {"submitted", "canceled"}, {"polling", "canceled"},
+        {"succeeded", "succeeded"}, {"failed", "failed"}, {"canceled", "canceled"}};
+    for (const auto& [before, after] : statuses) {
+        Json t = task;
+        t["id"] = db::new_id();
+        t["status"] = before;
+        t["provider_task_id"] = "job-" + before;
+        doc["gen_tasks"].push_back(t);
+    }
+    doc["takes"][0]["task_id"] = doc["gen_tasks"][3]["id"];
+    const auto package = out / "p.vmpkg";
+    pkg::write_package(package, doc.dump(), {{"media/" + s.take_path(), "bytes"}});
+
+    ok("project_import_package", {{"srcFile", package.string()}});
+    for (size_t i = 0; i < statuses.size(); ++i)
+        EXPECT_EQ(seed::rows(pool(), "SELECT status FROM gen_task WHERE id=?", {doc["gen_tasks"][i]["id"]})[0]["status"],
+                  statuses[i].second)
+            << statuses[i].first;
+    EXPECT_EQ(ok("task_stats")["active"], 0);
+}
+
+// Entries whose declared sizes together exceed the free space are refused before anything is
+// written, whatever they really hold.
+TEST_F(ExportFixture, PackageLargerThanTheFreeSpaceIsRefusedBeforeWriting) {
     const pkg::Sample s;
     const auto package = out / "p.vmpkg";
-    pkg::write_package(package, s.manifest().dump(),
-                       {{"media/" + s.project + "/a.txt", "first"}, {"media/" + s.project + "/b.txt", "second"}});
-    patch_bytes(package, s.project + "/b.txt", s.project + "/a.txt");  // libzip itself never writes a name twice
+    std::vector<pkg::Entry> huge;
+    for (uintmax_t declared = 0; declared <= fs::space(media()).available; declared += 0xFFFFFF00u)
+        huge.push_back({"media/" + s.project + "/huge" + std::to_string(huge.size()), "x"});
+    pkg::write_package(package, s.manifest().dump(), huge);
+    for (const auto& entry : huge) pkg::set_recorded_size(package, entry.name, 0xFFFFFF00u);
 
-    EXPECT_EQ(ok("project_import_package", {{"srcFile", package.string()}})["media_files"], 1);
-    EXPECT_EQ(files::read(media() / s.project / "a.txt"), "second");
+    const Json error = fails("project_import_package", {{"srcFile", package.string()}});
+    EXPECT_EQ(error["code"], "E_IO");
+    EXPECT_TRUE(error["detail"].get<std::string>().starts_with("not enough free space for the package")) << error;
+    EXPECT_TRUE(files::tree(media()).empty());
+    EXPECT_EQ(seed::count(pool(), "project"), 0);
 }
 
 TEST_F(ExportFixture, MissingPackageFileIsAnIoError) {

@@ -60,4 +60,21 @@ TEST_F(SrtExport, RefusesAMissingEpisodeOrDirectory) {
     EXPECT_EQ(run(episode, out / "link")["subtitles"], 0);
     EXPECT_FALSE(fs::exists(out / "missing"));
 }
+// A blank line ends a cue in SubRip: inside one shot's dialogue it would start a cue of its
+// own. A shot whose length is negative adds no time and no cue.
+TEST_F(SrtExport, BlankDialogueLinesAndNegativeLengthsCannotBreakTheCues) {
+    const std::string episode = seed::episode(pool(), project, 1);
+    seed::shot(pool(), episode, 1, 1, 4, "first\n\nsecond\r\n\r\n \t\nthird");
+    seed::shot(pool(), episode, 1, 2, -3, "never");
+    seed::shot(pool(), episode, 1, 3, 5, "after");
+
+    EXPECT_EQ(run(episode, out.path())["subtitles"], 2);
+    EXPECT_EQ(files::read(out / "E01.srt"),
+              "1\n00:00:00,000 --> 00:00:04,000\nfirst\nsecond\r\nthird\n\n"
+              "2\n00:00:04,000 --> 00:00:09,000\nafter\n\n");
+    const auto read = test_support::run_command(
+        {"ffprobe", "-v", "error", "-show_entries", "packet=pts", "-of", "csv=p=0", (out / "E01.srt").string()});
+    ASSERT_EQ(read.exit_code, 0) << read.output;
+    EXPECT_EQ(read.output, "0\n4000\n") << "a reader sees the two cues";
+}
 }  // namespace

@@ -109,3 +109,16 @@ TEST_F(McpControl, ExitHookStopsTheServer) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(healthy(port));
 }
+
+// The run command's road: `velmora` as built, with nothing of the build on PATH, finds the
+// MCP server beside itself.
+TEST_F(McpControl, StartsFromTheBuildAsTheRunCommandDoes) {
+    sign_in();
+    const int port = free_port();
+    const auto r = test_support::run_command({"env", "PATH=/usr/bin:/bin", "VELMORA_DATA_DIR=" + dir.path().string(),
+                                              VELMORA_BIN, "invoke", "mcp_start", Json{{"port", port}}.dump()});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const Json status = Json::parse(r.output.substr(r.output.rfind('{')));
+    EXPECT_EQ(status["running"], true) << r.output;
+    EXPECT_EQ(status["port"], port);
+}

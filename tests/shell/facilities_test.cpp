@@ -65,7 +65,14 @@ TEST_F(Facilities, RefusesWithPlainTexts) {
     EXPECT_EQ(refusal("dialog_ask", {{"message", "继续？"}}), "dialogs need a display, and this Velmora runs without one");
     for (const char* window_only : {"window_drag", "window_toggle_maximize", "restart"})
         EXPECT_EQ(refusal(window_only), "only the desktop window can do this") << window_only;
-    EXPECT_EQ(refusal("update_check"), "this build of Velmora has no update key, so it takes no updates");
+}
+
+// A build from source has no update key: its silent check at start finds no update instead
+// of failing in the page's console.
+TEST_F(Facilities, UpdateCheckWithoutAKeyFindsNone) {
+    const Outcome check = run("update_check");
+    EXPECT_EQ(check.kind, Outcome::Kind::Resolved) << check.body;
+    EXPECT_EQ(check.body, "null");
 }
 
 // `velmora serve` answers the facilities on its own route, in the channel's reply forms.

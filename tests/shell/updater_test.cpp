@@ -164,11 +164,13 @@ TEST_F(Updates, RefusesWhatItMustNotReplace) {
     updater::Updater build_tree(config());
     EXPECT_NE(install_failure(build_tree).find("was not installed from a release package"), std::string::npos);
 
-    // A build without a key takes no updates at all.
-    auto keyless = config();
+    // A build without a key takes no updates at all: it quietly sees none, without asking.
+    auto keyless = config("scripted/velmora");
     keyless.public_key.clear();
     updater::Updater no_key(keyless);
-    EXPECT_THROW(no_key.check(), UpdateError);
+    EXPECT_EQ(no_key.check(), std::nullopt);
+    EXPECT_EQ(install_failure(no_key), "there is no update to install");
+    EXPECT_EQ(asked_path, "");
 }
 
 // The page's road: "update_check" answers {version, notes, date}, "update_install" reports

@@ -4,7 +4,7 @@
 #include <vector>
 
 // A program run in the background by a test (no shell), with extra environment variables,
-// whose first line of standard output can be read; killed and reaped on destruction.
+// whose standard output can be read line by line; killed and reaped on destruction.
 class ChildProcess {
 public:
     ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env);
@@ -12,7 +12,8 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // The first line the program printed (waits up to `seconds`); empty on time-out.
+    // The next line the program printed, the first at the first call (waits up to `seconds`);
+    // empty on time-out.
     std::string first_line(int seconds = 20);
     void kill(int signal);
     int wait();  // exit status as waitpid reports it

@@ -2,7 +2,7 @@
 // It offers the driver hooks to load a script, scroll to a line, read the text the editor
 // emitted, time the next keystroke until the frame that shows it has been painted, and compare
 // where the layer and the field draw the caret's line.
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { ScriptEditor } from '../../src/screens/episodes/ScriptEditor';
 import '../../src/shell/theme.css';
@@ -31,8 +31,12 @@ const bare = new URLSearchParams(location.search).has('bare');
 
 function Bench() {
   const [value, setValue] = useState('');
-  load = setValue;
-  current = value;
+  useEffect(() => {
+    load = setValue;
+  }, []);
+  useEffect(() => {
+    current = value;
+  }, [value]);
   return (
     <div style={{ width: 1000, height: 700, display: 'flex', padding: 16 }}>
       {bare ? (

@@ -90,8 +90,9 @@ describe('the desktop window', () => {
     it(`shows the ${screen.name} screen without an uncaught error`, async () => {
       const since = Date.now();
       await goTo(app.page, screen.route(data));
-      await app.page.waitFor((selector) => document.querySelector(selector) !== null, screen.shows, {
-        what: `${screen.name}: ${screen.shows}`,
+      const shows = typeof screen.shows === 'function' ? screen.shows(data) : screen.shows;
+      await app.page.waitFor((selector) => document.querySelector(selector) !== null, shows, {
+        what: `${screen.name}: ${shows}`,
       });
       for (const check of screen.checks) await check.run(app.page);
       await picture(screen.name);

@@ -52,30 +52,41 @@ const FRAME_RETRY_MS = 16;
 const FRAME_RETRIES = 60;
 
 /**
- * Draws the video's current frame. A browser can report a seek done before the frame can be
- * painted, which would draw nothing; video frames are opaque, so a transparent corner means
- * "not yet" and the drawing is tried again for up to a second.
+ * Draws the video's current frame, scaled down to fit `maxSide` pixels on its longer side. A
+ * browser can report a seek done before the frame can be painted, which would draw nothing;
+ * video frames are opaque, so a transparent corner means "not yet" and the drawing is tried
+ * again for up to a second.
  */
-function drawFrame(video: HTMLVideoElement, tries = 0): Promise<HTMLCanvasElement> {
+function drawFrame(video: HTMLVideoElement, maxSide: number, tries = 0): Promise<HTMLCanvasElement> {
+  const scale = Math.min(1, maxSide / Math.max(video.videoWidth, video.videoHeight, 1));
   const canvas = document.createElement('canvas');
-  canvas.width = video.videoWidth;
-  canvas.height = video.videoHeight;
+  canvas.width = Math.round(video.videoWidth * scale);
+  canvas.height = Math.round(video.videoHeight * scale);
   const ctx = context2d(canvas);
-  ctx.drawImage(video, 0, 0);
+  ctx.drawImage(video, 0, 0, canvas.width, canvas.height);
   if (canvas.width === 0 || canvas.height === 0 || ctx.getImageData(0, 0, 1, 1).data[3] !== 0) return Promise.resolve(canvas);
   if (tries >= FRAME_RETRIES) return Promise.reject(new Error('video frame unavailable'));
-  return new Promise((resolve) => setTimeout(resolve, FRAME_RETRY_MS)).then(() => drawFrame(video, tries + 1));
+  return new Promise((resolve) => setTimeout(resolve, FRAME_RETRY_MS)).then(() => drawFrame(video, maxSide, tries + 1));
 }
 
 /** How long a video may take to yield its frame before the extraction gives up. */
 export const EXTRACT_TIMEOUT_MS = 15_000;
 
+export interface FrameOptions {
+  /** Gives up after this long (a stalled file, a remote host that does not answer). */
+  timeoutMs?: number;
+  /** Scales the frame down to at most this many pixels on its longer side (a thumbnail). */
+  maxSide?: number;
+}
+
 /**
- * Bare base64 PNG of the frame 0.05 s before the end of the video. A video that never loads,
- * seeks or paints (a stalled file, a remote host that does not answer) fails after `timeoutMs`;
- * the element is removed however it ends.
+ * Bare base64 PNG of the frame 0.05 s before the end of the video, at the video's own size
+ * unless `maxSide` asks for less. The element is removed however it ends.
  */
-export function extractLastFrame(videoUrl: string, timeoutMs = EXTRACT_TIMEOUT_MS): Promise<string> {
+export function extractLastFrame(
+  videoUrl: string,
+  { timeoutMs = EXTRACT_TIMEOUT_MS, maxSide = Infinity }: FrameOptions = {},
+): Promise<string> {
   const video = document.createElement('video');
   video.crossOrigin = 'anonymous';
   video.muted = true;
@@ -93,7 +104,7 @@ export function extractLastFrame(videoUrl: string, timeoutMs = EXTRACT_TIMEOUT_M
       // Through a promise, so that a canvas failure (no 2D context) rejects instead of being
       // thrown inside the event handler, where it would leave the call pending for ever.
       Promise.resolve(video)
-        .then((v) => drawFrame(v))
+        .then((v) => drawFrame(v, maxSide))
         .then((canvas) => resolve(dataUrlToBase64(canvas.toDataURL('image/png'))), reject);
     };
     video.src = videoUrl;

@@ -4,7 +4,7 @@ import { render } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { HashRouter } from 'react-router-dom';
 import { App } from '../../src/app/App';
-import { ToastLayer } from '../../src/app/Overlays';
+import { ConfirmLayer, ToastLayer } from '../../src/app/Overlays';
 import { createQueryClient } from '../../src/app/queryClient';
 import { languageStore } from '../../src/i18n/language';
 import { confirmStore } from '../../src/stores/confirm';
@@ -17,7 +17,7 @@ export { fail } from './fakeNative';
 export interface RenderAppOptions {
   /** Where the page opens, such as "/login" or "/p/p1/tasks". */
   route?: string;
-  /** A piece to show alone (with the router and the toaster) instead of the routes. */
+  /** A piece to show alone (with the router, the toaster and the confirmation dialog) instead of the routes. */
   element?: ReactElement;
   /** Command name (or "__shell/<facility>") → result, `fail(...)`, or a function of the arguments. */
   answers?: Answers;
@@ -44,6 +44,7 @@ export function renderApp({ route = '/', element, answers = {}, signedInAs = 'te
         <HashRouter>
           {element}
           <ToastLayer />
+          <ConfirmLayer />
         </HashRouter>
       ) : (
         <App />

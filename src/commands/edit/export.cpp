@@ -1,10 +1,14 @@
 #include <algorithm>
+#include <cstdio>
 #include <deque>
+#include <filesystem>
 #include "commands/edit/edit_commands.h"
 #include "commands/edit/filter_pieces.h"
 #include "commands/edit/number_text.h"
 #include "commands/edit/render_plan.h"
+#include "commands/export/temp_files.h"
 #include "core/app_error.h"
+#include "core/atomic_file.h"
 #include "core/text.h"
 #include "media/ffmpeg.h"
 
@@ -30,6 +34,32 @@ void on_progress_line(const AppHandle& handle, std::string_view line, double dur
     emit_progress(handle, std::clamp(*us / 1e6 / duration * 100.0, 0.0, 99.0));
 }
 
+// ffmpeg writes a hidden file beside the destination, renamed over it only once the render
+// succeeded: an earlier file there stays whole until then, and a failed or killed render
+// never leaves an unplayable file under the chosen name.
+class RenderTarget {
+public:
+    explicit RenderTarget(const std::filesystem::path& dest) : dest_(dest) {
+        export_::remove_stale_temp_files(dest_.parent_path());
+        temp_ = dest_.parent_path() / export_::temp_file_name();
+    }
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+    ~RenderTarget() {
+        std::error_code ignored;
+        if (!placed_) std::filesystem::remove(temp_, ignored);
+    }
+    const std::filesystem::path& temp() const { return temp_; }
+    void place() {
+        if (std::rename(temp_.c_str(), dest_.c_str()) != 0) throw AppError::io(errno_text("cannot replace", dest_));
+        placed_ = true;
+    }
+
+private:
+    std::filesystem::path dest_, temp_;
+    bool placed_ = false;
+};
+
 std::string failure_detail(const std::deque<std::string>& kept) {
     std::string out;
     size_t n = 0;
@@ -47,7 +77,8 @@ OJson edit_export(const AppHandle& handle, AppState& app, const std::string& pro
     const auto tracks = edit::load_tracks(*app.pool, project_id);
     const std::string aspect = edit::aspect_ratio(*app.pool, project_id);
     const auto silent = edit::silent_files(*app.media_store, edit::unmuted_clips(clips, tracks));
-    auto plan = edit::plan_render(clips, tracks, aspect, height, *app.media_store, dest_path,
+    RenderTarget target{std::filesystem::path(dest_path)};
+    auto plan = edit::plan_render(clips, tracks, aspect, height, *app.media_store, target.temp().string(),
                                   [&](const edit::EditClip& c) { return silent.count(c.file_path) > 0; });
 
     const auto exe = ffmpeg::prepare();
@@ -65,6 +96,7 @@ OJson edit_export(const AppHandle& handle, AppState& app, const std::string& pro
     }
     plan.text_dir.reset();
     if (exit_code != 0) throw AppError("E_FFMPEG", "导出失败: " + failure_detail(errors));
+    target.place();
     emit_progress(handle, 100);
     return OJson();
 }

@@ -1,18 +1,23 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace edit {
 // A directory of its own under the system's temporary directory, readable only by this
-// user (mkdtemp), removed with everything in it when the object goes away.
+// user (mkdtemp), removed with everything in it when the object goes away. While it exists
+// this process holds a lock on it, so that a later start can tell the directories that a
+// killed process left behind from those still in use.
 class PrivateTempDir {
 public:
-    // Makes "<tmp>/<prefix>XXXXXX"; "E_IO" when it cannot be made.
+    // Makes "<tmp>/<prefix>XXXXXX" for one of the prefixes below; "E_IO" when it cannot be made.
     explicit PrivateTempDir(const std::string& prefix);
     ~PrivateTempDir();
-    PrivateTempDir(PrivateTempDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+    PrivateTempDir(PrivateTempDir&& other) noexcept
+        : path_(std::exchange(other.path_, {})), lock_(std::exchange(other.lock_, -1)) {}
     PrivateTempDir& operator=(PrivateTempDir&& other) noexcept {
         std::swap(path_, other.path_);  // the other's destructor removes what was ours
+        std::swap(lock_, other.lock_);
         return *this;
     }
     PrivateTempDir(const PrivateTempDir&) = delete;
@@ -22,5 +27,14 @@ public:
 
 private:
     std::filesystem::path path_;
+    int lock_ = -1;
 };
+
+// The prefixes of the directories this program makes there.
+inline constexpr const char* kSubtitleDirPrefix = "vm_sub_";
+inline constexpr const char* kAsrDirPrefix = "vm_asr_";
+
+// Removes the directories of ours under the system's temporary directory that no process
+// holds any more and that were last changed over a minute ago (one just made is not locked yet).
+void remove_stale_temp_dirs();
 }  // namespace edit

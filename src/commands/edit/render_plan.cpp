@@ -53,7 +53,7 @@ std::string video_chain(size_t i, const EditClip& c, double lead, double shifted
 std::optional<PrivateTempDir> text_directory(const Classified& c) {
     if (c.subtitles.empty() && c.texts.empty()) return std::nullopt;
     try {
-        return PrivateTempDir("vm_sub_");
+        return PrivateTempDir(kSubtitleDirPrefix);
     } catch (const AppError&) {
         return std::nullopt;
     }
@@ -95,7 +95,7 @@ std::string output_target(const std::string& dest) {
 }
 
 RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<EditTrack>& tracks,
-                       std::string_view aspect, int32_t height, const MediaStore& store, const std::string& dest,
+                       std::string_view aspect, int32_t height, const MediaStore& store, const std::string& output,
                        const SilenceCheck& is_silent) {
     if (clips.empty()) throw AppError::param("timeline is empty");
     const Classified cls = classify(clips, tracks);
@@ -151,7 +151,7 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
     else
         plan.args.insert(plan.args.end(), {"-map", "[ao]", "-c:a", "aac"});
     plan.args.insert(plan.args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart", "-progress",
-                                       "pipe:1", "-nostats", output_target(dest)});
+                                       "pipe:1", "-nostats", "-f", "mp4", output_target(output)});
     return plan;
 }
 }  // namespace edit

@@ -38,8 +38,9 @@ struct RenderPlan {
 // Whether a media clip's file holds no sound; such a clip is left out of the mix.
 using SilenceCheck = std::function<bool(const EditClip&)>;
 
-// "E_PARAM" for a timeline without clips or without media clips.
+// The render into `output`, an MP4 file whatever its name says; "E_PARAM" for a timeline
+// without clips or without media clips.
 RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<EditTrack>& tracks,
-                       std::string_view aspect, int32_t height, const MediaStore& store, const std::string& dest,
+                       std::string_view aspect, int32_t height, const MediaStore& store, const std::string& output,
                        const SilenceCheck& is_silent);
 }  // namespace edit

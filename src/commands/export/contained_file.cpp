@@ -1,10 +1,12 @@
 #include "commands/export/contained_file.h"
+#include "commands/export/temp_files.h"
 #include "core/app_error.h"
 #include "core/atomic_file.h"
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -12,10 +14,10 @@ namespace export_ {
 namespace {
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// The directory `name` inside `parent`, created when missing; a link there is refused.
-int enter(int parent, const std::string& name, const fs::path& shown) {
+// The directory `name` inside `parent`, created when missing and asked to; a link there is refused.
+int enter(int parent, const std::string& name, const fs::path& shown, bool create) {
     int fd = ::openat(parent, name.c_str(), kDirFlags);
-    if (fd < 0 && errno == ENOENT) {
+    if (fd < 0 && errno == ENOENT && create) {
         if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST)
             throw AppError::io(errno_text("cannot create", shown));
         fd = ::openat(parent, name.c_str(), kDirFlags);
@@ -25,11 +27,9 @@ int enter(int parent, const std::string& name, const fs::path& shown) {
     if (fd < 0) throw AppError::io(errno_text("cannot open", shown));
     return fd;
 }
-}  // namespace
 
-ContainedFile::ContainedFile(const fs::path& root, std::string_view relative) : shown_(root / std::string(relative)) {
-    std::error_code ec;
-    fs::create_directories(root, ec);
+// The real directory that holds `relative`, walked from the root without following links.
+int open_parent(const fs::path& root, std::string_view relative, bool create) {
     int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) throw AppError::io(errno_text("cannot open", root));
     try {
@@ -38,31 +38,46 @@ ContainedFile::ContainedFile(const fs::path& root, std::string_view relative) : 
         for (size_t slash = relative.find('/'); slash != std::string_view::npos; slash = relative.find('/', start)) {
             const std::string part(relative.substr(start, slash - start));
             walked /= part;
-            const int next = enter(dir, part, walked);
+            const int next = enter(dir, part, walked, create);
             ::close(dir);
             dir = next;
             start = slash + 1;
         }
-        const std::string name(relative.substr(start));
-        const std::string part = name + ".part";
-        fd_ = ::openat(dir, part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ < 0) throw AppError::io(errno_text("cannot create", shown_.string() + ".part"));
-        name_ = name;
-        part_ = part;
-        dir_ = dir;
     } catch (...) {
         ::close(dir);
         throw;
     }
+    return dir;
 }
 
-ContainedFile::~ContainedFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlinkat(dir_, part_.c_str(), 0);
+std::string leaf_of(std::string_view relative) {
+    const size_t slash = relative.rfind('/');
+    return std::string(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
+}
+}  // namespace
+
+StagedFiles::Writer::Writer(StagedFiles& set, std::string_view relative)
+    : set_(set), relative_(relative), temp_(temp_file_name()), shown_(set.root_ / std::string(relative)) {
+    std::error_code ec;
+    fs::create_directories(set.root_, ec);
+    dir_ = open_parent(set.root_, relative, true);
+    fd_ = ::openat(dir_, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        const std::string text = errno_text("cannot create", shown_);
+        ::close(dir_);
+        throw AppError::io(text);
+    }
+}
+
+StagedFiles::Writer::~Writer() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlinkat(dir_, temp_.c_str(), 0);
+    }
     ::close(dir_);
 }
 
-void ContainedFile::write(std::string_view bytes) {
+void StagedFiles::Writer::write(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
@@ -73,13 +88,42 @@ void ContainedFile::write(std::string_view bytes) {
 
 // Not synced, like a plain copy: a package's files are large, and waiting for the disk
 // would cost more than reading and writing them.
-void ContainedFile::commit() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw AppError::io(errno_text("cannot write", shown_));
-    // rename replaces whatever stands at the name, a link included, without following it.
-    if (::renameat(dir_, part_.c_str(), dir_, name_.c_str()) != 0) throw AppError::io(errno_text("cannot replace", shown_));
-    committed_ = true;
+void StagedFiles::Writer::finish() {
+    if (::close(std::exchange(fd_, -1)) != 0) {
+        const std::string text = errno_text("cannot write", shown_);
+        ::unlinkat(dir_, temp_.c_str(), 0);
+        throw AppError::io(text);
+    }
+    std::lock_guard lock(set_.mutex_);
+    set_.finished_.push_back({relative_, temp_});
+}
+
+void StagedFiles::place() {
+    std::lock_guard lock(mutex_);
+    for (; placed_ < finished_.size(); ++placed_) {
+        const Finished& f = finished_[placed_];
+        const int dir = open_parent(root_, f.relative, false);
+        // rename replaces whatever stands at the name, a link included, without following it.
+        const int rc = ::renameat(dir, f.temp.c_str(), dir, leaf_of(f.relative).c_str());
+        const int err = errno;
+        ::close(dir);
+        if (rc != 0) {
+            errno = err;
+            throw AppError::io(errno_text("cannot replace", root_ / f.relative));
+        }
+    }
+}
+
+StagedFiles::~StagedFiles() {
+    for (size_t i = placed_; i < finished_.size(); ++i) {
+        try {
+            const int dir = open_parent(root_, finished_[i].relative, false);
+            ::unlinkat(dir, finished_[i].temp.c_str(), 0);
+            ::close(dir);
+        } catch (const AppError&) {
+            // Its directory is gone or replaced: the next start removes what is left.
+        }
+    }
 }
 
 }  // namespace export_

@@ -3,6 +3,7 @@
 #include "commands/export/output_file.h"
 #include "commands/export/timeline_rows.h"
 #include "commands/export/xml_text.h"
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -68,13 +69,14 @@ OJson export_fcpxml(AppState& app, const std::string& episode_id, const std::str
         export_::copy_file_to(*source, fs::path(dir) / file_name);
 
         const std::string id = "a" + std::to_string(k);
-        const std::string d = seconds(row.duration_s);
+        const int64_t duration = std::max<int64_t>(row.duration_s, 0);  // a broken length counts as none
+        const std::string d = seconds(duration);
         assets += line(6, "asset",
                        {{"id", id}, {"name", name}, {"start", "0s"}, {"duration", d}, {"hasVideo", "1"}, {"hasAudio", "1"}});
         assets += line(0, "media-rep", {{"kind", "original-media"}, {"src", "./" + file_name}}, true);
         assets += end_line(6, "asset");
         clips += line(12, "asset-clip", {{"ref", id}, {"offset", seconds(offset)}, {"duration", d}, {"name", name}}, true);
-        offset += row.duration_s;
+        offset += duration;
         ++exported;
     }
     if (exported == 0) throw AppError("E_EMPTY", "no selected takes to export");

@@ -1,5 +1,6 @@
 #include "commands/export/import_guard.h"
 #include "core/app_error.h"
+#include "queue/task_request.h"
 
 namespace export_ {
 namespace {
@@ -16,10 +17,12 @@ std::unordered_set<std::string> ids_of(const std::vector<R>& records, F id) {
 
 ImportGuard::ImportGuard(SQLite::Database& db, const Package& package)
     : package_(package),
+      assets_(ids_of(package.assets, [](const PkAsset& a) { return a.id; })),
       episodes_(ids_of(package.episodes, [](const PkEpisode& e) { return e.id; })),
       shots_(ids_of(package.shots, [](const PkShot& s) { return s.id; })),
       tasks_(ids_of(package.gen_tasks, [](const PkTask& t) { return t.id; })),
       takes_(ids_of(package.takes, [](const PkTake& t) { return t.id; })),
+      project_exists_(db, "SELECT id FROM project WHERE id=?"),
       asset_owner_(db, "SELECT project_id FROM asset WHERE id=?"),
       episode_owner_(db, "SELECT project_id FROM episode WHERE id=?"),
       shot_owner_(db, "SELECT e.project_id FROM shot s JOIN episode e ON e.id=s.episode_id WHERE s.id=?"),
@@ -43,6 +46,18 @@ void ImportGuard::refuse_foreign(SQLite::Statement& query, const std::string& id
         throw AppError::param(std::string(what) + " " + id + " belongs to another project");
 }
 
+void ImportGuard::refuse_foreign_request(const PkTask& task) {
+    const auto request = TaskRequest::parse(task.request);
+    if (!request) return;  // the queue cannot read it either: such a task never runs
+    if (request->project_id != package_.project.id && owner(project_exists_, request->project_id))
+        throw AppError::param("task " + task.id + " names another project");
+    if (request->episode_id && !episodes_.contains(*request->episode_id))
+        refuse_foreign(episode_owner_, *request->episode_id, "episode");
+    if (request->shot_id && !shots_.contains(*request->shot_id)) refuse_foreign(shot_owner_, *request->shot_id, "shot");
+    if (request->asset_id && !assets_.contains(*request->asset_id))
+        refuse_foreign(asset_owner_, *request->asset_id, "asset");
+}
+
 void ImportGuard::check_rows() {
     const std::string& project = package_.project.id;
     for (const auto& a : package_.assets) {
@@ -60,7 +75,10 @@ void ImportGuard::check_rows() {
     }
     for (const auto& sa : package_.shot_assets)
         if (!shots_.contains(sa.shot_id)) refuse_foreign(shot_owner_, sa.shot_id, "shot");
-    for (const auto& g : package_.gen_tasks) refuse_foreign(task_owner_, g.id, "task");
+    for (const auto& g : package_.gen_tasks) {
+        refuse_foreign(task_owner_, g.id, "task");
+        refuse_foreign_request(g);
+    }
     for (const auto& t : package_.takes) {
         refuse_foreign(take_owner_, t.id, "take");
         if (t.shot_id && !shots_.contains(*t.shot_id)) refuse_foreign(shot_owner_, *t.shot_id, "shot");

@@ -11,7 +11,9 @@ namespace export_ {
 // Keeps an import from changing another project's data. A row belongs to the project of
 // its chain of parents (a task and an asset image take: to the project their request
 // names); a package is refused ("E_PARAM") when a record's key already exists locally
-// under another project, or when a record hangs under another project's row.
+// under another project, when a record hangs under another project's row, or when a task's
+// request names another project or its episode, shot or asset (a retried task would write
+// its take there).
 class ImportGuard {
 public:
     ImportGuard(SQLite::Database& db, const Package& package);
@@ -23,10 +25,12 @@ public:
 private:
     std::optional<std::string> owner(SQLite::Statement& query, const std::string& id);
     void refuse_foreign(SQLite::Statement& query, const std::string& id, const char* what);
+    void refuse_foreign_request(const PkTask& task);
 
     const Package& package_;
-    std::unordered_set<std::string> episodes_, shots_, tasks_, takes_;
-    SQLite::Statement asset_owner_, episode_owner_, shot_owner_, task_owner_, take_owner_, thumb_users_;
+    std::unordered_set<std::string> assets_, episodes_, shots_, tasks_, takes_;
+    SQLite::Statement project_exists_, asset_owner_, episode_owner_, shot_owner_, task_owner_, take_owner_,
+        thumb_users_;
 };
 
 }  // namespace export_

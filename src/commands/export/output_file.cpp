@@ -1,7 +1,7 @@
 #include "commands/export/output_file.h"
 #include "core/app_error.h"
 #include "core/atomic_file.h"
-#include "db/ids.h"
+#include "commands/export/temp_files.h"
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,7 +22,8 @@ struct Fd {
 OutputFile::OutputFile(fs::path dest) : dest_(std::move(dest)) {
     // A name of its own in the destination's directory, so a long file name cannot overflow
     // and two exports to the same name never share a temporary file.
-    temp_ = dest_.parent_path() / (".velmora-" + db::new_id() + ".part");
+    remove_stale_temp_files(dest_.parent_path());
+    temp_ = dest_.parent_path() / temp_file_name();
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ < 0) throw AppError::io(errno_text("cannot create", dest_));
 }

@@ -8,7 +8,8 @@ namespace export_ {
 // A file written beside its destination under a fresh hidden name and renamed over the
 // destination only once it is complete: a failure leaves an earlier file of that name as
 // it was, and a link standing at the destination is replaced, never followed. Like a plain
-// copy it does not wait for the disk.
+// copy it does not wait for the disk. Temporary files that killed exports left in that
+// directory long ago are removed first.
 class OutputFile {
 public:
     explicit OutputFile(std::filesystem::path dest);

@@ -3,6 +3,7 @@
 #include "commands/export/output_file.h"
 #include "commands/export/timeline_rows.h"
 #include "core/text.h"
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -14,6 +15,20 @@ std::string srt_time(int64_t s) {
                   s % 60);
     return text;
 }
+
+// The cue's text: the trimmed dialogue without its blank lines, since a blank line ends a cue
+// and whatever follows it would read as a cue of its own.
+std::string cue_text(std::string_view dialogue) {
+    const std::string trimmed = text::trim(dialogue);
+    std::string out;
+    for (size_t start = 0; start <= trimmed.size();) {
+        const size_t end = std::min(trimmed.find('\n', start), trimmed.size());
+        const std::string_view line = std::string_view(trimmed).substr(start, end - start);
+        if (!text::is_blank(line)) out.append(out.empty() ? "" : "\n").append(line);
+        start = end + 1;
+    }
+    return out;
+}
 }  // namespace
 
 OJson export_srt(AppState& app, const std::string& episode_id, const std::string& dir) {
@@ -23,10 +38,11 @@ OJson export_srt(AppState& app, const std::string& episode_id, const std::string
     std::string srt;
     int64_t t = 0, n = 0;
     for (const auto& row : timeline.rows) {
+        if (row.duration_s < 0) continue;  // a broken length counts as none: no time, no cue
         const int64_t start = t;
         t += row.duration_s;
         if (!row.dialogue) continue;
-        const std::string line = text::trim(*row.dialogue);
+        const std::string line = cue_text(*row.dialogue);
         if (line.empty()) continue;
         ++n;
         srt += std::to_string(n) + "\n" + srt_time(start) + " --> " + srt_time(t) + "\n" + line + "\n\n";

@@ -44,10 +44,10 @@ std::optional<uint64_t> ZipReader::find(const std::string& name) const {
 }
 
 ZipReader::Stream ZipReader::open(uint64_t index) const {
+    const Entry declared = entry(index);
     zip_file_t* file = zip_fopen_index(zip_, index, 0);
-    const std::string name = zip_get_name(zip_, index, 0) ? zip_get_name(zip_, index, 0) : "";
-    if (!file) throw AppError::io(src_.string() + ": " + name + ": " + zip_strerror(zip_));
-    return Stream(file, name);
+    if (!file) throw AppError::io(src_.string() + ": " + declared.name + ": " + zip_strerror(zip_));
+    return Stream(file, declared.name, declared.size);
 }
 
 ZipReader::Stream::~Stream() {
@@ -57,6 +57,9 @@ ZipReader::Stream::~Stream() {
 size_t ZipReader::Stream::read(char* buffer, size_t size) {
     const zip_int64_t n = zip_fread(file_, buffer, size);
     if (n < 0) throw AppError::io(name_ + ": " + zip_file_strerror(file_));
+    // A small archive may inflate without end: only the declared size is believed.
+    if (static_cast<uint64_t>(n) > remaining_) throw AppError::io(name_ + ": more data than its header declares");
+    remaining_ -= static_cast<uint64_t>(n);
     return static_cast<size_t>(n);
 }
 

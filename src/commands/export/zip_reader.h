@@ -31,11 +31,14 @@ public:
     Entry entry(uint64_t index) const;
     std::optional<uint64_t> find(const std::string& name) const;
 
-    // One entry's data in pieces; its checksum is verified when the end is reached.
+    // One entry's data in pieces; its checksum is verified when the end is reached, and data
+    // beyond the size its header declares is refused before it is handed out.
     class Stream {
     public:
-        Stream(zip_file* file, std::string name) : file_(file), name_(std::move(name)) {}
-        Stream(Stream&& other) noexcept : file_(std::exchange(other.file_, nullptr)), name_(std::move(other.name_)) {}
+        Stream(zip_file* file, std::string name, uint64_t declared)
+            : file_(file), name_(std::move(name)), remaining_(declared) {}
+        Stream(Stream&& other) noexcept
+            : file_(std::exchange(other.file_, nullptr)), name_(std::move(other.name_)), remaining_(other.remaining_) {}
         Stream& operator=(Stream&&) = delete;
         ~Stream();
         size_t read(char* buffer, size_t size);  // 0 at the end
@@ -43,6 +46,7 @@ public:
     private:
         zip_file* file_;
         std::string name_;
+        uint64_t remaining_;
     };
     Stream open(uint64_t index) const;
 

@@ -4,6 +4,7 @@
 #include "shell/asset_scope.h"
 #include "shell/facilities/app_context.h"
 #include "shell/facilities/navigation.h"
+#include "shell/loopback_port.h"
 #include "shell/serve_server.h"
 #include <httplib.h>
 #include <openssl/crypto.h>
@@ -67,6 +68,7 @@ MediaProxy::MediaProxy(fs::path media_root) : impl_(std::make_unique<Impl>()) {
         return httplib::Server::HandlerResponse::Handled;
     });
     server.Get(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) { impl_->serve(req, res); });
+    refuse_port_sharing(server);  // no other process may take part of the page's media requests
     impl_->port = server.bind_to_any_port("127.0.0.1");
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
 }

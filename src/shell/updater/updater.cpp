@@ -7,7 +7,8 @@ namespace updater {
 Updater::Updater(Config config) : config_(std::move(config)) {}
 
 std::optional<Release> Updater::check() {
-    if (config_.public_key.empty()) throw UpdateError("this build of Velmora has no update key, so it takes no updates");
+    // A build without a key could verify no package, so for it there is never an update.
+    if (config_.public_key.empty()) return std::nullopt;
     const std::string url = fill_endpoint(config_.endpoint, config_.target, config_.arch, config_.current_version);
     const Answer answer = fetch_text(url);
     auto release = read_release(answer.status, answer.body, config_.target + "-" + config_.arch, config_.current_version);

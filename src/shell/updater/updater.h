@@ -24,7 +24,8 @@ class Updater {
 public:
     explicit Updater(Config config);
 
-    // The newer release on offer, or none. Remembers it for install().
+    // The newer release on offer, or none (always none without a public key). Remembers it
+    // for install().
     std::optional<Release> check();
     // Installs the release last offered (checking first when there is none). Throws
     // UpdateError; on failure the installed application is left as it was.

@@ -1,6 +1,9 @@
 import type { CutoutReply, CutoutRequest } from './cutout.worker';
 
-/** A run that takes longer has failed: the worker is ended, and the next run starts a fresh one. */
+/**
+ * A run that takes longer has failed for its caller. The worker goes on (loading the model is
+ * most of a first run), so trying again finds it further along; a worker that fails is ended.
+ */
 export const CUTOUT_TIMEOUT_MS = 60_000;
 
 /** Where the model and runtime files are served, beside the application, on the page's own origin. */
@@ -41,7 +44,10 @@ export function removeBackground(image: Blob, timeoutMs = CUTOUT_TIMEOUT_MS): Pr
   const id = nextId++;
   const request: CutoutRequest = { id, image, publicPath: new URL(CUTOUT_FILES_PATH, location.href).href };
   return new Promise<Blob>((resolve, reject) => {
-    const timer = setTimeout(() => stopWorker(new Error('cutout timed out')), timeoutMs);
+    const timer = setTimeout(() => {
+      pending.delete(id);
+      reject(new Error('cutout timed out'));
+    }, timeoutMs);
     pending.set(id, {
       resolve: (result) => {
         clearTimeout(timer);

@@ -32,11 +32,17 @@ export function cardGradient(id: string): string {
   return `linear-gradient(135deg, hsl(${h} 18% 24%), hsl(${(h + 40) % 360} 16% 14%))`;
 }
 
-/** The age to show: a number, or the integer a text begins with; none unless above 0. */
-export function shownAge(extra: Extra): number | undefined {
+/** The stored age: a number, or the integer that a text begins with. */
+export function storedAge(extra: Extra): number | undefined {
   const age = extra.age;
   const value = typeof age === 'number' ? age : parseInt(String(age ?? ''), 10);
-  return Number.isFinite(value) && value > 0 ? value : undefined;
+  return Number.isFinite(value) ? value : undefined;
+}
+
+/** The age to show: the stored age when it is above 0. */
+export function shownAge(extra: Extra): number | undefined {
+  const age = storedAge(extra);
+  return age !== undefined && age > 0 ? age : undefined;
 }
 
 export const MAX_AGE = 200;

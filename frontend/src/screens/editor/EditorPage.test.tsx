@@ -2,6 +2,7 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import { describe, expect, it } from 'vitest';
 import type { EditClip, Timeline } from '../../bridge/types';
 import { fail, renderApp } from '../../../tests/support/renderApp';
+import { toastStore } from '../../stores/toast';
 import { clip, overlay, track } from './testClips';
 
 // The editor over the fake native side: a stored timeline of two shots and a subtitle.
@@ -102,6 +103,11 @@ describe('timeline editor', () => {
       edit_gen_subtitles_asr: fail('E_PARAM', '语音识别未返回字幕(可能无人声)'),
     });
     await waitFor(() => expect(block('c1')).toBeInTheDocument());
+    // Every toast shown, also those that expired before the last call ended on a busy machine.
+    const shown: string[][] = [];
+    const stopWatching = toastStore.subscribe((state, previous) =>
+      state.toasts.filter((toast) => !previous.toasts.includes(toast)).forEach((toast) => shown.push([toast.text, String(toast.type)])),
+    );
     for (const entry of ['按台词生成(离线)', 'AI 语音识别(精确)']) {
       await app.user.click(button('一键字幕'));
       await app.user.click(screen.getByRole('menuitem', { name: new RegExp(entry.replace(/[()]/g, '\\$&')) }));
@@ -115,7 +121,8 @@ describe('timeline editor', () => {
       'edit_save',
       'edit_gen_subtitles_asr',
     ]);
-    expect(screen.getAllByRole('status').map((s) => [s.textContent, s.dataset.toastType])).toEqual(
+    stopWatching();
+    expect(shown).toEqual(
       expect.arrayContaining([
         ['没有可用于生成字幕的台词', 'warning'],
         ['正在识别配音, 请稍候…', 'info'],

@@ -25,19 +25,18 @@ type MosaicOperation = { id: string; mode: 'move' | 'resize' } | null;
  */
 export function Preview({ clips, playhead, selected, aspect, videoRef, onVideoSize, onSelect, onChange }: PreviewProps) {
   const box = useRef<HTMLDivElement>(null);
-  /** The subtitle or caption being moved on the picture. */
-  const moving = useRef<string | null>(null);
+  const moving = useRef(false);
   const mosaic = useRef<MosaicOperation>(null);
   const [editing, setEditing] = useState<string | null>(null);
   const { subtitle, texts, mosaics } = overlaysAt(clips, playhead);
 
-  const startMove = (id: string, e: PointerEvent<HTMLElement>) => {
+  const startMove = (id: string) => (e: PointerEvent<HTMLElement>) => {
     e.stopPropagation();
     onSelect(id);
     capturePointer(e);
-    moving.current = id;
+    moving.current = true;
   };
-  const startMosaic = (id: string, mode: 'move' | 'resize', e: PointerEvent<HTMLElement>) => {
+  const startMosaic = (id: string, mode: 'move' | 'resize') => (e: PointerEvent<HTMLElement>) => {
     e.stopPropagation();
     onSelect(id);
     capturePointer(e);
@@ -50,7 +49,7 @@ export function Preview({ clips, playhead, selected, aspect, videoRef, onVideoSi
     const x = boxFraction(e.clientX, rect.left, rect.width);
     const y = boxFraction(e.clientY, rect.top, rect.height);
     const operation = mosaic.current;
-    if (moving.current) onChange(moving.current, (c) => ({ ...c, pos_x: x, pos_y: y }));
+    if (moving.current && selected) onChange(selected, (c) => ({ ...c, pos_x: x, pos_y: y }));
     else if (operation?.mode === 'move') onChange(operation.id, (c) => ({ ...c, pos_x: x, pos_y: y }));
     else if (operation?.mode === 'resize')
       onChange(operation.id, (c) => ({
@@ -60,7 +59,7 @@ export function Preview({ clips, playhead, selected, aspect, videoRef, onVideoSi
   };
 
   const onPointerUp = (e: PointerEvent) => {
-    moving.current = null;
+    moving.current = false;
     mosaic.current = null;
     releasePointer(e);
   };
@@ -86,7 +85,7 @@ export function Preview({ clips, playhead, selected, aspect, videoRef, onVideoSi
             onLoadedMetadata={(e) => onVideoSize(e.currentTarget.videoWidth, e.currentTarget.videoHeight)}
           />
           {texts.map((clip) => (
-            <TextOverlay key={clip.id} clip={clip} selected={clip.id === selected} onPress={(e) => startMove(clip.id, e)} />
+            <TextOverlay key={clip.id} clip={clip} selected={clip.id === selected} onPress={startMove(clip.id)} />
           ))}
           {subtitle &&
             (editing === subtitle.id ? (
@@ -94,9 +93,9 @@ export function Preview({ clips, playhead, selected, aspect, videoRef, onVideoSi
             ) : (
               <SubtitleOverlay
                 clip={subtitle}
-                onPress={(e) => startMove(subtitle.id, e)}
+                onPress={startMove(subtitle.id)}
                 onEdit={() => {
-                  moving.current = null;
+                  moving.current = false;
                   onSelect(subtitle.id);
                   setEditing(subtitle.id);
                 }}
@@ -108,8 +107,8 @@ export function Preview({ clips, playhead, selected, aspect, videoRef, onVideoSi
               clip={clip}
               aspect={aspect}
               selected={clip.id === selected}
-              onMove={(e) => startMosaic(clip.id, 'move', e)}
-              onResize={(e) => startMosaic(clip.id, 'resize', e)}
+              onMove={startMosaic(clip.id, 'move')}
+              onResize={startMosaic(clip.id, 'resize')}
             />
           ))}
         </div>

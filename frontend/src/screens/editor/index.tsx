@@ -43,16 +43,11 @@ export default function EditorPage() {
   const episodeExport = useEpisodeExport(projectId, closeMenu);
   useLeaveGuard(dirty);
 
-  const selectedClip = selected === null ? undefined : lists.clips.find((c) => c.id === selected);
-  const hasClips = lists.clips.length > 0;
-  const length = timelineLength(lists.clips);
-
-  // The preview (there while the timeline has clips) shows the frame under the playhead once
-  // the media have their addresses.
+  // The preview shows the frame under the playhead once the timeline and the media are there.
   const { seek, now } = playback;
   useEffect(() => {
-    if (hasClips && mediaReady) seek(now());
-  }, [hasClips, mediaReady, seek, now]);
+    if (loaded && mediaReady) seek(now());
+  }, [loaded, mediaReady, seek, now]);
 
   const onClipMenu = useCallback((clip: EditClip, place: MenuPlace) => setMenu({ kind: 'clip', clipId: clip.id, place }), []);
   const onTrackMenu = useCallback((idx: number, place: MenuPlace) => setMenu({ kind: 'track', idx, place }), []);
@@ -60,6 +55,10 @@ export default function EditorPage() {
     (clipId: string, anchor: Element) => setMenu({ kind: 'transition', clipId, place: below(anchor) }),
     [],
   );
+
+  const selectedClip = selected === null ? undefined : lists.clips.find((c) => c.id === selected);
+  const hasClips = lists.clips.length > 0;
+  const length = timelineLength(lists.clips);
 
   return (
     <div className="vm-slide flex h-full min-h-[560px] flex-col gap-3 p-4">

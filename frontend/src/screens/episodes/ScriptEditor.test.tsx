@@ -241,7 +241,11 @@ describe('script editor', () => {
 
     expect(editor.key({ key: 'Home', ctrlKey: true, shiftKey: true })).toBe(true);
     expect(editor.field.value).toBe(lines.join('\n'));
-    expect([editor.field.selectionStart, editor.field.selectionEnd, editor.field.selectionDirection]).toEqual([0, editor.field.value.length, 'backward']);
+    expect([editor.field.selectionStart, editor.field.selectionEnd, editor.field.selectionDirection]).toEqual([
+      0,
+      editor.field.value.length,
+      'backward',
+    ]);
   });
 
   it('pages by the editor’s view, keeping the column, and extends a selection with Shift', () => {
@@ -260,7 +264,9 @@ describe('script editor', () => {
     expect(editor.scroller.scrollTop).toBe(19 * 20);
     editor.key({ key: 'PageDown', shiftKey: true });
     expect(at()).toEqual([38, 3]);
-    expect(editor.field.value.slice(editor.field.selectionStart, editor.field.selectionEnd)).toBe(['e 019', ...lines.slice(20, 38), 'lin'].join('\n'));
+    expect(editor.field.value.slice(editor.field.selectionStart, editor.field.selectionEnd)).toBe(
+      ['e 019', ...lines.slice(20, 38), 'lin'].join('\n'),
+    );
     editor.key({ key: 'PageUp' });
     editor.key({ key: 'PageUp' });
     editor.key({ key: 'PageUp' });

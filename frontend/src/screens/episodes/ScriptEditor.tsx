@@ -97,8 +97,10 @@ export function ScriptEditor({ value, onChange, names, onBlur, onSave, placehold
     if (text === field.text) return;
     history.reset(text);
     field.replace(text, field.selection, false);
+    // The field lives outside React's state: one more render shows its new text.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     redraw((n) => n + 1);
-  });
+  }, [value, field, history]);
 
   useEffect(() => () => clearTimeout(compaction.current), []);
 

@@ -39,9 +39,19 @@ describe('marking a line', () => {
     ['the earlier of two names starting together wins', '林夏雪来了', ['林夏', '林夏雪'], '[name:林夏]雪来了'],
     ['a longer name listed first wins', '林夏雪来了', ['林夏雪', '林夏'], '[name:林夏雪]来了'],
     ['names are trimmed and blank names ignored', '见到阿明', ['  阿明 ', '   ', ''], '见到[name:阿明]'],
-    ['names made of pattern characters match literally', 'C++ and a.b (x) [y]', ['C++', 'a.b', '(x)', '[y]'], '[name:C++] and [name:a.b] [name:(x)] [name:[y]]'],
+    [
+      'names made of pattern characters match literally',
+      'C++ and a.b (x) [y]',
+      ['C++', 'a.b', '(x)', '[y]'],
+      '[name:C++] and [name:a.b] [name:(x)] [name:[y]]',
+    ],
     ['a dot in a name is no wildcard', 'axb', ['a.b'], 'axb'],
-    ['names that spell entities match raw text only', 'Tom & Amp said <lt> > gt', ['amp', 'lt', 'gt', '&'], 'Tom [name:&] Amp said <[name:lt]> > [name:gt]'],
+    [
+      'names that spell entities match raw text only',
+      'Tom & Amp said <lt> > gt',
+      ['amp', 'lt', 'gt', '&'],
+      'Tom [name:&] Amp said <[name:lt]> > [name:gt]',
+    ],
     ['angle brackets are plain text', '<b>bold</b>', ['b'], '<[name:b]>[name:b]old</[name:b]>'],
     ['an empty line has no pieces', '', ['林夏'], ''],
   ];
@@ -52,7 +62,43 @@ describe('marking a line', () => {
 
 // Deterministic random texts over an alphabet of everything that could upset the layer.
 function randomTexts(count: number, seed = 7): string[] {
-  const alphabet = ['a', ' ', '\t', '\u3000', '&', '<', '>', '"', "'", ';', '#', '\n', '\r', '\r\n', '：', ':', '场', '3', '内景', '林夏', '雪', 'amp', 'lt', 'gt', 'INT', '.', '—', '日', '夜', '【', '$', '(', '\\', '\u0000', '😀'];
+  const alphabet = [
+    'a',
+    ' ',
+    '\t',
+    '\u3000',
+    '&',
+    '<',
+    '>',
+    '"',
+    "'",
+    ';',
+    '#',
+    '\n',
+    '\r',
+    '\r\n',
+    '：',
+    ':',
+    '场',
+    '3',
+    '内景',
+    '林夏',
+    '雪',
+    'amp',
+    'lt',
+    'gt',
+    'INT',
+    '.',
+    '—',
+    '日',
+    '夜',
+    '【',
+    '$',
+    '(',
+    '\\',
+    '\u0000',
+    '😀',
+  ];
   let state = seed;
   const next = () => {
     state = (state * 1103515245 + 12345) % 2147483648;
@@ -71,7 +117,12 @@ describe('the marked layer holds exactly the text of the field', () => {
       const { total, lines } = lineWindow(normalizeLineBreaks(text));
       expect(lines).toHaveLength(total);
       expect(lines.join('\n')).toBe(field.value);
-      for (const line of lines) expect(highlightLine(line, matcher).map((p) => p.text).join('')).toBe(line);
+      for (const line of lines)
+        expect(
+          highlightLine(line, matcher)
+            .map((p) => p.text)
+            .join(''),
+        ).toBe(line);
     }
   });
 });

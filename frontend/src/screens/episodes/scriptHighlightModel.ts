@@ -25,11 +25,7 @@ function escapeRegExp(text: string): string {
   return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
 
-const HEADINGS = [
-  /^\s*[「【]?\s*场\s*[0-9一二三四五六七八九十]/,
-  /内景|外景|[日夜] ?\u2014/,
-  /^\s*(?:INT|EXT)[.\s]/i,
-];
+const HEADINGS = [/^\s*[「【]?\s*场\s*[0-9一二三四五六七八九十]/, /内景|外景|[日夜] ?\u2014/, /^\s*(?:INT|EXT)[.\s]/i];
 
 // Leading white space, a speaker of 1 to 10 UTF-16 units without a colon, the colon, the rest.
 const DIALOGUE = /^(\s*)([^:：]{1,10})([:：])([\s\S]*)$/;

@@ -3,8 +3,8 @@ import type { Project } from '../../bridge/api/project';
 import { useT } from '../../i18n/useT';
 import { Badge } from '../../ui';
 import { CardCover } from './CardCover';
+import { CARD_HEIGHT } from './gridModel';
 import { coverGradient, coverTag } from './homeModel';
-import { useInView } from './useInView';
 import { useExportPackage } from './usePackages';
 
 export interface ProjectCardProps {
@@ -12,25 +12,21 @@ export interface ProjectCardProps {
   onOpen: (projectId: string) => void;
 }
 
-/**
- * One production: a click opens it. Its cover is looked for only while the card is on screen;
- * the gradient stays behind it whatever becomes of the cover.
- */
+/** One production: a click opens it. The gradient stays behind the cover whatever becomes of it. */
 export function ProjectCard({ project, onOpen }: ProjectCardProps) {
   const t = useT();
-  const [ref, inView] = useInView<HTMLLIElement>();
   const exporting = useExportPackage();
   const tag = coverTag(project);
 
   return (
-    <li ref={ref} className="group relative [contain-intrinsic-size:auto_262px] [content-visibility:auto]">
+    <li className="group relative" style={{ height: CARD_HEIGHT }}>
       <button
         type="button"
         onClick={() => onOpen(project.id)}
         className="flex h-full w-full flex-col overflow-hidden rounded-xl border border-line bg-card text-left transition-colors hover:border-line-btn"
       >
         <div className="relative h-[150px] w-full shrink-0 overflow-hidden" style={{ background: coverGradient(project.id) }}>
-          {inView && <CardCover project={project} />}
+          <CardCover project={project} />
           <div className="absolute top-3 right-12 left-3 truncate font-mono text-[10.5px] text-t2">{tag}</div>
           <h3 className="absolute right-3 bottom-3 left-3 line-clamp-2 text-[22px] leading-tight font-bold [overflow-wrap:anywhere] text-white">
             {project.title}

@@ -1,30 +1,65 @@
+import { useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { useVirtualizer } from '@tanstack/react-virtual';
 import type { Project } from '../../bridge/api/project';
 import { useT } from '../../i18n/useT';
 import { ProjectCard } from './ProjectCard';
+import { CARD_HEIGHT, columnCount, GRID_GAP, gridRows } from './gridModel';
+import { useElementWidth } from './useElementWidth';
 
 export interface ProjectGridProps {
   projects: readonly Project[];
   onOpen: (projectId: string) => void;
   onNew: () => void;
+  /** The pane the grid scrolls in. */
+  scrollRef: RefObject<HTMLElement | null>;
 }
 
-/** The cards in columns of at least 300 px, then the tile that starts a new project. */
-export function ProjectGrid({ projects, onOpen, onNew }: ProjectGridProps) {
+/**
+ * The cards in columns of at least 300 px, then the tile that starts a new project. Only the
+ * rows on screen (and two either side) are drawn, so hundreds of projects open as fast as ten.
+ */
+export function ProjectGrid({ projects, onOpen, onNew, scrollRef }: ProjectGridProps) {
   const t = useT();
+  const gridRef = useRef<HTMLDivElement>(null);
+  const columns = columnCount(useElementWidth(gridRef));
+  const rows = gridRows([...projects, null], columns);
+  const [offset, setOffset] = useState(0);
+  useLayoutEffect(() => setOffset(gridRef.current?.offsetTop ?? 0), []);
+  // The grid is not compiled by the React Compiler; the virtualizer renders it again itself.
+  // eslint-disable-next-line react-hooks/incompatible-library
+  const virtualizer = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: () => CARD_HEIGHT + GRID_GAP,
+    overscan: 2,
+    scrollMargin: offset,
+  });
+
   return (
-    <ul className="mt-6 grid gap-4" style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(300px, 1fr))' }}>
-      {projects.map((project) => (
-        <ProjectCard key={project.id} project={project} onOpen={onOpen} />
-      ))}
-      <li>
-        <button
-          type="button"
-          onClick={onNew}
-          className="flex h-full min-h-[260px] w-full items-center justify-center rounded-xl border border-dashed border-line-btn text-[14px] text-t3 transition-colors hover:border-accent hover:text-accent"
+    <div ref={gridRef} className="relative mt-6" style={{ height: virtualizer.getTotalSize() - GRID_GAP }}>
+      {virtualizer.getVirtualItems().map((row) => (
+        <ul
+          key={row.key}
+          className="absolute inset-x-0 grid"
+          style={{ top: row.start - offset, gap: GRID_GAP, gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}
         >
-          {t('projects.newProject')}
-        </button>
-      </li>
-    </ul>
+          {rows[row.index].map((project) =>
+            project ? (
+              <ProjectCard key={project.id} project={project} onOpen={onOpen} />
+            ) : (
+              <li key="new" style={{ height: CARD_HEIGHT }}>
+                <button
+                  type="button"
+                  onClick={onNew}
+                  className="flex h-full w-full items-center justify-center rounded-xl border border-dashed border-line-btn text-[14px] text-t3 transition-colors hover:border-accent hover:text-accent"
+                >
+                  {t('projects.newProject')}
+                </button>
+              </li>
+            ),
+          )}
+        </ul>
+      ))}
+    </div>
   );
 }

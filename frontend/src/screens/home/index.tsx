@@ -1,3 +1,4 @@
+import { useRef } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { useProjects } from '../../bridge/hooks';
 import { useT } from '../../i18n/useT';
@@ -15,13 +16,14 @@ export default function HomePage() {
   const projects = useProjects();
   const importing = useImportPackage();
   const newProject = useNewProject();
+  const pane = useRef<HTMLDivElement>(null);
 
   return (
     <div className="flex h-full flex-col">
       <PageTitleBar crumb={t('projects.title')} />
-      <div className="vm-slide flex-1 overflow-y-auto px-8 py-6">
+      <div ref={pane} className="vm-slide relative flex-1 overflow-y-auto px-8 py-6">
         <HomeHeader onSettings={() => navigate('/settings')} onImport={() => void importing.run()} importing={importing.pending} />
-        <ProjectGrid projects={projects.data ?? []} onOpen={(id) => navigate(`/p/${id}`)} onNew={newProject.show} />
+        <ProjectGrid projects={projects.data ?? []} onOpen={(id) => navigate(`/p/${id}`)} onNew={newProject.show} scrollRef={pane} />
         <NewProjectDialog dialog={newProject} />
       </div>
     </div>

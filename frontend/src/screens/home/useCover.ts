@@ -9,11 +9,14 @@ import { createLimiter } from '../../lib/limiter';
 // two run at once, and a card that leaves the screen gives up its place in the line.
 const decodeSlots = createLimiter(2);
 
+// Twice the widest a card gets: sharp on a high-density screen, small in the cache.
+const COVER_MAX_SIDE = 960;
+
 async function lastFrameOf(path: string): Promise<string> {
   await mediaRoot();
   const url = mediaSrc(path);
   if (!url) throw new Error('no address for the cover video');
-  return extractLastFrame(url);
+  return extractLastFrame(url, { maxSide: COVER_MAX_SIDE });
 }
 
 /**

@@ -18,11 +18,19 @@ describe('whole-episode generation', () => {
   const est = (credits: number, balance: number) => ({ credits, balance, sufficient: balance >= credits });
   it.each<[string, EstimateReply[], ReturnType<typeof planBatch>]>([
     ['three shots at 30 with 50 left stop', [est(30, 50), est(30, 50), est(30, 50)], { kind: 'insufficient', balance: 50 }],
-    ['three shots at 30 with 100 left ask, 5 minutes', [est(30, 100), est(30, 100), est(30, 100)], { kind: 'confirm', count: 3, credits: 90, minutes: 5 }],
+    [
+      'three shots at 30 with 100 left ask, 5 minutes',
+      [est(30, 100), est(30, 100), est(30, 100)],
+      { kind: 'confirm', count: 3, credits: 90, minutes: 5 },
+    ],
     ['one shot rounds up to two minutes', [est(10, 100)], { kind: 'confirm', count: 1, credits: 10, minutes: 2 }],
     ['every estimate failing asks with an unknown cost', [null, null], { kind: 'confirm', count: 2, credits: null, minutes: 3 }],
     ['one estimate failing makes the cost unknown', [est(30, 100), null], { kind: 'confirm', count: 2, credits: null, minutes: 3 }],
-    ['a reply without credits makes the cost unknown', [{ balance: 100 }, est(30, 100)], { kind: 'confirm', count: 2, credits: null, minutes: 3 }],
+    [
+      'a reply without credits makes the cost unknown',
+      [{ balance: 100 }, est(30, 100)],
+      { kind: 'confirm', count: 2, credits: null, minutes: 3 },
+    ],
     ['what is known already exceeds the balance', [null, est(80, 50)], { kind: 'insufficient', balance: 50 }],
     ['the balance is the first one answered', [null, est(20, 30), est(20, 10)], { kind: 'insufficient', balance: 30 }],
     ['free generations need no balance', [est(0, 0)], { kind: 'confirm', count: 1, credits: 0, minutes: 2 }],

@@ -19,11 +19,7 @@ describe('shot generation', () => {
   });
 
   const models = {
-    video: [
-      { id: 'fast', is_default: true, max_duration_s: 10 },
-      { id: 'long', max_duration_s: 20 },
-      { id: 'bare' },
-    ],
+    video: [{ id: 'fast', is_default: true, max_duration_s: 10 }, { id: 'long', max_duration_s: 20 }, { id: 'bare' }],
   };
   it.each<[string, { model_video?: string } | undefined, { video?: typeof models.video } | undefined, number]>([
     ['the chosen model', { model_video: 'long' }, models, 20],

@@ -48,7 +48,11 @@ export function removeMentions(text: string, asset: MentionedAsset): string {
  * replaces any picked scene, or leaves none when it was the picked one; elsewhere a tap adds or
  * removes just that asset.
  */
-export function togglePick(picked: readonly { asset_id: string; kind: string }[], tapped: { id: string; kind: string }, single: boolean): string[] {
+export function togglePick(
+  picked: readonly { asset_id: string; kind: string }[],
+  tapped: { id: string; kind: string },
+  single: boolean,
+): string[] {
   const ids = picked.map((entry) => entry.asset_id);
   const wasPicked = ids.includes(tapped.id);
   if (single) {

@@ -13,8 +13,7 @@ export function filterEpisodes<E extends EpisodeEntry>(episodes: readonly E[], f
   const q = filter.trim().toLowerCase();
   if (!q) return [...episodes];
   return episodes.filter(
-    (ep) =>
-      productionCode('E', ep.no).toLowerCase().includes(q) || String(ep.no).includes(q) || (ep.title ?? '').toLowerCase().includes(q),
+    (ep) => productionCode('E', ep.no).toLowerCase().includes(q) || String(ep.no).includes(q) || (ep.title ?? '').toLowerCase().includes(q),
   );
 }
 
@@ -24,8 +23,14 @@ export function shownEpisode<E extends { id: string }>(episodes: readonly E[], c
 }
 
 /** The selected shot (the remembered one, else the first) and the shot just before it. */
-export function selectedShot<S extends { id: string }>(shots: readonly S[], selectedId: string | undefined): { shot: S | null; previous: S | null } {
-  const index = Math.max(0, shots.findIndex((shot) => shot.id === selectedId));
+export function selectedShot<S extends { id: string }>(
+  shots: readonly S[],
+  selectedId: string | undefined,
+): { shot: S | null; previous: S | null } {
+  const index = Math.max(
+    0,
+    shots.findIndex((shot) => shot.id === selectedId),
+  );
   return { shot: shots[index] ?? null, previous: shots[index - 1] ?? null };
 }
 

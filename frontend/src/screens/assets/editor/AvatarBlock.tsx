@@ -44,9 +44,9 @@ export function AvatarBlock({ avatar, refs, mediaReady, uploading, onUpload, onC
           <>
             <div className="mt-2 text-[10.5px] text-t4">{t('assets.avatarFromRef')}</div>
             <div className="mt-1 flex flex-wrap gap-1.5">
-              {refs.map((entry) => (
+              {refs.map((entry, index) => (
                 <button
-                  key={entry.path}
+                  key={`${index}:${entry.path}`}
                   type="button"
                   aria-pressed={entry.path === avatar}
                   onClick={() => onChange(entry.path)}

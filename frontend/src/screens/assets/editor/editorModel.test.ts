@@ -33,7 +33,8 @@ describe('editor fields', () => {
       asset({ extra: 'oops', name_en: null, persona_prompt: null }),
       { ageText: '', gender: '男', voiceId: '', avatar: '', nameEn: '', persona: '' },
     ],
-    ['age stored as text', asset({ extra: '{"age":"29岁"}' }), { ageText: '29岁', gender: '男', voiceId: '', avatar: '' }],
+    ['age stored as text', asset({ extra: '{"age":"29岁"}' }), { ageText: '29', gender: '男', voiceId: '', avatar: '' }],
+    ['age stored as text without digits', asset({ extra: '{"age":"年轻"}' }), { ageText: '' }],
   ])('%s', (_name, input, expected) => {
     expect(initialFields(input)).toMatchObject(expected);
   });

@@ -1,6 +1,6 @@
 import type { Asset, AssetUpdate } from '../../../bridge/api/asset';
 import type { VoiceCatalogue } from '../../../bridge/api/voice';
-import { genderOf, parseExtra, typedAge, type Extra, type Gender } from '../assetModel';
+import { genderOf, parseExtra, storedAge, typedAge, type Extra, type Gender } from '../assetModel';
 import { voiceName } from '../voices/voiceModel';
 
 export interface EditorFields {
@@ -23,7 +23,7 @@ export function initialFields(asset: Asset): EditorFields {
     nameEn: asset.name_en ?? '',
     desc: asset.desc_prompt,
     persona: asset.persona_prompt ?? '',
-    ageText: extra.age === undefined || extra.age === null ? '' : String(extra.age),
+    ageText: String(storedAge(extra) ?? ''),
     gender: genderOf(extra),
     voiceId: text(extra.voice_id),
     avatar: text(extra.avatar),

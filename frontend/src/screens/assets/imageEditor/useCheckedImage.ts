@@ -14,7 +14,7 @@ export type AcceptedImage = Exclude<CheckedImage, { rejected: unknown }>;
  * JPEG or WebP of a size the page can hold; anything else ends in a toast and gives nothing.
  */
 export function useCheckedImage() {
-  const readLocal = useCommand(assetApi.readLocalImage, { errorKey: 'imgedit.badImage' }).run;
+  const readLocal = useCommand(assetApi.readLocalImage, { errorKey: 'imgedit.badImage', codeKeys: { E_IO: 'imgedit.badImage' } }).run;
   const fetchStored = useCommand(assetApi.fetchImageData).run;
 
   const accept = useCallback(async (base64: string | undefined): Promise<AcceptedImage | undefined> => {

@@ -86,9 +86,9 @@ export function ReferencePanel({ asset, projectId }: { asset: Asset; projectId: 
 
       <div className="mt-2 grid grid-cols-[repeat(auto-fill,minmax(60px,1fr))] gap-1.5">
         {mediaReady &&
-          list.map((entry) => (
+          list.map((entry, index) => (
             <div
-              key={entry.path}
+              key={`${index}:${entry.path}`}
               data-ref-thumb={entry.path}
               className="group relative aspect-square overflow-hidden rounded-md border border-line"
               style={CHECKERBOARD}

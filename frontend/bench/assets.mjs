@@ -1,0 +1,128 @@
+// Measures the assets screens against a real `velmora serve` in Debian's headless Chromium.
+// Reports figures only:
+// - the asset library with 300 assets of each kind: the time from navigation to the first
+//   painted card (target ≤ 300 ms), and that card thumbnails load lazily;
+// - the cutout of a 1024 × 1024 image in the image editor: the time from cold (model not yet
+//   loaded) and with the model loaded, and the page's longest main-thread block during each
+//   (target ≤ 50 ms: the work runs in a worker).
+//
+//   node bench/assets.mjs [--runs N]
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { signedInAccount, signInOnPage } from '../e2e/account.mjs';
+import { launchBrowser } from '../e2e/browser.mjs';
+import { answerDialogs } from '../e2e/dialogs.mjs';
+import { startServices } from '../e2e/processes.mjs';
+import { makeProject } from '../e2e/production.mjs';
+
+const runsArg = process.argv.indexOf('--runs');
+const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 5;
+const PER_KIND = 300;
+const KINDS = ['character', 'scene', 'prop'];
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+/** `make(i)` for i below count, eight at a time. */
+async function inBatches(count, make) {
+  for (let i = 0; i < count; i += 8) await Promise.all(Array.from({ length: Math.min(8, count - i) }, (_, j) => make(i + j)));
+}
+
+/** Records the page's long tasks (blocks of the main thread over 50 ms) from now on. */
+const watchLongTasks = (page) =>
+  page.evaluate(() => {
+    window.__longest = 0;
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.__longest = Math.max(window.__longest, entry.duration);
+    }).observe({ type: 'longtask', buffered: false });
+  });
+
+async function libraryPaint(page, projectId) {
+  const times = [];
+  for (let run = 0; run < RUNS; run++) {
+    await page.evaluate((id) => (location.hash = `#/p/${id}/tasks`), projectId);
+    await page.waitForSelector('[data-count], main', { timeout: 15_000 });
+    const ms = await page.evaluate(
+      (id) =>
+        new Promise((resolve) => {
+          const start = performance.now();
+          location.hash = `#/p/${id}/assets`;
+          const check = () =>
+            document.querySelector('[data-asset-card]') ? resolve(performance.now() - start) : requestAnimationFrame(check);
+          requestAnimationFrame(check);
+        }),
+      projectId,
+    );
+    times.push(ms);
+  }
+  const cards = await page.locator('[data-asset-card]').count();
+  const lazy = await page.evaluate(() => [...document.querySelectorAll('[data-asset-card] img')].every((img) => img.loading === 'lazy'));
+  return { cards, lazy, medianMs: Math.round(median(times)), runsMs: times.map(Math.round) };
+}
+
+async function cutoutTimes(page, dialogs, projectId, imagePath) {
+  await page.evaluate((id) => (location.hash = `#/p/${id}/assets`), projectId);
+  await page.getByRole('button', { name: '+ 新建素材' }).click();
+  const wizard = page.getByRole('dialog');
+  await wizard.getByPlaceholder('角色名称').fill('基准');
+  for (let i = 0; i < 3; i++) await wizard.getByRole('button', { name: '下一步' }).click();
+  const results = [];
+  for (let run = 0; run < 3; run++) {
+    await wizard.locator('[data-add-image]').click();
+    const editor = page.getByRole('dialog').filter({ has: page.getByRole('heading', { name: '图片编辑' }) });
+    dialogs.open(imagePath);
+    await editor.locator('[data-drop-zone]').click();
+    await editor.locator('[data-crop-area] img').waitFor({ timeout: 15_000 });
+    // The previous run's toast must be gone, or it would be read as this run's outcome.
+    await page.getByRole('status').filter({ hasText: /抠图/ }).first().waitFor({ state: 'detached', timeout: 15_000 });
+    await watchLongTasks(page);
+    const start = Date.now();
+    await editor.getByRole('button', { name: 'AI 抠图' }).click();
+    const outcome = await page
+      .getByRole('status')
+      .filter({ hasText: /抠图完成|抠图失败/ })
+      .first()
+      .innerText({ timeout: 180_000 });
+    results.push({
+      run: run === 0 ? 'cold' : 'loaded',
+      ms: Date.now() - start,
+      ok: outcome.includes('完成'),
+      longestBlockMs: Math.round(await page.evaluate(() => window.__longest)),
+    });
+    await editor.getByRole('button', { name: '取消' }).click();
+  }
+  return results;
+}
+
+const dir = mkdtempSync(join(tmpdir(), 'velmora-bench-assets-'));
+const services = await startServices();
+const browser = await launchBrowser();
+try {
+  const image = join(dir, 'photo-1024.png');
+  execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'testsrc2=size=1024x1024:rate=1', '-frames:v', '1', image]);
+  const account = await signedInAccount(services.invoke, services.cloud);
+  const project = await makeProject(services.invoke, { title: 'Bench assets' });
+  await inBatches(PER_KIND * KINDS.length, (i) =>
+    services.invoke('asset_create', {
+      input: {
+        project_id: project.id,
+        kind: KINDS[i % KINDS.length],
+        name: `Asset ${i}`,
+        desc_prompt: 'a figure in a long coat under a street lamp, cold blue light',
+        ref_images: [{ path: `https://cdn.invalid/${i}.png`, sha256: '', view: null, primary: true }],
+      },
+    }),
+  );
+  const page = await browser.context.newPage();
+  const dialogs = await answerDialogs(page);
+  await signInOnPage(page, services.appUrl, account);
+  const library = await libraryPaint(page, project.id);
+  const cutout = await cutoutTimes(page, dialogs, project.id, image);
+  console.log(
+    JSON.stringify({ assetsPerKind: PER_KIND, library: { ...library, targetMs: 300 }, cutout, cutoutBlockTargetMs: 50 }, null, 2),
+  );
+} finally {
+  await browser.close();
+  await services.stop();
+  rmSync(dir, { recursive: true, force: true });
+}

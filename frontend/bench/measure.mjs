@@ -1,0 +1,52 @@
+// Small helpers the page benchmarks share: order statistics and timed navigations.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+export const median = (values) => percentile(values, 50);
+
+export function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
+}
+
+export const summary = (values) => ({ first: values[0], median: median(values), max: Math.max(...values) });
+
+/** `--runs N` from the command line, else `fallback`. */
+export function runsArg(fallback = 10) {
+  const at = process.argv.indexOf('--runs');
+  return at > 0 ? Number(process.argv[at + 1]) : fallback;
+}
+
+/**
+ * Times `runs` navigations to a route: each a first visit right after a reload (nothing cached
+ * but the browser's copy of the chunks), then a visit again a moment later (cached data shown
+ * while it is read anew). `leave({reload})` goes to the route the navigations start from;
+ * `arrive()` navigates and resolves with its time. (Each route's own JavaScript is measured by
+ * route-budget.mjs.)
+ */
+export async function timeVisits({ runs, leave, arrive }) {
+  const first = [];
+  const again = [];
+  for (let i = 0; i < runs; i++) {
+    await leave({ reload: true });
+    first.push(await arrive());
+    await leave({ reload: false });
+    again.push(await arrive());
+  }
+  return { firstVisitMs: summary(first), againMs: summary(again) };
+}
+
+export function reportVisits(what, visits, targetMs) {
+  for (const [name, t] of [
+    ['first visit', visits.firstVisitMs],
+    ['visit again', visits.againMs],
+  ]) {
+    console.log(`  ${what}, ${name}: median ${t.median.toFixed(0)} ms, max ${t.max.toFixed(0)} ms (target ≤ ${targetMs} ms)`);
+  }
+}
+
+export function writeResults(name, results) {
+  const out = new URL('./results/', import.meta.url).pathname;
+  mkdirSync(out, { recursive: true });
+  writeFileSync(join(out, `${name}.json`), JSON.stringify(results, null, 2));
+}

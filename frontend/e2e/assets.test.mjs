@@ -1,0 +1,192 @@
+// Assets as a new user makes them, against the real `velmora serve` and the stand-in cloud in
+// Debian's headless Chromium: a character through the wizard (AI description, an image cropped
+// and cut out in the editor), an AI image set for a prop, an edit into a new version, a refused
+// deletion of an asset a shot uses, a cloned voice, a voice given to the character, and the
+// workbench's counts. Everything the screens show is read back through the commands.
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { signedInAccount, signInOnPage } from './account.mjs';
+import { artifactsDir, launchBrowser } from './browser.mjs';
+import { answerDialogs } from './dialogs.mjs';
+import { mediaFixtures } from './media.mjs';
+import { startServices } from './processes.mjs';
+import { makeAsset, makeProduction } from './production.mjs';
+
+const UI_MS = 15_000;
+const GENERATION_MS = 120_000;
+// The first cutout loads the model into its worker; on a busy machine that takes a while.
+const CUTOUT_MS = 150_000;
+
+let services;
+let browser;
+let page;
+let dialogs;
+let invoke;
+let production;
+let prop;
+let media;
+
+const shot = (name) => page.screenshot({ path: join(artifactsDir(), `assets-${name}.png`) });
+const toast = (text, timeout = UI_MS) => page.getByRole('status').filter({ hasText: text }).first().waitFor({ timeout });
+const dialog = (title) => page.getByRole('dialog').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
+const count = (key) => page.locator(`[data-count=${key}] > div`).first().innerText();
+const goto = (path) => page.evaluate((hash) => (location.hash = hash), `#/p/${production.project.id}${path}`);
+
+/** The size and colour type of a PNG read from its header. */
+async function pngInfo(url) {
+  const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
+  const view = new DataView(bytes.buffer);
+  assert.deepEqual([...bytes.slice(1, 4)], [0x50, 0x4e, 0x47], `${url} is a PNG`);
+  return { width: view.getUint32(16), height: view.getUint32(20), colorType: bytes[25] };
+}
+
+before(async () => {
+  services = await startServices();
+  invoke = services.invoke;
+  media = await mediaFixtures();
+  const account = await signedInAccount(invoke, services.cloud);
+  production = await makeProduction(invoke, { title: '夜行列车' });
+  prop = await makeAsset(invoke, production.project.id, { kind: 'prop', name: '怀表', desc_prompt: '一块黄铜怀表' });
+  await invoke('shot_set_assets', { shotId: production.shot.id, picks: [{ asset_id: prop.id }] });
+  browser = await launchBrowser();
+  page = await browser.context.newPage();
+  dialogs = await answerDialogs(page);
+  await signInOnPage(page, services.appUrl, account);
+});
+
+after(async () => {
+  await browser?.close();
+  await services?.stop();
+});
+
+describe('assets journey', () => {
+  it('creates a character with the wizard: AI description, an image cropped and cut out in the editor', async () => {
+    await goto('');
+    await page.getByRole('heading', { name: '夜行列车' }).waitFor({ timeout: UI_MS });
+    assert.equal(await count('character'), '0');
+    await page.getByRole('button', { name: /创建角色/ }).click();
+    const wizard = dialog('创建角色');
+    await wizard.getByPlaceholder('角色名称').fill('阿岚');
+    await wizard.locator('input[name=age]').fill('24');
+    await wizard.getByRole('button', { name: '女', exact: true }).click();
+    await wizard.getByRole('button', { name: '下一步' }).click();
+
+    const desc = wizard.locator('textarea[name=desc]');
+    await desc.fill('短发女孩');
+    await wizard.getByRole('button', { name: /AI 优化/ }).click();
+    await page.waitForFunction(() => {
+      const text = document.querySelector('textarea[name=desc]')?.value ?? '';
+      return text !== '' && text !== '短发女孩';
+    }, null, { timeout: UI_MS });
+    await wizard.getByRole('button', { name: '下一步' }).click();
+    await wizard.getByRole('button', { name: '下一步' }).click();
+
+    await wizard.locator('[data-add-image]').click();
+    const editor = dialog('图片编辑');
+    dialogs.open(media.png);
+    await editor.locator('[data-drop-zone]').click();
+    await editor.locator('[data-crop-area] img').waitFor({ timeout: UI_MS });
+    await editor.getByRole('button', { name: '16:9', exact: true }).click();
+    // A first run on a busy machine can pass the editor's time limit while the model loads;
+    // the user is told to try again, and the next try finds the model further along.
+    for (let attempt = 1; ; attempt++) {
+      await editor.getByRole('button', { name: 'AI 抠图' }).click();
+      const outcome = page.getByRole('status').filter({ hasText: /抠图完成|抠图失败/ }).last();
+      await outcome.waitFor({ timeout: CUTOUT_MS });
+      if ((await outcome.innerText()).includes('抠图完成')) break;
+      assert.ok(attempt < 3, 'the cutout works by the third try');
+      await page.getByRole('status').filter({ hasText: '抠图失败' }).first().waitFor({ state: 'detached', timeout: UI_MS });
+      await editor.getByRole('button', { name: 'AI 抠图' }).waitFor({ timeout: UI_MS });
+    }
+    await shot('image-editor');
+    await editor.getByRole('button', { name: '应用并上传' }).click();
+    await wizard.locator('[data-prepared-image]').first().waitFor({ timeout: UI_MS });
+    assert.equal(await editor.count(), 0, 'the editor closes once its image is taken');
+
+    await wizard.getByRole('button', { name: '创建', exact: true }).click();
+    await wizard.getByText('「阿岚」已创建').waitFor({ timeout: UI_MS });
+    await wizard.getByRole('button', { name: '完成' }).click();
+    await page.waitForFunction(() => document.querySelector('[data-count=character] > div')?.textContent === '1', null, {
+      timeout: UI_MS,
+    });
+
+    const [character] = await invoke('asset_list', { projectId: production.project.id, kind: 'character' });
+    assert.equal(character.name, '阿岚');
+    assert.deepEqual(JSON.parse(character.extra), { age: 24, gender: '女' });
+    assert.notEqual(character.desc_prompt, '短发女孩');
+    const refs = JSON.parse(character.ref_images);
+    assert.equal(refs.length, 1);
+    assert.equal(refs[0].primary, true);
+    // The fixture is 320 × 180: a 16:9 crop of it, cut out, is a PNG with an alpha channel.
+    const image = await pngInfo(refs[0].path);
+    assert.equal(image.colorType, 6, 'RGBA');
+    assert.ok(Math.abs(image.width / image.height - 16 / 9) < 0.02, `16:9, got ${image.width} × ${image.height}`);
+  });
+
+  it('generates an image set for a prop, edits it into a new version, and cannot delete it while a shot uses it', async () => {
+    await goto('/assets');
+    await page.getByRole('tab', { name: '道具' }).click();
+    await page.locator(`[data-asset-card="${prop.id}"]`).click();
+    const editor = dialog('怀表');
+    await editor.getByRole('button', { name: 'AI 生成素材' }).click();
+    const gen = dialog('AI 生成素材');
+    await gen.getByRole('button', { name: '开始生成' }).click();
+    await gen.locator('[data-candidate] button').first().click({ timeout: GENERATION_MS });
+    await gen.getByRole('button', { name: '下一步' }).click();
+    await page.waitForFunction(() => document.querySelectorAll('[data-set-tile] img').length === 3, null, { timeout: GENERATION_MS });
+    await shot('generation-set');
+    await gen.getByRole('button', { name: '确认加入素材' }).click();
+    await toast('素材图已生成并加入', UI_MS);
+    await editor.locator('[data-ref-count]').filter({ hasText: '3/9' }).waitFor({ timeout: UI_MS });
+
+    const desc = editor.locator('textarea[name=desc]');
+    await desc.fill('一块刻着名字的黄铜怀表');
+    await editor.getByRole('button', { name: '保存' }).click();
+    await toast(/已保存，产生新版本 v\d+/);
+    const saved = await invoke('asset_get', { id: prop.id });
+    assert.equal(saved.desc_prompt, '一块刻着名字的黄铜怀表');
+    // The stand-in serves equal images under one URL: the front view's path is the primary one.
+    const refs = JSON.parse(saved.ref_images);
+    assert.equal(refs.length, 3);
+    assert.ok(refs.some((entry) => entry.primary === true));
+    assert.ok(saved.versions.length >= 5, 'three images, a primary mark and the edit each made a version');
+
+    await page.locator(`[data-asset-card="${prop.id}"]`).click();
+    await dialog('怀表').getByText('删除', { exact: true }).click();
+    await toast('该素材被 1 个分镜引用，无法删除');
+    assert.equal((await invoke('asset_list', { projectId: production.project.id, kind: 'prop' })).length, 1);
+    await dialog('怀表').getByRole('button', { name: '取消' }).click();
+  });
+
+  it('clones a voice, gives the character a voice, and shows the counts on the workbench', async () => {
+    await page.getByRole('tab', { name: '音色' }).click();
+    await page.getByPlaceholder('音色名称').fill('旁白');
+    dialogs.open(media.mp3);
+    await page.getByRole('button', { name: '上传音频复刻' }).click();
+    await page.getByRole('dialog').getByRole('button', { name: '确认' }).click();
+    await toast('复刻已提交，训练中…');
+
+    await page.getByRole('tab', { name: '角色' }).click();
+    await page.locator('[data-asset-card]').first().click({ timeout: UI_MS });
+    const editor = dialog('阿岚');
+    const voice = editor.locator('[data-voice-row]:not([data-voice-row=""])').last();
+    await voice.waitFor({ timeout: UI_MS });
+    const voiceId = await voice.getAttribute('data-voice-row');
+    await voice.locator('button[aria-pressed]').click();
+    await editor.getByRole('button', { name: '保存' }).click();
+    await toast(/已保存/);
+    const [character] = await invoke('asset_list', { projectId: production.project.id, kind: 'character' });
+    const extra = JSON.parse(character.extra);
+    assert.equal(extra.voice_id, voiceId);
+    assert.equal(typeof extra.voice_name, 'string');
+
+    await goto('');
+    await page.waitForFunction(() => document.querySelector('[data-count=prop] > div')?.textContent === '1', null, { timeout: UI_MS });
+    assert.deepEqual(
+      [await count('character'), await count('scene'), await count('prop'), await count('episodes'), await count('shots')],
+      ['1', '0', '1', '1', '1'],
+    );
+    await shot('workbench');
+  });
+});

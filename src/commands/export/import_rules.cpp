@@ -1,0 +1,28 @@
+#include "commands/export/import_rules.h"
+#include "core/app_error.h"
+
+namespace export_ {
+namespace {
+void refuse_bad_path(const MediaStore& store, const PkTake& take, const char* column, const std::string& path) {
+    if (path.starts_with("http")) return;
+    try {
+        store.resolve(path);
+    } catch (const AppError&) {
+        throw AppError::param("take " + take.id + " has a " + column + " outside the media directory: " + path);
+    }
+}
+}  // namespace
+
+void refuse_bad_take_paths(const Package& package, const MediaStore& store) {
+    for (const auto& take : package.takes) {
+        refuse_bad_path(store, take, "file_path", take.file_path);
+        if (take.thumb_path) refuse_bad_path(store, take, "thumb_path", *take.thumb_path);
+    }
+}
+
+void cancel_active_tasks(Package& package) {
+    for (auto& task : package.gen_tasks)
+        if (task.status == "queued" || task.status == "submitted" || task.status == "polling") task.status = "canceled";
+}
+
+}  // namespace export_

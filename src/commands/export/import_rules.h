@@ -1,0 +1,16 @@
+#pragma once
+#include "commands/export/package_records.h"
+#include "media/media_store.h"
+
+// What an import settles about the package's own rows before any of them is written.
+namespace export_ {
+
+// A take's file or thumbnail path is a remote URL or a path inside the media directory, as
+// the exports read them; any other ("/abs", "a/../b") refuses the package ("E_PARAM").
+void refuse_bad_take_paths(const Package& package, const MediaStore& store);
+
+// A task still queued, submitted or polling is stored "canceled": an import never makes the
+// queue spend credits on this account. The user may retry it.
+void cancel_active_tasks(Package& package);
+
+}  // namespace export_
