@@ -25,18 +25,19 @@ type MosaicOperation = { id: string; mode: 'move' | 'resize' } | null;
  */
 export function Preview({ clips, playhead, selected, aspect, videoRef, onVideoSize, onSelect, onChange }: PreviewProps) {
   const box = useRef<HTMLDivElement>(null);
-  const moving = useRef(false);
+  /** The subtitle or caption being moved on the picture. */
+  const moving = useRef<string | null>(null);
   const mosaic = useRef<MosaicOperation>(null);
   const [editing, setEditing] = useState<string | null>(null);
   const { subtitle, texts, mosaics } = overlaysAt(clips, playhead);
 
-  const startMove = (id: string) => (e: PointerEvent<HTMLElement>) => {
+  const startMove = (id: string, e: PointerEvent<HTMLElement>) => {
     e.stopPropagation();
     onSelect(id);
     capturePointer(e);
-    moving.current = true;
+    moving.current = id;
   };
-  const startMosaic = (id: string, mode: 'move' | 'resize') => (e: PointerEvent<HTMLElement>) => {
+  const startMosaic = (id: string, mode: 'move' | 'resize', e: PointerEvent<HTMLElement>) => {
     e.stopPropagation();
     onSelect(id);
     capturePointer(e);
@@ -49,7 +50,7 @@ export function Preview({ clips, playhead, selected, aspect, videoRef, onVideoSi
     const x = boxFraction(e.clientX, rect.left, rect.width);
     const y = boxFraction(e.clientY, rect.top, rect.height);
     const operation = mosaic.current;
-    if (moving.current && selected) onChange(selected, (c) => ({ ...c, pos_x: x, pos_y: y }));
+    if (moving.current) onChange(moving.current, (c) => ({ ...c, pos_x: x, pos_y: y }));
     else if (operation?.mode === 'move') onChange(operation.id, (c) => ({ ...c, pos_x: x, pos_y: y }));
     else if (operation?.mode === 'resize')
       onChange(operation.id, (c) => ({
@@ -59,7 +60,7 @@ export function Preview({ clips, playhead, selected, aspect, videoRef, onVideoSi
   };
 
   const onPointerUp = (e: PointerEvent) => {
-    moving.current = false;
+    moving.current = null;
     mosaic.current = null;
     releasePointer(e);
   };
@@ -85,7 +86,7 @@ export function Preview({ clips, playhead, selected, aspect, videoRef, onVideoSi
             onLoadedMetadata={(e) => onVideoSize(e.currentTarget.videoWidth, e.currentTarget.videoHeight)}
           />
           {texts.map((clip) => (
-            <TextOverlay key={clip.id} clip={clip} selected={clip.id === selected} onPress={startMove(clip.id)} />
+            <TextOverlay key={clip.id} clip={clip} selected={clip.id === selected} onPress={(e) => startMove(clip.id, e)} />
           ))}
           {subtitle &&
             (editing === subtitle.id ? (
@@ -93,9 +94,9 @@ export function Preview({ clips, playhead, selected, aspect, videoRef, onVideoSi
             ) : (
               <SubtitleOverlay
                 clip={subtitle}
-                onPress={startMove(subtitle.id)}
+                onPress={(e) => startMove(subtitle.id, e)}
                 onEdit={() => {
-                  moving.current = false;
+                  moving.current = null;
                   onSelect(subtitle.id);
                   setEditing(subtitle.id);
                 }}
@@ -107,8 +108,8 @@ export function Preview({ clips, playhead, selected, aspect, videoRef, onVideoSi
               clip={clip}
               aspect={aspect}
               selected={clip.id === selected}
-              onMove={startMosaic(clip.id, 'move')}
-              onResize={startMosaic(clip.id, 'resize')}
+              onMove={(e) => startMosaic(clip.id, 'move', e)}
+              onResize={(e) => startMosaic(clip.id, 'resize', e)}
             />
           ))}
         </div>

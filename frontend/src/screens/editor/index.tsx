@@ -43,11 +43,16 @@ export default function EditorPage() {
   const episodeExport = useEpisodeExport(projectId, closeMenu);
   useLeaveGuard(dirty);
 
-  // The preview shows the frame under the playhead once the timeline and the media are there.
+  const selectedClip = selected === null ? undefined : lists.clips.find((c) => c.id === selected);
+  const hasClips = lists.clips.length > 0;
+  const length = timelineLength(lists.clips);
+
+  // The preview (there while the timeline has clips) shows the frame under the playhead once
+  // the media have their addresses.
   const { seek, now } = playback;
   useEffect(() => {
-    if (loaded && mediaReady) seek(now());
-  }, [loaded, mediaReady, seek, now]);
+    if (hasClips && mediaReady) seek(now());
+  }, [hasClips, mediaReady, seek, now]);
 
   const onClipMenu = useCallback((clip: EditClip, place: MenuPlace) => setMenu({ kind: 'clip', clipId: clip.id, place }), []);
   const onTrackMenu = useCallback((idx: number, place: MenuPlace) => setMenu({ kind: 'track', idx, place }), []);
@@ -55,10 +60,6 @@ export default function EditorPage() {
     (clipId: string, anchor: Element) => setMenu({ kind: 'transition', clipId, place: below(anchor) }),
     [],
   );
-
-  const selectedClip = selected === null ? undefined : lists.clips.find((c) => c.id === selected);
-  const hasClips = lists.clips.length > 0;
-  const length = timelineLength(lists.clips);
 
   return (
     <div className="vm-slide flex h-full min-h-[560px] flex-col gap-3 p-4">

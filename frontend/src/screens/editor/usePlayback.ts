@@ -37,7 +37,6 @@ export function usePlayback(clips: EditClip[], locked: ReadonlySet<number>): Pla
   const [playing, setPlaying] = useState(false);
   const [aspect, setAspect] = useState(9 / 16);
   const videoRef = useRef<HTMLVideoElement | null>(null);
-  const shown = useRef<string | null>(null);
   const gap = useRef<Gap | null>(null);
   const frame = useRef(0);
   const playingNow = useRef(false);
@@ -72,9 +71,11 @@ export function usePlayback(clips: EditClip[], locked: ReadonlySet<number>): Pla
       const clip = clipAtTime(clips, locked, t);
       const video = videoRef.current;
       if (clip && video) {
-        if (shown.current !== clip.id) {
-          video.src = mediaSrc(clip.file_path);
-          shown.current = clip.id;
+        // The element remembers the clip it shows; parts of one file keep the loaded source.
+        if (video.dataset.clip !== clip.id) {
+          const src = mediaSrc(clip.file_path);
+          if (video.getAttribute('src') !== src) video.src = src;
+          video.dataset.clip = clip.id;
         }
         video.currentTime = videoTimeAt(clip, t);
         if (playingNow.current) {
@@ -134,7 +135,7 @@ export function usePlayback(clips: EditClip[], locked: ReadonlySet<number>): Pla
         if (t >= crossing.to) seek(crossing.to);
         else setPlayhead(t);
       } else if (video && video.readyState >= HAS_FRAME && !video.seeking) {
-        const clip = timeline.current.clips.find((c) => c.id === shown.current);
+        const clip = timeline.current.clips.find((c) => c.id === video.dataset.clip);
         if (!clip) {
           stop();
           return;
