@@ -72,10 +72,10 @@ export function usePlayback(clips: EditClip[], locked: ReadonlySet<number>): Pla
       const video = videoRef.current;
       if (clip && video) {
         // The element remembers the clip it shows; parts of one file keep the loaded source.
-        if (video.dataset.clip !== clip.id) {
+        if (video.dataset.showsClip !== clip.id) {
           const src = mediaSrc(clip.file_path);
           if (video.getAttribute('src') !== src) video.src = src;
-          video.dataset.clip = clip.id;
+          video.dataset.showsClip = clip.id;
         }
         video.currentTime = videoTimeAt(clip, t);
         if (playingNow.current) {
@@ -135,7 +135,7 @@ export function usePlayback(clips: EditClip[], locked: ReadonlySet<number>): Pla
         if (t >= crossing.to) seek(crossing.to);
         else setPlayhead(t);
       } else if (video && video.readyState >= HAS_FRAME && !video.seeking) {
-        const clip = timeline.current.clips.find((c) => c.id === video.dataset.clip);
+        const clip = timeline.current.clips.find((c) => c.id === video.dataset.showsClip);
         if (!clip) {
           stop();
           return;
