@@ -1,5 +1,5 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { EditClip, Timeline } from '../../bridge/types';
 import { fail, renderApp } from '../../../tests/support/renderApp';
 import { toastStore } from '../../stores/toast';
@@ -129,6 +129,29 @@ describe('timeline editor', () => {
         ['语音识别失败: 语音识别未返回字幕(可能无人声)', 'error'],
       ]),
     );
+  });
+
+  it('shows the picture under the playhead, and a refused start of the video ends playing', async () => {
+    let refuse: (reason: unknown) => void = () => undefined;
+    const play = vi.spyOn(HTMLMediaElement.prototype, 'play').mockImplementation(() => new Promise<void>((_, reject) => (refuse = reject)));
+    try {
+      const app = openEditor();
+      await waitFor(() => expect(block('c2')).toBeInTheDocument());
+      const video = screen.getByTestId('preview').querySelector('video') as HTMLVideoElement;
+      const shows = () => decodeURIComponent(video.getAttribute('src') ?? '');
+      await waitFor(() => expect(shows()).toContain('/data/media/upload/c1.mp4'));
+      seekTo(5);
+      expect(shows()).toContain('/data/media/upload/c2.mp4');
+
+      await app.user.click(button('播放'));
+      await waitFor(() => expect(play).toHaveBeenCalled());
+      expect(button('暂停')).toBeInTheDocument();
+      await act(async () => refuse(new DOMException('refused', 'NotAllowedError')));
+      expect(button('播放')).toBeInTheDocument();
+      expect(screen.queryByRole('button', { name: '暂停' })).not.toBeInTheDocument();
+    } finally {
+      play.mockRestore();
+    }
   });
 
   it('renders to the chosen height with progress, carries on when its dialog closes, and reports ffmpeg’s reason', async () => {
