@@ -49,7 +49,7 @@ export default function EpisodesPage() {
   };
 
   return (
-    <div className="flex h-full min-h-[560px] gap-4 p-4">
+    <div className="vm-slide flex h-full min-h-[560px] gap-4 p-4">
       <aside className="flex w-[300px] shrink-0 flex-col gap-2 overflow-y-auto">
         {list.map((episode) => (
           <EpisodeCard
@@ -70,13 +70,13 @@ export default function EpisodesPage() {
           {t('episodes.new')}
         </button>
       </aside>
-      <main className="flex min-w-0 flex-1 flex-col">
+      <div className="flex min-w-0 flex-1 flex-col">
         {chosen ? (
           <EpisodeEditor key={chosen.id} projectId={projectId} episode={chosen} assets={assets.data ?? []} onDirtyChange={noteDirty} />
         ) : (
           episodes.isSuccess && <EmptyState title={t('episodes.empty')} className="flex-1" />
         )}
-      </main>
+      </div>
     </div>
   );
 }
