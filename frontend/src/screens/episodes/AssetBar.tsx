@@ -1,9 +1,13 @@
+import { memo } from 'react';
 import type { Asset } from '../../bridge/api/asset';
 import { useT } from '../../i18n/useT';
 import { assetBarRows } from './episodeModel';
 
-/** The project's characters, scenes and props, each a button that inserts its name into the script. */
-export function AssetBar({ assets, onInsert }: { assets: readonly Asset[]; onInsert: (name: string) => void }) {
+/**
+ * The project's characters, scenes and props, each a button that inserts its name into the
+ * script. Kept out of the editor's re-render on every keystroke.
+ */
+export const AssetBar = memo(function AssetBar({ assets, onInsert }: { assets: readonly Asset[]; onInsert: (name: string) => void }) {
   const t = useT();
   return (
     <div data-asset-bar className="flex flex-col gap-1.5 rounded-lg border border-line bg-card-deep px-3 py-2">
@@ -31,4 +35,4 @@ export function AssetBar({ assets, onInsert }: { assets: readonly Asset[]; onIns
       ))}
     </div>
   );
-}
+});

@@ -49,6 +49,7 @@ export function EpisodeEditor({ projectId, episode, assets, onDirtyChange }: Epi
 
   const names = useMemo(() => highlightNames(assets), [assets]);
   const edit = (patch: Partial<EpisodeTexts>) => setTexts((current) => ({ ...current, ...patch }));
+  const insertName = useCallback((name: string) => script.current?.insertAtCursor(name), []);
   const scriptBlank = texts.script.trim() === '';
   const save = () => void commands.save.run(texts);
 
@@ -96,7 +97,7 @@ export function EpisodeEditor({ projectId, episode, assets, onDirtyChange }: Epi
       </Field>
 
       <div className="text-[12px] font-medium text-t3">{t('episodes.script')}</div>
-      <AssetBar assets={assets} onInsert={(name) => script.current?.insertAtCursor(name)} />
+      <AssetBar assets={assets} onInsert={insertName} />
       <ScriptEditor
         ref={script}
         value={texts.script}
