@@ -19,7 +19,8 @@ const builtSection =
 export const SCREENS = [
   { name: 'workbench', route: section(''), shows: builtSection(''), checks: [] },
   { name: 'assets', route: section('/assets'), shows: builtSection('/assets'), checks: [] },
-  { name: 'episodes', route: section('/episodes'), shows: '[data-placeholder="nav.episodes"]', checks: [] },
+  // The walk's episode, chosen first, open in the script editor.
+  { name: 'episodes', route: section('/episodes'), shows: (data) => `${builtSection('/episodes')(data)} [data-episode-editor] textarea`, checks: [] },
   // The shot board shows the shot's selected take: then checks: [videoPlays(<its video>)].
   { name: 'shots', route: section('/shots'), shows: '[data-placeholder="nav.shots"]', checks: [] },
   // The walk's take lies on the project's timeline (auto-imported): its preview plays it.

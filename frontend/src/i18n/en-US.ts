@@ -200,6 +200,7 @@ export const enUS: Table = {
       scripted: "Scripted",
     },
     title: "Episode Title",
+    unsavedConfirm: "This episode has unsaved changes that will be lost if you leave. Leave anyway?",
     untitled: "Untitled",
   },
   shots: {

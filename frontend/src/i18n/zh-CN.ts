@@ -199,6 +199,7 @@ export const zhCN = {
       scripted: "剧本完成",
     },
     title: "集标题",
+    unsavedConfirm: "本集有未保存的修改，离开后将丢失。确定离开？",
     untitled: "未命名",
   },
   shots: {

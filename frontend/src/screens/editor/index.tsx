@@ -5,6 +5,7 @@ import { useMediaReady } from '../../bridge/hooks';
 import type { EditClip } from '../../bridge/types';
 import { useT } from '../../i18n/useT';
 import { Button, EmptyState, Spinner } from '../../ui';
+import { useLeaveGuard } from '../shared/useLeaveGuard';
 import { EditorHeader } from './EditorHeader';
 import { EditorMenus, type OpenMenu } from './EditorMenus';
 import { EpisodeExportMenu } from './EpisodeExportMenu';
@@ -18,7 +19,6 @@ import { Toolbar } from './Toolbar';
 import { TrackArea } from './TrackArea';
 import { useClipOperations } from './useClipOperations';
 import { useEpisodeExport } from './useEpisodeExport';
-import { useLeaveGuard } from './useLeaveGuard';
 import { usePlayback } from './usePlayback';
 import { useRender } from './useRender';
 import { useTimeline } from './useTimeline';
@@ -41,7 +41,7 @@ export default function EditorPage() {
   const render = useRender(projectId, timeline);
   const closeMenu = useCallback(() => setMenu(null), []);
   const episodeExport = useEpisodeExport(projectId, closeMenu);
-  useLeaveGuard(dirty);
+  useLeaveGuard(dirty, 'edit.leaveConfirm');
 
   const selectedClip = selected === null ? undefined : lists.clips.find((c) => c.id === selected);
   const hasClips = lists.clips.length > 0;

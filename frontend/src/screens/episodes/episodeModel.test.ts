@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import {
   applyDraft,
+  assetBarRows,
+  chosenEpisode,
   draftInstruction,
   episodeBadgeColour,
   episodeCardNote,
@@ -10,6 +12,7 @@ import {
   highlightNames,
   isEpisodeDirty,
   productionCode,
+  shotBoardAddress,
 } from './episodeModel';
 
 const stored = { no: 3, title: null, logline: '梗概', script: '场1 内景', recap: null, status: 'planning', shot_count: 4 };
@@ -87,5 +90,35 @@ describe('episode rules', () => {
       { kind: 'character', name: '周屿', name_en: '' },
     ];
     expect(highlightNames(assets)).toEqual(['林夏', 'Lin Xia', '周屿']);
+  });
+
+  it.each([
+    ['the held one', 'e2', 'e2'],
+    ['the first when none is held', null, 'e1'],
+    ['the first when the held one is gone', 'gone', 'e1'],
+  ])('chooses %s', (_, held, id) => {
+    expect(chosenEpisode([{ id: 'e1' }, { id: 'e2' }], held)?.id).toBe(id);
+  });
+
+  it('chooses nothing in a project without episodes', () => {
+    expect(chosenEpisode([], 'e1')).toBeUndefined();
+  });
+
+  it('leads a split to the shot board of the same episode', () => {
+    expect(shotBoardAddress('p1', 'e 7')).toBe('/p/p1/shots?ep=e%207');
+  });
+
+  it('groups the asset bar by character, scene and prop, leaving other kinds out', () => {
+    const assets = [
+      { kind: 'prop', name: '怀表' },
+      { kind: 'character', name: '林夏' },
+      { kind: 'voice', name: '旁白' },
+      { kind: 'character', name: '老周' },
+    ];
+    expect(assetBarRows(assets).map((row) => [row.kind, row.assets.map((a) => a.name)])).toEqual([
+      ['character', ['林夏', '老周']],
+      ['scene', []],
+      ['prop', ['怀表']],
+    ]);
   });
 });

@@ -80,3 +80,20 @@ export function highlightNames(assets: readonly { kind: string; name: string; na
     .flatMap((asset) => [asset.name, asset.name_en ?? ''])
     .filter((name) => name.trim().length > 1);
 }
+
+/** The episode the editor shows: the one the page holds, else the first, else none. */
+export function chosenEpisode<E extends { id: string }>(episodes: readonly E[], heldId: string | null): E | undefined {
+  return episodes.find((episode) => episode.id === heldId) ?? episodes[0];
+}
+
+/** Where a split leads: the shot board opened on the episode. */
+export function shotBoardAddress(projectId: string, episodeId: string): string {
+  return `/p/${projectId}/shots?ep=${encodeURIComponent(episodeId)}`;
+}
+
+export const ASSET_BAR_KINDS = ['character', 'scene', 'prop'] as const;
+
+/** The asset bar's rows: the project's assets of each insertable kind, in list order. */
+export function assetBarRows<A extends { kind: string }>(assets: readonly A[]) {
+  return ASSET_BAR_KINDS.map((kind) => ({ kind, assets: assets.filter((asset) => asset.kind === kind) }));
+}

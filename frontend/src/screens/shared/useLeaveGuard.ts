@@ -6,7 +6,7 @@ import { requestConfirm } from '../../stores/confirm';
 const pathOf = (to: To) => (typeof to === 'string' ? to.split(/[?#]/)[0] : (to.pathname ?? ''));
 
 /** Makes the navigator ask before it leaves `pathname`; returns the function that undoes it. */
-function askBeforeLeaving(navigator: Navigator, pathname: string): () => void {
+function askBeforeLeaving(navigator: Navigator, pathname: string, messageKey: string): () => void {
   const { push, replace } = navigator;
   const asking =
     (go: typeof push) =>
@@ -15,7 +15,7 @@ function askBeforeLeaving(navigator: Navigator, pathname: string): () => void {
         go(...args);
         return;
       }
-      void requestConfirm({ message: t('edit.leaveConfirm'), danger: true }).then((leave) => leave && go(...args));
+      void requestConfirm({ message: t(messageKey), danger: true }).then((leave) => leave && go(...args));
     };
   navigator.push = asking(push);
   navigator.replace = asking(replace);
@@ -27,13 +27,13 @@ function askBeforeLeaving(navigator: Navigator, pathname: string): () => void {
 
 /**
  * While `guard` holds, leaving the route through the app's own navigation (the sidebar, links,
- * back buttons) asks first. The router of this app has no blocking of its own, so its
+ * back buttons) asks first with the text of `messageKey`. The router of this app has no blocking of its own, so its
  * navigator's push and replace are wrapped for as long as the guard stands.
  */
-export function useLeaveGuard(guard: boolean): void {
+export function useLeaveGuard(guard: boolean, messageKey: string): void {
   const { navigator } = useContext(UNSAFE_NavigationContext);
   const { pathname } = useLocation();
   useEffect(() => {
-    if (guard) return askBeforeLeaving(navigator, pathname);
-  }, [guard, navigator, pathname]);
+    if (guard) return askBeforeLeaving(navigator, pathname, messageKey);
+  }, [guard, navigator, pathname, messageKey]);
 }

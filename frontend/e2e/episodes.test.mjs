@@ -1,0 +1,143 @@
+// Episodes as a new user writes them, against the real `velmora serve` and the stand-in cloud in
+// Debian's headless Chromium: a first episode drafted by the language model through the AI
+// episode dialog, edited and saved with the keyboard (also while the cloud is unreachable, when
+// every AI action fails with its toast and the page stays usable), reviewed with the revision
+// applied, and split into shots, landing on the shot board of that episode. Everything the page
+// shows is read back through the commands.
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { signedInAccount, signInOnPage } from './account.mjs';
+import { artifactsDir, launchBrowser, pageErrors } from './browser.mjs';
+import { startServices } from './processes.mjs';
+import { makeAsset, makeProject } from './production.mjs';
+
+const UI_MS = 15_000;
+// A language-model call goes through the native side to the stand-in and back.
+const AI_MS = 60_000;
+
+let services;
+let browser;
+let page;
+let invoke;
+let project;
+let errors;
+
+const shot = (name) => page.screenshot({ path: join(artifactsDir(), `episodes-${name}.png`) });
+const toast = (text, timeout = UI_MS) => page.getByRole('status').filter({ hasText: text }).first().waitFor({ timeout });
+const errorToast = (timeout = AI_MS) => page.locator('[role=status][data-toast-type=error]').first().waitFor({ timeout });
+const toastsGone = () => page.waitForFunction(() => document.querySelector('[role=status]') === null, null, { timeout: UI_MS });
+const dialog = (title) => page.getByRole('dialog').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
+const titleField = () => page.getByRole('textbox', { name: '集标题' });
+const scriptField = () => page.locator('[data-episode-editor] textarea');
+const stored = async () => (await invoke('episode_list', { projectId: project.id }))[0];
+const confirm = async () => {
+  const ask = page.getByRole('dialog').filter({ has: page.getByRole('button', { name: '确认' }) });
+  await ask.getByRole('button', { name: '确认' }).click();
+};
+
+before(async () => {
+  services = await startServices();
+  invoke = services.invoke;
+  const account = await signedInAccount(invoke, services.cloud);
+  project = await makeProject(invoke, { title: '夜行列车' });
+  await makeAsset(invoke, project.id, { name: '林夏', desc_prompt: '短发，灰色大衣的列车员' });
+  await makeAsset(invoke, project.id, { kind: 'scene', name: '车厢', desc_prompt: '深夜的绿皮车厢' });
+  browser = await launchBrowser();
+  page = await browser.context.newPage();
+  errors = pageErrors(page);
+  await signInOnPage(page, services.appUrl, account);
+});
+
+after(async () => {
+  await browser?.close();
+  await services?.stop();
+});
+
+describe('episodes journey', () => {
+  it('creates the first episode and drafts it with the AI episode dialog', async () => {
+    await page.evaluate((hash) => (location.hash = hash), `#/p/${project.id}/episodes`);
+    await page.getByText('还没有剧集，点击左下角新建').waitFor({ timeout: UI_MS });
+    await page.getByRole('button', { name: '+ 新建一集' }).click();
+    await page.getByRole('heading', { name: '第 1 集' }).waitFor({ timeout: UI_MS });
+
+    await page.getByRole('button', { name: 'AI 一键创建剧集 ✦' }).click();
+    const draft = dialog('AI 一键创建剧集 ✦');
+    await draft.getByRole('button', { name: '自动生成前情' }).click();
+    await toast('暂无前情（可能是第 1 集）');
+    await draft.getByRole('textbox', { name: '本集梗概' }).fill('林夏在末班车上发现一名乘客凭空消失。');
+    await draft.getByRole('button', { name: '一键生成' }).click();
+    await toast('已生成标题与剧本', AI_MS);
+    await draft.waitFor({ state: 'detached', timeout: UI_MS });
+    await shot('drafted');
+
+    const episode = await stored();
+    assert.equal(episode.logline, '林夏在末班车上发现一名乘客凭空消失。');
+    assert.equal(episode.status, 'scripted');
+    assert.ok(episode.title && episode.script, 'the draft stored a title and a script');
+    assert.equal(await titleField().inputValue(), episode.title);
+    assert.ok((await scriptField().inputValue()).startsWith(episode.script.split('\n')[0]));
+  });
+
+  it('edits and saves with the keyboard while the cloud is unreachable; every AI action fails with its toast', async () => {
+    await services.cloud.inject({ path: '*', drop: true, times: -1 });
+    try {
+      await scriptField().click();
+      await page.keyboard.press('Control+End');
+      await page.keyboard.type('\n场9 内景·车厢·夜\n');
+      await page.locator('[data-asset-bar]').getByRole('button', { name: '林夏' }).click();
+      await page.keyboard.type('：到站了。');
+      await page.locator('[data-episode-editor] span', { hasText: '场9 内景·车厢·夜' }).first().waitFor({ timeout: UI_MS });
+      await page.keyboard.press('Control+s');
+      await toast('已保存');
+      assert.ok((await stored()).script.endsWith('\n场9 内景·车厢·夜\n林夏：到站了。'));
+
+      await page.getByRole('button', { name: 'AI 制片监理' }).click();
+      const review = dialog('AI 制片监理');
+      await review.locator('[data-review-state=failed]').waitFor({ timeout: AI_MS });
+      await errorToast();
+      await review.getByRole('button', { name: '忽略' }).click();
+      await review.waitFor({ state: 'detached', timeout: UI_MS });
+
+      await toastsGone();
+      await page.getByRole('button', { name: '剧本 → 分镜拆解' }).click();
+      await confirm();
+      await errorToast();
+      await page.getByRole('button', { name: '剧本 → 分镜拆解' }).waitFor({ timeout: UI_MS });
+      assert.match(await page.evaluate(() => location.hash), /\/episodes$/);
+      assert.deepEqual(await invoke('shot_list', { episodeId: (await stored()).id }), []);
+
+      await titleField().fill('末班车');
+      await page.getByRole('button', { name: '保存', exact: true }).click();
+      await toast('已保存');
+      assert.equal((await stored()).title, '末班车');
+    } finally {
+      await services.cloud.clearFaults();
+    }
+  });
+
+  it('reviews the stored script and applies the revision', async () => {
+    await toastsGone();
+    await page.getByRole('button', { name: 'AI 制片监理' }).click();
+    const review = dialog('AI 制片监理');
+    await review.locator('[data-review-issue]').first().waitFor({ timeout: AI_MS });
+    await shot('review');
+    await review.getByRole('button', { name: '一键采纳修改' }).click();
+    await toast('已采纳修订，请检查并保存');
+    await review.waitFor({ state: 'detached', timeout: UI_MS });
+    // The stand-in's revision is the script it was given: what is stored.
+    assert.equal(await scriptField().inputValue(), (await stored()).script);
+  });
+
+  it('splits the script into shots and opens the shot board on the episode', async () => {
+    const episode = await stored();
+    await page.getByRole('button', { name: '剧本 → 分镜拆解' }).click();
+    await confirm();
+    await toast(/已拆出 \d+ 个分镜/, AI_MS);
+    await page.waitForFunction((want) => location.hash === want, `#/p/${project.id}/shots?ep=${episode.id}`, { timeout: UI_MS });
+    const shots = await invoke('shot_list', { episodeId: episode.id });
+    assert.ok(shots.length > 0, 'the split stored shots');
+    assert.equal((await stored()).shot_count, shots.length);
+    assert.deepEqual(errors, []);
+  });
+});

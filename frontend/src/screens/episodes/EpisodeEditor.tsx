@@ -1,0 +1,129 @@
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useNavigate } from 'react-router-dom';
+import { ScanSearch } from 'lucide-react';
+import { aiApi } from '../../bridge/api/ai';
+import type { Asset } from '../../bridge/api/asset';
+import type { Episode } from '../../bridge/api/episode';
+import { useT } from '../../i18n/useT';
+import { requestConfirm } from '../../stores/confirm';
+import { Button, Field, Input } from '../../ui';
+import { ReviewDialog } from '../shared/ReviewDialog';
+import { useLeaveGuard } from '../shared/useLeaveGuard';
+import { AiEpisodeDialog } from './AiEpisodeDialog';
+import { AssetBar } from './AssetBar';
+import { episodeTexts, highlightNames, isEpisodeDirty, shotBoardAddress, type EpisodeTexts } from './episodeModel';
+import { ScriptEditor, type ScriptEditorHandle } from './ScriptEditor';
+import { useEpisodeCommands } from './useEpisodeCommands';
+
+export interface EpisodeEditorProps {
+  projectId: string;
+  /** The stored episode; the editor takes its texts once (a new editor per episode). */
+  episode: Episode;
+  assets: readonly Asset[];
+  onDirtyChange: (dirty: boolean) => void;
+}
+
+/** Title and script of one episode, with the language model's draft, review and split at hand. */
+export function EpisodeEditor({ projectId, episode, assets, onDirtyChange }: EpisodeEditorProps) {
+  const t = useT();
+  const navigate = useNavigate();
+  const script = useRef<ScriptEditorHandle>(null);
+  const [texts, setTexts] = useState(() => episodeTexts(episode));
+  // What was last loaded or stored by this editor: refreshed lists never overwrite typing.
+  const [stored, setStored] = useState(episode);
+  const [dialog, setDialog] = useState<'none' | 'draft' | 'review'>('none');
+  const [leaveTo, setLeaveTo] = useState<string | null>(null);
+
+  const onStored = useCallback((record: Episode) => {
+    setStored(record);
+    // The logline is edited only in the draft dialog, which stores it before drafting.
+    setTexts((current) => ({ ...current, logline: record.logline ?? '' }));
+  }, []);
+  const commands = useEpisodeCommands(projectId, { episode: { ...stored, status: episode.status }, onStored });
+  const dirty = isEpisodeDirty(texts, stored);
+  useLeaveGuard(dirty, 'episodes.unsavedConfirm');
+  useLayoutEffect(() => onDirtyChange(dirty), [dirty, onDirtyChange]);
+  useEffect(() => {
+    if (leaveTo) navigate(leaveTo);
+  }, [leaveTo, navigate]);
+
+  const names = useMemo(() => highlightNames(assets), [assets]);
+  const edit = (patch: Partial<EpisodeTexts>) => setTexts((current) => ({ ...current, ...patch }));
+  const insertName = useCallback((name: string) => script.current?.insertAtCursor(name), []);
+  const scriptBlank = texts.script.trim() === '';
+  const save = () => void commands.save.run(texts);
+
+  // The review reads the stored script: unsaved edits are stored first.
+  const openReview = async () => {
+    if (dirty && !(await commands.save.run(texts))) return;
+    setDialog('review');
+  };
+  const split = async () => {
+    if (!(await requestConfirm({ title: t('ai.split'), message: t('ai.splitConfirm') }))) return;
+    if (await commands.split.run(texts)) setLeaveTo(shotBoardAddress(projectId, episode.id));
+  };
+  const generate = async (logline: string, storySoFar: string) => {
+    const next = await commands.draft.run(texts, logline, storySoFar);
+    if (next) setTexts(next);
+    return next !== undefined;
+  };
+
+  return (
+    <div data-episode-editor={episode.id} className="vm-slide flex min-h-0 flex-1 flex-col gap-3">
+      <div className="flex flex-wrap items-center gap-2">
+        <h2 className="mr-auto min-w-0 truncate text-[17px] font-bold">
+          {t('episodes.epNo', { values: { no: episode.no } })}
+          {texts.title && ` · ${texts.title}`}
+        </h2>
+        <Button variant="secondary" dirty={dirty} disabled={commands.save.pending} onClick={save}>
+          {t('common.save')}
+        </Button>
+        <Button variant="secondary" onClick={() => setDialog('draft')}>
+          {t('ai.createEpisode')}
+        </Button>
+        <Button variant="secondary" disabled={scriptBlank || commands.save.pending} onClick={() => void openReview()}>
+          <span className="inline-flex items-center gap-1.5">
+            <ScanSearch size={14} aria-hidden />
+            {t('review.button')}
+          </span>
+        </Button>
+        <Button disabled={scriptBlank || commands.split.pending} onClick={() => void split()}>
+          {commands.split.pending ? t('ai.splitting') : t('ai.split')}
+        </Button>
+      </div>
+
+      <Field label={t('episodes.title')}>
+        <Input value={texts.title} onChange={(e) => edit({ title: e.target.value })} />
+      </Field>
+
+      <div className="text-[12px] font-medium text-t3">{t('episodes.script')}</div>
+      <AssetBar assets={assets} onInsert={insertName} />
+      <ScriptEditor
+        ref={script}
+        value={texts.script}
+        onChange={(next) => edit({ script: next })}
+        names={names}
+        onSave={save}
+        placeholder={t('episodes.scriptPlaceholder')}
+        className="min-h-[240px] flex-1"
+      />
+
+      {dialog === 'draft' && (
+        <AiEpisodeDialog
+          logline={texts.logline}
+          onClose={() => setDialog('none')}
+          prevRecap={commands.prevRecap}
+          generate={generate}
+          generating={commands.draft.pending}
+        />
+      )}
+      {dialog === 'review' && (
+        <ReviewDialog
+          onClose={() => setDialog('none')}
+          review={() => aiApi.episodeAiReview(episode.id)}
+          onApply={(revised) => edit({ script: revised })}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,184 @@
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import type { Episode } from '../../bridge/api/episode';
+import { makeAsset, projectAnswers, toastTexts } from '../../../tests/support/assetFixtures';
+import { fail, renderApp } from '../../../tests/support/renderApp';
+
+// jsdom lays nothing out: an observer that never calls back lets the script editor mount.
+globalThis.ResizeObserver ??= class {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+};
+
+const episode = (over: Partial<Episode> = {}): Episode => ({
+  id: 'e1',
+  project_id: 'p1',
+  no: 1,
+  title: null,
+  logline: null,
+  script: null,
+  recap: '上集回顾',
+  status: 'planning',
+  shot_count: 4,
+  ...over,
+});
+
+const ASSETS = [makeAsset({ id: 'a1', name: '林夏' }), makeAsset({ id: 'a2', kind: 'prop', name: '怀表' })];
+
+function openEpisodes(episodes: Episode[], answers: Record<string, unknown> = {}) {
+  return renderApp({
+    route: '/p/p1/episodes',
+    answers: {
+      ...projectAnswers,
+      episode_list: episodes,
+      asset_list: ASSETS,
+      episode_update: ({ id, patch }: { id: string; patch: Partial<Episode> }) => ({
+        ...episodes.find((e) => e.id === id),
+        ...patch,
+      }),
+      ...answers,
+    },
+  });
+}
+
+const button = (name: string | RegExp) => screen.getByRole('button', { name });
+const card = (id: string) => document.querySelector(`[data-episode-card="${id}"]`) as HTMLElement;
+const scriptField = () => document.querySelector('[data-episode-editor] textarea') as HTMLTextAreaElement;
+const typeScript = (text: string) => fireEvent.input(scriptField(), { target: { value: text } });
+const editor = () => screen.findByRole('textbox', { name: '集标题' });
+const confirmWith = async (app: ReturnType<typeof renderApp>, message: string | RegExp, answer: '确认' | '取消') => {
+  const dialog = (await screen.findByText(message)).closest('[role=dialog]') as HTMLElement;
+  await app.user.click(within(dialog).getByRole('button', { name: answer }));
+};
+
+describe('episodes page', () => {
+  it('shows the empty project with its new-episode button, and chooses the episode it creates', async () => {
+    const created = episode({ id: 'e9', no: 1 });
+    const app = openEpisodes([], { episode_create: created });
+    expect(await screen.findByText('还没有剧集，点击左下角新建')).toBeInTheDocument();
+    app.answer('episode_list', [created]);
+    await app.user.click(button('+ 新建一集'));
+    expect(await screen.findByText('第 1 集')).toBeInTheDocument();
+    expect(app.argsOf('episode_create')).toEqual([{ projectId: 'p1' }]);
+  });
+
+  it.each([
+    ['a planned episode becomes scripted', 'planning', { status: 'scripted' }],
+    ['a finished episode keeps its status', 'done', {}],
+  ])('saves title, inserted asset and script: %s', async (_, status, statusPatch) => {
+    const app = openEpisodes([episode({ status })]);
+    await waitFor(() => expect(card('e1')).toHaveTextContent('E01'));
+    const first = card('e1');
+    expect(first).toHaveTextContent('未命名');
+    expect(first).toHaveTextContent('4 shots');
+
+    await app.user.type(await editor(), '夜车');
+    expect(screen.getByRole('heading', { level: 2 })).toHaveTextContent('第 1 集 · 夜车');
+    typeScript('场1 内景·车厢·夜\n');
+    scriptField().setSelectionRange(scriptField().value.length, scriptField().value.length);
+    await app.user.click(within(screen.getByRole('group', { name: '角色' })).getByRole('button', { name: '林夏' }));
+    expect(within(screen.getByRole('group', { name: '场景' })).getByText('—')).toBeInTheDocument();
+    await app.user.click(button('保存'));
+
+    await waitFor(() => expect(toastTexts()).toContain('已保存'));
+    expect(app.argsOf('episode_update')).toEqual([
+      { id: 'e1', patch: { title: '夜车', logline: '', script: '场1 内景·车厢·夜\n林夏', recap: '上集回顾', ...statusPatch } },
+    ]);
+  });
+
+  it('asks before unsaved edits are dropped for another episode, and deletes by the episode code', async () => {
+    const app = openEpisodes([episode(), episode({ id: 'e2', no: 2, title: null, logline: '追车' })], { episode_delete: null });
+    await app.user.type(await editor(), '改了');
+    await app.user.click(within(card('e2')).getAllByRole('button')[0]);
+    await confirmWith(app, '本集有未保存的修改，离开后将丢失。确定离开？', '取消');
+    expect(screen.getByRole('textbox', { name: '集标题' })).toHaveValue('改了');
+
+    await app.user.click(within(card('e2')).getByRole('button', { name: '删除' }));
+    await confirmWith(app, '确定删除「E02」？该集的分镜和生成结果会一并删除，不可恢复。', '确认');
+    await waitFor(() => expect(app.argsOf('episode_delete')).toEqual([{ id: 'e2' }]));
+    expect(screen.getByRole('textbox', { name: '集标题' })).toHaveValue('改了');
+  });
+
+  it('drafts with the AI episode dialog: stores the editor first, sends the story so far, takes title and script', async () => {
+    const app = openEpisodes([episode({ logline: '旧梗概', script: '旧剧本' })], {
+      episode_ai_prev_recap: '  林夏上了夜车。 ',
+      episode_ai_write_full: { title: ' 第一夜 ', logline: '模型梗概', recap: '', script: '场1 外景·站台·夜\n林夏：走。' },
+    });
+    await app.user.type(await editor(), '草稿名');
+    await app.user.click(button('AI 一键创建剧集 ✦'));
+    const dialog = await screen.findByRole('dialog');
+    const logline = within(dialog).getByRole('textbox', { name: '本集梗概' });
+    expect(logline).toHaveValue('旧梗概');
+    await app.user.click(within(dialog).getByRole('button', { name: '自动生成前情' }));
+    await waitFor(() => expect(within(dialog).getByRole('textbox', { name: '前情摘要' })).toHaveValue('林夏上了夜车。'));
+    await app.user.clear(logline);
+    await app.user.type(logline, '新梗概');
+    await app.user.click(within(dialog).getByRole('button', { name: '一键生成' }));
+
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(toastTexts()).toContain('已生成标题与剧本');
+    expect(app.argsOf('episode_ai_write_full')).toEqual([{ episodeId: 'e1', instruction: '前情提要参考:\n林夏上了夜车。' }]);
+    expect(app.argsOf('episode_update')).toEqual([
+      { id: 'e1', patch: { title: '草稿名', logline: '新梗概', script: '旧剧本' } },
+      { id: 'e1', patch: { title: '第一夜', logline: '新梗概', script: '场1 外景·站台·夜\n林夏：走。', status: 'scripted' } },
+    ]);
+    expect(screen.getByRole('textbox', { name: '集标题' })).toHaveValue('第一夜');
+    expect(scriptField()).toHaveValue('场1 外景·站台·夜\n林夏：走。');
+  });
+
+  it('keeps the dialog open and the editor usable when the language model is out of quota', async () => {
+    const app = openEpisodes([episode({ script: '旧剧本' })], { episode_ai_write_full: fail('E_QUOTA') });
+    await editor();
+    await app.user.click(button('AI 一键创建剧集 ✦'));
+    await app.user.click(within(await screen.findByRole('dialog')).getByRole('button', { name: '一键生成' }));
+    await waitFor(() => expect(toastTexts()).toContain('今日 AI 文本额度已用完，请明天再试'));
+    expect(within(screen.getByRole('dialog')).getByRole('button', { name: '一键生成' })).toBeEnabled();
+    expect(scriptField()).toHaveValue('旧剧本');
+  });
+
+  it('reviews the stored script: unsaved edits are saved first, the applied revision waits for a save', async () => {
+    const app = openEpisodes([episode({ script: '场1 内景' })], {
+      episode_ai_review: {
+        summary: '节奏偏慢',
+        issues: [{ category: '剧情', severity: 'high', title: '动机不足', detail: '', suggestion: '加一场争执' }],
+        revised: '场1 内景\n林夏：我不走。',
+      },
+    });
+    await editor();
+    typeScript('场1 内景·客厅');
+    await app.user.click(button('AI 制片监理'));
+    const dialog = await screen.findByRole('dialog');
+    await within(dialog).findByText('动机不足');
+    expect(app.argsOf('episode_update')).toEqual([
+      { id: 'e1', patch: { title: '', logline: '', script: '场1 内景·客厅', recap: '上集回顾', status: 'scripted' } },
+    ]);
+    await app.user.click(within(dialog).getByRole('button', { name: '一键采纳修改' }));
+    expect(scriptField()).toHaveValue('场1 内景\n林夏：我不走。');
+    expect(toastTexts()).toContain('已采纳修订，请检查并保存');
+    expect(app.argsOf('episode_update')).toHaveLength(1);
+    expect(button('保存').className).toContain('bg-accent');
+  });
+
+  it('splits after asking: stores the texts, then lands on the shot board of the episode', async () => {
+    const app = openEpisodes([episode({ script: '场1 内景' })], { episode_split_shots: [{ id: 's1' }, { id: 's2' }] });
+    await editor();
+    typeScript('场1 内景·站台');
+    await app.user.click(button('剧本 → 分镜拆解'));
+    await confirmWith(app, /即将用 AI 把本集剧本拆解成分镜/, '确认');
+    await waitFor(() => expect(window.location.hash).toBe('#/p/p1/shots?ep=e1'));
+    expect(toastTexts()).toContain('已拆出 2 个分镜');
+    expect(app.argsOf('episode_update')).toEqual([{ id: 'e1', patch: { title: '', logline: '', script: '场1 内景·站台' } }]);
+    expect(app.argsOf('episode_split_shots')).toEqual([{ episodeId: 'e1' }]);
+  });
+
+  it('stays on the page with its texts when the split finds no shots', async () => {
+    const app = openEpisodes([episode({ script: '场1 内景' })], { episode_split_shots: fail('E_LLM_FORMAT') });
+    await editor();
+    await app.user.click(button('剧本 → 分镜拆解'));
+    await confirmWith(app, /即将用 AI 把本集剧本拆解成分镜/, '确认');
+    await waitFor(() => expect(toastTexts()).toContain('AI 生成失败，请重试'));
+    expect(window.location.hash).toBe('#/p/p1/episodes');
+    expect(button('剧本 → 分镜拆解')).toBeEnabled();
+  });
+});

@@ -1,0 +1,87 @@
+import { useQueryClient } from '@tanstack/react-query';
+import { aiApi } from '../../bridge/api/ai';
+import { episodeApi, type Episode } from '../../bridge/api/episode';
+import { queryKeys } from '../../bridge/queryKeys';
+import { useCommand } from '../../bridge/useCommand';
+import { t } from '../../i18n/useT';
+import { showToast } from '../../stores/toast';
+import { applyDraft, draftInstruction, episodeSavePatch, savedStatus, type EpisodeTexts } from './episodeModel';
+
+// Every language-model call of the editor fails with the same words.
+const AI_FAILURE = { codeKeys: { E_QUOTA: 'ai.llmLimit' }, errorKey: 'ai.suggestFailed' } as const;
+
+export interface EpisodeStore {
+  episode: Episode;
+  /** A write landed: the editor's baseline for its unsaved-changes flag. */
+  onStored: (stored: Episode) => void;
+}
+
+/**
+ * The editor's writes and language-model calls. Each takes the texts it works on as arguments;
+ * a failure refreshes the episode list, since a flow may have stored part of its work.
+ */
+export function useEpisodeCommands(projectId: string, { episode, onStored }: EpisodeStore) {
+  const client = useQueryClient();
+  const episodesKey = queryKeys.episodes(projectId);
+  const refreshOnFailure = <R>(result: R | undefined) => {
+    if (result === undefined) void client.invalidateQueries({ queryKey: episodesKey });
+    return result;
+  };
+  const store = async (patch: Parameters<typeof episodeApi.episodeUpdate>[1]) => {
+    const stored = await episodeApi.episodeUpdate(episode.id, patch);
+    onStored(stored);
+    return stored;
+  };
+
+  const save = useCommand((texts: EpisodeTexts) => store(episodeSavePatch(texts, episode.status)), {
+    successKey: 'episodes.saved',
+    invalidate: [episodesKey],
+  });
+
+  const prevRecap = useCommand(() => aiApi.episodeAiPrevRecap(episode.id), AI_FAILURE);
+
+  // The model writes from the stored episode, so the editor's texts are stored first: what the
+  // user typed is what the draft builds on, and nothing unsaved is dropped without a trace.
+  const draft = useCommand(
+    async (texts: EpisodeTexts, logline: string, storySoFar: string) => {
+      const before = await store({ title: texts.title, logline, script: texts.script });
+      const written = await aiApi.episodeAiWriteFull(episode.id, draftInstruction(storySoFar));
+      const next = applyDraft(texts, written, logline);
+      const status = savedStatus(next.script, before.status);
+      await store({ title: next.title, logline: next.logline, script: next.script, ...(status && { status }) });
+      return next;
+    },
+    { ...AI_FAILURE, successKey: 'ai.writeFullDone', invalidate: [episodesKey] },
+  );
+
+  const split = useCommand(
+    async (texts: EpisodeTexts) => {
+      await store({ title: texts.title, logline: texts.logline, script: texts.script });
+      return aiApi.episodeSplitShots(episode.id);
+    },
+    {
+      ...AI_FAILURE,
+      successKey: 'ai.splitDone',
+      successValues: (shots) => ({ count: shots.length }),
+      invalidate: [queryKeys.shots(), episodesKey],
+    },
+  );
+
+  return {
+    save: { pending: save.pending, run: (texts: EpisodeTexts) => save.run(texts).then(refreshOnFailure) },
+    prevRecap: {
+      pending: prevRecap.pending,
+      /** The story so far, trimmed; undefined when the call failed. */
+      run: async () => {
+        const recap = (await prevRecap.run())?.trim();
+        if (recap === '') showToast(t('ai.noPrevRecap'), 'info');
+        return recap;
+      },
+    },
+    draft: {
+      pending: draft.pending,
+      run: (texts: EpisodeTexts, logline: string, storySoFar: string) => draft.run(texts, logline, storySoFar).then(refreshOnFailure),
+    },
+    split: { pending: split.pending, run: (texts: EpisodeTexts) => split.run(texts).then(refreshOnFailure) },
+  };
+}
