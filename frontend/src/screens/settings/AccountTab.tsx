@@ -2,6 +2,7 @@ import { Link } from 'react-router-dom';
 import { useAuthStatus } from '../../bridge/hooks';
 import { useT } from '../../i18n/useT';
 import { Card, CreditAmount } from '../../ui';
+import { BillingBlock } from './billing/BillingBlock';
 import { LogoutButton } from './LogoutButton';
 import { useUsageLine } from './useSettingsData';
 
@@ -31,6 +32,7 @@ export function AccountTab() {
             </div>
             <LogoutButton />
           </div>
+          <BillingBlock />
         </>
       ) : (
         <div className="flex items-center justify-between gap-4">
