@@ -1,6 +1,7 @@
 import { useT } from '../../i18n/useT';
 import { Card } from '../../ui';
 import { LanguageField } from './LanguageField';
+import { McpPanel } from './mcp/McpPanel';
 import { VersionRow } from './VersionRow';
 
 /** Interface language, version and update check, then the MCP panel. */
@@ -14,6 +15,7 @@ export function OtherTab() {
         <div className="my-5 border-t border-line" />
         <VersionRow />
       </Card>
+      <McpPanel />
     </div>
   );
 }
