@@ -161,8 +161,9 @@ describe('sign-in foundation', () => {
   it('keeps the chosen language across a reload', async () => {
     await page.getByRole('button', { name: '个人中心' }).click();
     await atRoute('/settings');
+    await page.getByRole('tab', { name: '其他设置' }).click();
     await page.getByRole('button', { name: 'English', exact: true }).click();
-    await page.getByRole('button', { name: 'Sign Out' }).waitFor();
+    await page.getByRole('tab', { name: 'More' }).waitFor();
     assert.equal(await storage('vm.lang'), 'en-US');
     await page.reload();
     await page.getByRole('button', { name: 'Sign Out' }).waitFor();

@@ -27,7 +27,7 @@ export const SCREENS = [
   { name: 'editor', route: section('/editor'), shows: '[data-testid="preview"] video[src]', checks: [previewPlays()] },
   // The generated take's task, a row of the list, inside the project frame.
   { name: 'tasks', route: section('/tasks'), shows: 'main ul > li time', checks: [] },
-  { name: 'settings', route: () => '/settings', shows: '[data-placeholder="nav.settings"]', checks: [] },
+  { name: 'settings', route: () => '/settings', shows: '[data-settings-tab="account"] [data-credits]', checks: [] },
   // Last, so that the home is shown anew (the walk starts on it, before its project exists): the
   // project's card, its cover the last frame of the generated take, drawn in the window.
   { name: 'home', route: () => '/', shows: 'ul > li h3', checks: [coverShown('ul > li img')] },

@@ -342,6 +342,7 @@ export const enUS: Table = {
     orders: "Orders",
     packHint: "1 credit = ¥0.01 · ~6000 credits per min of 720p video (varies by model/resolution)",
     paid: "Paid — credits added",
+    payStillPending: "Payment still pending — you can pay it later from your orders",
     payUnavailable: "Payment channel unavailable",
     periodMonth: "30d",
     periodYear: "1y",

@@ -341,6 +341,7 @@ export const zhCN = {
     orders: "订单记录",
     packHint: "1 钻石 = ¥0.01 · 参考：720p 视频约 100 钻石/秒（视模型与分辨率而定）",
     paid: "支付成功，钻石已到账",
+    payStillPending: "支付仍未完成，可稍后在订单记录中继续支付",
     payUnavailable: "支付通道暂不可用",
     periodMonth: "近30日",
     periodYear: "近1年",

@@ -1,24 +1,28 @@
+import { useState } from 'react';
 import { useT } from '../../i18n/useT';
-import { LanguageField } from './LanguageField';
-import { LogoutButton } from './LogoutButton';
+import { Tabs } from '../../ui';
+import { AccountTab } from './AccountTab';
+import { AiTab } from './AiTab';
+import { OtherTab } from './OtherTab';
 
-/**
- * The account centre. For now it offers signing out and the interface language; the account
- * details, AI settings, credits and the MCP panel arrive with the settings screens.
- */
+type SettingsTab = 'account' | 'ai' | 'other';
+
+/** The account centre: the account with its credits, the AI service, and the other settings. */
 export function SettingsScreen() {
   const t = useT();
+  const [tab, setTab] = useState<SettingsTab>('account');
+  const tabs = [
+    { key: 'account', label: t('settings.tabAccount') },
+    { key: 'ai', label: t('settings.tabAi') },
+    { key: 'other', label: t('settings.tabOther') },
+  ] as const;
   return (
-    <div className="vm-slide mx-auto max-w-[760px] px-8 pt-4 pb-10" data-placeholder="nav.settings">
+    <div className="vm-slide mx-auto max-w-[760px] px-8 pt-4 pb-10" data-settings-tab={tab}>
       <h1 className="text-[26px] font-bold">{t('nav.settings')}</h1>
-      <section className="mt-6 flex items-center justify-between rounded-xl border border-line bg-card p-5">
-        <h2 className="text-[15px] font-bold">{t('settings.account')}</h2>
-        <LogoutButton />
-      </section>
-      <section className="mt-4 rounded-xl border border-line bg-card p-5">
-        <h2 className="mb-4 text-[15px] font-bold">{t('settings.general')}</h2>
-        <LanguageField />
-      </section>
+      <Tabs tabs={tabs} value={tab} onChange={setTab} className="mt-4 mb-5" />
+      {tab === 'account' && <AccountTab />}
+      {tab === 'ai' && <AiTab />}
+      {tab === 'other' && <OtherTab />}
     </div>
   );
 }

@@ -1,0 +1,38 @@
+import { describe, expect, it } from 'vitest';
+import { claudeCommand, clientConfig, mcpFailureText, mcpTexts } from './mcpModel';
+
+describe('MCP panel texts', () => {
+  const url = 'http://127.0.0.1:52333';
+
+  it('builds the Claude Code line and the eight-line client configuration', () => {
+    expect(claudeCommand(url)).toBe('claude mcp add --transport http velmora http://127.0.0.1:52333');
+    const config = clientConfig(url);
+    expect(config.split('\n')).toEqual([
+      '{',
+      '  "mcpServers": {',
+      '    "velmora": {',
+      '      "type": "http",',
+      '      "url": "http://127.0.0.1:52333"',
+      '    }',
+      '  }',
+      '}',
+    ]);
+  });
+
+  it.each([
+    [{ code: 'E_MCP', detail: '请先登录后再开启 MCP 服务' }, '请先登录后再开启 MCP 服务'],
+    [{ code: 'E_PATH', detail: '' }, 'E_PATH'],
+    ['bridge closed', 'E_MCP'],
+    [null, 'E_MCP'],
+  ])('a failure %j reads %s', (rejection, text) => {
+    expect(mcpFailureText(rejection)).toBe(text);
+  });
+
+  it.each([
+    ['en-US', 'MCP Server', 'Stopped'],
+    ['en', 'MCP Server', 'Stopped'],
+    ['zh-CN', 'MCP 服务', '已停止'],
+  ])('in %s reads %s', (lang, title, stopped) => {
+    expect(mcpTexts(lang)).toMatchObject({ title, stopped });
+  });
+});

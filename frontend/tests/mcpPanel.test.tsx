@@ -1,0 +1,96 @@
+import { screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { toastStore } from '../src/stores/toast';
+import { fail, renderApp } from './support/renderApp';
+
+beforeAll(() => import('../src/screens/settings'));
+
+const stopped = { running: false, host: '127.0.0.1', port: 52333, url: 'http://127.0.0.1:52333' };
+const running = { ...stopped, running: true };
+const base = { auth_status: { logged_in: true, email: 'a@b', nickname: 'a', credits: 0 }, orders_list: { items: [] } };
+
+function collectToasts() {
+  const texts: string[] = [];
+  const seen = new Set<number>();
+  const unsubscribe = toastStore.subscribe(({ toasts }) => {
+    for (const toast of toasts) if (!seen.has(toast.id) && seen.add(toast.id)) texts.push(`${toast.type}:${toast.text}`);
+  });
+  return { texts, unsubscribe };
+}
+
+function stubClipboard(writeText: (text: string) => Promise<void>) {
+  const spy = vi.fn(writeText);
+  Object.defineProperty(navigator, 'clipboard', { value: { writeText: spy }, configurable: true });
+  return spy;
+}
+
+async function openPanel(app: ReturnType<typeof renderApp>, tab = '其他设置') {
+  await app.user.click(await screen.findByRole('tab', { name: tab }));
+  return screen.findByText((_, node) => node?.hasAttribute('data-mcp') ?? false);
+}
+
+afterEach(() => Reflect.deleteProperty(navigator, 'clipboard'));
+
+describe('MCP panel', () => {
+  it('starts the server without a port, then shows its url and the snippets, copying only what the clipboard took', async () => {
+    const toasts = collectToasts();
+    let started: (value: unknown) => void = () => undefined;
+    const app = renderApp({
+      route: '/settings',
+      answers: { ...base, mcp_status: stopped, mcp_start: () => new Promise((resolve) => (started = resolve)) },
+    });
+    const header = await openPanel(app);
+    expect(header).toHaveTextContent('MCP 服务已停止');
+    expect(screen.queryByText('复制命令')).toBeNull();
+    await app.user.click(screen.getByRole('button', { name: '启动' }));
+    expect(screen.getByRole('button', { name: '…' })).toBeDisabled();
+    expect(app.argsOf('mcp_start')).toEqual([{}]);
+    app.answer('mcp_status', running);
+    started(running);
+    await waitFor(() => expect(header).toHaveTextContent('MCP 服务运行中'));
+    expect(document.querySelector('[data-mcp-url]')).toHaveTextContent('http://127.0.0.1:52333');
+    const boxes = [...document.querySelectorAll('pre')].map((pre) => pre.textContent);
+    expect(boxes[0]).toBe('claude mcp add --transport http velmora http://127.0.0.1:52333');
+    expect(JSON.parse(boxes[1]!)).toEqual({ mcpServers: { velmora: { type: 'http', url: 'http://127.0.0.1:52333' } } });
+
+    const clipboard = stubClipboard(() => Promise.resolve());
+    await app.user.click(screen.getByRole('button', { name: '复制命令' }));
+    expect(clipboard).toHaveBeenCalledWith(boxes[0]);
+    stubClipboard(() => Promise.reject(new DOMException('denied', 'NotAllowedError')));
+    await app.user.click(screen.getByRole('button', { name: '复制配置' }));
+    await waitFor(() => expect(toasts.texts).toEqual(['success:已复制', 'error:复制失败']));
+
+    app.answer('mcp_stop', stopped);
+    await app.user.click(screen.getByRole('button', { name: '停止' }));
+    app.answer('mcp_status', stopped);
+    expect(app.argsOf('mcp_stop')).toEqual([{}]);
+    toasts.unsubscribe();
+  });
+
+  it.each([
+    ['zh-CN', '其他设置', '启动', 'MCP 服务已停止', '请先登录后再开启 MCP 服务'],
+    ['en-US', 'More', 'Start', 'MCP ServerStopped', '请先登录后再开启 MCP 服务'],
+  ] as const)('in %s, a refused start shows the native detail and stays stopped', async (lang, tab, start, header, toast) => {
+    const toasts = collectToasts();
+    const app = renderApp({ route: '/settings', lang, answers: { ...base, mcp_status: stopped, mcp_start: fail('E_MCP', toast) } });
+    const panel = await openPanel(app, tab);
+    await app.user.click(screen.getByRole('button', { name: start }));
+    await waitFor(() => expect(toasts.texts).toEqual([`error:${toast}`]));
+    expect(panel).toHaveTextContent(header);
+    expect(within(panel.parentElement!).getByRole('button', { name: start })).toBeEnabled();
+    toasts.unsubscribe();
+  });
+
+  it('follows a server that ends by itself, keeping the last status through a failed read', async () => {
+    const app = renderApp({ route: '/settings', answers: { ...base, mcp_status: running } });
+    const panel = await openPanel(app);
+    await waitFor(() => expect(panel).toHaveTextContent('运行中'));
+    const reads = app.argsOf('mcp_status').length;
+    app.answer('mcp_status', fail('E_INTERNAL'));
+    await waitFor(() => expect(app.argsOf('mcp_status').length).toBeGreaterThan(reads), { timeout: 9000 });
+    expect(panel).toHaveTextContent('运行中');
+    app.answer('mcp_status', stopped);
+    await waitFor(() => expect(panel).toHaveTextContent('已停止'), { timeout: 9000 });
+    expect(screen.queryByText('复制命令')).toBeNull();
+  });
+});
