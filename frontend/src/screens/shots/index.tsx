@@ -1,6 +1,65 @@
-import { PlaceholderPage } from '../shared/PlaceholderPage';
+import { useCallback, useState } from 'react';
+import { useParams, useSearchParams } from 'react-router-dom';
+import { useEpisodes } from '../../bridge/hooks';
+import { useT } from '../../i18n/useT';
+import { EmptyState } from '../../ui';
+import { ShotColumn } from './ShotColumn';
+import { ShotEditor } from './editor/ShotEditor';
+import { selectedShot, shownEpisode } from './shotBoardModel';
+import { useBoardCommands } from './useBoardCommands';
+import { useShots } from './useShotQueries';
 
-/** Route "/p/:projectId/shots" (placeholder until the screen is built). */
+/**
+ * Route "/p/:projectId/shots" ("?ep=<episode id>" opens that episode): the episode's shots on
+ * the left, the chosen shot's editor on the right.
+ */
 export default function ShotsPage() {
-  return <PlaceholderPage titleKey="nav.shots" />;
+  const t = useT();
+  const { projectId = '' } = useParams();
+  const [params] = useSearchParams();
+  // Read once: choosing in the picker does not rewrite the address.
+  const [chosenId, setChosenId] = useState(() => params.get('ep'));
+  const [selection, setSelection] = useState<Record<string, string>>({});
+  const episodes = useEpisodes(projectId);
+  const episode = shownEpisode(episodes.data ?? [], chosenId);
+  const shots = useShots(episode?.id);
+  const list = shots.data ?? [];
+  const { shot, previous } = selectedShot(list, episode ? selection[episode.id] : undefined);
+
+  const episodeId = episode?.id ?? '';
+  const select = useCallback((shotId: string) => setSelection((was) => ({ ...was, [episodeId]: shotId })), [episodeId]);
+  const commands = useBoardCommands(episodeId, select);
+
+  if (episodes.isSuccess && episodes.data.length === 0) {
+    return <EmptyState className="h-full" title={t('shots.noEpisode')} />;
+  }
+  if (!episode) return null;
+
+  return (
+    <div className="flex h-full min-h-0">
+      <ShotColumn
+        episodes={episodes.data ?? []}
+        episode={episode}
+        shots={list}
+        selectedId={shot?.id}
+        onChooseEpisode={setChosenId}
+        onSelect={select}
+        commands={commands}
+      />
+      <section className="min-w-0 flex-1 overflow-y-auto p-6">
+        {shot ? (
+          <ShotEditor
+            key={shot.id}
+            projectId={projectId}
+            shot={shot}
+            previousShotId={previous?.id}
+            onDelete={commands.remove}
+            deleting={commands.removing}
+          />
+        ) : (
+          shots.isSuccess && <EmptyState title={t('shots.empty')} />
+        )}
+      </section>
+    </div>
+  );
 }

@@ -1,0 +1,63 @@
+import type { Episode } from '../../bridge/api/episode';
+import type { ShotDTO } from '../../bridge/api/shot';
+import { useT } from '../../i18n/useT';
+import { Button, Spinner } from '../../ui';
+import { EpisodePicker } from './EpisodePicker';
+import { ShotCard } from './ShotCard';
+import { boardSummary } from './shotBoardModel';
+import { useBatchGeneration } from './useBatchGeneration';
+import { useBoardCommands } from './useBoardCommands';
+
+interface ShotColumnProps {
+  episodes: readonly Episode[];
+  episode: Episode;
+  shots: readonly ShotDTO[];
+  selectedId: string | undefined;
+  onChooseEpisode: (id: string) => void;
+  onSelect: (shotId: string) => void;
+  commands: ReturnType<typeof useBoardCommands>;
+}
+
+/** The left column: episode picker, summary, whole-episode generation and the shot list. */
+export function ShotColumn({ episodes, episode, shots, selectedId, onChooseEpisode, onSelect, commands }: ShotColumnProps) {
+  const t = useT();
+  const batch = useBatchGeneration(episode.id);
+  const summary = boardSummary(shots);
+  return (
+    <aside className="flex w-[340px] shrink-0 flex-col gap-3 overflow-y-auto border-r border-hair p-4">
+      <h1 className="text-[18px] font-bold">{t('shots.title')}</h1>
+      <EpisodePicker episodes={episodes} shown={episode} onChoose={onChooseEpisode} />
+      <div data-shot-summary className="text-[12px] text-t3">
+        {t('shots.shotCount', { values: { count: summary.count, secs: summary.secs } })}
+      </div>
+      <Button
+        className="flex w-full items-center justify-center gap-2"
+        disabled={batch.running || shots.length === 0}
+        onClick={() => void batch.start()}
+      >
+        {batch.running && <Spinner />}
+        {t(batch.running ? 'shots.batchRunning' : 'shots.batchBtn')}
+      </Button>
+      <div data-shot-list className="flex flex-col gap-2">
+        {shots.map((shot) => (
+          <ShotCard key={shot.id} shot={shot} selected={shot.id === selectedId} onSelect={onSelect} onDelete={commands.remove} />
+        ))}
+      </div>
+      <div className="flex gap-2">
+        <Button variant="secondary" className="flex-1 border-dashed" disabled={commands.creating} onClick={() => void commands.create()}>
+          {t('shots.newShot')}
+        </Button>
+        <Button
+          variant="secondary"
+          className="flex flex-1 items-center justify-center gap-2"
+          title={t('shots.aiContinueHint')}
+          disabled={commands.continuing}
+          onClick={() => void commands.aiContinue()}
+        >
+          {commands.continuing && <Spinner />}
+          {t(commands.continuing ? 'shots.aiContinuing' : 'shots.aiContinue')}
+        </Button>
+      </div>
+    </aside>
+  );
+}

@@ -1,0 +1,131 @@
+import { useRef, useState } from 'react';
+import type { ShotDTO } from '../../../bridge/api/shot';
+import { useAssets, useMediaReady } from '../../../bridge/hooks';
+import { useT } from '../../../i18n/useT';
+import { Button } from '../../../ui';
+import { productionCode } from '../../episodes/episodeModel';
+import { creditEstimate, durationLimit, estimateShotDuration } from '../generationModel';
+import { referenceSummary } from '../promptPreviewModel';
+import { isGenerating } from '../shotBoardModel';
+import { useDebouncedValue } from '../useDebouncedValue';
+import { composeInputs, useAiModels, useComposedPrompt, useSettings, useVideoEstimate, type ComposeInputs } from '../useShotQueries';
+import { AssetPicker } from './AssetPicker';
+import { ContinueOption } from './ContinueOption';
+import { DurationRow } from './DurationRow';
+import { PromptPreview } from './PromptPreview';
+import { TakeList } from './TakeList';
+import { TextPanel } from './TextPanel';
+import { useAssetTaps } from './useAssetTaps';
+import { useGenerateShot } from './useGenerateShot';
+import { useShotWrites } from './useShotWrites';
+
+/** Writes that land together (a mention stores text and picks) re-compose the preview once. */
+const COMPOSE_SETTLE_MS = 250;
+const sameInputs = (a: ComposeInputs, b: ComposeInputs) => JSON.stringify(a) === JSON.stringify(b);
+
+interface ShotEditorProps {
+  projectId: string;
+  shot: ShotDTO;
+  previousShotId: string | undefined;
+  onDelete: (shot: ShotDTO) => void;
+  deleting: boolean;
+}
+
+/**
+ * One shot's editor. It is made afresh for every selected shot: its texts, override, duration
+ * and options start from the stored shot then, and a refetch never overwrites typing.
+ */
+export function ShotEditor({ projectId, shot, previousShotId, onDelete, deleting }: ShotEditorProps) {
+  const t = useT();
+  const [action, setAction] = useState(shot.action_prompt);
+  const [dialogue, setDialogue] = useState(shot.dialogue ?? '');
+  const [override, setOverride] = useState<string | null>(null);
+  const [duration, setDuration] = useState(shot.duration_s);
+  const [mentionMode, setMentionMode] = useState(false);
+  const [continuePrev, setContinuePrev] = useState(false);
+  const actionField = useRef<HTMLTextAreaElement>(null);
+  const mediaReady = useMediaReady();
+  const assets = useAssets(projectId).data ?? [];
+  const writes = useShotWrites(shot);
+  const stored = useDebouncedValue(composeInputs(shot), COMPOSE_SETTLE_MS, sameInputs);
+  const composed = useComposedPrompt(shot.id, stored).data;
+  const limit = durationLimit(useSettings().data, useAiModels().data);
+  const estimate = creditEstimate(useVideoEstimate(duration).data);
+  const { generate, pending } = useGenerateShot(shot);
+  const generating = isGenerating(shot.last_task_status);
+  const refs = referenceSummary(composed);
+  const tap = useAssetTaps({ shot, action, setAction, actionField, mentionMode, writes });
+
+  const storeDuration = (seconds: number) => {
+    if (seconds !== shot.duration_s) void writes.update({ duration_s: seconds });
+  };
+
+  return (
+    <div data-shot-editor={shot.id} className="vm-slide flex flex-col gap-4">
+      <header className="flex items-baseline gap-3">
+        <span className="font-mono text-[26px] font-bold">{productionCode('C', shot.shot_no)}</span>
+        <span className="text-[13px] text-t3">
+          {productionCode('S', shot.scene_no)} · {duration}s
+        </span>
+        <Button variant="danger" className="ml-auto" disabled={deleting} onClick={() => onDelete(shot)}>
+          {t('shots.delete')}
+        </Button>
+      </header>
+
+      <div className="flex flex-wrap gap-x-4 gap-y-1 text-[11.5px] text-t3">
+        <span>{t(mentionMode ? 'shots.tapToMention' : 'shots.tapToToggle')}</span>
+        {continuePrev ? (
+          <span className="text-info">{t('shots.refFirstFrame')}</span>
+        ) : (
+          <span>{t('shots.refMax4', { values: { n: refs.n, limit: refs.limit } })}</span>
+        )}
+      </div>
+
+      <AssetPicker
+        assets={assets}
+        pickedIds={shot.assets.map((entry) => entry.asset_id)}
+        mentionMode={mentionMode}
+        mediaReady={mediaReady}
+        onTap={tap}
+      />
+
+      <TextPanel
+        action={action}
+        dialogue={dialogue}
+        genMode={shot.gen_mode}
+        actionField={actionField}
+        onAction={setAction}
+        onDialogue={setDialogue}
+        onActionFocus={setMentionMode}
+        onSaveAction={() => action !== shot.action_prompt && void writes.update({ action_prompt: action })}
+        onSaveDialogue={() => dialogue !== (shot.dialogue ?? '') && void writes.update({ dialogue })}
+        onMode={(mode) => mode !== shot.gen_mode && void writes.update({ gen_mode: mode })}
+      />
+
+      <PromptPreview composed={composed} override={override} onOverride={setOverride} />
+
+      {previousShotId && <ContinueOption on={continuePrev} onToggle={() => setContinuePrev((on) => !on)} />}
+
+      <DurationRow
+        duration={duration}
+        limit={limit}
+        credits={estimate.credits}
+        generating={generating}
+        disabled={pending || generating || estimate.insufficient}
+        onChange={setDuration}
+        onCommit={() => storeDuration(duration)}
+        onEstimate={() => {
+          const seconds = estimateShotDuration(dialogue, action, limit);
+          setDuration(seconds);
+          storeDuration(seconds);
+        }}
+        onGenerate={() => void generate({ duration, override, previousShotId: continuePrev ? previousShotId : undefined })}
+      />
+      {estimate.insufficient && (
+        <div className="text-center text-[11.5px] text-err">{t('shots.insufficient', { values: { balance: estimate.balance ?? 0 } })}</div>
+      )}
+
+      <TakeList shot={shot} mediaReady={mediaReady} />
+    </div>
+  );
+}

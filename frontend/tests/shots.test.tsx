@@ -1,0 +1,245 @@
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import type { ShotDTO } from '../src/bridge/api/shot';
+import { confirmStore } from '../src/stores/confirm';
+import { makeAsset, projectAnswers, toastTexts } from './support/assetFixtures';
+import { fail, renderApp } from './support/renderApp';
+
+// The shot board over the fake native side: two episodes, the second opened by its address.
+const EPISODES = [
+  { id: 'e1', project_id: 'p1', no: 1, title: '序章', shot_count: 0, status: 'planning' },
+  { id: 'e2', project_id: 'p1', no: 2, title: '夜车', shot_count: 3, status: 'scripted' },
+];
+
+const shot = (id: string, no: number, over: Partial<ShotDTO> = {}): ShotDTO => ({
+  id,
+  episode_id: 'e2',
+  scene_no: 1,
+  shot_no: no,
+  order_key: String(no),
+  duration_s: 6,
+  action_prompt: `动作 ${no}`,
+  dialogue: null,
+  gen_mode: 't2v',
+  selected_take_id: null,
+  assets: [],
+  take_count: 0,
+  last_task_status: null,
+  ...over,
+});
+
+const LIN = makeAsset({ id: 'a1', name: '林夏', kind: 'character' });
+const STATION = makeAsset({ id: 'a2', name: '站台(夜)', kind: 'scene' });
+
+const COMPOSED = {
+  text: '电影感。林夏跑向站台',
+  segments: [
+    { kind: 'style', text: '电影感' },
+    { kind: 'action', text: '林夏跑向站台' },
+  ],
+  ref_images: [{ asset_id: 'a1', asset_name: '林夏', kind: 'character', path: 'a.png', view: null }],
+  ref_limit: 4,
+  truncated: [],
+};
+
+/** A store of shots that the shot commands change, so re-reads see what was written. */
+function shotStore(initial: ShotDTO[]) {
+  let shots = initial;
+  const patch = (id: string, change: Partial<ShotDTO>) => {
+    shots = shots.map((s) => (s.id === id ? { ...s, ...change } : s));
+    return shots.find((s) => s.id === id);
+  };
+  return {
+    shot_list: () => shots,
+    shot_update: ({ id, patch: p }: { id: string; patch: Partial<ShotDTO> }) => patch(id, p),
+    shot_set_assets: ({ shotId, picks }: { shotId: string; picks: { asset_id: string }[] }) =>
+      patch(shotId, {
+        assets: picks.map((pick) => {
+          const asset = [LIN, STATION].find((a) => a.id === pick.asset_id)!;
+          return { shot_id: shotId, asset_id: asset.id, asset_version: 1, variant_key: null, name: asset.name, kind: asset.kind };
+        }),
+      }),
+    shot_generate: ({ shotId }: { shotId: string }) => {
+      patch(shotId, { last_task_status: 'queued' });
+      return `task-${shotId}`;
+    },
+    set: (next: ShotDTO[]) => {
+      shots = next;
+    },
+  };
+}
+
+function openBoard(shots: ShotDTO[], answers: Record<string, unknown> = {}) {
+  const store = shotStore(shots);
+  const app = renderApp({
+    route: '/p/p1/shots?ep=e2',
+    answers: {
+      ...projectAnswers,
+      episode_list: EPISODES,
+      asset_list: [LIN, STATION],
+      shot_compose_prompt: COMPOSED,
+      take_list: [],
+      settings_get: { logged_in: 'true' },
+      ai_models: { video: [{ id: 'v1', name: 'V1', is_default: true, max_duration_s: 12 }], image: [], llm: [] },
+      ai_estimate: { credits: 30, sufficient: true, balance: 500 },
+      ...store,
+      ...answers,
+    },
+  });
+  return { ...app, store };
+}
+
+const editor = () => document.querySelector('[data-shot-editor]') as HTMLElement;
+const card = (id: string) => document.querySelector(`[data-shot-card="${id}"]`) as HTMLElement;
+
+describe('shot board', () => {
+  it('opens the episode named in the address with its summary, statuses and the first shot composed', async () => {
+    openBoard([
+      shot('s1', 1, { action_prompt: '' }),
+      shot('s2', 2, { take_count: 2, last_task_status: 'failed' }),
+      shot('s3', 3, { take_count: 1, selected_take_id: 't9', last_task_status: 'polling', duration_s: 8 }),
+    ]);
+    await waitFor(() => expect(card('s3')).toBeInTheDocument());
+    expect(screen.getByRole('button', { expanded: false })).toHaveTextContent('E02夜车');
+    expect(document.querySelector('[data-shot-summary]')).toHaveTextContent('3 镜 · 预计全集 20s');
+    expect(['s1', 's2', 's3'].map((id) => card(id).dataset.status)).toEqual(['none', 'review', 'generating']);
+    expect(card('s1')).toHaveTextContent('—');
+
+    await waitFor(() => expect(editor().querySelectorAll('[data-segment]')).toHaveLength(2));
+    expect(editor()).toHaveTextContent('C01');
+    expect(editor().querySelector('[data-ref-count]')).toHaveTextContent('1 / 4 图');
+
+    fireEvent.click(card('s3'));
+    await waitFor(() => expect(editor()).toHaveTextContent('C03'));
+    expect(within(editor()).getByRole('button', { name: '已入队…' })).toBeDisabled();
+  });
+
+  it('writes and removes an @mention with its pick while the action field has the focus', async () => {
+    const app = openBoard([shot('s1', 1, { action_prompt: '跑向' })]);
+    const action = await waitFor(() => editor().querySelector('[data-shot-action]') as HTMLTextAreaElement);
+    await app.user.click(action);
+    action.setSelectionRange(0, 0);
+    const tile = (id: string) => editor().querySelector(`[data-asset-tile="${id}"]`) as HTMLElement;
+    expect(tile('a2')).toHaveAttribute('title', '焦点在提示词框，点击素材插入 @提及');
+
+    await app.user.click(tile('a2'));
+    await waitFor(() => expect(app.argsOf('shot_set_assets')).toHaveLength(1));
+    expect(app.argsOf('shot_update')[0]).toEqual({ id: 's1', patch: { action_prompt: '@a2 站台(夜) 跑向' } });
+    expect(app.argsOf('shot_set_assets')[0]).toEqual({ shotId: 's1', picks: [{ asset_id: 'a2' }] });
+    await waitFor(() => expect(tile('a2')).toHaveAttribute('aria-pressed', 'true'));
+    expect(document.activeElement).toBe(action);
+
+    await app.user.click(tile('a2'));
+    await waitFor(() => expect(app.argsOf('shot_set_assets')).toHaveLength(2));
+    expect(app.argsOf('shot_update')[1]).toEqual({ id: 's1', patch: { action_prompt: '跑向' } });
+    expect(app.argsOf('shot_set_assets')[1]).toEqual({ shotId: 's1', picks: [] });
+    expect(action.value).toBe('跑向');
+  });
+
+  it('shows a failed save and re-reads the shot; a blur without change stores nothing', async () => {
+    const app = openBoard([shot('s1', 1)], { shot_update: fail('E_DB') });
+    const dialogue = await waitFor(() => editor().querySelector('[data-shot-dialogue]') as HTMLTextAreaElement);
+    const reads = () => app.argsOf('shot_list').length;
+    await app.user.click(dialogue);
+    await app.user.tab();
+    expect(app.argsOf('shot_update')).toHaveLength(0);
+
+    await app.user.type(dialogue, '上车吧');
+    const before = reads();
+    await app.user.tab();
+    await waitFor(() => expect(toastTexts()).toContain('本地数据库错误'));
+    expect(app.argsOf('shot_update')[0]).toEqual({ id: 's1', patch: { dialogue: '上车吧' } });
+    await waitFor(() => expect(reads()).toBeGreaterThan(before));
+    expect(dialogue.value).toBe('上车吧');
+  });
+});
+
+describe('shot generation and takes', () => {
+  it('stores a moved duration first, then queues once with the override and no frame when the previous shot has no take', async () => {
+    const app = openBoard([shot('s1', 1), shot('s2', 2)]);
+    await waitFor(() => expect(card('s2')).toBeInTheDocument());
+    fireEvent.click(card('s2'));
+    await waitFor(() => expect(editor()).toHaveTextContent('C02'));
+
+    fireEvent.change(within(editor()).getByRole('slider'), { target: { value: '9' } });
+    await app.user.click(within(editor()).getByRole('button', { name: '临时手动覆盖' }));
+    const override = editor().querySelector('[data-prompt-override]') as HTMLTextAreaElement;
+    await app.user.clear(override);
+    await app.user.type(override, '只要这一句');
+    await app.user.click(within(editor()).getByRole('checkbox'));
+    await app.user.dblClick(within(editor()).getByRole('button', { name: '生成本镜' }));
+
+    await waitFor(() => expect(app.argsOf('shot_generate')).toHaveLength(1));
+    expect(app.argsOf('shot_update')).toEqual([{ id: 's2', patch: { duration_s: 9 } }]);
+    const updateAt = app.calls.findIndex((c) => c.command === 'shot_update');
+    expect(app.calls.findIndex((c) => c.command === 'shot_generate')).toBeGreaterThan(updateAt);
+    expect(app.argsOf('take_list')).toContainEqual({ shotId: 's1' });
+    expect(app.argsOf('shot_generate')[0]).toEqual({ shotId: 's2', overridePrompt: '只要这一句' });
+    await waitFor(() => expect(toastTexts()).toContain('已入队…'));
+    expect(toastTexts()).not.toContain('上一镜尾帧提取失败，将不承接');
+  });
+
+  it('numbers the takes, saves one through the save panel and toggles the selection', async () => {
+    const takes = [
+      { id: 't3', shot_id: 's7', task_id: 'x', file_path: 'takes/3.mp4', thumb_path: null, duration_s: 6, sha256: null, created_at: 3 },
+      { id: 't2', shot_id: 's7', task_id: 'x', file_path: 'takes/2.mp4', thumb_path: null, duration_s: 6, sha256: null, created_at: 2 },
+      { id: 't1', shot_id: 's7', task_id: 'x', file_path: 'takes/1.mp4', thumb_path: null, duration_s: 6, sha256: null, created_at: 1 },
+    ];
+    const app = openBoard([shot('s7', 7, { take_count: 3, selected_take_id: 't3' })], {
+      take_list: takes,
+      take_select: null,
+      save_take_file: null,
+      '__shell/dialog_save': '/home/lin/C07_take3.mp4',
+    });
+    await waitFor(() => expect(editor().querySelectorAll('[data-take]')).toHaveLength(3));
+    const take = (id: string) => editor().querySelector(`[data-take="${id}"]`) as HTMLElement;
+    expect(take('t3')).toHaveTextContent('Take 3');
+    expect(take('t1')).toHaveTextContent('Take 1');
+    await waitFor(() =>
+      expect(take('t3').querySelector('video')).toHaveAttribute('src', expect.stringContaining(encodeURIComponent('/media/takes/3.mp4'))),
+    );
+
+    await app.user.click(within(take('t3')).getByRole('button', { name: '下载视频' }));
+    await waitFor(() => expect(toastTexts()).toContain('已保存视频'));
+    expect(app.argsOf('__shell/dialog_save')[0]).toEqual({
+      defaultPath: 'C07_take3.mp4',
+      filters: [{ name: 'Video', extensions: ['mp4'] }],
+    });
+    expect(app.argsOf('save_take_file')[0]).toEqual({ filePath: 'takes/3.mp4', destPath: '/home/lin/C07_take3.mp4' });
+
+    await app.user.click(within(take('t3')).getByRole('button', { name: '选用条 ◉' }));
+    await app.user.click(within(take('t1')).getByRole('button', { name: '标记选用' }));
+    await waitFor(() => expect(app.argsOf('take_select')).toHaveLength(2));
+    expect(app.argsOf('take_select')).toEqual([
+      { shotId: 's7', takeId: null },
+      { shotId: 's7', takeId: 't1' },
+    ]);
+  });
+
+  it('generates the whole episode without a second charge for a running shot, the cost unknown when an estimate failed', async () => {
+    const shots = [shot('s1', 1), shot('s2', 2, { duration_s: 9 }), shot('s3', 3, { take_count: 1 })];
+    const app = openBoard(shots, {
+      ai_estimate: ({ durationS }: { durationS: number }) =>
+        durationS === 9 ? fail('E_NETWORK') : { credits: 30, balance: 500, sufficient: true },
+    });
+    await waitFor(() => expect(card('s2')).toBeInTheDocument());
+    // Meanwhile another window started shot 2: the board's list has not heard of it yet.
+    app.store.set([shots[0], { ...shots[1], last_task_status: 'queued' }, shots[2]]);
+    await app.user.click(screen.getByRole('button', { name: '一键创建整集' }));
+    await waitFor(() => expect(confirmStore.getState().open).toBe(true));
+    expect(confirmStore.getState().options?.message).toContain('本集有 1 个待生成分镜');
+    expect(confirmStore.getState().options?.message).toContain('预计消耗 30 钻石');
+
+    confirmStore.getState().respond(true);
+    await waitFor(() => expect(toastTexts()).toContain('已提交 1 个分镜生成任务，可在任务中心查看进度'));
+    expect(app.argsOf('shot_generate')).toEqual([{ shotId: 's1' }]);
+
+    // With the running shot done and failed, both idle shots are asked; the failed estimate shows as unknown.
+    app.store.set([shots[0], { ...shots[1], last_task_status: 'failed' }, shots[2]]);
+    await app.user.click(screen.getByRole('button', { name: '一键创建整集' }));
+    await waitFor(() => expect(confirmStore.getState().open).toBe(true));
+    expect(confirmStore.getState().options?.message).toContain('预计消耗 — 钻石');
+    confirmStore.getState().respond(false);
+    expect(app.argsOf('shot_generate')).toHaveLength(1);
+  });
+});
