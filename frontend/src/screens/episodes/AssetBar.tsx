@@ -13,7 +13,7 @@ export const AssetBar = memo(function AssetBar({ assets, onInsert }: { assets: r
     <div data-asset-bar className="flex flex-col gap-1.5 rounded-lg border border-line bg-card-deep px-3 py-2">
       {assetBarRows(assets).map(({ kind, assets: row }) => (
         <div key={kind} role="group" aria-label={t(`assets.kinds.${kind}`)} className="flex items-center gap-2 text-[12px]">
-          <span className="w-14 shrink-0 text-t4">{t(`assets.kinds.${kind}`)}</span>
+          <span className="w-20 shrink-0 text-t4">{t(`assets.kinds.${kind}`)}</span>
           <div className="flex min-w-0 flex-wrap gap-1.5">
             {row.length === 0 ? (
               <span className="text-t4">—</span>

@@ -51,7 +51,10 @@ export function EpisodeEditor({ projectId, episode, assets, onDirtyChange }: Epi
   const edit = (patch: Partial<EpisodeTexts>) => setTexts((current) => ({ ...current, ...patch }));
   const insertName = useCallback((name: string) => script.current?.insertAtCursor(name), []);
   const scriptBlank = texts.script.trim() === '';
-  const save = () => void commands.save.run(texts);
+  // Ctrl/⌘+S does not pass through the disabled button: one save at a time.
+  const save = () => {
+    if (!commands.save.pending) void commands.save.run(texts);
+  };
 
   // The review reads the stored script: unsaved edits are stored first.
   const openReview = async () => {

@@ -87,6 +87,17 @@ describe('episodes page', () => {
     ]);
   });
 
+  it('keeps the texts and re-reads the list when a save fails', async () => {
+    const app = openEpisodes([episode({ script: '场1 内景' })], { episode_update: fail('E_DB') });
+    await app.user.type(await editor(), '夜车');
+    const reads = app.argsOf('episode_list').length;
+    await app.user.click(button('保存'));
+    await waitFor(() => expect(toastTexts()).toContain('本地数据库错误'));
+    await waitFor(() => expect(app.argsOf('episode_list').length).toBeGreaterThan(reads));
+    expect(screen.getByRole('textbox', { name: '集标题' })).toHaveValue('夜车');
+    expect(button('保存').className).toContain('bg-accent');
+  });
+
   it('asks before unsaved edits are dropped for another episode, and deletes by the episode code', async () => {
     const app = openEpisodes([episode(), episode({ id: 'e2', no: 2, title: null, logline: '追车' })], { episode_delete: null });
     await app.user.type(await editor(), '改了');
