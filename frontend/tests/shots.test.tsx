@@ -1,5 +1,5 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { ShotDTO } from '../src/bridge/api/shot';
 import { confirmStore } from '../src/stores/confirm';
 import { makeAsset, projectAnswers, toastTexts } from './support/assetFixtures';
@@ -88,6 +88,11 @@ function openBoard(shots: ShotDTO[], answers: Record<string, unknown> = {}) {
   });
   return { ...app, store };
 }
+
+// jsdom lays nothing out: the shot list, which draws only the cards in view, gets a column
+// the height of a window to fill.
+beforeAll(() => Object.defineProperty(HTMLElement.prototype, 'clientHeight', { configurable: true, get: () => 800 }));
+afterAll(() => Reflect.deleteProperty(HTMLElement.prototype, 'clientHeight'));
 
 const editor = () => document.querySelector('[data-shot-editor]') as HTMLElement;
 const card = (id: string) => document.querySelector(`[data-shot-card="${id}"]`) as HTMLElement;
