@@ -4,7 +4,7 @@
 // A screen that still stands as a placeholder is found by its data-placeholder; the issue that
 // builds it replaces `shows` (a selector, or a function of the walk's data giving one) and adds
 // its checks here.
-import { coverShown } from './checks.mjs';
+import { coverShown, videoPlays } from './checks.mjs';
 
 const section =
   (path) =>
@@ -20,8 +20,13 @@ export const SCREENS = [
   { name: 'workbench', route: section(''), shows: builtSection(''), checks: [] },
   { name: 'assets', route: section('/assets'), shows: builtSection('/assets'), checks: [] },
   { name: 'episodes', route: section('/episodes'), shows: '[data-placeholder="nav.episodes"]', checks: [] },
-  // The shot board shows the shot's selected take: then checks: [videoPlays(<its video>)].
-  { name: 'shots', route: section('/shots'), shows: '[data-placeholder="nav.shots"]', checks: [] },
+  // The shot board opens the walk's episode on its first shot, whose take plays in the editor.
+  {
+    name: 'shots',
+    route: ({ project, episode }) => `/p/${project.id}/shots?ep=${episode.id}`,
+    shows: (data) => `${builtSection('/shots')(data)} [data-take] video`,
+    checks: [videoPlays('[data-take] video')],
+  },
   { name: 'editor', route: section('/editor'), shows: builtSection('/editor'), checks: [] },
   // The generated take's task, a row of the list, inside the project frame.
   { name: 'tasks', route: section('/tasks'), shows: 'main ul > li time', checks: [] },
