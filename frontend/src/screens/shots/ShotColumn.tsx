@@ -26,7 +26,7 @@ export function ShotColumn({ episodes, episode, shots, selectedId, onChooseEpiso
   const summary = boardSummary(shots);
   const column = useRef<HTMLElement>(null);
   return (
-    <aside ref={column} className="flex w-[340px] shrink-0 flex-col gap-3 overflow-y-auto border-r border-hair p-4">
+    <aside ref={column} className="relative flex w-[340px] shrink-0 flex-col gap-3 overflow-y-auto border-r border-hair p-4">
       <h1 className="text-[18px] font-bold">{t('shots.title')}</h1>
       <EpisodePicker episodes={episodes} shown={episode} onChoose={onChooseEpisode} />
       <div data-shot-summary className="text-[12px] text-t3">

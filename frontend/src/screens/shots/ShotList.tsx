@@ -11,7 +11,7 @@ interface ShotListProps {
   selectedId: string | undefined;
   onSelect: (shotId: string) => void;
   onDelete: (shot: ShotDTO) => void;
-  /** The column the list scrolls in. */
+  /** The column the list scrolls in; positioned, so that the list's offsetTop is measured in it. */
   scrollRef: RefObject<HTMLElement | null>;
 }
 
