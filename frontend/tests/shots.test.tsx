@@ -1,5 +1,5 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { ShotDTO } from '../src/bridge/api/shot';
 import { confirmStore } from '../src/stores/confirm';
 import { makeAsset, projectAnswers, toastTexts } from './support/assetFixtures';
@@ -89,6 +89,11 @@ function openBoard(shots: ShotDTO[], answers: Record<string, unknown> = {}) {
   return { ...app, store };
 }
 
+// jsdom lays nothing out: the shot list, which draws only the cards in view, gets a column
+// the height of a window to fill.
+beforeAll(() => Object.defineProperty(HTMLElement.prototype, 'clientHeight', { configurable: true, get: () => 800 }));
+afterAll(() => Reflect.deleteProperty(HTMLElement.prototype, 'clientHeight'));
+
 const editor = () => document.querySelector('[data-shot-editor]') as HTMLElement;
 const card = (id: string) => document.querySelector(`[data-shot-card="${id}"]`) as HTMLElement;
 
@@ -151,6 +156,22 @@ describe('shot board', () => {
     expect(app.argsOf('shot_update')[0]).toEqual({ id: 's1', patch: { dialogue: '上车吧' } });
     await waitFor(() => expect(reads()).toBeGreaterThan(before));
     expect(dialogue.value).toBe('上车吧');
+  });
+  const written = shot('s9', 2, { action_prompt: '续写的一镜' });
+  it.each([
+    ['selects the written shot', written, '已续写下一镜, 素材已自动选好', 'C02'],
+    ['says the daily allowance is used up', fail('E_QUOTA'), '今日 AI 文本额度已用完，请明天再试', 'C01'],
+    ['says the cloud is unreachable', fail('E_NETWORK'), '网络不可用', 'C01'],
+  ])('AI continuation %s', async (_case, answer, toast, shownCode) => {
+    const app = openBoard([shot('s1', 1)]);
+    await waitFor(() => expect(card('s1')).toBeInTheDocument());
+    // The stored list as it stands after the call: the written shot appended when there is one.
+    if (answer === written) app.store.set([shot('s1', 1), written]);
+    app.answer('shot_ai_continue', answer);
+    await app.user.click(screen.getByRole('button', { name: 'AI 续写' }));
+    await waitFor(() => expect(toastTexts()).toContain(toast));
+    expect(app.argsOf('shot_ai_continue')).toEqual([{ episodeId: 'e2' }]);
+    await waitFor(() => expect(editor()).toHaveTextContent(shownCode));
   });
 });
 

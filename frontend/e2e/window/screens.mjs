@@ -4,7 +4,7 @@
 // A screen that still stands as a placeholder is found by its data-placeholder; the issue that
 // builds it replaces `shows` (a selector, or a function of the walk's data giving one) and adds
 // its checks here.
-import { coverShown, previewPlays } from './checks.mjs';
+import { coverShown, previewPlays, videoPlays } from './checks.mjs';
 
 const section =
   (path) =>
@@ -21,8 +21,13 @@ export const SCREENS = [
   { name: 'assets', route: section('/assets'), shows: builtSection('/assets'), checks: [] },
   // The walk's episode, chosen first, open in the script editor.
   { name: 'episodes', route: section('/episodes'), shows: (data) => `${builtSection('/episodes')(data)} [data-episode-editor] textarea`, checks: [] },
-  // The shot board shows the shot's selected take: then checks: [videoPlays(<its video>)].
-  { name: 'shots', route: section('/shots'), shows: '[data-placeholder="nav.shots"]', checks: [] },
+  // The shot board opens the walk's episode on its first shot, whose take plays in the editor.
+  {
+    name: 'shots',
+    route: ({ project, episode }) => `/p/${project.id}/shots?ep=${episode.id}`,
+    shows: (data) => `${builtSection('/shots')(data)} [data-take] video`,
+    checks: [videoPlays('[data-take] video')],
+  },
   // The walk's take lies on the project's timeline (auto-imported): its preview plays it.
   { name: 'editor', route: section('/editor'), shows: '[data-testid="preview"] video[src]', checks: [previewPlays()] },
   // The generated take's task, a row of the list, inside the project frame.

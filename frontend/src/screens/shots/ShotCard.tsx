@@ -34,7 +34,7 @@ export const ShotCard = memo(function ShotCard({ shot, selected, onSelect, onDel
       onKeyDown={(e) => {
         if (e.key === 'Enter' || e.key === ' ') onSelect(shot.id);
       }}
-      className={`group relative cursor-pointer rounded-lg border bg-card p-3 [content-visibility:auto] [contain-intrinsic-size:auto_96px] ${selected ? 'border-accent' : 'border-line hover:border-line-btn'}`}
+      className={`group relative cursor-pointer rounded-lg border bg-card p-3 ${selected ? 'border-accent' : 'border-line hover:border-line-btn'}`}
     >
       <div className="flex items-center gap-2 text-[12px]">
         <span className="font-mono font-bold text-accent">{productionCode('C', shot.shot_no)}</span>

@@ -1,9 +1,10 @@
+import { useRef } from 'react';
 import type { Episode } from '../../bridge/api/episode';
 import type { ShotDTO } from '../../bridge/api/shot';
 import { useT } from '../../i18n/useT';
 import { Button, Spinner } from '../../ui';
 import { EpisodePicker } from './EpisodePicker';
-import { ShotCard } from './ShotCard';
+import { ShotList } from './ShotList';
 import { boardSummary } from './shotBoardModel';
 import { useBatchGeneration } from './useBatchGeneration';
 import { useBoardCommands } from './useBoardCommands';
@@ -23,8 +24,9 @@ export function ShotColumn({ episodes, episode, shots, selectedId, onChooseEpiso
   const t = useT();
   const batch = useBatchGeneration(episode.id);
   const summary = boardSummary(shots);
+  const column = useRef<HTMLElement>(null);
   return (
-    <aside className="flex w-[340px] shrink-0 flex-col gap-3 overflow-y-auto border-r border-hair p-4">
+    <aside ref={column} className="relative flex w-[340px] shrink-0 flex-col gap-3 overflow-y-auto border-r border-hair p-4">
       <h1 className="text-[18px] font-bold">{t('shots.title')}</h1>
       <EpisodePicker episodes={episodes} shown={episode} onChoose={onChooseEpisode} />
       <div data-shot-summary className="text-[12px] text-t3">
@@ -38,11 +40,7 @@ export function ShotColumn({ episodes, episode, shots, selectedId, onChooseEpiso
         {batch.running && <Spinner />}
         {t(batch.running ? 'shots.batchRunning' : 'shots.batchBtn')}
       </Button>
-      <div data-shot-list className="flex flex-col gap-2">
-        {shots.map((shot) => (
-          <ShotCard key={shot.id} shot={shot} selected={shot.id === selectedId} onSelect={onSelect} onDelete={commands.remove} />
-        ))}
-      </div>
+      <ShotList shots={shots} selectedId={selectedId} onSelect={onSelect} onDelete={commands.remove} scrollRef={column} />
       <div className="flex gap-2">
         <Button variant="secondary" className="flex-1 border-dashed" disabled={commands.creating} onClick={() => void commands.create()}>
           {t('shots.newShot')}

@@ -36,7 +36,7 @@ export default function ShotsPage() {
   if (!episode) return null;
 
   return (
-    <div className="flex h-full min-h-0">
+    <div className="vm-slide flex h-full min-h-0">
       <ShotColumn
         episodes={episodes.data ?? []}
         episode={episode}

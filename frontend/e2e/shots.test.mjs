@@ -1,0 +1,165 @@
+// The shot board as a new user works it, against the real `velmora serve` and the stand-in cloud
+// in Debian's headless Chromium: assets picked with @mentions, the composed prompt, a take for
+// one shot and then for the whole episode (a running shot is not charged twice), the takes
+// played, one saved through the save panel, one selected per shot, and a generation queued
+// while the cloud is unreachable failing later through the task listener. What the screen
+// shows is read back through the commands.
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { signedInAccount, signInOnPage } from './account.mjs';
+import { artifactsDir, launchBrowser, pageErrors } from './browser.mjs';
+import { answerDialogs } from './dialogs.mjs';
+import { startServices } from './processes.mjs';
+import { videoPlays } from './window/checks.mjs';
+import { makeAsset, makeEpisode, makeProject, makeShot, taskEnded } from './production.mjs';
+
+const UI_MS = 15_000;
+const TASK_MS = 120_000;
+
+let services;
+let browser;
+let page;
+let dialogs;
+let invoke;
+let project;
+let episode;
+let shots;
+let lin;
+let saveDir;
+let errors;
+
+const picture = (name) => page.screenshot({ path: join(artifactsDir(), `shots-${name}.png`) });
+const toast = (text, timeout = UI_MS) => page.getByRole('status').filter({ hasText: text }).first().waitFor({ timeout });
+const card = (id) => page.locator(`[data-shot-card="${id}"]`);
+const editor = () => page.locator('[data-shot-editor]');
+const stored = async (id) => (await invoke('shot_list', { episodeId: episode.id })).find((s) => s.id === id);
+const statusIs = (id, status, timeout = TASK_MS) => card(id).and(page.locator(`[data-status="${status}"]`)).waitFor({ timeout });
+
+async function until(check, what, timeout = UI_MS) {
+  const end = Date.now() + timeout;
+  while (!(await check())) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+before(async () => {
+  services = await startServices();
+  invoke = services.invoke;
+  const account = await signedInAccount(invoke, services.cloud);
+  project = await makeProject(invoke, { title: '夜行列车' });
+  episode = await makeEpisode(invoke, project.id, '夜车');
+  shots = [];
+  for (const action of ['列车驶过雪桥', '车厢里灯光闪烁', '站台空无一人']) shots.push(await makeShot(invoke, episode.id, { action_prompt: action }));
+  lin = await makeAsset(invoke, project.id, { name: '林夏' });
+  await makeAsset(invoke, project.id, { kind: 'scene', name: '雪夜站台', desc_prompt: '积雪的站台，昏黄路灯' });
+  saveDir = mkdtempSync(join(tmpdir(), 'velmora-shots-save-'));
+  browser = await launchBrowser();
+  page = await browser.context.newPage();
+  errors = pageErrors(page);
+  dialogs = await answerDialogs(page);
+  await signInOnPage(page, services.appUrl, account);
+});
+
+after(async () => {
+  await browser?.close();
+  await services?.stop();
+  if (saveDir) rmSync(saveDir, { recursive: true, force: true });
+});
+
+describe('shots journey', () => {
+  it('picks assets with @mentions and shows the composed prompt', async () => {
+    await page.evaluate((hash) => (location.hash = hash), `#/p/${project.id}/shots?ep=${episode.id}`);
+    await card(shots[2].id).waitFor({ timeout: UI_MS });
+    await page.getByText('3 镜 · 预计全集 6s').waitFor({ timeout: UI_MS });
+
+    const action = editor().locator('[data-shot-action]');
+    await action.click();
+    await action.press('End');
+    await editor().locator(`[data-asset-tile="${lin.id}"]`).click();
+    await until(async () => (await stored(shots[0].id)).assets.some((a) => a.asset_id === lin.id), 'the pick to be stored');
+    assert.equal((await stored(shots[0].id)).action_prompt, `列车驶过雪桥@${lin.id} 林夏 `);
+    await editor().locator('[data-segment="character"]').filter({ hasText: '林夏' }).waitFor({ timeout: UI_MS });
+    await card(shots[0].id).getByText('林夏', { exact: true }).waitFor({ timeout: UI_MS });
+    await picture('composed');
+  });
+
+  it('generates one shot, then the whole episode without charging the running shot again', async () => {
+    await services.cloud.configureJobs({ timing: 'manual' });
+    await editor().getByRole('button', { name: '生成本镜' }).click();
+    await toast('已入队…');
+    await statusIs(shots[0].id, 'generating', UI_MS);
+    await until(async () => (await services.cloud.jobs()).length === 1, 'the first job at the stand-in', TASK_MS);
+
+    await page.getByRole('button', { name: '一键创建整集' }).click();
+    const confirm = page.getByRole('dialog');
+    await confirm.getByText('本集有 2 个待生成分镜。', { exact: false }).waitFor({ timeout: UI_MS });
+    await confirm.getByRole('button', { name: '开始生成' }).click();
+    await toast('已提交 2 个分镜生成任务');
+
+    // The queue runs one job at a time; the stand-in holds each until it is told to finish it.
+    await until(
+      async () => {
+        for (const job of await services.cloud.jobs()) {
+          if (job.status === 'running') await services.cloud.post('/__dev/jobs/complete', { id: job.id });
+        }
+        return (await invoke('shot_list', { episodeId: episode.id })).every((s) => s.take_count > 0);
+      },
+      'a take for every shot',
+      TASK_MS,
+    );
+    await services.cloud.configureJobs({ timing: 'instant' });
+    for (const s of shots) await statusIs(s.id, 'done');
+    const tasks = await invoke('task_list', { limit: 100, offset: 0 });
+    for (const s of shots) assert.equal(tasks.filter((t) => t.target_id === s.id).length, 1, `shot ${s.shot_no} was generated once`);
+    assert.equal((await services.cloud.jobs()).length, 3, 'the cloud made three videos');
+    await picture('generated');
+  });
+
+  it('plays the takes, saves one through the save panel and selects one per shot', async () => {
+    await card(shots[1].id).click();
+    const take = editor().locator('[data-take]').first();
+    await take.getByText('Take 1').waitFor({ timeout: UI_MS });
+    const played = await videoPlays('[data-shot-editor] [data-take] video').run(page);
+    assert.ok(played.advanced > 0, 'the take plays');
+
+    const dest = join(saveDir, 'C02_take1.mp4');
+    dialogs.save(dest);
+    await take.getByRole('button', { name: '下载视频' }).click();
+    await toast('已保存视频');
+    assert.deepEqual(dialogs.callsOf('dialog_save').at(-1).defaultPath, 'C02_take1.mp4');
+    assert.ok(statSync(dest).size > 0, 'the saved file holds the video');
+
+    await take.getByRole('button', { name: '选用条 ◉' }).click();
+    await statusIs(shots[1].id, 'review', UI_MS);
+    assert.equal((await stored(shots[1].id)).selected_take_id, null);
+    await take.getByRole('button', { name: '标记选用' }).click();
+    await statusIs(shots[1].id, 'done', UI_MS);
+    for (const s of shots) assert.ok((await stored(s.id)).selected_take_id, `shot ${s.shot_no} has its take`);
+    await picture('takes');
+  });
+
+  it('queues a generation while the cloud is unreachable and reports its failure later', async () => {
+    await invoke('settings_set', { key: 'server_base_url', value: 'http://127.0.0.1:9/api' });
+    await page.getByRole('button', { name: '+ 新建分镜' }).click();
+    const created = await until(async () => (await invoke('shot_list', { episodeId: episode.id })).length === 4, 'the new shot').then(
+      async () => (await invoke('shot_list', { episodeId: episode.id })).at(-1),
+    );
+    const createdEditor = page.locator(`[data-shot-editor="${created.id}"]`);
+    await createdEditor.locator('[data-shot-action]').fill('雪停了，列车远去');
+    await createdEditor.locator('[data-shot-dialogue]').click();
+    await until(async () => (await stored(created.id)).action_prompt === '雪停了，列车远去', 'the action to be stored');
+    await editor().getByRole('button', { name: '生成本镜' }).click();
+    await toast('已入队…');
+    await toast('生成失败', TASK_MS);
+    await statusIs(created.id, 'none', UI_MS);
+    const [task] = await invoke('task_list', { limit: 100, offset: 0 }).then((tasks) => tasks.filter((t) => t.target_id === created.id));
+    assert.equal((await taskEnded(invoke, task.id)).status, 'failed');
+    await invoke('settings_set', { key: 'server_base_url', value: services.cloud.apiBase });
+    await picture('offline');
+    assert.deepEqual(errors, []);
+  });
+});

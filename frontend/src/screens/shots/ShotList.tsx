@@ -1,0 +1,52 @@
+import { useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { useVirtualizer } from '@tanstack/react-virtual';
+import type { ShotDTO } from '../../bridge/api/shot';
+import { ShotCard } from './ShotCard';
+
+const CARD_ESTIMATE_PX = 104;
+const GAP_PX = 8;
+
+interface ShotListProps {
+  shots: readonly ShotDTO[];
+  selectedId: string | undefined;
+  onSelect: (shotId: string) => void;
+  onDelete: (shot: ShotDTO) => void;
+  /** The column the list scrolls in; positioned, so that the list's offsetTop is measured in it. */
+  scrollRef: RefObject<HTMLElement | null>;
+}
+
+/**
+ * The episode's shot cards. Only the cards in view (and a few either side) are drawn, so an
+ * episode of hundreds of shots opens and changes selection as fast as one of ten.
+ */
+export function ShotList({ shots, selectedId, onSelect, onDelete, scrollRef }: ShotListProps) {
+  const listRef = useRef<HTMLDivElement>(null);
+  const [offset, setOffset] = useState(0);
+  useLayoutEffect(() => setOffset(listRef.current?.offsetTop ?? 0), []);
+  // The list is not compiled by the React Compiler; the virtualizer renders it again itself.
+  // eslint-disable-next-line react-hooks/incompatible-library
+  const virtualizer = useVirtualizer({
+    count: shots.length,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: () => CARD_ESTIMATE_PX + GAP_PX,
+    getItemKey: (index) => shots[index].id,
+    overscan: 6,
+    scrollMargin: offset,
+  });
+
+  return (
+    <div ref={listRef} data-shot-list className="relative" style={{ height: virtualizer.getTotalSize() }}>
+      {virtualizer.getVirtualItems().map((item) => (
+        <div
+          key={item.key}
+          data-index={item.index}
+          ref={virtualizer.measureElement}
+          className="absolute inset-x-0"
+          style={{ top: item.start - offset, paddingBottom: GAP_PX }}
+        >
+          <ShotCard shot={shots[item.index]} selected={shots[item.index].id === selectedId} onSelect={onSelect} onDelete={onDelete} />
+        </div>
+      ))}
+    </div>
+  );
+}
