@@ -119,6 +119,21 @@ describe('shot board', () => {
     expect(within(editor()).getByRole('button', { name: '已入队…' })).toBeDisabled();
   });
 
+  it('reviews the shot and stores the adopted revision as its action', async () => {
+    const app = openBoard([shot('s1', 1, { action_prompt: '跑向' })], {
+      shot_ai_review: {
+        issues: [{ category: 'plot', severity: 'warning', title: '动作含糊', detail: '缺少镜头运动', suggestion: '补充跟拍' }],
+        revised: '林夏冲向站台，镜头跟拍',
+      },
+    });
+    await waitFor(() => expect(editor()).toHaveTextContent('C01'));
+    await app.user.click(within(editor()).getByRole('button', { name: 'AI 制片监理' }));
+    await app.user.click(await screen.findByRole('button', { name: '一键采纳修改' }));
+    await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { action_prompt: '林夏冲向站台，镜头跟拍' } }]));
+    expect(app.argsOf('shot_ai_review')).toEqual([{ shotId: 's1' }]);
+    expect(editor().querySelector('[data-shot-action]')).toHaveValue('林夏冲向站台，镜头跟拍');
+  });
+
   it('writes and removes an @mention with its pick while the action field has the focus', async () => {
     const app = openBoard([shot('s1', 1, { action_prompt: '跑向' })]);
     const action = await waitFor(() => editor().querySelector('[data-shot-action]') as HTMLTextAreaElement);

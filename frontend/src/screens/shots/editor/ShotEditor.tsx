@@ -1,9 +1,12 @@
 import { useRef, useState } from 'react';
+import { ScanSearch } from 'lucide-react';
+import { aiApi } from '../../../bridge/api/ai';
 import type { ShotDTO } from '../../../bridge/api/shot';
 import { useAssets, useMediaReady } from '../../../bridge/hooks';
 import { useT } from '../../../i18n/useT';
 import { Button } from '../../../ui';
 import { productionCode } from '../../episodes/episodeModel';
+import { ReviewDialog } from '../../shared/ReviewDialog';
 import { creditEstimate, durationLimit, estimateShotDuration } from '../generationModel';
 import { referenceSummary } from '../promptPreviewModel';
 import { isGenerating } from '../shotBoardModel';
@@ -43,6 +46,7 @@ export function ShotEditor({ projectId, shot, previousShotId, onDelete, deleting
   const [duration, setDuration] = useState(shot.duration_s);
   const [mentionMode, setMentionMode] = useState(false);
   const [continuePrev, setContinuePrev] = useState(false);
+  const [reviewing, setReviewing] = useState(false);
   const actionField = useRef<HTMLTextAreaElement>(null);
   const mediaReady = useMediaReady();
   const assets = useAssets(projectId).data ?? [];
@@ -67,7 +71,13 @@ export function ShotEditor({ projectId, shot, previousShotId, onDelete, deleting
         <span className="text-[13px] text-t3">
           {productionCode('S', shot.scene_no)} · {duration}s
         </span>
-        <Button variant="danger" className="ml-auto" disabled={deleting} onClick={() => onDelete(shot)}>
+        <Button variant="secondary" className="ml-auto" onClick={() => setReviewing(true)}>
+          <span className="inline-flex items-center gap-1.5">
+            <ScanSearch size={14} aria-hidden />
+            {t('review.button')}
+          </span>
+        </Button>
+        <Button variant="danger" disabled={deleting} onClick={() => onDelete(shot)}>
           {t('shots.delete')}
         </Button>
       </header>
@@ -126,6 +136,18 @@ export function ShotEditor({ projectId, shot, previousShotId, onDelete, deleting
       )}
 
       <TakeList shot={shot} mediaReady={mediaReady} />
+
+      {reviewing && (
+        <ReviewDialog
+          onClose={() => setReviewing(false)}
+          review={() => aiApi.shotAiReview(shot.id)}
+          onApply={(revised) => {
+            // The review's revision replaces the action and is stored at once, as a blur would.
+            setAction(revised);
+            void writes.update({ action_prompt: revised });
+          }}
+        />
+      )}
     </div>
   );
 }
