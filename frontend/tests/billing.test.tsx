@@ -2,8 +2,8 @@ import { act, renderHook, screen, waitFor, within } from '@testing-library/react
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { Order } from '../src/bridge/api/billing';
 import { PAY_POLL_MS, PAY_WAIT_LIMIT_MS, usePaymentWatch } from '../src/screens/settings/billing/usePaymentWatch';
-import { toastStore } from '../src/stores/toast';
 import { installFakeNative } from './support/fakeNative';
+import { collectToasts } from './support/collectToasts';
 import { fail, renderApp } from './support/renderApp';
 
 beforeAll(() => import('../src/screens/settings'));
@@ -23,15 +23,6 @@ const order = (n: number, more: Partial<Order> = {}): Order => ({
   created_at: new Date(2026, 0, n, 9, 30).toISOString(),
   ...more,
 });
-
-function collectToasts() {
-  const texts: string[] = [];
-  const seen = new Set<number>();
-  const unsubscribe = toastStore.subscribe(({ toasts }) => {
-    for (const toast of toasts) if (!seen.has(toast.id) && seen.add(toast.id)) texts.push(`${toast.type}:${toast.text}`);
-  });
-  return { texts, unsubscribe };
-}
 
 const pack = (credits: number) => document.querySelector<HTMLButtonElement>(`[data-pack="${credits}"]`)!;
 const orderRows = () => [...document.querySelectorAll('[data-order]')];

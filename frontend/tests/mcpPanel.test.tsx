@@ -1,6 +1,6 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { toastStore } from '../src/stores/toast';
+import { collectToasts } from './support/collectToasts';
 import { fail, renderApp } from './support/renderApp';
 
 beforeAll(() => import('../src/screens/settings'));
@@ -8,15 +8,6 @@ beforeAll(() => import('../src/screens/settings'));
 const stopped = { running: false, host: '127.0.0.1', port: 52333, url: 'http://127.0.0.1:52333' };
 const running = { ...stopped, running: true };
 const base = { auth_status: { logged_in: true, email: 'a@b', nickname: 'a', credits: 0 }, orders_list: { items: [] } };
-
-function collectToasts() {
-  const texts: string[] = [];
-  const seen = new Set<number>();
-  const unsubscribe = toastStore.subscribe(({ toasts }) => {
-    for (const toast of toasts) if (!seen.has(toast.id) && seen.add(toast.id)) texts.push(`${toast.type}:${toast.text}`);
-  });
-  return { texts, unsubscribe };
-}
 
 function stubClipboard(writeText: (text: string) => Promise<void>) {
   const spy = vi.fn(writeText);

@@ -1,8 +1,8 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { AiModels } from '../src/bridge/api/settings';
-import { toastStore } from '../src/stores/toast';
 import { DispatchFailure } from './support/fakeNative';
+import { collectToasts } from './support/collectToasts';
 import { fail, renderApp } from './support/renderApp';
 
 beforeAll(() => import('../src/screens/settings'));
@@ -25,16 +25,6 @@ const base = {
   orders_list: { items: [] },
   mcp_status: { running: false, host: '127.0.0.1', port: 52333, url: 'http://127.0.0.1:52333' },
 };
-
-/** Every toast shown from now on, also those already gone. */
-function collectToasts() {
-  const texts: string[] = [];
-  const seen = new Set<number>();
-  const unsubscribe = toastStore.subscribe(({ toasts }) => {
-    for (const toast of toasts) if (!seen.has(toast.id) && seen.add(toast.id)) texts.push(`${toast.type}:${toast.text}`);
-  });
-  return { texts, unsubscribe };
-}
 
 /** The innermost element that reads the whole line, whatever elements its parts are in. */
 const wholeText = (line: string) => (_: string, node: Element | null) =>

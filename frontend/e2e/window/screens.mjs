@@ -3,7 +3,7 @@
 // checks it owes (`videoPlays`, `coverShown` of checks.mjs, on the screen's own elements).
 // A screen that still stands as a placeholder is found by its data-placeholder; the issue that
 // builds it replaces `shows` (a selector, or a function of the walk's data giving one) and adds
-// its checks here.
+// its checks here. A screen reached by a click on the page (a tab) names that element in `click`.
 import { coverShown, previewPlays, videoPlays } from './checks.mjs';
 
 const section =
@@ -15,6 +15,8 @@ const builtSection =
   (path) =>
   ({ project }) =>
     `body:has(a[aria-current="page"][href$="/p/${project.id}${path}"]) main > .vm-slide:not([data-placeholder])`;
+
+const settingsTab = (n) => `[role="tablist"] > [role="tab"]:nth-child(${n})`;
 
 export const SCREENS = [
   { name: 'workbench', route: section(''), shows: builtSection(''), checks: [] },
@@ -32,7 +34,11 @@ export const SCREENS = [
   { name: 'editor', route: section('/editor'), shows: '[data-testid="preview"] video[src]', checks: [previewPlays()] },
   // The generated take's task, a row of the list, inside the project frame.
   { name: 'tasks', route: section('/tasks'), shows: 'main ul > li time', checks: [] },
-  { name: 'settings', route: () => '/settings', shows: '[data-settings-tab="account"] [data-credits]', checks: [] },
+  // Each tab of the account centre, opened by its tab button (`click`): the balance, the cloud's
+  // model list, the MCP panel.
+  { name: 'settings', route: () => '/settings', click: settingsTab(1), shows: '[data-settings-tab="account"] [data-credits]', checks: [] },
+  { name: 'settings-ai', route: () => '/settings', click: settingsTab(2), shows: '[data-settings-tab="ai"] [title="vid-std"]', checks: [] },
+  { name: 'settings-other', route: () => '/settings', click: settingsTab(3), shows: '[data-settings-tab="other"] [data-mcp]', checks: [] },
   // Last, so that the home is shown anew (the walk starts on it, before its project exists): the
   // project's card, its cover the last frame of the generated take, drawn in the window.
   { name: 'home', route: () => '/', shows: 'ul > li h3', checks: [coverShown('ul > li img')] },

@@ -90,6 +90,13 @@ describe('the desktop window', () => {
     it(`shows the ${screen.name} screen without an uncaught error`, async () => {
       const since = Date.now();
       await goTo(app.page, screen.route(data));
+      if (screen.click) {
+        await app.page.waitFor((selector) => document.querySelector(selector) !== null, screen.click, { what: screen.click });
+        await app.page.evaluate((selector) => {
+          document.querySelector(selector).click();
+          return null;
+        }, screen.click);
+      }
       const shows = typeof screen.shows === 'function' ? screen.shows(data) : screen.shows;
       await app.page.waitFor((selector) => document.querySelector(selector) !== null, shows, {
         what: `${screen.name}: ${shows}`,

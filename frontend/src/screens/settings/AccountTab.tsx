@@ -22,7 +22,7 @@ export function AccountTab() {
                 {t('settings.loggedInAs')}: <span className="font-mono text-accent">{status.email || '—'}</span>
               </div>
               <div data-credits className="font-mono text-[12px] text-t2">
-                {t('settings.credits')}: <CreditAmount value={status.credits} />
+                {t('settings.credits')}: <CreditAmount value={status.credits ?? 0} />
               </div>
               {usage && (
                 <div data-usage className="font-mono text-[12px] text-t3">
