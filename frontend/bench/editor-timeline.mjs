@@ -9,6 +9,7 @@
 // (with vsync every frame would read 16.7 ms however little it did). Drag frames are those
 // between two requestAnimationFrame timestamps in which a pointer move was handled.
 import { mkdirSync, writeFileSync } from 'node:fs';
+import { signedInAccount, signInOnPage } from '../e2e/account.mjs';
 import { launchBrowser } from '../e2e/browser.mjs';
 import { mediaFixtures } from '../e2e/media.mjs';
 import { startServices } from '../e2e/processes.mjs';
@@ -118,9 +119,9 @@ async function main() {
       saves.push(performance.now() - start);
     }
 
+    const account = await signedInAccount(invoke, services.cloud);
     const page = await browser.context.newPage();
-    await page.goto(services.appUrl);
-    await page.evaluate(() => localStorage.setItem('vm.session', JSON.stringify({ state: { user: { name: 'bench' } }, version: 1 })));
+    await signInOnPage(page, services.appUrl, account);
     const tasksRoute = `#/p/${project.id}/tasks`;
     const editorRoute = `#/p/${project.id}/editor`;
     const routes = [];

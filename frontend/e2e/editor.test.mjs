@@ -50,10 +50,13 @@ const layout = () =>
     els.map((el) => [el.dataset.kind, el.closest('[data-track]').dataset.track, el.style.left, el.style.width].join(' ')).sort(),
   );
 
-/** Presses at the middle of the element (or at `dx` from its left edge), moves by (x, y) and releases. */
-async function drag(locator, { x = 0, y = 0, dx } = {}) {
+/**
+ * Presses at the middle of the element (or at `dx` from its left edge, `dy` from its top), moves
+ * by (x, y) and releases.
+ */
+async function drag(locator, { x = 0, y = 0, dx, dy } = {}) {
   const box = await locator.boundingBox();
-  const from = { x: box.x + (dx ?? box.width / 2), y: box.y + box.height / 2 };
+  const from = { x: box.x + (dx ?? box.width / 2), y: box.y + (dy ?? box.height / 2) };
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
   await page.mouse.move(from.x + x, from.y + y, { steps: 8 });
@@ -116,13 +119,14 @@ describe('timeline editor', () => {
     await blocks('av').first().click();
     await button('分割').click();
     await count('av', 3);
-    const [first] = await stored().then((t) => t.clips);
-    assert.ok(first, 'the stored timeline is still the imported one');
+    // Edits stay in the page until saved.
+    assert.equal((await stored()).clips.length, 2, 'the stored timeline is still the imported one');
 
-    // The second part (selected, 1 s long from 1 s) loses 0.25 s at its end.
+    // The second part (selected, 1 s long from 1 s) loses 0.25 s at its end. Its end handle is
+    // pressed near its top: the transition marker of the clip after it covers the handle's middle.
     const second = blocks('av').nth(1);
     const before = (await second.boundingBox()).width;
-    await drag(second.locator('[data-trim="right"]'), { x: -10, dx: 4 });
+    await drag(second.locator('[data-trim="right"]'), { x: -10, dx: 4, dy: 3 });
     assert.ok((await second.boundingBox()).width < before - 5, 'the trimmed clip is shorter');
 
     // A new track, then the last clip moved up onto it.

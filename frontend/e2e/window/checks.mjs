@@ -64,10 +64,12 @@ export const coverShown = (selector) => ({
 });
 
 // In the page: presses the editor's play button and answers how far the preview's video got.
+// Muted, as the walk's display has no sound device.
 async function previewInPage({ timeout }) {
   const video = document.querySelector('[data-testid="preview"] video');
   const button = document.querySelector('[data-testid="toolbar"] button');
   if (!(video instanceof HTMLVideoElement) || !button) return { failure: 'no preview video or play button' };
+  video.muted = true;
   const from = video.currentTime;
   button.click();
   const start = performance.now();
@@ -75,7 +77,10 @@ async function previewInPage({ timeout }) {
   const advanced = video.currentTime - from;
   const playing = !video.paused;
   if (playing) button.click();
-  if (advanced <= 0) return { failure: 'its time did not advance', src: video.currentSrc, error: video.error?.code ?? null };
+  if (advanced <= 0) {
+    const state = { paused: video.paused, readyState: video.readyState, networkState: video.networkState };
+    return { failure: 'its time did not advance', src: video.currentSrc, error: video.error?.code ?? null, ...state };
+  }
   return { advanced, width: video.videoWidth, height: video.videoHeight };
 }
 

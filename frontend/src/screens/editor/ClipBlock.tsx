@@ -4,6 +4,7 @@ import { mediaSrc } from '../../bridge/media';
 import type { EditClip } from '../../bridge/types';
 import { useT } from '../../i18n/useT';
 import type { DragMode } from './dragModel';
+import { useQueuedFace } from './faceQueue';
 import { parseTextParams } from './overlayParamsModel';
 import { clipBlock, clipStrip } from './timelineModel';
 
@@ -27,8 +28,9 @@ const TINTS: Record<string, string> = {
 
 /** A picture clip's face: its first shown frame, once stored media have their URLs. */
 function PictureFace({ clip, mediaReady }: { clip: EditClip; mediaReady: boolean }) {
+  const turn = useQueuedFace();
   const src = mediaReady ? mediaSrc(clip.file_path) : '';
-  if (!src) return null;
+  if (!src || !turn) return null;
   return (
     <video
       src={`${src}#t=${clip.in_s}`}
