@@ -5,6 +5,7 @@
 // builds it replaces `shows` (a selector, or a function of the walk's data giving one) and adds
 // its checks here.
 import { coverShown } from './checks.mjs';
+import { cropAndCutout } from './imageEditing.mjs';
 
 const section =
   (path) =>
@@ -18,7 +19,8 @@ const builtSection =
 
 export const SCREENS = [
   { name: 'workbench', route: section(''), shows: builtSection(''), checks: [] },
-  { name: 'assets', route: section('/assets'), shows: builtSection('/assets'), checks: [] },
+  // A character's reference image cropped and cut out in the image editor.
+  { name: 'assets', route: section('/assets'), shows: builtSection('/assets'), checks: [cropAndCutout()] },
   { name: 'episodes', route: section('/episodes'), shows: '[data-placeholder="nav.episodes"]', checks: [] },
   // The shot board shows the shot's selected take: then checks: [videoPlays(<its video>)].
   { name: 'shots', route: section('/shots'), shows: '[data-placeholder="nav.shots"]', checks: [] },

@@ -57,7 +57,7 @@ export function useImageEditor(initialImage: string | undefined, onDone: (result
         if (!image) return;
         const [head, base64] = image.split(',', 2);
         const mime = /^data:([^;]+)/.exec(head)?.[1] ?? 'image/png';
-        const result = await removeBackground(new Blob([base64ToBytes(base64)], { type: mime }))
+        const result = await removeBackground(new Blob([base64ToBytes(base64)], { type: mime }), image)
           .then(blobToDataUrl)
           .catch(() => null);
         if (!result) {
