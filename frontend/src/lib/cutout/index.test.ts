@@ -3,13 +3,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 // jsdom has no workers: this one records the requests and answers when the test says so.
 class RecordingWorker {
   static made: RecordingWorker[] = [];
-  requests: { id: number; image: Blob }[] = [];
+  requests: { id: number; dataUrl: string }[] = [];
   onmessage: ((event: { data: unknown }) => void) | null = null;
   onerror: unknown = null;
   constructor() {
     RecordingWorker.made.push(this);
   }
-  postMessage(request: { id: number; image: Blob }) {
+  postMessage(request: { id: number; dataUrl: string }) {
     this.requests.push(request);
   }
   answer(id: number, image: Blob) {
@@ -34,13 +34,13 @@ describe('removeBackground', () => {
 
   it('lets a retry of the same image wait for the run still going, while another image gets its own run', async () => {
     const { removeBackground } = await import('./index');
-    const first = removeBackground(png('a'), 'data:a', 1000);
+    const first = removeBackground('data:a', 1000);
     const failed = expect(first).rejects.toThrow('cutout timed out');
     await vi.advanceTimersByTimeAsync(1001);
     await failed;
 
-    const retry = removeBackground(png('a'), 'data:a', 1000);
-    const other = removeBackground(png('b'), 'data:b', 1000);
+    const retry = removeBackground('data:a', 1000);
+    const other = removeBackground('data:b', 1000);
     const [worker] = RecordingWorker.made;
     expect(RecordingWorker.made).toHaveLength(1);
     expect(worker.requests.map((r) => r.id)).toEqual([1, 2]);
@@ -52,7 +52,7 @@ describe('removeBackground', () => {
     await other;
 
     // Once a run has ended, the same image is cut out afresh.
-    void removeBackground(png('a'), 'data:a', 1000);
+    void removeBackground('data:a', 1000);
     expect(worker.requests.map((r) => r.id)).toEqual([1, 2, 3]);
   });
 });

@@ -13,7 +13,7 @@ export const CUTOUT_FILES_PATH = '/bgremoval/';
 let worker: Worker | null = null;
 let nextId = 1;
 const pending = new Map<number, { resolve: (image: Blob) => void; reject: (err: Error) => void }>();
-/** Runs still going in the worker, by the caller's name for their image. */
+/** Runs still going in the worker, by their image. */
 const running = new Map<string, Promise<Blob>>();
 
 function stopWorker(reason: Error): void {
@@ -38,10 +38,10 @@ function startWorker(): Worker {
   return started;
 }
 
-function runInWorker(image: Blob): Promise<Blob> {
+function runInWorker(dataUrl: string): Promise<Blob> {
   worker ??= startWorker();
   const id = nextId++;
-  const request: CutoutRequest = { id, image, publicPath: new URL(CUTOUT_FILES_PATH, location.href).href };
+  const request: CutoutRequest = { id, dataUrl, publicPath: new URL(CUTOUT_FILES_PATH, location.href).href };
   const result = new Promise<Blob>((resolve, reject) => pending.set(id, { resolve, reject }));
   worker.postMessage(request);
   return result;
@@ -54,16 +54,16 @@ function withTimeout<T>(work: Promise<T>, timeoutMs: number): Promise<T> {
 }
 
 /**
- * The image with its background made transparent, as a PNG of the same size. The worker (and
- * with it the model and the runtime) is started on the first call only. `key` names the image
- * (its data URL): a call while a run of the same key is going waits for that run.
+ * The image (a base64 data URL) with its background made transparent, as a PNG of the same
+ * size. The worker (and with it the model and the runtime) is started on the first call only.
+ * A call while a run of the same image is going waits for that run.
  */
-export function removeBackground(image: Blob, key: string, timeoutMs = CUTOUT_TIMEOUT_MS): Promise<Blob> {
-  let run = running.get(key);
+export function removeBackground(dataUrl: string, timeoutMs = CUTOUT_TIMEOUT_MS): Promise<Blob> {
+  let run = running.get(dataUrl);
   if (!run) {
-    run = runInWorker(image);
-    running.set(key, run);
-    const forget = () => running.delete(key);
+    run = runInWorker(dataUrl);
+    running.set(dataUrl, run);
+    const forget = () => running.delete(dataUrl);
     run.then(forget, forget);
   }
   return withTimeout(run, timeoutMs);
