@@ -6,7 +6,7 @@
 //   loaded) and with the model loaded, and the page's longest main-thread block during each
 //   (target ≤ 50 ms: the work runs in a worker).
 //
-//   node bench/assets.mjs [--runs N]
+//   node bench/assets.mjs [--runs N] [--library-only]
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -19,6 +19,7 @@ import { makeProject } from '../e2e/production.mjs';
 
 const runsArg = process.argv.indexOf('--runs');
 const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 5;
+const LIBRARY_ONLY = process.argv.includes('--library-only');
 const PER_KIND = 300;
 const KINDS = ['character', 'scene', 'prop'];
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -117,7 +118,7 @@ try {
   const dialogs = await answerDialogs(page);
   await signInOnPage(page, services.appUrl, account);
   const library = await libraryPaint(page, project.id);
-  const cutout = await cutoutTimes(page, dialogs, project.id, image);
+  const cutout = LIBRARY_ONLY ? null : await cutoutTimes(page, dialogs, project.id, image);
   console.log(
     JSON.stringify({ assetsPerKind: PER_KIND, library: { ...library, targetMs: 300 }, cutout, cutoutBlockTargetMs: 50 }, null, 2),
   );

@@ -41,6 +41,26 @@ async function pngInfo(url) {
   return { width: view.getUint32(16), height: view.getUint32(20), colorType: bytes[25] };
 }
 
+/** In the open image editor: the fixture PNG loaded, cropped to `ratio` and cut out. Resolves with the editor. */
+async function cropAndCutOut(ratio) {
+  const editor = dialog('图片编辑');
+  dialogs.open(media.png);
+  await editor.locator('[data-drop-zone]').click();
+  await editor.locator('[data-crop-area] img').waitFor({ timeout: UI_MS });
+  await editor.getByRole('button', { name: ratio, exact: true }).click();
+  // A first run on a busy machine can pass the editor's time limit while the model loads; the
+  // user is told to try again, and the next try waits for the same run.
+  const started = Date.now();
+  for (;;) {
+    await editor.getByRole('button', { name: 'AI 抠图' }).click();
+    const outcome = page.getByRole('status').filter({ hasText: /抠图完成|抠图失败/ }).last();
+    await outcome.waitFor({ timeout: CUTOUT_MS });
+    if ((await outcome.innerText()).includes('抠图完成')) return editor;
+    assert.ok(Date.now() - started < 3 * CUTOUT_MS, 'the cutout works within a few tries');
+    await page.getByRole('status').filter({ hasText: '抠图失败' }).first().waitFor({ state: 'detached', timeout: UI_MS });
+  }
+}
+
 before(async () => {
   services = await startServices();
   invoke = services.invoke;
@@ -83,22 +103,7 @@ describe('assets journey', () => {
     await wizard.getByRole('button', { name: '下一步' }).click();
 
     await wizard.locator('[data-add-image]').click();
-    const editor = dialog('图片编辑');
-    dialogs.open(media.png);
-    await editor.locator('[data-drop-zone]').click();
-    await editor.locator('[data-crop-area] img').waitFor({ timeout: UI_MS });
-    await editor.getByRole('button', { name: '16:9', exact: true }).click();
-    // A first run on a busy machine can pass the editor's time limit while the model loads;
-    // the user is told to try again, and the next try finds the model further along.
-    for (let attempt = 1; ; attempt++) {
-      await editor.getByRole('button', { name: 'AI 抠图' }).click();
-      const outcome = page.getByRole('status').filter({ hasText: /抠图完成|抠图失败/ }).last();
-      await outcome.waitFor({ timeout: CUTOUT_MS });
-      if ((await outcome.innerText()).includes('抠图完成')) break;
-      assert.ok(attempt < 3, 'the cutout works by the third try');
-      await page.getByRole('status').filter({ hasText: '抠图失败' }).first().waitFor({ state: 'detached', timeout: UI_MS });
-      await editor.getByRole('button', { name: 'AI 抠图' }).waitFor({ timeout: UI_MS });
-    }
+    const editor = await cropAndCutOut('16:9');
     await shot('image-editor');
     await editor.getByRole('button', { name: '应用并上传' }).click();
     await wizard.locator('[data-prepared-image]').first().waitFor({ timeout: UI_MS });
@@ -188,5 +193,53 @@ describe('assets journey', () => {
       ['1', '0', '1', '1', '1'],
     );
     await shot('workbench');
+  });
+
+  it('with the stand-in unreachable: uploads, AI descriptions, generation and voices fail and say so; crop and cutout still work', async () => {
+    const character = await makeAsset(invoke, production.project.id, { name: '离线', desc_prompt: '雨夜的旅人' });
+    const errors = page.locator('[role=status][data-toast-type=error]');
+    // Each failure is told by a toast of its own: the one before is gone first.
+    const failsWith = async (text, action) => {
+      await errors.first().waitFor({ state: 'detached', timeout: UI_MS });
+      await action();
+      await errors.filter({ hasText: text }).first().waitFor({ timeout: UI_MS });
+    };
+    // Nothing listens on the discard port: every call to the service fails at once.
+    await invoke('settings_set', { key: 'server_base_url', value: 'http://127.0.0.1:9' });
+    try {
+      // A fresh page: nothing the service gave before is still in its cache.
+      await page.reload();
+      await goto('/assets');
+      await page.getByRole('tab', { name: '角色' }).click();
+      await page.locator(`[data-asset-card="${character.id}"]`).click({ timeout: UI_MS });
+      const editor = dialog('离线');
+
+      dialogs.open(media.png);
+      await failsWith('网络不可用', () => editor.getByRole('button', { name: '上传头像' }).click());
+      await failsWith('网络不可用', () => editor.getByRole('button', { name: /AI 生成描述/ }).click());
+
+      await editor.locator('[data-add-image]').click();
+      // The model is local.
+      const imageEditor = await cropAndCutOut('9:16');
+      await failsWith('网络不可用', () => imageEditor.getByRole('button', { name: '应用并上传' }).click());
+      // The editor opens inside the asset's dialog: its own close control comes last.
+      await imageEditor.getByRole('button', { name: 'close' }).last().click();
+
+      await editor.getByRole('button', { name: 'AI 生成素材' }).click();
+      const gen = dialog('AI 生成素材');
+      // The request is queued here; its task fails at the service and says so.
+      await gen.getByRole('button', { name: '开始生成' }).click();
+      await page.getByRole('status').filter({ hasText: '生成失败：E_NETWORK' }).first().waitFor({ timeout: GENERATION_MS });
+      await gen.getByText('生成失败', { exact: true }).first().waitFor({ timeout: UI_MS });
+      await gen.getByRole('button', { name: 'close' }).last().click();
+      await editor.getByRole('button', { name: 'close' }).click();
+
+      await page.getByRole('tab', { name: '音色' }).click();
+      await page.locator('[data-voice-error]').filter({ hasText: '网络不可用' }).waitFor({ timeout: UI_MS });
+      await shot('offline');
+      assert.equal(JSON.parse((await invoke('asset_get', { id: character.id })).ref_images ?? '[]').length, 0, 'nothing was stored');
+    } finally {
+      await invoke('settings_set', { key: 'server_base_url', value: services.cloud.apiBase });
+    }
   });
 });

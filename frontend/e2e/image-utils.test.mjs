@@ -32,14 +32,14 @@ function ranged(bytes, range) {
   return { status: 206, headers: { ...headers, 'Content-Range': `bytes ${start}-${end}/${bytes.length}` }, body: bytes.subarray(start, end + 1) };
 }
 
-/** The image utilities as one script that sets window.VmImage. */
-async function bundle() {
+/** A module of src/lib as one script that sets window[name]. */
+async function bundle(file, name) {
   const out = await build({
     configFile: false,
     logLevel: 'silent',
     build: {
       write: false,
-      lib: { entry: new URL('../src/lib/image.ts', import.meta.url).pathname, name: 'VmImage', formats: ['iife'], fileName: 'image' },
+      lib: { entry: new URL(`../src/lib/${file}`, import.meta.url).pathname, name, formats: ['iife'], fileName: name },
     },
   });
   return (Array.isArray(out) ? out[0] : out).output[0].code;
@@ -61,7 +61,8 @@ before(async () => {
     return route.fulfill(ranged(readFileSync(files[name]), route.request().headers().range));
   });
   await page.goto(`${FIXTURES}/`);
-  await page.addScriptTag({ content: await bundle() });
+  await page.addScriptTag({ content: await bundle('image.ts', 'VmImage') });
+  await page.addScriptTag({ content: await bundle('imageUpload.ts', 'VmUpload') });
 });
 
 after(async () => {
@@ -139,5 +140,29 @@ describe('image utilities', () => {
     assert.deepEqual(pixels.size, [10, 10]);
     assert.deepEqual(pixels.inside, [255, 0, 0, 255]);
     assert.equal(pixels.outside[3], 0);
+  });
+
+  it('sends a picture within 4096 px as it is, and scales a larger one down to a PNG of 4096 px on its long side', async () => {
+    const cases = [
+      { size: [320, 180], type: 'image/png', sent: [320, 180], same: true },
+      { size: [4096, 100], type: 'image/png', sent: [4096, 100], same: true },
+      { size: [320, 180], type: 'image/jpeg', sent: [320, 180], same: false },
+      { size: [5000, 1250], type: 'image/png', sent: [4096, 1024], same: false },
+      { size: [1000, 8192], type: 'image/webp', sent: [500, 4096], same: false },
+    ];
+    for (const c of cases) {
+      const result = await page.evaluate(async ({ size, type }) => {
+        const canvas = document.createElement('canvas');
+        [canvas.width, canvas.height] = size;
+        canvas.getContext('2d').fillRect(0, 0, size[0], size[1]);
+        const dataUrl = canvas.toDataURL(type);
+        const sent = await window.VmUpload.toUploadPng(dataUrl);
+        const img = new Image();
+        img.src = `data:image/png;base64,${sent}`;
+        await img.decode();
+        return { png: atob(sent.slice(0, 8)).slice(1, 4), size: [img.width, img.height], same: sent === dataUrl.slice(dataUrl.indexOf(',') + 1) };
+      }, c);
+      assert.deepEqual(result, { png: 'PNG', size: c.sent, same: c.same }, JSON.stringify(c));
+    }
   });
 });

@@ -1,6 +1,7 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { makeAsset, projectAnswers, refList, toastTexts } from './support/assetFixtures';
+import { giveElementsWindowSize } from './support/layoutSize';
 import { renderApp } from './support/renderApp';
 
 const voices = {
@@ -21,6 +22,8 @@ const lin = makeAsset({
   persona_prompt: '沉默寡言',
   ref_images: refList('https://cdn.test/a.png', 'https://cdn.test/b.png'),
 });
+
+giveElementsWindowSize();
 
 describe('assets page', () => {
   it('lists one kind as cards and switches kinds; the voice tab shows the voice library instead', async () => {

@@ -1,6 +1,7 @@
 import { screen, waitFor, within } from '@testing-library/react';
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { Project } from '../src/bridge/api/project';
+import { giveElementsWindowSize } from './support/layoutSize';
 import { fail, renderApp } from './support/renderApp';
 
 // The only piece a jsdom page cannot run is decoding a video: each extraction here waits for
@@ -14,15 +15,8 @@ vi.mock('../src/lib/image', async (original) => ({
     }),
 }));
 
-// jsdom lays nothing out: every element gets the size of a window, so that the grid, which
-// draws only the rows on screen, has a screen to fill (four columns, all rows in view).
-beforeAll(() => {
-  Object.defineProperty(HTMLElement.prototype, 'clientWidth', { configurable: true, get: () => 1280 });
-  Object.defineProperty(HTMLElement.prototype, 'clientHeight', { configurable: true, get: () => 800 });
-});
-afterAll(() => {
-  for (const name of ['clientWidth', 'clientHeight']) Reflect.deleteProperty(HTMLElement.prototype, name);
-});
+// Four columns, all rows in view.
+giveElementsWindowSize();
 
 // The route's chunk, loaded before the clock of the first test starts.
 beforeAll(() => import('../src/screens/home'));

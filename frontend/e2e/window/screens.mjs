@@ -5,6 +5,7 @@
 // builds it replaces `shows` (a selector, or a function of the walk's data giving one) and adds
 // its checks here. A screen reached by a click on the page (a tab) names that element in `click`.
 import { coverShown, previewPlays, videoPlays } from './checks.mjs';
+import { cropAndCutout } from './imageEditing.mjs';
 
 const section =
   (path) =>
@@ -20,7 +21,8 @@ const settingsTab = (n) => `[role="tablist"] > [role="tab"]:nth-child(${n})`;
 
 export const SCREENS = [
   { name: 'workbench', route: section(''), shows: builtSection(''), checks: [] },
-  { name: 'assets', route: section('/assets'), shows: builtSection('/assets'), checks: [] },
+  // A character's reference image cropped and cut out in the image editor.
+  { name: 'assets', route: section('/assets'), shows: builtSection('/assets'), checks: [cropAndCutout()] },
   // The walk's episode, chosen first, open in the script editor.
   { name: 'episodes', route: section('/episodes'), shows: (data) => `${builtSection('/episodes')(data)} [data-episode-editor] textarea`, checks: [] },
   // The shot board opens the walk's episode on its first shot, whose take plays in the editor.

@@ -12,6 +12,7 @@ import { startCloud, VELMORA_BIN } from '../processes.mjs';
 import { generateTake, makeProduction } from '../production.mjs';
 import { coverShown, mountTakeProbe, removeTakeProbe, videoPlays } from './checks.mjs';
 import { goTo, signInOnWindow, startWindow } from './desktop.mjs';
+import { characterWithImage } from './imageEditing.mjs';
 import { startDisplay } from './display.mjs';
 import { SCREENS } from './screens.mjs';
 
@@ -71,6 +72,11 @@ describe('the desktop window', () => {
     assert.equal(timeline.clips.length, 1, 'the take lies on the timeline');
   });
 
+  it('holds a character with a reference image to edit', async () => {
+    data.character = await characterWithImage(app.invoke, data.project.id);
+    data.invoke = app.invoke;
+  });
+
   it('plays the stored take and extracts a cover from it inside the window', async () => {
     const root = await app.invoke('storage_root');
     // The URL the page builds for a stored file in the window (the bridge's media paths).
@@ -101,7 +107,7 @@ describe('the desktop window', () => {
       await app.page.waitFor((selector) => document.querySelector(selector) !== null, shows, {
         what: `${screen.name}: ${shows}`,
       });
-      for (const check of screen.checks) await check.run(app.page);
+      for (const check of screen.checks) await check.run(app.page, data);
       await picture(screen.name);
       assertNoUncaughtErrors(since, `on ${screen.name}`);
     });

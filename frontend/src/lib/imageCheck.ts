@@ -84,6 +84,9 @@ export function rejectImage(info: ImageInfo | null): ImageRejection | null {
   return null;
 }
 
+/** Whether an image must be scaled down before it is sent anywhere. */
+export const exceedsUploadSize = (info: { width: number; height: number }) => Math.max(info.width, info.height) > UPLOAD_MAX_SIDE;
+
 /** The size that fits within the upload limit, keeping the ratio; the same size when it fits already. */
 export function uploadSize(width: number, height: number, maxSide = UPLOAD_MAX_SIDE): { width: number; height: number } {
   const scale = Math.min(1, maxSide / Math.max(width, height));

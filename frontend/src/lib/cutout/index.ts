@@ -2,7 +2,8 @@ import type { CutoutReply, CutoutRequest } from './cutout.worker';
 
 /**
  * A run that takes longer has failed for its caller. The worker goes on (loading the model is
- * most of a first run), so trying again finds it further along; a worker that fails is ended.
+ * most of a first run), and a retry of the same image waits for that run instead of queueing
+ * another behind it, so each try gets closer to the result on a slow machine.
  */
 export const CUTOUT_TIMEOUT_MS = 60_000;
 
@@ -12,6 +13,8 @@ export const CUTOUT_FILES_PATH = '/bgremoval/';
 let worker: Worker | null = null;
 let nextId = 1;
 const pending = new Map<number, { resolve: (image: Blob) => void; reject: (err: Error) => void }>();
+/** Runs still going in the worker, by their image. */
+const running = new Map<string, Promise<Blob>>();
 
 function stopWorker(reason: Error): void {
   worker?.terminate();
@@ -35,29 +38,33 @@ function startWorker(): Worker {
   return started;
 }
 
-/**
- * The image with its background made transparent, as a PNG of the same size. The worker (and
- * with it the model and the runtime) is started on the first call only.
- */
-export function removeBackground(image: Blob, timeoutMs = CUTOUT_TIMEOUT_MS): Promise<Blob> {
+function runInWorker(dataUrl: string): Promise<Blob> {
   worker ??= startWorker();
   const id = nextId++;
-  const request: CutoutRequest = { id, image, publicPath: new URL(CUTOUT_FILES_PATH, location.href).href };
-  return new Promise<Blob>((resolve, reject) => {
-    const timer = setTimeout(() => {
-      pending.delete(id);
-      reject(new Error('cutout timed out'));
-    }, timeoutMs);
-    pending.set(id, {
-      resolve: (result) => {
-        clearTimeout(timer);
-        resolve(result);
-      },
-      reject: (err) => {
-        clearTimeout(timer);
-        reject(err);
-      },
-    });
-    worker!.postMessage(request);
-  });
+  const request: CutoutRequest = { id, dataUrl, publicPath: new URL(CUTOUT_FILES_PATH, location.href).href };
+  const result = new Promise<Blob>((resolve, reject) => pending.set(id, { resolve, reject }));
+  worker.postMessage(request);
+  return result;
+}
+
+function withTimeout<T>(work: Promise<T>, timeoutMs: number): Promise<T> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<never>((_, reject) => (timer = setTimeout(() => reject(new Error('cutout timed out')), timeoutMs)));
+  return Promise.race([work, late]).finally(() => clearTimeout(timer));
+}
+
+/**
+ * The image (a base64 data URL) with its background made transparent, as a PNG of the same
+ * size. The worker (and with it the model and the runtime) is started on the first call only.
+ * A call while a run of the same image is going waits for that run.
+ */
+export function removeBackground(dataUrl: string, timeoutMs = CUTOUT_TIMEOUT_MS): Promise<Blob> {
+  let run = running.get(dataUrl);
+  if (!run) {
+    run = runInWorker(dataUrl);
+    running.set(dataUrl, run);
+    const forget = () => running.delete(dataUrl);
+    run.then(forget, forget);
+  }
+  return withTimeout(run, timeoutMs);
 }

@@ -4,7 +4,7 @@ import type { Asset } from '../../bridge/api/asset';
 import { useAssets, useMediaReady } from '../../bridge/hooks';
 import { useT } from '../../i18n/useT';
 import { Button, Tabs } from '../../ui';
-import { AssetCard } from './AssetCard';
+import { AssetGrid } from './AssetGrid';
 import { ASSET_TABS, type AssetTab } from './assetModel';
 import { AssetEditor } from './editor/AssetEditor';
 import { VoiceLibrary } from './voices/VoiceLibrary';
@@ -41,11 +41,7 @@ export default function AssetsPage() {
             {t('assets.empty')}
           </div>
         ) : (
-          <div className="grid grid-cols-[repeat(auto-fill,minmax(180px,1fr))] gap-4">
-            {list.map((asset) => (
-              <AssetCard key={asset.id} asset={asset} mediaReady={mediaReady} onOpen={() => setEditing(asset)} />
-            ))}
-          </div>
+          <AssetGrid assets={list} mediaReady={mediaReady} onOpen={setEditing} />
         )}
       </div>
 

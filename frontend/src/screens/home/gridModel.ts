@@ -3,9 +3,9 @@ export const CARD_HEIGHT = 262;
 export const GRID_GAP = 16;
 const MIN_COLUMN = 300;
 
-/** As many columns of at least 300 px as the width holds, and never fewer than one. */
-export function columnCount(width: number): number {
-  return Math.max(1, Math.floor((width + GRID_GAP) / (MIN_COLUMN + GRID_GAP)));
+/** As many columns of at least `minColumn` px as the width holds, and never fewer than one. */
+export function columnCount(width: number, minColumn = MIN_COLUMN): number {
+  return Math.max(1, Math.floor((width + GRID_GAP) / (minColumn + GRID_GAP)));
 }
 
 /** The items in rows of `columns`, in order. */

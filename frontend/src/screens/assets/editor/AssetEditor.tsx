@@ -47,7 +47,7 @@ export function AssetEditor({ asset, projectId, onClose, onGoToVoices }: AssetEd
                 refs={parseRefImages(asset.ref_images)}
                 mediaReady={mediaReady}
                 uploading={editor.uploadAvatar.pending}
-                onUpload={() => void editor.chooseAvatar()}
+                onUpload={() => void editor.uploadAvatar.choose()}
                 onChange={(avatar) => set({ avatar })}
               />
               <AgeGenderFields

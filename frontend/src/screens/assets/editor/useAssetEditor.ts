@@ -3,13 +3,11 @@ import { aiApi } from '../../../bridge/api/ai';
 import { assetApi, type Asset } from '../../../bridge/api/asset';
 import { useVoices } from '../../../bridge/hooks';
 import { queryKeys } from '../../../bridge/queryKeys';
-import { openDialog } from '../../../bridge/shell';
 import { useCommand } from '../../../bridge/useCommand';
 import { t } from '../../../i18n/useT';
 import { requestConfirm } from '../../../stores/confirm';
 import { withSuggestion, type Gender } from '../assetModel';
-import { IMAGE_FILTER } from '../imageEditor/imageEditorModel';
-import { useCheckedImage } from '../imageEditor/useCheckedImage';
+import { usePictureUpload } from '../imageEditor/usePictureUpload';
 import { voiceAfterGender } from '../voices/voiceModel';
 import { editorPatch, initialFields, inUseCount, type EditorFields } from './editorModel';
 
@@ -27,7 +25,6 @@ export function useAssetEditor(asset: Asset, projectId: string, onClose: () => v
   const set = (patch: Partial<EditorFields>) => setFields((current) => ({ ...current, ...patch }));
   const setGender = (gender: Gender) =>
     setFields((current) => ({ ...current, gender, voiceId: voiceAfterGender(current.voiceId, gender, voices) }));
-  const checked = useCheckedImage();
   const invalidate = [queryKeys.assets(projectId)];
 
   const save = useCommand(() => assetApi.assetUpdate(asset.id, editorPatch(asset, fields, voices)), {
@@ -52,12 +49,7 @@ export function useAssetEditor(asset: Asset, projectId: string, onClose: () => v
     },
   );
 
-  const uploadAvatar = useCommand(assetApi.uploadImageCloud, { onSuccess: (url) => set({ avatar: url }) });
-  const chooseAvatar = async () => {
-    const chosen = await openDialog({ multiple: false, filters: [{ ...IMAGE_FILTER, name: 'Image' }] }).catch(() => null);
-    const path = Array.isArray(chosen) ? chosen[0] : chosen;
-    if (path && (await checked.fromPath(path))) await uploadAvatar.run(path);
-  };
+  const uploadAvatar = usePictureUpload((url) => set({ avatar: url }), 'Image');
 
   const describe = useCommand(() => aiApi.assetAiSuggest(projectId, asset.kind, fields.name || undefined, fields.desc || undefined), {
     errorKey: 'ai.suggestFailed',
@@ -66,5 +58,5 @@ export function useAssetEditor(asset: Asset, projectId: string, onClose: () => v
   });
 
   const canSave = fields.name.trim() !== '' && fields.desc.trim() !== '' && !save.pending;
-  return { fields, set, setGender, voices, isCharacter, save, canSave, remove, uploadAvatar, chooseAvatar, describe };
+  return { fields, set, setGender, voices, isCharacter, save, canSave, remove, uploadAvatar, describe };
 }

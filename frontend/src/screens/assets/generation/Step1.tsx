@@ -1,13 +1,10 @@
 import { Check, ZoomIn } from 'lucide-react';
 import { useMediaReady } from '../../../bridge/hooks';
 import { mediaSrc } from '../../../bridge/media';
-import { openDialog } from '../../../bridge/shell';
 import { useT } from '../../../i18n/useT';
 import { Button, MediaThumb, Spinner, ToggleChip } from '../../../ui';
 import { EstimatedCost } from '../../shared/EstimatedCost';
 import { GenerationTips } from '../../shared/GenerationTips';
-import { IMAGE_FILTER } from '../imageEditor/imageEditorModel';
-import { useCheckedImage } from '../imageEditor/useCheckedImage';
 import { COUNTS, QUALITIES } from './genModel';
 import type { useGeneration } from './useGeneration';
 import { useTaskResult } from './useTaskResult';
@@ -18,15 +15,8 @@ type Generation = ReturnType<typeof useGeneration>;
 export function Step1({ gen, onZoom }: { gen: Generation; onZoom: (src: string) => void }) {
   const t = useT();
   const mediaReady = useMediaReady();
-  const checked = useCheckedImage();
   const base = useTaskResult(gen.baseTask, gen.n);
   const imageMode = gen.mode === 'image';
-
-  const chooseRef = async () => {
-    const chosen = await openDialog({ multiple: false, filters: [IMAGE_FILTER] }).catch(() => null);
-    const path = Array.isArray(chosen) ? chosen[0] : chosen;
-    if (path && (await checked.fromPath(path))) await gen.uploadRef.run(path);
-  };
 
   return (
     <div className="flex flex-col gap-3">
@@ -42,7 +32,7 @@ export function Step1({ gen, onZoom }: { gen: Generation; onZoom: (src: string) 
             <Button
               variant="secondary"
               disabled={gen.uploadRef.pending}
-              onClick={() => void chooseRef()}
+              onClick={() => void gen.uploadRef.choose()}
               className="ml-2 flex items-center gap-1.5"
             >
               {gen.uploadRef.pending && <Spinner />}

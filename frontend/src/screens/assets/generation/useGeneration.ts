@@ -3,6 +3,7 @@ import { assetApi, type Asset } from '../../../bridge/api/asset';
 import { useCommand } from '../../../bridge/useCommand';
 import { t } from '../../../i18n/useT';
 import { showToast } from '../../../stores/toast';
+import { usePictureUpload } from '../imageEditor/usePictureUpload';
 import { basePrompt, requestCount, setShots, withAvatar, type GenMode, type Quality, type SetShot } from './genModel';
 
 export type GenAsset = Pick<Asset, 'id' | 'kind' | 'desc_prompt' | 'extra'>;
@@ -20,7 +21,7 @@ export function useGeneration(asset: GenAsset, onDone: () => void) {
   const shots = setShots(asset.kind, asset.desc_prompt);
   const n = requestCount(mode, count);
 
-  const uploadRef = useCommand(assetApi.uploadImageCloud, { onSuccess: (url) => setRefUrl(url) });
+  const uploadRef = usePictureUpload(setRefUrl);
   const generateBase = useCommand(
     () =>
       assetApi.assetGenImages(

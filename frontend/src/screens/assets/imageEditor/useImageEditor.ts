@@ -3,7 +3,6 @@ import type { Area } from 'react-easy-crop';
 import { t } from '../../../i18n/useT';
 import { removeBackground } from '../../../lib/cutout';
 import { blobToDataUrl, cropToDataUrl } from '../../../lib/image';
-import { base64ToBytes } from '../../../lib/imageCheck';
 import { toUploadPng } from '../../../lib/imageUpload';
 import { showToast } from '../../../stores/toast';
 import { INITIAL_RATIO, uploadName } from './imageEditorModel';
@@ -55,9 +54,7 @@ export function useImageEditor(initialImage: string | undefined, onDone: (result
     () =>
       runBusy(async () => {
         if (!image) return;
-        const [head, base64] = image.split(',', 2);
-        const mime = /^data:([^;]+)/.exec(head)?.[1] ?? 'image/png';
-        const result = await removeBackground(new Blob([base64ToBytes(base64)], { type: mime }))
+        const result = await removeBackground(image)
           .then(blobToDataUrl)
           .catch(() => null);
         if (!result) {

@@ -6,7 +6,7 @@ import { openDialog } from '../../../bridge/shell';
 import { useCommand } from '../../../bridge/useCommand';
 import { t } from '../../../i18n/useT';
 import { toUploadPng } from '../../../lib/imageUpload';
-import { UPLOAD_MAX_SIDE } from '../../../lib/imageCheck';
+import { exceedsUploadSize } from '../../../lib/imageCheck';
 import { requestConfirm } from '../../../stores/confirm';
 import { IMAGE_FILTER } from '../imageEditor/imageEditorModel';
 import { useCheckedImage, type AcceptedImage } from '../imageEditor/useCheckedImage';
@@ -63,7 +63,7 @@ export function useReferencePanel(asset: Asset, projectId: string) {
   /** A large image goes as a scaled PNG; any other goes as its own file. */
   const uploadOne = useCallback(
     async (path: string, image: AcceptedImage) => {
-      if (Math.max(image.info.width, image.info.height) <= UPLOAD_MAX_SIDE) return uploadFile.run(path);
+      if (!exceedsUploadSize(image.info)) return uploadFile.run(path);
       const base64 = await toUploadPng(image.dataUrl).catch(() => null);
       return base64 === null ? undefined : addData.run(base64, pngName(path));
     },

@@ -1,0 +1,64 @@
+import { useLayoutEffect, useRef, useState } from 'react';
+import { useVirtualizer } from '@tanstack/react-virtual';
+import type { Asset } from '../../bridge/api/asset';
+import { columnCount, GRID_GAP, gridRows } from '../home/gridModel';
+import { useElementWidth } from '../home/useElementWidth';
+import { AssetCard } from './AssetCard';
+
+const MIN_COLUMN = 180;
+/** The card's text below its square picture. */
+const CARD_TEXT_HEIGHT = 110;
+
+/**
+ * The cards in columns of at least 180 px. Only the rows on screen (and two either side) are
+ * drawn, in the pane the page scrolls in, so hundreds of assets open as fast as ten.
+ */
+export function AssetGrid({
+  assets,
+  mediaReady,
+  onOpen,
+}: {
+  assets: readonly Asset[];
+  mediaReady: boolean;
+  onOpen: (asset: Asset) => void;
+}) {
+  const gridRef = useRef<HTMLDivElement>(null);
+  const width = useElementWidth(gridRef);
+  const columns = columnCount(width, MIN_COLUMN);
+  const rows = gridRows(assets, columns);
+  const [offset, setOffset] = useState(0);
+  useLayoutEffect(() => setOffset(gridRef.current?.offsetTop ?? 0), []);
+  const cardWidth = (width - GRID_GAP * (columns - 1)) / columns;
+  // The grid is not compiled by the React Compiler; the virtualizer renders it again itself.
+  // eslint-disable-next-line react-hooks/incompatible-library
+  const virtualizer = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => gridRef.current?.closest('main') ?? null,
+    estimateSize: () => Math.max(MIN_COLUMN, cardWidth) + CARD_TEXT_HEIGHT + GRID_GAP,
+    overscan: 2,
+    scrollMargin: offset,
+  });
+
+  return (
+    <div ref={gridRef} className="relative" style={{ height: virtualizer.getTotalSize() }}>
+      {virtualizer.getVirtualItems().map((row) => (
+        <div
+          key={row.key}
+          data-index={row.index}
+          ref={virtualizer.measureElement}
+          className="absolute inset-x-0 grid"
+          style={{
+            top: row.start - offset,
+            gap: GRID_GAP,
+            paddingBottom: GRID_GAP,
+            gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`,
+          }}
+        >
+          {rows[row.index].map((asset) => (
+            <AssetCard key={asset.id} asset={asset} mediaReady={mediaReady} onOpen={() => onOpen(asset)} />
+          ))}
+        </div>
+      ))}
+    </div>
+  );
+}
