@@ -173,12 +173,6 @@ TEST_F(WithCloud, ImageUploadAndRemoteImageData) {
     EXPECT_EQ(ok("asset_get", {{"id", asset}})["head_version"], 1);
 
     EXPECT_EQ(ok("fetch_image_data", {{"url", url}}), cloud::base64_encode("cover"));
-
-    // A picture held only as data goes up under the name it is given, and changes no asset.
-    const std::string scaled = ok("upload_image_data_cloud", {{"dataBase64", cloud::base64_encode("small")}, {"filename", "big.png"}});
-    EXPECT_TRUE(scaled.ends_with("/big.png")) << scaled;
-    EXPECT_EQ(ok("fetch_image_data", {{"url", scaled}}), cloud::base64_encode("small"));
-    EXPECT_EQ(ok("asset_get", {{"id", asset}})["head_version"], 1);
     EXPECT_EQ(fails("fetch_image_data", {{"url", cloud().origin() + "/files/none/x.png"}}),
               (Json{{"code", "E_NETWORK"}, {"detail", "download failed"}}));
     EXPECT_EQ(fails("fetch_image_data", {{"url", "httpfoo"}})["code"], "E_NETWORK");

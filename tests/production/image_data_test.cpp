@@ -35,9 +35,7 @@ TEST_F(ImageData, StoredPathsAreReadOnlyInsideTheMediaDirectory) {
 
 TEST_F(ImageData, UploadWithoutSignInFails) {
     const auto file = write(dir / "cover.png", "png");
-    for (const auto& [command, args] : {std::pair<std::string, Json>{"upload_image_cloud", {{"filePath", file.string()}}},
-                                        {"upload_image_data_cloud", {{"dataBase64", "cG5n"}, {"filename", "cover.png"}}}}) {
-        EXPECT_EQ(fails(command, args), (Json{{"code", "E_NOT_LOGGED_IN"}, {"detail", "login required"}})) << command;
-    }
+    EXPECT_EQ(fails("upload_image_cloud", {{"filePath", file.string()}}),
+              (Json{{"code", "E_NOT_LOGGED_IN"}, {"detail", "login required"}}));
 }
 }  // namespace

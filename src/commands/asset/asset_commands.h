@@ -43,8 +43,6 @@ OJson asset_remove_ref_image(AppState& app, const std::string& asset_id, const s
 OJson read_local_image(const std::string& path);
 OJson fetch_image_data(AppState& app, const std::string& url);
 OJson upload_image_cloud(AppState& app, const std::string& file_path);
-// For a picture the front end has changed (scaled down) and so holds only as data.
-OJson upload_image_data_cloud(AppState& app, const std::string& data_base64, const std::string& filename);
 
 // Image generation requests; `queue` is null when no task queue runs in this process.
 OJson asset_gen_ref_images(AppState& app, TaskQueue* queue, const std::string& asset_id,

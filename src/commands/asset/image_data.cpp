@@ -14,7 +14,3 @@ OJson fetch_image_data(AppState& app, const std::string& url) {
 OJson upload_image_cloud(AppState& app, const std::string& file_path) {
     return CloudClient::from_settings(*app.pool).upload_image(file_path);
 }
-
-OJson upload_image_data_cloud(AppState& app, const std::string& data_base64, const std::string& filename) {
-    return CloudClient::from_settings(*app.pool).upload_bytes_b64(data_base64, filename);
-}

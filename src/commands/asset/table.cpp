@@ -15,12 +15,6 @@ constexpr CommandSpec kCommands[] = {
          auto file_path = c.arg<std::string>("filePath");
          return upload_image_cloud(c.app(), file_path);
      }},
-    {"upload_image_data_cloud",
-     [](const Call& c) -> OJson {
-         auto data_base64 = c.arg<std::string>("dataBase64");
-         auto filename = c.arg<std::string>("filename");
-         return upload_image_data_cloud(c.app(), data_base64, filename);
-     }},
     {"gen_library_list",
      [](const Call& c) -> OJson {
          auto project_id = c.arg<std::string>("projectId");

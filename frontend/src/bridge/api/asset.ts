@@ -110,8 +110,6 @@ export const assetApi = {
   readLocalImage: (path: string) => call<string>('read_local_image', { path }),
   /** The URL of the uploaded copy. */
   uploadImageCloud: (filePath: string) => call<string>('upload_image_cloud', { filePath }),
-  /** The URL of the uploaded copy of a picture held as data (one scaled down in the page). */
-  uploadImageDataCloud: (dataBase64: string, filename: string) => call<string>('upload_image_data_cloud', { dataBase64, filename }),
   genLibraryList: (projectId: string) => call<LibraryImage[]>('gen_library_list', { projectId }),
   /** Queues an image task; answers with the task id. */
   assetGenRefImages: (assetId: string, prompt?: string, n?: number) => call<string>('asset_gen_ref_images', { assetId, prompt, n }),

@@ -2,17 +2,12 @@ import { useState } from 'react';
 import { assetApi } from '../../../bridge/api/asset';
 import { openDialog } from '../../../bridge/shell';
 import { useCommand } from '../../../bridge/useCommand';
-import { exceedsUploadSize } from '../../../lib/imageCheck';
-import { toUploadPng } from '../../../lib/imageUpload';
-import { pngName } from '../refs/refModel';
 import { IMAGE_FILTER } from './imageEditorModel';
-import { useCheckedImage, type AcceptedImage } from './useCheckedImage';
+import { useCheckedImage } from './useCheckedImage';
 
-/** The cloud copy of a picture: the file itself, or a scaled-down PNG of it when it is too large. */
-async function uploadPicture(path: string, image: AcceptedImage): Promise<string> {
-  if (!exceedsUploadSize(image.info)) return assetApi.uploadImageCloud(path);
-  return assetApi.uploadImageDataCloud(await toUploadPng(image.dataUrl), pngName(path));
-}
+// The cloud copy is the file itself: the native side uploads pictures by path only, so one over
+// the upload size goes as it is (reference images, sent as data, are scaled down).
+const uploadPicture = (path: string) => assetApi.uploadImageCloud(path);
 
 /**
  * One picture chosen in the file dialog, checked, and uploaded for use by its URL (an avatar, a
@@ -30,7 +25,7 @@ export function usePictureUpload(onUploaded: (url: string) => void, filterName =
     setReading(true);
     const image = await checked.fromPath(path);
     setReading(false);
-    if (image) await upload.run(path, image);
+    if (image) await upload.run(path);
   };
 
   return { choose, pending: reading || upload.pending };
