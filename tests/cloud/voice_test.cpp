@@ -116,8 +116,9 @@ TEST_F(VoiceTest, CloneSendsTheSample) {
 }
 
 TEST_F(VoiceTest, ListAndCloneStatusAreRelayed) {
+    TempDir user_files;  // the sample lives apart from the data directory
     sign_up_with_credits();
-    const std::string sample_path = (dir / "me.wav").string();
+    const std::string sample_path = (user_files / "me.wav").string();
     std::ofstream(sample_path, std::ios::binary) << "RIFF";
     const std::string speaker = ok("voice_clone", {{"name", "me"}, {"filePath", sample_path}})["speaker_id"];
 
