@@ -1,4 +1,5 @@
 #include "http_transport.h"
+#include "core/json_depth.h"
 
 #include <algorithm>
 #include <optional>
@@ -111,6 +112,8 @@ bool HttpTransport::admit(const httplib::Request& req, httplib::Response& res, s
 }
 
 void HttpTransport::on_post(const httplib::Request& req, httplib::Response& res) {
+  if (json_too_deep(req.body))
+    return refuse(res, 400, jsonrpc::kParseError, "Parse error: the body nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
   const json body = json::parse(req.body, nullptr, false);
   if (body.is_discarded()) return refuse(res, 400, jsonrpc::kParseError, "Parse error: the body is not JSON");
 

@@ -1,4 +1,5 @@
 #include "app/cli.h"
+#include "app/arguments_body.h"
 #include "app/dispatcher.h"
 #include "app/startup.h"
 #include "queue/task_queue.h"
@@ -62,9 +63,16 @@ int serve(int port) {
         while (::read(stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
         }
         // The server ignores a stop that comes before it listens (a signal right after the
-        // address is printed), so it is asked again until it has stopped.
+        // address is printed), so it is asked again until it has stopped. A command still
+        // running (a long cloud call) is abandoned after a short grace: stored state is whole
+        // at every step, and the queue takes its tasks up again at the next start.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (!listened) {
             server.stop();
+            if (std::chrono::steady_clock::now() > deadline) {
+                startup::stop_companions(s.states);
+                std::_Exit(0);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
@@ -80,11 +88,12 @@ int serve(int port) {
 }
 
 int invoke(const std::string& name, const std::string& json_text) {
-    Json arguments = json_text.empty() ? Json::object() : Json::parse(json_text, nullptr, false);
-    if (arguments.is_discarded()) {
-        std::cerr << "velmora: the arguments are not valid JSON\n";
+    ArgumentsBody body = read_arguments_body(json_text);
+    if (!body.arguments) {
+        std::cerr << "velmora: " << body.rejection << "\n";
         return 2;
     }
+    const Json arguments = std::move(*body.arguments);
     Started s = start({.resume_tasks = false});
     Dispatcher dispatcher(s.states);
     Outcome outcome = dispatcher.run(name, arguments);

@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "core/path_guard.h"
 #include "db/migrations.h"
 #include "queue/task_queue.h"
 #include "app/runtime.h"
@@ -58,6 +59,7 @@ States setup(const fs::path& data_dir, const Options& options) {
 
     states.handle = std::make_shared<AppHandle>();
     states.handle->data_dir = data_dir;
+    path_guard::protect_data_dir(data_dir);
     states.handle->events = std::make_shared<EventHub>();
 
     const unsigned concurrency = settings::parse_concurrency(settings::get_or(*states.app->pool, "concurrency", "1"));
@@ -67,8 +69,12 @@ States setup(const fs::path& data_dir, const Options& options) {
     return states;
 }
 
-void on_exit(const States& states) {
+void stop_companions(const States& states) {
     if (states.mcp) states.mcp->shutdown();
+}
+
+void on_exit(const States& states) {
+    stop_companions(states);
     if (states.queue) states.queue->stop();
 }
 }  // namespace startup

@@ -31,4 +31,6 @@ States setup(const std::filesystem::path& data_dir, const Options& options = {})
 
 // The exit hook: stops what the application started (the MCP server).
 void on_exit(const States& states);
+// Stops the started MCP server only, for an exit that cannot wait for the queue.
+void stop_companions(const States& states);
 }  // namespace startup

@@ -1,4 +1,5 @@
 #include "cloud/cloud_client.h"
+#include "core/json_depth.h"
 #include "cloud/http_transfer.h"
 #include "cloud/token_reply.h"
 #include "cloud/utf8_lossy.h"
@@ -16,7 +17,7 @@ std::mutex& refresh_lock() {
 AppError not_logged_in() { return AppError("E_NOT_LOGGED_IN", "login required"); }
 
 Json parse_reply(const std::string& bytes) {
-    Json value = Json::parse(cloud::lossy_utf8(bytes), nullptr, false);
+    Json value = parse_json_bounded(cloud::lossy_utf8(bytes));
     return value.is_discarded() ? Json() : value;
 }
 }  // namespace

@@ -65,4 +65,7 @@ AppError err_from(const Json& body);
 std::string store_login_response(const Json& reply);
 // An id or number made safe to put into a URL path segment or query value.
 std::string url_component(std::string_view text);
+// An id that stands for one URL path segment: escaped like any component, and refused with
+// "E_PARAM" when empty, "." or ".." (which would name another path).
+std::string path_segment(std::string_view id);
 }  // namespace cloud

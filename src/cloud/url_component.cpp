@@ -19,4 +19,10 @@ std::string url_component(std::string_view text) {
     }
     return out;
 }
+
+std::string path_segment(std::string_view id) {
+    if (id.empty() || id == "." || id == "..")
+        throw AppError::param("invalid id for a request path: \"" + std::string(id) + "\"");
+    return url_component(id);
+}
 }  // namespace cloud

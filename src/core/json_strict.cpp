@@ -1,4 +1,5 @@
 #include "core/json_strict.h"
+#include "core/json_depth.h"
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ std::optional<Json> parse_json_strict(std::string_view text) {
         }
         return true;
     };
+    if (json_too_deep(text)) return std::nullopt;
     Json value = Json::parse(text.begin(), text.end(), watch, false);
     if (value.is_discarded() || repeated) return std::nullopt;
     return value;

@@ -4,10 +4,12 @@
 #include "core/sha256.h"
 #include "core/text.h"
 #include "db/ids.h"
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
+
 
 namespace fs = std::filesystem;
 
@@ -28,6 +30,18 @@ fs::path MediaStore::resolve(std::string_view relative) const {
         start = end + 1;
     }
     return root_ / fs::path(std::string(relative));
+}
+
+fs::path MediaStore::resolve_inside(std::string_view relative) const {
+    fs::path file = resolve(relative);
+    std::error_code ec;
+    const fs::path real = fs::canonical(file, ec);
+    if (ec) return file;  // missing: the reader reports it
+    const fs::path root = fs::canonical(root_, ec);
+    const auto [r, f] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+    if (ec || r != root.end() || f == real.end())
+        throw AppError("E_PATH", "media path leads out of the media directory: " + std::string(relative));
+    return file;
 }
 
 void MediaStore::remove_unfinished() const {
@@ -80,18 +94,20 @@ StoredFile MediaStore::import_file(std::string_view subdir, const fs::path& sour
     AtomicFile file(dir / name);
     Sha256 digest;
     std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            file.discard();
-            throw AppError::io(errno_text("cannot read", source));
+    try {
+        for (;;) {
+            const ssize_t n = ::read(in, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw AppError::io(errno_text("cannot read", source));
+            if (n == 0) break;
+            const std::string_view chunk(buffer.data(), static_cast<size_t>(n));
+            file.write(chunk);
+            digest.update(chunk);
         }
-        if (n == 0) break;
-        const std::string_view chunk(buffer.data(), static_cast<size_t>(n));
-        file.write(chunk);
-        digest.update(chunk);
+        file.commit();
+    } catch (...) {
+        file.discard();  // a full disk must not keep the half copy
+        throw;
     }
-    file.commit();
     return {std::string(subdir) + "/" + name, digest.hex()};
 }

@@ -36,6 +36,9 @@ public:
     // The one checked join of a relative path with the root: refuses absolute and empty
     // paths and any "." or ".." component with "E_PATH".
     std::filesystem::path resolve(std::string_view relative) const;
+    // The same for a file about to be read: also refuses, with "E_PATH", a path whose links
+    // lead out of the media directory.
+    std::filesystem::path resolve_inside(std::string_view relative) const;
 
 private:
     std::filesystem::path prepare_dir(std::string_view subdir) const;

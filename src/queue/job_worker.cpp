@@ -113,7 +113,7 @@ JobState submit(db::Pool& pool, const AppHandle& app, const MediaStore& media, c
     return parse_job(reply);
 }
 
-std::string job_path(const std::string& provider_id) { return "/v1/ai/jobs/" + cloud::url_component(provider_id); }
+std::string job_path(const std::string& provider_id) { return "/v1/ai/jobs/" + cloud::path_segment(provider_id); }
 
 void insert_take(db::Pool& pool, const std::string& sql, const std::function<void(SQLite::Statement&)>& bind) {
     try {

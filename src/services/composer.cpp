@@ -1,4 +1,5 @@
 #include "services/composer.h"
+#include "core/json_depth.h"
 #include "core/text.h"
 #include <algorithm>
 #include <set>
@@ -37,6 +38,7 @@ std::optional<Json> parse_list(std::string_view text) {
         }
         return true;
     };
+    if (json_too_deep(text)) return std::nullopt;
     Json value = Json::parse(text.begin(), text.end(), watch, false);
     if (value.is_discarded() || repeated) return std::nullopt;
     return value;

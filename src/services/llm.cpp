@@ -1,4 +1,5 @@
 #include "services/llm.h"
+#include "core/json_depth.h"
 #include "cloud/cloud_client.h"
 #include "core/text.h"
 #include "services/settings.h"
@@ -30,7 +31,7 @@ Json parse_json(std::string_view reply) {
     strip_leading(s, "```json");
     strip_leading(s, "```");
     while (s.ends_with("```")) s.remove_suffix(3);
-    Json value = Json::parse(text::trim(s), nullptr, false);
+    Json value = parse_json_bounded(text::trim(s));
     if (value.is_discarded()) throw AppError("E_LLM_FORMAT", "llm returned invalid json");
     return value;
 }

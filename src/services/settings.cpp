@@ -8,6 +8,15 @@ namespace settings {
 
 const char* builtin_server_base_url() { return VELMORA_CLOUD_URL; }
 
+namespace {
+std::optional<std::string> builtin_default(std::string_view key) {
+    if (key == "server_base_url") return builtin_server_base_url();
+    if (key == "resolution") return "720p";
+    if (key == "concurrency") return "1";
+    return std::nullopt;
+}
+}  // namespace
+
 std::optional<std::string> get(db::Pool& pool, const std::string& key) {
     try {
         auto conn = pool.acquire();
@@ -17,10 +26,25 @@ std::optional<std::string> get(db::Pool& pool, const std::string& key) {
     } catch (const std::exception& e) {
         throw AppError::from(e);
     }
-    if (key == "server_base_url") return builtin_server_base_url();
-    if (key == "resolution") return "720p";
-    if (key == "concurrency") return "1";
-    return std::nullopt;
+    return builtin_default(key);
+}
+
+std::map<std::string, std::string> get_many(db::Pool& pool, std::span<const char* const> keys) {
+    std::map<std::string, std::string> values;
+    try {
+        std::string sql = "SELECT key, value FROM app_setting WHERE key IN (";
+        for (size_t i = 0; i < keys.size(); ++i) sql += i ? ",?" : "?";
+        sql += ")";
+        auto conn = pool.acquire();
+        SQLite::Statement st(*conn, sql);
+        for (size_t i = 0; i < keys.size(); ++i) st.bind(static_cast<int>(i + 1), keys[i]);
+        while (st.executeStep()) values[st.getColumn(0).getString()] = st.getColumn(1).getString();
+    } catch (const std::exception& e) {
+        throw AppError::from(e);
+    }
+    for (const char* key : keys)
+        if (auto fallback = builtin_default(key); fallback && !values.count(key)) values[key] = *fallback;
+    return values;
 }
 
 void set(db::Pool& pool, const std::string& key, const std::string& value) {

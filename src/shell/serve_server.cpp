@@ -1,4 +1,5 @@
 #include "shell/serve_server.h"
+#include "app/arguments_body.h"
 #include "app/runtime.h"
 #include "shell/asset_scope.h"
 #include "shell/cutout_files.h"
@@ -11,7 +12,9 @@
 #include "core/sha256.h"
 #include <httplib.h>
 #include <openssl/rand.h>
+#include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <deque>
 #include <future>
 
@@ -68,16 +71,29 @@ void stream_file(const std::filesystem::path& file, const char* mime, httplib::R
     });
 }
 
-// Connections are served by worker threads started as they are needed, up to a ceiling, and
-// kept for the next one: starting the whole ceiling before the first answer slowed the start.
-// Like httplib's own pool, shutdown lets the queued connections finish first.
+// Each connection has a thread of its own for as long as it is open, so open event streams,
+// idle keep-alive connections and slow clients never make a command wait for a free worker.
+// Past the ceiling a connection is not queued: its request is answered 503 at once and the
+// connection closed. Like httplib's own pool, shutdown lets open connections finish first.
+constexpr int kMaxConnections = 512;
+thread_local bool over_ceiling = false;
+
 class ConnectionTasks : public httplib::TaskQueue {
 public:
-    void enqueue(std::function<void()> job) override { workers_.spawn(std::move(job)); }
+    void enqueue(std::function<void()> job) override {
+        const bool admitted = open_.fetch_add(1) < kMaxConnections;
+        workers_.spawn([this, admitted, job = std::move(job)] {
+            over_ceiling = !admitted;
+            job();
+            over_ceiling = false;
+            open_.fetch_sub(1);
+        });
+    }
     void shutdown() override { workers_.finish(); }
 
 private:
-    Runtime workers_{{.max_workers = 64}};
+    std::atomic<int> open_{0};
+    Runtime workers_{{}};
 };
 
 // One subscriber's pending events for the server-sent event stream.
@@ -115,6 +131,13 @@ struct ServeServer::Impl {
         return host == "127.0.0.1:" + p || host == "localhost:" + p;
     }
     bool has_session(const httplib::Request& req) const { return same_secret(cookie_value(req, kCookie), token); }
+    // A post that names its origin must come from this server's own page.
+    bool foreign_origin(const httplib::Request& req) const {
+        if (!req.has_header("Origin")) return false;
+        const std::string origin = req.get_header_value("Origin");
+        const std::string p = std::to_string(port);
+        return origin != "http://127.0.0.1:" + p && origin != "http://localhost:" + p;
+    }
 
     void routes();
     void serve_command(const std::string& name, const httplib::Request& req, httplib::Response& res);
@@ -128,7 +151,18 @@ void ServeServer::Impl::routes() {
     refuse_port_sharing(server);  // a second `velmora serve` on this port fails to start
     server.set_tcp_nodelay(true);  // small JSON answers must not wait for delayed ACKs
     server.set_payload_max_length(size_t{256} << 20);
+    // A client keeps its connection for as many requests as it likes; a connection that sends
+    // nothing, or stalls inside a request, is closed after a few seconds.
+    server.set_keep_alive_max_count(std::numeric_limits<size_t>::max());
+    server.set_keep_alive_timeout(5);
+    server.set_read_timeout(std::chrono::seconds(3));
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (over_ceiling) {
+            res.status = 503;
+            res.set_header("Connection", "close");
+            res.set_content("too many connections", "text/plain; charset=utf-8");
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (!loopback_host(req)) {
             res.status = 403;
             res.set_content("forbidden host", "text/plain; charset=utf-8");
@@ -149,14 +183,19 @@ void ServeServer::Impl::routes() {
             res.set_content("missing session", "text/plain; charset=utf-8");
             return httplib::Server::HandlerResponse::Handled;
         }
+        if (req.method == "POST" && foreign_origin(req)) {
+            res.status = 403;
+            res.set_content("foreign origin", "text/plain; charset=utf-8");
+            return httplib::Server::HandlerResponse::Handled;
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     server.Post(R"(/ipc/__shell/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
-        Json arguments = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
+        const ArgumentsBody body = read_arguments_body(req.body);
         const channel::Reply reply =
             req.get_header_value("X-Velmora-Ipc") != "1" ? channel::Reply{403, "text/plain; charset=utf-8", "missing command header"}
-            : arguments.is_discarded() ? channel::Reply{400, "text/plain; charset=utf-8", "invalid JSON arguments"}
-                                       : channel::reply_for(shell.run(req.matches[1], arguments));
+            : !body.arguments ? channel::Reply{400, "text/plain; charset=utf-8", body.rejection}
+                              : channel::reply_for(shell.run(req.matches[1], *body.arguments));
         res.status = reply.status;
         res.set_content(reply.body, reply.content_type);
     });
@@ -188,17 +227,14 @@ void ServeServer::Impl::routes() {
 }
 
 void ServeServer::Impl::serve_command(const std::string& name, const httplib::Request& req, httplib::Response& res) {
-    Json arguments = Json::object();
-    if (!req.body.empty()) {
-        arguments = Json::parse(req.body, nullptr, false);
-        if (arguments.is_discarded()) {
-            res.status = 400;
-            res.set_content("invalid JSON arguments", "text/plain; charset=utf-8");
-            return;
-        }
+    ArgumentsBody body = read_arguments_body(req.body);
+    if (!body.arguments) {
+        res.status = 400;
+        res.set_content(body.rejection, "text/plain; charset=utf-8");
+        return;
     }
     std::promise<Outcome> done;
-    dispatcher.dispatch(name, std::move(arguments), [&done](Outcome o) { done.set_value(std::move(o)); });
+    dispatcher.dispatch(name, std::move(*body.arguments), [&done](Outcome o) { done.set_value(std::move(o)); });
     Outcome outcome = done.get_future().get();
     switch (outcome.kind) {
         case Outcome::Kind::Resolved: res.status = 200; break;
@@ -263,6 +299,11 @@ void ServeServer::Impl::serve_ui(const httplib::Request& req, httplib::Response&
         res.set_content("not found", "text/plain; charset=utf-8");
         return;
     }
+    // The page is held to the window's own policy, and no other page may frame it.
+    static const std::string policy =
+        app_context::content_security_policy(app_context::built_in_hosts()) + "; frame-ancestors 'none'";
+    res.set_header("Content-Security-Policy", policy);
+    res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Content-Encoding", "gzip");
     res.set_header("Cache-Control", req.path.rfind("/assets/", 0) == 0 ? "max-age=31536000, immutable" : "no-cache");
     // A sized provider: the server compresses plain bodies itself, and these are compressed already.

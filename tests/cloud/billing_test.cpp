@@ -93,3 +93,16 @@ TEST_F(BillingTest, BadArgumentsSendNothing) {
               "invalid args `orderId` for command `order_get`: command order_get missing required key orderId");
     EXPECT_TRUE(entries().empty());
 }
+
+// An order id is one path segment: ids that would name another path never reach the service.
+TEST_F(BillingTest, OrderIdsThatNameAnotherPathSendNothing) {
+    sign_up();
+    mark_journal();
+    for (const char* command : {"order_get", "order_pay", "order_pay_mock"}) {
+        for (const char* id : {"", ".", ".."}) {
+            SCOPED_TRACE(std::string(command) + " \"" + id + "\"");
+            EXPECT_EQ(fails(command, {{"orderId", id}})["code"], "E_PARAM");
+        }
+    }
+    EXPECT_TRUE(entries().empty());
+}

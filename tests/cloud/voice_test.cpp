@@ -88,6 +88,7 @@ TEST_F(VoiceTest, ProjectIdThatLeavesTheMediaDirectoryIsRefusedBeforeCharging) {
 }
 
 TEST_F(VoiceTest, CloneSendsTheSample) {
+    TempDir user_files;  // the sample lives apart from the data directory
     struct Case {
         const char* file;
         const char* format;
@@ -95,14 +96,14 @@ TEST_F(VoiceTest, CloneSendsTheSample) {
     const Case cases[] = {{"Sample.MP3", "mp3"}, {"take.Wav", "wav"}, {"voice", "wav"}, {"a.tar.GZ", "gz"},
                           {".hidden", "wav"}};
     const std::string sample = "RIFF-sample-bytes\x01\x02";
-    EXPECT_EQ(fails("voice_clone", {{"name", "n"}, {"filePath", (dir / "missing.wav").string()}})["code"], "E_IO")
+    EXPECT_EQ(fails("voice_clone", {{"name", "n"}, {"filePath", (user_files / "missing.wav").string()}})["code"], "E_IO")
         << "an unreadable file fails before anything else, signed out or not";
     sign_up_with_credits();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        std::ofstream(dir / c.file, std::ios::binary) << sample;
+        std::ofstream(user_files / c.file, std::ios::binary) << sample;
         mark_journal();
-        const Json reply = ok("voice_clone", {{"name", "我的声音"}, {"filePath", (dir / c.file).string()}});
+        const Json reply = ok("voice_clone", {{"name", "我的声音"}, {"filePath", (user_files / c.file).string()}});
         const Json log = entries();
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log[0]["body"], (Json{{"audio_base64", cloud::base64_encode(sample)}, {"audio_format", c.format},
@@ -110,13 +111,14 @@ TEST_F(VoiceTest, CloneSendsTheSample) {
         EXPECT_EQ(reply, log[0]["response"]);
     }
     mark_journal();
-    EXPECT_EQ(fails("voice_clone", {{"name", "n"}, {"filePath", (dir / "missing.wav").string()}})["code"], "E_IO");
+    EXPECT_EQ(fails("voice_clone", {{"name", "n"}, {"filePath", (user_files / "missing.wav").string()}})["code"], "E_IO");
     EXPECT_TRUE(entries().empty());
 }
 
 TEST_F(VoiceTest, ListAndCloneStatusAreRelayed) {
+    TempDir user_files;  // the sample lives apart from the data directory
     sign_up_with_credits();
-    const std::string sample_path = (dir / "me.wav").string();
+    const std::string sample_path = (user_files / "me.wav").string();
     std::ofstream(sample_path, std::ios::binary) << "RIFF";
     const std::string speaker = ok("voice_clone", {{"name", "me"}, {"filePath", sample_path}})["speaker_id"];
 

@@ -3,7 +3,16 @@
 #include "support/child_process.h"
 #include "support/devcloud_process.h"
 #include "support/temp_dir.h"
+#include "core/json.h"
+#include <httplib.h>
+#include <arpa/inet.h>
+#include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 test_support::CommandResult serve(const TempDir& data, const std::string& port) {
@@ -33,4 +42,53 @@ TEST(ServeCommandLine, RefusesAPortThatIsNoPortNumber) {
         EXPECT_EQ(r.exit_code, 2) << port;
         EXPECT_EQ(r.output, "usage: velmora [serve [--port N] | invoke <command> [json-args]]\n") << port;
     }
+}
+
+// SIGTERM ends a serving process promptly even while a command waits on a service that takes
+// the connection and never answers.
+TEST(ServeCommandLine, EndsOnSigtermWhileACommandWaitsOnTheService) {
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(silent, 16), 0);
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &len);
+    const std::string service = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+
+    TempDir data;
+    const std::string env = "VELMORA_DATA_DIR=" + data.path().string();
+    const auto set = test_support::run_command({"env", env, VELMORA_BIN, "invoke", "settings_set",
+                                                Json{{"key", "server_base_url"}, {"value", service}}.dump()});
+    ASSERT_EQ(set.exit_code, 0) << set.output;
+
+    ChildProcess serving({VELMORA_BIN, "serve", "--port", "0"}, {env});
+    const std::string url = serving.first_line();
+    ASSERT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << url;
+    const int port = std::stoi(url.substr(17));
+    httplib::Client client("127.0.0.1", port);
+    auto login = client.Get(url.substr(url.find("/?token=")));
+    ASSERT_TRUE(login);
+    std::string cookie = login->get_header_value("Set-Cookie");
+    cookie = cookie.substr(0, cookie.find(';'));
+    std::thread caller([&] {
+        client.Post("/ipc/auth_login", {{"Cookie", cookie}, {"X-Velmora-Ipc", "1"}},
+                    R"({"email":"ann@example.com","password":"pw-123456"})", "application/json");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    serving.kill(SIGTERM);
+    std::atomic<bool> ended{false};
+    std::thread waiter([&] {
+        serving.wait();
+        ended = true;
+    });
+    for (int i = 0; i < 150 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool ended_on_its_own = ended;
+    if (!ended_on_its_own) serving.kill(SIGKILL);
+    waiter.join();
+    caller.join();
+    ::close(silent);
+    EXPECT_TRUE(ended_on_its_own) << "still running 15 s after SIGTERM";
 }

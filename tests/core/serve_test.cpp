@@ -5,6 +5,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 std::string encode_path(const std::string& path) {
@@ -18,16 +22,45 @@ std::string encode_path(const std::string& path) {
 }
 
 OJson echo(const Call& c) { return c.arg<std::string>("text"); }
+OJson no_arguments(const Call&) { return "ran"; }
 OJson announce(const Call& c) {
     c.handle().emit("task_updated", Json{{"id", c.arg<std::string>("id")}});
     return nullptr;
 }
 
+// A plain TCP connection to the server, closed when it goes.
+struct RawConnection {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    explicit RawConnection(int port) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
+    RawConnection(RawConnection&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    ~RawConnection() {
+        if (fd >= 0) ::close(fd);
+    }
+    void send(const std::string& text) const { ::send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
+    // Reads one whole answer whose body is `length` bytes long; "" when the server closed.
+    std::string answer(size_t length) const {
+        std::string got;
+        char buffer[4096];
+        while (got.find("\r\n\r\n") == std::string::npos || got.size() < got.find("\r\n\r\n") + 4 + length) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return "";
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
+};
+
 class Serve : public ::testing::Test {
 protected:
     Serve()
         : states(startup::setup(dir.path())),
-          dispatcher(states, {{"shot_list", echo}, {"task_list", announce}}),
+          dispatcher(states, {{"shot_list", echo}, {"task_list", announce}, {"auth_logout", no_arguments}}),
           server(dispatcher, "secret-token") {
         port = server.bind(0);
         thread = std::thread([this] { server.listen(); });
@@ -77,6 +110,8 @@ TEST_F(Serve, CommandChannelAnswerForms) {
         {"/ipc/nope", "{}", 400, "Command nope not found"},
         {"/ipc/shot_list", "{}", 400, "invalid args `text` for command `shot_list`: command shot_list missing required key text"},
         {"/ipc/shot_list", "{not json", 400, "invalid JSON arguments"},
+        {"/ipc/auth_logout", "", 200, "\"ran\""},
+        {"/ipc/auth_logout", "{}", 200, "\"ran\""},
     };
     for (const auto& c : cases) {
         auto res = client->Post(c.path, session(), c.body, "application/json");
@@ -84,6 +119,101 @@ TEST_F(Serve, CommandChannelAnswerForms) {
         EXPECT_EQ(res->status, c.status) << c.body;
         EXPECT_EQ(res->body, c.answer) << c.body;
     }
+}
+
+// Arguments nested without end would overflow the stack wherever the value is copied or
+// printed; a body that is no object would still run the commands that read no key.
+TEST_F(Serve, RefusesArgumentsTooDeepOrNotAnObject) {
+    const auto nested = [](int levels) {
+        return R"({"text":)" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+    };
+    const std::string too_deep = "invalid JSON arguments: nested deeper than 128 levels";
+    const std::string no_object = "invalid JSON arguments: expected an object";
+    struct Case {
+        const char* name;
+        std::string path, body;
+        int status;
+        std::string answer;
+    } cases[] = {
+        {"at the limit", "/ipc/shot_list", nested(128), 400,
+         "invalid args `text` for command `shot_list`: invalid type: sequence, expected a string"},
+        {"one past the limit", "/ipc/shot_list", nested(129), 400, too_deep},
+        {"far past the limit", "/ipc/shot_list", nested(100000), 400, too_deep},
+        {"brackets inside a string", "/ipc/shot_list", R"({"text":")" + std::string(300, '[') + R"("})", 200,
+         "\"" + std::string(300, '[') + "\""},
+        {"an array", "/ipc/auth_logout", "[]", 400, no_object},
+        {"a string", "/ipc/auth_logout", R"("x")", 400, no_object},
+        {"a number", "/ipc/auth_logout", "1", 400, no_object},
+        {"null", "/ipc/auth_logout", "null", 400, no_object},
+        {"a shell facility", "/ipc/__shell/app_version", "[]", 400, no_object},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto res = client->Post(c.path, session(), c.body, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status);
+        EXPECT_EQ(res->body, c.answer);
+    }
+}
+
+// One connection carries as many commands as the client sends, one after the other.
+TEST_F(Serve, KeepsTheConnectionForEveryRequestOfTheClient) {
+    RawConnection connection(port);
+    const std::string body = R"({"text":"k"})";
+    const std::string request = "POST /ipc/shot_list HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nCookie: " + cookie + "\r\nX-Velmora-Ipc: 1\r\nContent-Type: application/json\r\n" +
+                                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        connection.send(request);
+        const std::string answer = connection.answer(3);
+        ASSERT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+        EXPECT_TRUE(answer.ends_with("\"k\"")) << answer;
+    }
+}
+
+// Open event streams and connections that never finish their headers hold no worker a
+// command needs: a fresh command is still answered.
+TEST_F(Serve, CommandsAnswerWhileManyConnectionsStayOpen) {
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    std::vector<RawConnection> held;
+    for (int i = 0; i < 200; ++i) held.emplace_back(port).send("POST /ipc/shot_list HTTP/1.1\r\n" + host);
+    for (int i = 0; i < 100; ++i) held.emplace_back(port).send("GET /events HTTP/1.1\r\n" + host + "Cookie: " + cookie + "\r\n\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    httplib::Client fresh("127.0.0.1", port);
+    fresh.set_read_timeout(std::chrono::seconds(2));
+    auto res = fresh.Post("/ipc/shot_list", session(), R"({"text":"busy"})", "application/json");
+    ASSERT_TRUE(res) << "no answer while the other connections stay open";
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, "\"busy\"");
+}
+
+// A page of another origin cannot post commands, even with the session cookie.
+TEST_F(Serve, RefusesCommandPostsFromAnotherOrigin) {
+    const std::string own = "http://127.0.0.1:" + std::to_string(port);
+    const struct {
+        const char* origin;
+        int status;
+    } cases[] = {{nullptr, 200}, {"null", 403}, {"http://evil.example", 403},
+                 {"http://127.0.0.1:1", 403}, {"own", 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.origin ? c.origin : "(none)");
+        auto headers = session();
+        if (c.origin) headers.emplace("Origin", std::string(c.origin) == "own" ? own : c.origin);
+        auto res = client->Post("/ipc/shot_list", headers, R"({"text":"o"})", "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status);
+    }
+}
+
+// The page served here carries the window's own policy and may not be framed elsewhere.
+TEST_F(Serve, PageCarriesTheSecurityHeaders) {
+    auto page = client->Get("/", session(false));
+    ASSERT_EQ(page->status, 200);
+    const std::string policy = page->get_header_value("Content-Security-Policy");
+    EXPECT_TRUE(policy.starts_with("default-src 'self'; ")) << policy;
+    EXPECT_TRUE(policy.ends_with("; frame-ancestors 'none'")) << policy;
+    EXPECT_EQ(page->get_header_value("X-Content-Type-Options"), "nosniff");
 }
 
 TEST_F(Serve, RefusesRequestsWithoutSessionHostOrHeader) {

@@ -189,7 +189,7 @@ void EditFixture::sign_in(const test_support::DevcloudProcess& cloud) {
 }
 
 fs::path EditFixture::render(const std::string& project_id, int32_t height, const std::string& name) {
-    const fs::path out = dir / name;
+    const fs::path out = scratch / name;
     ok("edit_export", {{"projectId", project_id}, {"destPath", out.string()}, {"height", height}});
     return out;
 }

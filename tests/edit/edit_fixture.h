@@ -51,7 +51,10 @@ public:
     // Points the application at the stand-in cloud and signs a new account in there.
     void sign_in(const test_support::DevcloudProcess& cloud);
 
-    // Renders the project's timeline to a file in the test's directory; returns its path.
+    // Files the test makes and renders, apart from the data directory (which no export may touch).
+    TempDir scratch;
+
+    // Renders the project's timeline to a file in the scratch directory; returns its path.
     std::filesystem::path render(const std::string& project_id, int32_t height = 720,
                                  const std::string& name = "out.mp4");
 

@@ -25,13 +25,13 @@ TEST(DurationReport, ReadsTheFirstDurationAsHoursMinutesSeconds) {
 // Only a file that ffmpeg reads and finds without sound is silent: one it cannot read is left
 // for the render to fail on with ffmpeg's own words.
 TEST_F(ImportTest, SilenceIsAFileReadWithoutASoundStream) {
-    std::ofstream(dir / "notes.mp4") << "not a video";
+    std::ofstream(scratch / "notes.mp4") << "not a video";
     const std::vector<std::pair<fs::path, bool>> cases = {
         {media_samples::coloured("red", 440), false},
         {media_samples::pattern(), true},
         {media_samples::tone(1000), false},
-        {dir / "notes.mp4", false},
-        {dir / "absent.mp4", false},
+        {scratch / "notes.mp4", false},
+        {scratch / "absent.mp4", false},
     };
     for (const auto& [file, silent] : cases) EXPECT_EQ(edit::is_silent(file), silent) << file;
     // A title that mentions audio names no stream.
@@ -40,7 +40,7 @@ TEST_F(ImportTest, SilenceIsAFileReadWithoutASoundStream) {
 
 TEST_F(ImportTest, CopiesTheFileIntoTheProjectAndMeasuresIt) {
     const std::string p = make_project();
-    const fs::path upper = dir / "CLIP.MP4";
+    const fs::path upper = scratch / "CLIP.MP4";
     fs::copy_file(media_samples::coloured("red", 440), upper);
 
     const Json first = ok("edit_import_media", {{"projectId", p}, {"srcPath", upper.string()}});
@@ -59,7 +59,7 @@ TEST_F(ImportTest, CopiesTheFileIntoTheProjectAndMeasuresIt) {
 
 TEST_F(ImportTest, FilesWithoutADurationOrExtensionImportWithZero) {
     const std::string p = make_project();
-    const fs::path notes = dir / "notes";
+    const fs::path notes = scratch / "notes";
     std::ofstream(notes) << "not media";
     const Json r = ok("edit_import_media", {{"projectId", p}, {"srcPath", notes.string()}});
     EXPECT_TRUE(r["file_path"].get<std::string>().ends_with(".bin"));
@@ -68,7 +68,7 @@ TEST_F(ImportTest, FilesWithoutADurationOrExtensionImportWithZero) {
 
 TEST_F(ImportTest, RefusesAMissingSourceOrProject) {
     const std::string p = make_project();
-    EXPECT_EQ(fails("edit_import_media", {{"projectId", p}, {"srcPath", (dir / "missing.mp4").string()}})["code"],
+    EXPECT_EQ(fails("edit_import_media", {{"projectId", p}, {"srcPath", (scratch / "missing.mp4").string()}})["code"],
               "E_IO");
     const fs::path sample = media_samples::tone(1000);
     const Json err = fails("edit_import_media", {{"projectId", "../../etc"}, {"srcPath", sample.string()}});

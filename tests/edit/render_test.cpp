@@ -181,7 +181,7 @@ TEST_F(RenderTest, ProgressRisesToOneHundred) {
 }
 
 TEST_F(RenderTest, FailuresNameTheirCause) {
-    std::ofstream(dir / "notes.mp4") << "not a video";
+    std::ofstream(scratch / "notes.mp4") << "not a video";
     struct Case {
         std::string name;
         std::function<Json(EditFixture&)> clips;
@@ -196,7 +196,7 @@ TEST_F(RenderTest, FailuresNameTheirCause) {
          },
          "out.mp4", "E_PARAM", "时间线没有画面可导出", ""},
         {"a file that is no video",
-         [this](EditFixture& f) { return Json::array({f.clip((dir / "notes.mp4").string(), 0, 0)}); }, "out.mp4",
+         [this](EditFixture& f) { return Json::array({f.clip((scratch / "notes.mp4").string(), 0, 0)}); }, "out.mp4",
          "E_FFMPEG", "导出失败: ", "Invalid data found"},
         {"a destination in a missing directory",
          [](EditFixture& f) { return Json::array({f.media_clip(media_samples::coloured("red", 440), 0, 0)}); },
@@ -212,7 +212,7 @@ TEST_F(RenderTest, FailuresNameTheirCause) {
         const std::string p = make_project("1:1");
         save(p, c.clips(*this));
         const Json err =
-            fails("edit_export", {{"projectId", p}, {"destPath", (dir / c.dest).string()}, {"height", 720}});
+            fails("edit_export", {{"projectId", p}, {"destPath", (scratch / c.dest).string()}, {"height", 720}});
         EXPECT_EQ(err["code"], c.code);
         const std::string detail = err["detail"];
         EXPECT_TRUE(detail.starts_with(c.detail_start)) << detail;
@@ -223,15 +223,17 @@ TEST_F(RenderTest, FailuresNameTheirCause) {
     EXPECT_EQ(std::count(progress.begin(), progress.end(), "100"), 0);
 }
 
-TEST_F(RenderTest, ADestinationThatLooksLikeAnOptionIsWrittenAsAFile) {
+// A relative destination (one that could also pass for an ffmpeg option) is refused outright.
+TEST_F(RenderTest, ARelativeDestinationIsRefused) {
     const std::string p = make_project("1:1");
     save(p, Json::array({media_clip(media_samples::coloured("red", 440), 0, 0)}));
     const fs::path before = fs::current_path();
-    fs::current_path(dir.path());
+    fs::current_path(scratch.path());
     const Outcome o = dispatcher->run("edit_export", {{"projectId", p}, {"destPath", "-out.mp4"}, {"height", 720}});
     fs::current_path(before);
-    EXPECT_EQ(o.kind, Outcome::Kind::Resolved) << o.body;
-    EXPECT_EQ(summary(dir / "-out.mp4").width, 720);
+    ASSERT_EQ(o.kind, Outcome::Kind::Failed) << o.body;
+    EXPECT_EQ(Json::parse(o.body)["code"], "E_PARAM");
+    EXPECT_FALSE(fs::exists(scratch / "-out.mp4"));
 }
 std::string read_file(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -284,19 +286,19 @@ protected:
         std::ofstream(dest) << "earlier";
         args = {{"projectId", p}, {"destPath", dest.string()}, {"height", 1080}};
     }
-    const fs::path dest = dir / "long.mp4";
+    const fs::path dest = scratch / "long.mp4";
     Json args;
 };
 
 TEST_F(RenderTest, TheEarlierFileStaysWholeUntilTheRenderSucceeds) {
     const std::string p = make_project("1:1");
     save(p, Json::array({media_clip(media_samples::coloured("red", 440), 0, 0)}));
-    std::ofstream(dir / "out.mp4") << "earlier";
+    std::ofstream(scratch / "out.mp4") << "earlier";
     std::vector<std::string> while_rendering;
     const auto token = states.handle->events->attach([&](const std::string&, const auto&) {
         if (!while_rendering.empty()) return;
-        while_rendering.push_back(read_file(dir / "out.mp4"));
-        for (const auto& name : hidden_files(dir.path())) while_rendering.push_back(name);
+        while_rendering.push_back(read_file(scratch / "out.mp4"));
+        for (const auto& name : hidden_files(scratch.path())) while_rendering.push_back(name);
     });
     const fs::path out = render(p);
     states.handle->events->detach(token);
@@ -304,32 +306,32 @@ TEST_F(RenderTest, TheEarlierFileStaysWholeUntilTheRenderSucceeds) {
     ASSERT_EQ(while_rendering.size(), 2u) << "the old file and the render's own hidden file";
     EXPECT_EQ(while_rendering[0], "earlier");
     EXPECT_EQ(summary(out).width, 720);
-    EXPECT_TRUE(hidden_files(dir.path()).empty());
+    EXPECT_TRUE(hidden_files(scratch.path()).empty());
 }
 
 TEST_F(SlowRenderTest, AFailedRenderLeavesTheEarlierFileAndNoPartOfItsOwn) {
     Outcome outcome{Outcome::Kind::Rejected, "not run"};
     std::thread rendering([&] { outcome = dispatcher->run("edit_export", args); });
     // ffmpeg crashes once it has written part of the video.
-    const bool running = wait_until([&] { return !renders_in(dir.path()).empty(); }, 60);
-    wait_until([&] { return read_file(dest) != "earlier" || !hidden_files(dir.path()).empty(); }, 20);
-    for (const pid_t pid : renders_in(dir.path())) ::kill(pid, SIGKILL);
+    const bool running = wait_until([&] { return !renders_in(scratch.path()).empty(); }, 60);
+    wait_until([&] { return read_file(dest) != "earlier" || !hidden_files(scratch.path()).empty(); }, 20);
+    for (const pid_t pid : renders_in(scratch.path())) ::kill(pid, SIGKILL);
     rendering.join();
 
     ASSERT_TRUE(running);
     EXPECT_EQ(outcome.kind, Outcome::Kind::Failed) << outcome.body;
     EXPECT_EQ(Json::parse(outcome.body)["code"], "E_FFMPEG");
     EXPECT_EQ(read_file(dest), "earlier");
-    EXPECT_TRUE(hidden_files(dir.path()).empty());
+    EXPECT_TRUE(hidden_files(scratch.path()).empty());
 }
 
 TEST_F(SlowRenderTest, AKilledVelmoraTakesItsRenderAlong) {
     ChildProcess velmora({VELMORA_BIN, "invoke", "edit_export", args.dump()}, {"VELMORA_DATA_DIR=" + dir.path().string()});
-    const bool running = wait_until([&] { return !renders_in(dir.path()).empty(); }, 60);
+    const bool running = wait_until([&] { return !renders_in(scratch.path()).empty(); }, 60);
     velmora.kill(SIGKILL);
     velmora.wait();
-    const bool ended = wait_until([&] { return renders_in(dir.path()).empty(); }, 10);
-    for (const pid_t orphan : renders_in(dir.path())) ::kill(orphan, SIGKILL);
+    const bool ended = wait_until([&] { return renders_in(scratch.path()).empty(); }, 10);
+    for (const pid_t orphan : renders_in(scratch.path())) ::kill(orphan, SIGKILL);
 
     ASSERT_TRUE(running);
     EXPECT_TRUE(ended) << "ffmpeg ran on after velmora was killed";

@@ -109,6 +109,11 @@ TEST_F(ProtocolTest, BadMessagesGetJsonRpcErrors) {
       {R"({"id":7,"method":"ping"})", 400, -32600},
       {R"({"jsonrpc":"2.0","id":7,"method":42})", 400, -32600},
       {R"([])", 400, -32600},
+      // Nested past any sensible message: refused before it is parsed.
+      {R"({"jsonrpc":"2.0","id":7,"method":"ping","params":{"x":)" + std::string(200, '[') + std::string(200, ']') +
+           "}}",
+       400, -32700},
+      {std::string(100000, '[') + std::string(100000, ']'), 400, -32700},
   };
   httplib::Client http("127.0.0.1", mcp.port());
   for (const auto& c : cases) {

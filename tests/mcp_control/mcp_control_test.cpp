@@ -87,18 +87,23 @@ TEST_F(McpControl, StartsOnceStopsAndNoticesAnOutsideKill) {
     EXPECT_EQ(ok("mcp_start", {{"port", port}})["running"], true);
 }
 
-TEST_F(McpControl, PortHeldByAnotherProgramFailsAfterTheHealthWait) {
+// Another program on the port is never taken for the started server, whatever it answers.
+TEST_F(McpControl, PortHeldByAnotherProgramFailsNamingTheReason) {
     sign_in();
-    httplib::Server squatter;
-    squatter.Get("/health", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
-    const int port = squatter.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { squatter.listen_after_bind(); });
-    auto error = fails("mcp_start", {{"port", port}});
-    EXPECT_EQ(error["code"], "E_MCP");
-    EXPECT_EQ(error["detail"], "MCP 服务未就绪(端口 " + std::to_string(port) + " 可能被占用)");
-    EXPECT_EQ(ok("mcp_status")["running"], false);
-    squatter.stop();
-    serving.join();
+    for (const int health : {404, 200}) {
+        SCOPED_TRACE(health);
+        httplib::Server squatter;
+        squatter.Get("/health", [health](const httplib::Request&, httplib::Response& res) { res.status = health; });
+        const int port = squatter.bind_to_any_port("127.0.0.1");
+        std::thread serving([&] { squatter.listen_after_bind(); });
+        auto error = fails("mcp_start", {{"port", port}});
+        EXPECT_EQ(error["code"], "E_MCP");
+        EXPECT_EQ(error["detail"], "MCP 服务未就绪(端口 " + std::to_string(port) +
+                                       " 可能被占用): velmora-mcp: cannot listen on 127.0.0.1:" + std::to_string(port));
+        EXPECT_EQ(ok("mcp_status")["running"], false);
+        squatter.stop();
+        serving.join();
+    }
 }
 
 TEST_F(McpControl, ExitHookStopsTheServer) {

@@ -114,6 +114,7 @@ TEST_F(WithCloud, DuplicateStyleIdsKeepTheLaterOnesPlace) {
 }
 
 TEST_F(WithCloud, UploadedReferenceImagesAreRecordedByTheirUrl) {
+    TempDir user_files;  // the user's images live apart from the data directory
     sign_in();
     const std::string png = "\x89PNG-bytes";
     Json a = ok("asset_add_ref_image_data", {{"assetId", asset}, {"dataBase64", cloud::base64_encode(png)}});
@@ -125,7 +126,7 @@ TEST_F(WithCloud, UploadedReferenceImagesAreRecordedByTheirUrl) {
     EXPECT_EQ(refs[0]["primary"], true);
     EXPECT_EQ(refs[0]["view"], nullptr);
 
-    const auto file = dir / "a" / "photo.webp";
+    const auto file = user_files / "a" / "photo.webp";
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << "webp";
     a = ok("asset_upload_ref_image", {{"assetId", asset}, {"filePath", file.string()}, {"view", "side"}});
@@ -147,14 +148,15 @@ TEST_F(WithCloud, UploadedReferenceImagesAreRecordedByTheirUrl) {
 }
 
 TEST_F(WithCloud, UploadFailuresWriteNothing) {
-    const auto file = dir / "cover.png";
+    TempDir user_files;  // the user's images live apart from the data directory
+    const auto file = user_files / "cover.png";
     std::ofstream(file) << "png";
     EXPECT_EQ(fails("asset_upload_ref_image", {{"assetId", asset}, {"filePath", file.string()}}),
               (Json{{"code", "E_NOT_LOGGED_IN"}, {"detail", "login required"}}));
     sign_in();
     EXPECT_EQ(fails("asset_upload_ref_image", {{"assetId", "missing"}, {"filePath", file.string()}}),
               (Json{{"code", "E_NOT_FOUND"}, {"detail", "asset"}}));
-    EXPECT_EQ(fails("asset_upload_ref_image", {{"assetId", asset}, {"filePath", (dir / "none.png").string()}})["code"],
+    EXPECT_EQ(fails("asset_upload_ref_image", {{"assetId", asset}, {"filePath", (user_files / "none.png").string()}})["code"],
               "E_IO");
     cloud().post_control("inject", {{"method", "POST"}, {"path", "*/v1/upload"}, {"status", 200}, {"body", Json::object()}});
     EXPECT_EQ(fails("asset_add_ref_image_data", {{"assetId", asset}, {"dataBase64", "Zm9v"}}),
@@ -164,8 +166,9 @@ TEST_F(WithCloud, UploadFailuresWriteNothing) {
 }
 
 TEST_F(WithCloud, ImageUploadAndRemoteImageData) {
+    TempDir user_files;  // the user's images live apart from the data directory
     sign_in();
-    const auto file = dir / "x" / "cover.png";
+    const auto file = user_files / "x" / "cover.png";
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << "cover";
     const std::string url = ok("upload_image_cloud", {{"filePath", file.string()}});

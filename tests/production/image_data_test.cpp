@@ -1,4 +1,6 @@
+#include "cloud/base64.h"
 #include "production_fixture.h"
+#include "support/temp_dir.h"
 #include <fstream>
 
 namespace {
@@ -9,17 +11,16 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
+    TempDir outside;  // the user's own files, apart from the data directory
 };
 
 TEST_F(ImageData, LocalFilesAreReturnedAsBase64) {
-    struct Case {
-        std::string bytes, base64;
-    } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {std::string("\0\xff\x10", 3), "AP8Q"}};
-    for (const auto& c : cases) {
-        const auto file = write(dir / "in" / "image.png", c.bytes);
-        EXPECT_EQ(ok("read_local_image", {{"path", file.string()}}), c.base64);
+    const std::string png("\x89PNG\r\n\x1a\n", 8);
+    for (const std::string rest : {std::string(), std::string("f"), std::string("\0\xff\x10", 3)}) {
+        const auto file = write(outside / "in" / "image.png", png + rest);
+        EXPECT_EQ(ok("read_local_image", {{"path", file.string()}}), cloud::base64_encode(png + rest));
     }
-    EXPECT_EQ(fails("read_local_image", {{"path", (dir / "missing.png").string()}})["code"], "E_IO");
+    EXPECT_EQ(fails("read_local_image", {{"path", (outside / "missing.png").string()}})["code"], "E_IO");
 }
 
 TEST_F(ImageData, StoredPathsAreReadOnlyInsideTheMediaDirectory) {
@@ -34,7 +35,7 @@ TEST_F(ImageData, StoredPathsAreReadOnlyInsideTheMediaDirectory) {
 }
 
 TEST_F(ImageData, UploadWithoutSignInFails) {
-    const auto file = write(dir / "cover.png", "png");
+    const auto file = write(outside / "cover.png", "png");
     EXPECT_EQ(fails("upload_image_cloud", {{"filePath", file.string()}}),
               (Json{{"code", "E_NOT_LOGGED_IN"}, {"detail", "login required"}}));
 }

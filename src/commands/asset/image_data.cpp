@@ -2,15 +2,35 @@
 #include "cloud/cloud_client.h"
 #include "commands/asset/asset_commands.h"
 #include "commands/shared_production/file_bytes.h"
+#include "core/path_guard.h"
+#include <array>
 
-OJson read_local_image(const std::string& path) { return cloud::base64_encode(read_whole_file(path)); }
+namespace {
+constexpr uintmax_t kMaxLocalImageBytes = uintmax_t{64} << 20;
+
+// PNG, JPEG, WebP or GIF by their first bytes: the page shows the answer as an image.
+bool looks_like_image(std::string_view head) {
+    return head.starts_with("\x89PNG\r\n\x1a\n") || head.starts_with("\xFF\xD8\xFF") || head.starts_with("GIF87a") ||
+           head.starts_with("GIF89a") || (head.starts_with("RIFF") && head.size() >= 12 && head.substr(8, 4) == "WEBP");
+}
+}  // namespace
+
+OJson read_local_image(const std::string& path) {
+    const auto file = path_guard::check_source(path);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (!ec && size > kMaxLocalImageBytes) throw AppError::param("image is larger than 64 MiB: " + path);
+    std::string bytes = read_whole_file(file, kMaxLocalImageBytes);
+    if (!looks_like_image(bytes)) throw AppError::param("not a PNG, JPEG, WebP or GIF image: " + path);
+    return cloud::base64_encode(bytes);
+}
 
 OJson fetch_image_data(AppState& app, const std::string& url) {
     if (url.starts_with("http")) return cloud::base64_encode(CloudClient::from_settings(*app.pool).download(url));
     // A stored reference names a file of the media directory and nothing outside it.
-    return cloud::base64_encode(read_whole_file(app.media_store->resolve(url)));
+    return cloud::base64_encode(read_whole_file(app.media_store->resolve_inside(url)));
 }
 
 OJson upload_image_cloud(AppState& app, const std::string& file_path) {
-    return CloudClient::from_settings(*app.pool).upload_image(file_path);
+    return CloudClient::from_settings(*app.pool).upload_image(path_guard::check_source(file_path));
 }

@@ -6,6 +6,7 @@
 #include "db/row.h"
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include "core/path_guard.h"
 
 namespace {
 constexpr size_t kMaxRefImages = 9;
@@ -74,7 +75,7 @@ OJson asset_add_ref_image_data(AppState& app, const std::string& asset_id, const
 OJson asset_upload_ref_image(AppState& app, const std::string& asset_id, const std::string& file_path,
                              const std::optional<std::string>& view) {
     require_asset(app, asset_id);
-    const std::string url = CloudClient::from_settings(*app.pool).upload_image(file_path);
+    const std::string url = CloudClient::from_settings(*app.pool).upload_image(path_guard::check_source(file_path));
     return append_ref_image(app, asset_id, url, "", view);
 }
 

@@ -1,7 +1,7 @@
 #include "commands/billing/billing.h"
 
 namespace {
-std::string order_path(const std::string& order_id) { return "/v1/orders/" + cloud::url_component(order_id); }
+std::string order_path(const std::string& order_id) { return "/v1/orders/" + cloud::path_segment(order_id); }
 }  // namespace
 
 OJson orders_list(AppState& app) { return billing::client(app).authed("GET", "/v1/orders"); }

@@ -9,6 +9,7 @@
 #include "commands/export/temp_files.h"
 #include "core/app_error.h"
 #include "core/atomic_file.h"
+#include "core/path_guard.h"
 #include "core/text.h"
 #include "media/ffmpeg.h"
 
@@ -40,6 +41,7 @@ void on_progress_line(const AppHandle& handle, std::string_view line, double dur
 class RenderTarget {
 public:
     explicit RenderTarget(const std::filesystem::path& dest) : dest_(dest) {
+        path_guard::check_destination(dest_.native());
         export_::remove_stale_temp_files(dest_.parent_path());
         temp_ = dest_.parent_path() / export_::temp_file_name();
     }

@@ -1,6 +1,7 @@
 #include "commands/export/output_file.h"
 #include "core/app_error.h"
 #include "core/atomic_file.h"
+#include "core/path_guard.h"
 #include "commands/export/temp_files.h"
 #include <cerrno>
 #include <fcntl.h>
@@ -20,6 +21,7 @@ struct Fd {
 }  // namespace
 
 OutputFile::OutputFile(fs::path dest) : dest_(std::move(dest)) {
+    path_guard::check_destination(dest_.native());
     // A name of its own in the destination's directory, so a long file name cannot overflow
     // and two exports to the same name never share a temporary file.
     remove_stale_temp_files(dest_.parent_path());

@@ -2,6 +2,7 @@
 #include "commands/export/export_support.h"
 #include "commands/export/package_manifest.h"
 #include "commands/export/zip_writer.h"
+#include "core/path_guard.h"
 #include "core/text.h"
 #include <array>
 #include <unordered_set>
@@ -60,6 +61,8 @@ std::vector<fs::path> media_list(const MediaStore& store, const export_::Package
 }  // namespace
 
 OJson project_export_package(AppState& app, const std::string& project_id, const std::string& dest_file) {
+    // Checked before the project is read: the archive's writer reports any failure as "E_IO".
+    path_guard::check_destination(dest_file);
     const export_::Package package = export_::read_project_package(*app.pool, project_id);
     std::string manifest = export_::manifest_text(package);
     if (manifest.size() > export_::kMaxManifestBytes)

@@ -16,6 +16,7 @@
 #include <thread>
 #include <unordered_set>
 #include <vector>
+#include "core/path_guard.h"
 
 namespace fs = std::filesystem;
 
@@ -156,7 +157,7 @@ void extract(const fs::path& src, const std::vector<MediaEntry>& entries, export
 }  // namespace
 
 OJson project_import_package(AppState& app, const std::string& src_file) {
-    const ZipReader zip(src_file);
+    const ZipReader zip(path_guard::check_source(src_file));
     export_::Package package = package_of(zip);
     export_::refuse_bad_take_paths(package, *app.media_store);
     export_::cancel_active_tasks(package);

@@ -7,7 +7,10 @@
 #include <httplib.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -32,7 +35,13 @@ std::vector<std::string> child_environment(const std::string& token, const std::
     return env;
 }
 
-pid_t launch(const fs::path& program, uint16_t port, const std::vector<std::string>& env) {
+// The started child and the read end of the pipe that carries its output.
+struct Child {
+    pid_t pid;
+    int output;
+};
+
+Child launch(const fs::path& program, uint16_t port, const std::vector<std::string>& env) {
     std::vector<std::string> args = {program.string(), "--http", "--port", std::to_string(port)};
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
@@ -40,16 +49,50 @@ pid_t launch(const fs::path& program, uint16_t port, const std::vector<std::stri
     for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
 
-    // The server's own output is not kept: the workbench keeps no log of it.
+    // Its output tells whether it took the port: only its own line counts as started, never
+    // another program's answer on that port. After the start the output is read and dropped.
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw AppError("E_MCP", std::string("MCP 启动失败: ") + std::strerror(errno));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw AppError("E_MCP", std::string("MCP 启动失败: ") + std::strerror(rc));
-    return pid;
+    ::close(pipe_fds[1]);
+    if (rc != 0) {
+        ::close(pipe_fds[0]);
+        throw AppError("E_MCP", std::string("MCP 启动失败: ") + std::strerror(rc));
+    }
+    return {pid, pipe_fds[0]};
+}
+
+// Reads the child's output until it says it listens (true) or ends, or the time is up
+// (false); `said` keeps what it wrote.
+bool wait_listening(int output, std::string& said) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    char buffer[512];
+    while (said.find("listening on") == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{output, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        const ssize_t n = ::read(output, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        said.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// The last line the child wrote, as the reason it did not start.
+std::string last_line(const std::string& said) {
+    std::string t = said;
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+    return t.substr(t.rfind('\n') == std::string::npos ? 0 : t.rfind('\n') + 1);
 }
 
 bool wait_health(uint16_t port) {
@@ -101,19 +144,27 @@ OJson mcp_start(const AppHandle& handle, AppState& app, McpState& mcp, std::opti
 
     const auto program = executables::find("velmora-mcp");
     if (!program) throw AppError("E_MCP", "velmora-mcp sidecar 未就绪: velmora-mcp not found beside velmora or on PATH");
-    const pid_t pid = launch(*program, port, child_environment(tokens->access, base_url, workdir));
-    mcp.record({pid, port});
-    // The monitor reaps the process and forgets it when it ends, whoever ended it.
-    std::thread([&mcp, pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    const Child child = launch(*program, port, child_environment(tokens->access, base_url, workdir));
+    mcp.record({child.pid, port});
+    std::string said;
+    const bool listening = wait_listening(child.output, said);
+    // The monitor drains the output, reaps the process and forgets it when it ends, whoever ended it.
+    std::thread([&mcp, child] {
+        char sink[512];
+        while (::read(child.output, sink, sizeof sink) > 0 || errno == EINTR) {
         }
-        mcp.forget(pid);
+        ::close(child.output);
+        int status = 0;
+        while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        mcp.forget(child.pid);
     }).detach();
 
-    if (!wait_health(port)) {
+    if (!listening || !wait_health(port) || !mcp.is_running()) {
         mcp.shutdown();
-        throw AppError("E_MCP", "MCP 服务未就绪(端口 " + std::to_string(port) + " 可能被占用)");
+        const std::string reason = last_line(said);
+        throw AppError("E_MCP", "MCP 服务未就绪(端口 " + std::to_string(port) + " 可能被占用)" +
+                                    (reason.empty() ? "" : ": " + reason));
     }
     return mcp::status_json(true, port);
 }

@@ -15,8 +15,9 @@ constexpr std::array<const char*, 7> kWritable = {"server_base_url", "resolution
 
 OJson settings_get(AppState& app) {
     OJson values = OJson::object();
+    const auto stored = settings::get_many(*app.pool, kShown);
     for (const char* key : kShown)
-        if (auto value = settings::get(*app.pool, key)) values[key] = *value;
+        if (auto it = stored.find(key); it != stored.end()) values[key] = it->second;
     values["logged_in"] = secure::load_tokens() ? "true" : "false";
     return values;
 }

@@ -1,6 +1,7 @@
 #include "commands/voice/voice.h"
 #include "core/text.h"
 #include <filesystem>
+#include "core/path_guard.h"
 
 namespace {
 // The sample's format as the service is told it: its extension in lower case, "wav" without one.
@@ -18,7 +19,7 @@ OJson voice_clone_status(AppState& app, const std::string& speaker_id) {
 }
 
 OJson voice_clone(AppState& app, const std::string& name, const std::string& file_path) {
-    const std::filesystem::path file(file_path);
+    const std::filesystem::path file = path_guard::check_source(file_path);
     // The sample streams from disk; a file that cannot be read fails here, before any request.
     const cloud::Body body =
         cloud::Body::with_file_base64(Json{{"audio_format", audio_format(file)}, {"name", name}}, "audio_base64", file);

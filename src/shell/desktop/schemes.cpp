@@ -1,4 +1,5 @@
 #include "shell/desktop/schemes.h"
+#include "app/arguments_body.h"
 #include "shell/desktop/content_type.h"
 #include "shell/asset_scope.h"
 #include "shell/cutout_files.h"
@@ -107,8 +108,9 @@ void Schemes::serve_channel(WebKitURISchemeRequest* request, gpointer data) {
 
     auto body = body_of(request);
     if (!body) return finish_text(request, 400, kText, cors, "the arguments are too large");
-    Json arguments = body->empty() ? Json::object() : Json::parse(*body, nullptr, false);
-    if (arguments.is_discarded()) return finish_text(request, 400, kText, cors, "invalid JSON arguments");
+    ArgumentsBody read = read_arguments_body(*body);
+    if (!read.arguments) return finish_text(request, 400, kText, cors, read.rejection);
+    Json arguments = std::move(*read.arguments);
 
     const char* path = webkit_uri_scheme_request_get_path(request);
     std::string name = path && *path == '/' ? path + 1 : (path ? path : "");

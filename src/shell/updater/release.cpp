@@ -1,4 +1,5 @@
 #include "shell/updater/release.h"
+#include "core/json_depth.h"
 #include "shell/updater/version.h"
 #include "core/json.h"
 #include <glib.h>
@@ -49,7 +50,7 @@ std::optional<Release> read_release(long status, std::string_view body, std::str
     if (status == 204) return std::nullopt;
     if (status < 200 || status >= 300)
         throw UpdateError("Could not fetch a valid release JSON from the remote (HTTP " + std::to_string(status) + ")");
-    const Json doc = Json::parse(body, nullptr, false);
+    const Json doc = parse_json_bounded(body);
     if (doc.is_discarded() || !doc.is_object())
         throw UpdateError("the update server's answer is not a JSON object");
     Release r;

@@ -1,0 +1,154 @@
+#include "export_fixture.h"
+#include <string>
+#include <sys/stat.h>
+
+// Paths a caller names for a command to write or read: the data directory, special files,
+// relative paths and NUL characters are refused before anything is written or read.
+namespace {
+using namespace std::string_literals;
+const std::string kNul = "/tmp/a\0b"s;
+
+class UntrustedPaths : public ExportFixture {
+protected:
+    UntrustedPaths() {
+        media_file(project + "/take.mp4", "take");
+        seed::select(pool(), shot, seed::take(pool(), shot, seed::task(pool(), project), project + "/take.mp4", 1));
+        fs::create_directory(out / "folder");
+        ::mkfifo((out / "fifo").c_str(), 0600);
+    }
+    static bool is_fifo(const fs::path& p) { return fs::status(p).type() == fs::file_type::fifo; }
+
+    std::string project = seed::project(pool());
+    std::string episode = seed::episode(pool(), project, 1);
+    std::string shot = seed::shot(pool(), episode, 1, 1);
+};
+
+TEST_F(UntrustedPaths, DestinationsThatWouldDestroySomethingAreRefused) {
+    const std::string database = (dir / "velmora.db").string();
+    const std::string database_digest = files::digest(database);
+    const std::string fifo = (out / "fifo").string();
+    const std::string folder = (out / "folder").string();
+    const struct {
+        const char* name;
+        std::string dest;
+    } destinations[] = {
+        {"the database", database},
+        {"a new file in the media directory", (media() / "new.mp4").string()},
+        {"a FIFO", fifo},
+        {"a directory", folder},
+        {"a relative path", "out.mp4"},
+        {"a NUL character", kNul},
+    };
+    const struct {
+        const char* command;
+        Json args;
+        const char* key;
+    } commands[] = {
+        {"save_take_file", {{"filePath", project + "/take.mp4"}}, "destPath"},
+        {"project_export_package", {{"projectId", project}}, "destFile"},
+        {"edit_export", {{"projectId", project}, {"height", 720}}, "destPath"},
+    };
+    for (const auto& c : commands) {
+        for (const auto& d : destinations) {
+            SCOPED_TRACE(std::string(c.command) + ": " + d.name);
+            Json args = c.args;
+            args[c.key] = d.dest;
+            EXPECT_EQ(fails(c.command, args)["code"], "E_PARAM");
+        }
+    }
+    EXPECT_EQ(files::digest(database), database_digest);
+    EXPECT_TRUE(is_fifo(fifo));
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_FALSE(fs::exists(media() / "new.mp4"));
+    EXPECT_EQ(listing(out.path()), (std::vector<std::string>{"fifo", "folder"}));
+}
+
+TEST_F(UntrustedPaths, ExportDirectoriesInsideTheDataDirectoryOrRelativeAreRefused) {
+    for (const char* command : {"export_srt", "export_fcpxml", "export_takes"}) {
+        for (const std::string& target : {dir.path().string(), (dir / "media").string(), std::string("relative")}) {
+            SCOPED_TRACE(std::string(command) + " into " + target);
+            fs::create_directories(target);
+            EXPECT_EQ(fails(command, {{"episodeId", episode}, {"dir", target}})["code"], "E_PARAM");
+        }
+    }
+    fs::remove_all("relative");
+    EXPECT_FALSE(fs::exists(dir / "E01.srt"));
+    EXPECT_FALSE(fs::exists(dir / "E01.fcpxml"));
+}
+
+TEST_F(UntrustedPaths, SourcesThatAreNoPlainFileOrHoldTheAccountAreRefused) {
+    const std::string fifo = (out / "fifo").string();
+    const struct {
+        const char* name;
+        std::string source;
+    } sources[] = {
+        {"the database", (dir / "velmora.db").string()},
+        {"a FIFO", fifo},
+        {"a device", "/dev/null"},
+        {"a directory", (out / "folder").string()},
+        {"a relative path", "take.mp4"},
+        {"a NUL character", kNul},
+    };
+    const struct {
+        const char* command;
+        Json args;
+        const char* key;
+    } commands[] = {
+        {"read_local_image", Json::object(), "path"},
+        {"upload_image_cloud", Json::object(), "filePath"},
+        {"voice_clone", {{"name", "Ann"}}, "filePath"},
+        {"edit_import_media", {{"projectId", project}}, "srcPath"},
+        {"project_import_package", Json::object(), "srcFile"},
+    };
+    for (const auto& c : commands) {
+        for (const auto& s : sources) {
+            SCOPED_TRACE(std::string(c.command) + ": " + s.name);
+            Json args = c.args;
+            args[c.key] = s.source;
+            EXPECT_EQ(fails(c.command, args)["code"], "E_PARAM");
+        }
+    }
+    EXPECT_FALSE(fs::exists(media() / project / "upload")) << "nothing was copied";
+}
+
+TEST_F(UntrustedPaths, LocalImagesMustBeImagesOfAtMost64MiB) {
+    const std::string png = "\x89PNG\r\n\x1a\n-rest"s;
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool accepted;
+    } cases[] = {
+        {"PNG", png, true},
+        {"JPEG", "\xFF\xD8\xFF\xE0-rest", true},
+        {"GIF", "GIF89a-rest", true},
+        {"WebP", "RIFF\x10\0\0\0WEBPVP8 "s, true},
+        {"RIFF that is no WebP", "RIFF\x10\0\0\0WAVEfmt "s, false},
+        {"text", "hello", false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = out / "image";
+        files::write(file, c.bytes);
+        if (c.accepted) EXPECT_TRUE(ok("read_local_image", {{"path", file.string()}}).is_string());
+        else EXPECT_EQ(fails("read_local_image", {{"path", file.string()}})["code"], "E_PARAM");
+    }
+    const fs::path large = out / "large.png";
+    files::write(large, png);
+    fs::resize_file(large, (uintmax_t{64} << 20) + 1);
+    EXPECT_EQ(fails("read_local_image", {{"path", large.string()}})["code"], "E_PARAM");
+}
+
+TEST_F(UntrustedPaths, StoredImagesDoNotFollowLinksOutOfTheMediaDirectory) {
+    files::write(out / "secret.png", "\x89PNG\r\n\x1a\n");
+    fs::create_directories(media() / project);
+    fs::create_symlink(out / "secret.png", media() / project / "link.png");
+    fs::create_symlink(dir / "velmora.db", media() / project / "db.png");
+    media_file(project + "/real.png", "inside");
+    for (const char* name : {"link.png", "db.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(fails("fetch_image_data", {{"url", project + "/" + name}})["code"], "E_PATH");
+    }
+    EXPECT_EQ(ok("fetch_image_data", {{"url", project + "/real.png"}}), "aW5zaWRl");
+}
+}  // namespace
