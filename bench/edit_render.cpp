@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "db/ids.h"
 #include "media/ffmpeg.h"
+#include "support/side_by_side.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -86,6 +87,7 @@ void BM_TimelineVersusHandWrittenConcat(benchmark::State& state) {
     // The two runs swap places every iteration, so that a change in the machine's load
     // during the run weighs on both alike.
     double timeline_total = 0, concat_total = 0;
+    std::vector<double> ratios;
     bool timeline_first = true;
     for (auto _ : state) {
         double timeline_s = 0, concat_s = 0;
@@ -104,13 +106,20 @@ void BM_TimelineVersusHandWrittenConcat(benchmark::State& state) {
         state.SetIterationTime(timeline_s);
         timeline_total += timeline_s;
         concat_total += concat_s;
+        ratios.push_back(timeline_s / concat_s);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["timeline_s"] = timeline_total / n;
     state.counters["concat_s"] = concat_total / n;
     state.counters["ratio"] = timeline_total / concat_total;
+    const auto r = bench::spread(ratios);
+    state.counters["ratio_min"] = r.min;
+    state.counters["ratio_median"] = r.median;
+    state.counters["ratio_max"] = r.max;
+    std::printf("edit_export over the hand-written command: min %.3f median %.3f max %.3f (load %s)\n", r.min, r.median,
+                r.max, bench::load_average().c_str());
 }
-BENCHMARK(BM_TimelineVersusHandWrittenConcat)->Iterations(4)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_TimelineVersusHandWrittenConcat)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
 }  // namespace
 
 BENCHMARK_MAIN();

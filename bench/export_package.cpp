@@ -5,7 +5,8 @@
 // command ran (the peak is reset right before it) next to its size before the command. The
 // video is incompressible (like real H.264), so the package stores it without deflate. The
 // machine may be busy, so the rounds alternate copies with exports and imports, and the
-// figures are medians. An export that replaces an earlier package is timed apart.
+// figures are medians. An export that replaces an earlier package is timed beside a first
+// export in every round.
 #include "app/dispatcher.h"
 #include "app/startup.h"
 #include "db/ids.h"
@@ -83,6 +84,12 @@ Memory measure_memory(const fs::path& data_dir, const char* command, const std::
 
 void sync_disk() { ::sync(); }
 
+double load_average_1min() {
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -151,13 +158,23 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
             fs::remove_all(work / "copy");
             sync_disk();
         };
+        std::vector<double> replacing_ratio;
         for (int round = 0; round < kRounds; ++round) {
-            // Like the copy, each export writes a new file: replacing an existing package costs
-            // more on ext4, which flushes a file renamed over another.
+            // Like the copy, each export writes a new file; an export over the package that is
+            // already there is timed beside it, before it in odd rounds and after it in even ones.
+            double fresh = 0, replacing = 0;
+            auto replace = [&] {
+                replacing = timed(exporter, "project_export_package", args);
+                sync_disk();
+            };
+            if (round % 2 == 1) replace();
             fs::remove(package);
             copy();
-            export_s.push_back(timed(exporter, "project_export_package", args));
+            fresh = timed(exporter, "project_export_package", args);
+            export_s.push_back(fresh);
             sync_disk();
+            if (round % 2 == 0) replace();
+            replacing_ratio.push_back(replacing / fresh);
             copy();
             {
                 TempDir fresh;
@@ -166,8 +183,6 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
             }
             sync_disk();
         }
-        const double replacing_s = timed(exporter, "project_export_package", args);  // over the last round's package
-        sync_disk();
         fs::remove(package);
         const Memory exported = measure_memory(source, "project_export_package", args);
         const Memory imported = measure_memory(target, "project_import_package", import_args);
@@ -176,7 +191,11 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
         state.counters["cp_s"] = median(cp_s);
         state.counters["export_s"] = median(export_s);
         state.counters["import_s"] = median(import_s);
-        state.counters["export_replacing_s"] = replacing_s;
+        std::sort(replacing_ratio.begin(), replacing_ratio.end());
+        state.counters["replacing_vs_fresh_min"] = replacing_ratio.front();  // at most about 1 wanted
+        state.counters["replacing_vs_fresh_median"] = median(replacing_ratio);
+        state.counters["replacing_vs_fresh_max"] = replacing_ratio.back();
+        state.counters["load_average"] = load_average_1min();
         state.counters["export_vs_cp"] = median(cp_s) / median(export_s);  // throughput against cp: at least 0.5 wanted
         state.counters["import_vs_cp"] = median(cp_s) / median(import_s);
         state.counters["export_peak_MB"] = exported.peak_mb;  // at most 64 wanted

@@ -1,8 +1,18 @@
 #include "app/dispatcher.h"
 #include "app/runtime.h"
 #include "core/app_error.h"
+#include <malloc.h>
 
 namespace {
+// Building a large answer (a list of thousands of rows) leaves its many small pieces free in
+// the worker thread's heap, which the allocator keeps; hand those pages back afterwards so
+// the process returns to its idle size. Small answers are not worth the walk over the heaps.
+constexpr size_t kLargeAnswer = 256 * 1024;
+constexpr int kLargeBlock = 1024 * 1024;
+
+bool is_large(const Outcome& outcome) { return outcome.body.size() >= kLargeAnswer; }
+void release_freed_memory() { malloc_trim(0); }
+
 std::string not_found(const std::string& name) { return "Command " + name + " not found"; }
 
 Outcome execute(const CommandSpec& command, const Json& arguments, const States& states) {
@@ -18,6 +28,10 @@ Outcome execute(const CommandSpec& command, const Json& arguments, const States&
 }  // namespace
 
 Dispatcher::Dispatcher(States states, std::vector<CommandSpec> commands) : states_(std::move(states)) {
+    // A fixed threshold keeps every block of a megabyte or more (an answer's text and its
+    // copies on the way out) in its own mapping, returned to the system when it is freed;
+    // left to itself the allocator raises the threshold after the first such block.
+    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
     for (const auto& c : commands) commands_.emplace(c.name, c);
 }
 
@@ -32,12 +46,17 @@ void Dispatcher::dispatch(const std::string& name, Json arguments, std::function
     const CommandSpec* command = find(name);
     if (!command) return reply({Outcome::Kind::Rejected, not_found(name)});
     Runtime::shared().spawn([command, args = std::move(arguments), reply = std::move(reply), this] {
-        reply(execute(*command, args, states_));
+        Outcome outcome = execute(*command, args, states_);
+        const bool large = is_large(outcome);
+        reply(std::move(outcome));
+        if (large) release_freed_memory();
     });
 }
 
 Outcome Dispatcher::run(const std::string& name, const Json& arguments) const {
     const CommandSpec* command = find(name);
     if (!command) return {Outcome::Kind::Rejected, not_found(name)};
-    return execute(*command, arguments, states_);
+    Outcome outcome = execute(*command, arguments, states_);
+    if (is_large(outcome)) release_freed_memory();
+    return outcome;
 }

@@ -1,4 +1,5 @@
 #include "db/migrations.h"
+#include "db/lookup_indexes.h"
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -24,11 +25,34 @@ std::string checksum(const char* sql) {
     return std::string(reinterpret_cast<char*>(digest), sizeof digest);
 }
 
+// Builds that carried the task list's index as a migration recorded it; the index now lives
+// outside the bookkeeping (lookup_indexes.h), so that exact row is forgotten and the file
+// opens like any other. A row 10 with any other text still counts as unknown.
+struct Retired {
+    int64_t version;
+    const char* sql;
+};
+constexpr Retired kRetired[] = {
+    {10, "-- The task list pages newest first; without this index every page sorts the whole table.\n"
+         "CREATE INDEX idx_task_created ON gen_task(created_at);\n"},
+};
+
+void forget_retired(SQLite::Database& db) {
+    for (const auto& r : kRetired) {
+        const std::string sum = checksum(r.sql);
+        SQLite::Statement forget(db, "DELETE FROM schema_migrations WHERE version = ? AND success = 1 AND checksum = ?");
+        forget.bind(1, r.version);
+        forget.bind(2, sum.data(), static_cast<int>(sum.size()));
+        forget.exec();
+    }
+}
+
 [[noreturn]] void fail(const std::string& what) { throw SQLite::Exception("migration " + what); }
 }  // namespace
 
 void migrate(SQLite::Database& db, const std::vector<EmbeddedMigration>& list) {
     db.exec(kBookkeeping);
+    forget_retired(db);
     {
         SQLite::Statement dirty(db, "SELECT version FROM schema_migrations WHERE success = 0 ORDER BY version LIMIT 1");
         if (dirty.executeStep())
@@ -79,6 +103,7 @@ PoolPtr init(const std::string& path) {
     auto pool = Pool::open(path);
     auto conn = pool->acquire();
     migrate(*conn, embedded_migrations());
+    ensure_lookup_indexes(*conn);
     return pool;
 }
 }  // namespace db

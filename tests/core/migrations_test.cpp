@@ -26,12 +26,12 @@ std::string dump_bookkeeping(SQLite::Database& db) {
 }
 }  // namespace
 
-TEST(Migrations, FreshFileGetsAllTenWithBookkeeping) {
+TEST(Migrations, FreshFileGetsAllNineWithBookkeeping) {
     TempDir dir;
     auto pool = db::init((dir / "velmora.db").string());
     auto conn = pool->acquire();
     const char* expected[] = {"init", "settings", "edit", "edit tracks", "edit audio", "edit subtitle",
-                              "edit clip filepath", "edit clip duration", "style cache", "task created index"};
+                              "edit clip filepath", "edit clip duration", "style cache"};
     SQLite::Statement st(*conn, "SELECT version, description, success, execution_time, length(checksum) "
                                 "FROM schema_migrations ORDER BY version");
     int n = 0;
@@ -43,12 +43,12 @@ TEST(Migrations, FreshFileGetsAllTenWithBookkeeping) {
         EXPECT_EQ(st.getColumn(4).getInt(), 48);
         ++n;
     }
-    EXPECT_EQ(n, 10);
+    EXPECT_EQ(n, 9);
     for (const char* table : {"project", "episode", "shot", "take", "asset", "asset_version", "shot_asset", "gen_task",
                               "app_setting", "edit_track", "edit_clip", "style_cache"})
         EXPECT_EQ(count(*conn, std::string("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='") + table + "'"), 1)
             << table;
-    EXPECT_EQ(count(*conn, "SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 6);
+    EXPECT_EQ(count(*conn, "SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 7);
 }
 
 TEST(Migrations, ReopeningChangesNothingAndOlderFilesCatchUp) {
@@ -65,7 +65,7 @@ TEST(Migrations, ReopeningChangesNothingAndOlderFilesCatchUp) {
     {
         auto pool = db::init(path);
         auto conn = pool->acquire();
-        EXPECT_EQ(count(*conn, "SELECT count(*) FROM schema_migrations"), 10);
+        EXPECT_EQ(count(*conn, "SELECT count(*) FROM schema_migrations"), 9);
         // Rows that predate a column get its default.
         SQLite::Statement clip(*conn, "SELECT track, start_s, volume, muted, kind, text, pos_x, pos_y, file_path, "
                                       "duration_s FROM edit_clip");
@@ -83,6 +83,43 @@ TEST(Migrations, ReopeningChangesNothingAndOlderFilesCatchUp) {
     EXPECT_EQ(dump_bookkeeping(*conn), before);
 }
 
+// Files written by builds that kept the task list's index as a tenth migration, and files of
+// builds that never had the lookup indexes, both open with the nine migrations recorded and
+// every lookup index present.
+TEST(Migrations, LookupIndexesLiveOutsideTheBookkeeping) {
+    const db::EmbeddedMigration tenth{
+        10, "task created index",
+        "-- The task list pages newest first; without this index every page sorts the whole table.\n"
+        "CREATE INDEX idx_task_created ON gen_task(created_at);\n"};
+    struct Case {
+        const char* name;
+        bool with_tenth;
+    } cases[] = {{"recorded a tenth migration", true}, {"nine migrations, no lookup indexes", false}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = (dir / "velmora.db").string();
+        {
+            SQLite::Database raw(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            auto list = first(9);
+            if (c.with_tenth) list.push_back(tenth);
+            db::migrate(raw, list);
+            raw.exec("INSERT INTO gen_task(id, kind, target_type, target_id, request, status, created_at, updated_at) "
+                     "VALUES ('t', 'video', 'shot', 's', '{}', 'queued', 1, 1)");
+        }
+        for (int open = 0; open < 2; ++open) {
+            auto pool = db::init(path);
+            auto conn = pool->acquire();
+            EXPECT_EQ(count(*conn, "SELECT count(*) FROM schema_migrations"), 9) << c.name;
+            EXPECT_EQ(count(*conn, "SELECT max(version) FROM schema_migrations"), 9) << c.name;
+            EXPECT_EQ(count(*conn, "SELECT count(*) FROM sqlite_master WHERE type='index' AND "
+                                   "name IN ('idx_task_created', 'idx_task_target')"),
+                      2)
+                << c.name;
+            EXPECT_EQ(count(*conn, "SELECT count(*) FROM gen_task"), 1) << c.name;
+        }
+    }
+}
+
 TEST(Migrations, RefusesDamagedBookkeeping) {
     struct Case {
         const char* name;
@@ -91,6 +128,8 @@ TEST(Migrations, RefusesDamagedBookkeeping) {
         {"dirty row", "UPDATE schema_migrations SET success = 0 WHERE version = 3"},
         {"unknown version", "INSERT INTO schema_migrations(version, description, success, checksum, execution_time) "
                             "VALUES (1000, 'future', 1, x'00', 0)"},
+        {"unknown text as version 10", "INSERT INTO schema_migrations(version, description, success, checksum, "
+                                       "execution_time) VALUES (10, 'task created index', 1, x'00', 0)"},
         {"changed text", "UPDATE schema_migrations SET checksum = x'0011' WHERE version = 6"},
     };
     for (const auto& c : cases) {

@@ -36,11 +36,13 @@ struct Plan {
     TempDir root;
     MediaStore store{root.path()};
     edit::RenderPlan plan;
-    // Every file carries sound unless its path is listed as silent.
+    // Every file carries sound unless its path is listed as silent. The graphs below are the
+    // stacked layout's; the joined one is held to the same frames by the render tests.
     Plan(const std::vector<EditClip>& clips, const std::string& aspect = "9:16",
          const std::vector<edit::EditTrack>& tracks = {}, const std::set<std::string>& silent_files = {})
         : plan(edit::plan_render(clips, tracks, aspect, 720, store, "/out/x.mp4",
-                                 [&](const EditClip& c) { return silent_files.count(c.file_path) > 0; })) {}
+                                 [&](const EditClip& c) { return silent_files.count(c.file_path) > 0; },
+                                 edit::PictureLayout::Stacked)) {}
     const std::string& graph() const {
         for (size_t i = 0; i + 1 < plan.args.size(); ++i)
             if (plan.args[i] == "-filter_complex") return plan.args[i + 1];

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include "commands/edit/edit_commands.h"
@@ -8,8 +7,8 @@
 #include "commands/edit/render_plan.h"
 #include "commands/export/temp_files.h"
 #include "core/app_error.h"
-#include "core/atomic_file.h"
 #include "core/path_guard.h"
+#include "core/replace_file.h"
 #include "core/text.h"
 #include "media/ffmpeg.h"
 
@@ -53,7 +52,7 @@ public:
     }
     const std::filesystem::path& temp() const { return temp_; }
     void place() {
-        if (std::rename(temp_.c_str(), dest_.c_str()) != 0) throw AppError::io(errno_text("cannot replace", dest_));
+        replace_file(temp_, dest_);
         placed_ = true;
     }
 

@@ -1,9 +1,11 @@
 #include "commands/edit/render_plan.h"
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include "commands/edit/filter_pieces.h"
 #include "commands/edit/number_text.h"
 #include "commands/edit/overlays.h"
+#include "commands/edit/picture_runs.h"
 #include "core/app_error.h"
 
 namespace edit {
@@ -40,13 +42,95 @@ std::string scaling(FrameSize f) {
            ":(ow-iw)/2:(oh-ih)/2,setsar=1";
 }
 
+// Input i's picture on the output's frame grid from its (shifted) start, without the label.
 std::string video_chain(size_t i, const EditClip& c, double lead, double shifted, const std::string& scale) {
     const std::string n = std::to_string(i);
     const std::string visible = fixed(visible_length(c), 3);
     std::string chain =
         "[" + n + ":v]trim=duration=" + visible + ",setpts=PTS-STARTPTS,fps=" + std::to_string(kFps) + "," + scale;
     chain += lead > 0 ? ",format=yuva420p,fade=t=in:st=0:d=" + fixed(lead, 3) + ":alpha=1" : ",format=yuv420p";
-    return chain + ",setpts=PTS+" + fixed(shifted, 3) + "/TB[v" + n + "];";
+    return chain + ",setpts=PTS+" + fixed(shifted, 3) + "/TB";
+}
+
+struct Placed {
+    size_t clip;
+    double lead, shifted;
+};
+
+// Every picture on a black canvas as long as the timeline, one overlay per clip while it
+// shows: needed where a clip fades in over another.
+// `sound` holds each clip's sound chain (or nothing), written after its picture's chain.
+void stack_pictures(FilterGraph& graph, const std::vector<EditClip>& media, const std::vector<Placed>& pictures,
+                    const std::vector<std::string>& sound, FrameSize frame, const std::string& duration,
+                    const std::string& scale) {
+    graph.text += "color=black:s=" + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
+                  ":d=" + duration + ":r=" + std::to_string(kFps) + "[base];";
+    auto picture = pictures.begin();
+    for (size_t i = 0; i < media.size(); ++i) {
+        if (picture != pictures.end() && picture->clip == i) {
+            graph.text += video_chain(i, media[i], picture->lead, picture->shifted, scale) + "[v" + std::to_string(i) + "];";
+            ++picture;
+        }
+        graph.text += sound[i];
+    }
+    for (const auto& p : pictures) {
+        const EditClip& c = media[p.clip];
+        const std::string label = "b" + std::to_string(p.clip);
+        graph.text += "[" + graph.label + "][v" + std::to_string(p.clip) + "]overlay=enable='between(t," +
+                      fixed(p.shifted, 3) + "," + fixed(p.shifted + visible_length(c), 3) + ")'[" + label + "];";
+        graph.label = label;
+    }
+}
+
+// The same frames as the canvas with its overlays, joined one stretch after another: each
+// stretch is a clip's frames (its last one held) or black. None when a clip would show in
+// two stretches (its picture would have to be decoded twice or held in memory).
+std::optional<std::string> join_pictures(const std::vector<EditClip>& media, const std::vector<Placed>& pictures,
+                                         FrameSize frame, const std::string& duration, const std::string& scale) {
+    std::vector<ShownWindow> windows;
+    for (const auto& p : pictures) {
+        const auto written = [](double s) { return parse_number(fixed(s, 3)).value_or(s); };
+        windows.push_back({p.clip, written(p.shifted), written(p.shifted + visible_length(media[p.clip]))});
+    }
+    const auto runs = picture_runs(windows, background_frames(duration, kFps), kFps);
+    std::set<size_t> shown;
+    for (const auto& r : runs)
+        if (r.clip && !shown.insert(*r.clip).second) return std::nullopt;
+
+    std::string text, joined;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const PictureRun& run = runs[r];
+        const std::string label = "[s" + std::to_string(r) + "]";
+        if (run.clip) {
+            const auto p = std::find_if(pictures.begin(), pictures.end(), [&](const Placed& x) { return x.clip == *run.clip; });
+            text += video_chain(p->clip, media[p->clip], p->lead, p->shifted, scale) +
+                    ",tpad=stop=-1:stop_mode=clone,trim=start_pts=" + std::to_string(run.first) +
+                    ":end_pts=" + std::to_string(run.last + 1) + ",setpts=PTS-STARTPTS" + label + ";";
+        } else {
+            text += "color=black:s=" + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
+                    ":r=" + std::to_string(kFps) + ",trim=end_frame=" + std::to_string(run.last - run.first + 1) +
+                    ",setpts=PTS-STARTPTS" + label + ";";
+        }
+        joined += label;
+    }
+    return text + joined + "concat=n=" + std::to_string(runs.size()) + ":v=1:a=0[base];";
+}
+
+// Whether two of the audible clips play at the same time.
+bool sounds_overlap(const std::vector<EditClip>& media, const std::vector<size_t>& audible,
+                    const std::vector<double>& leads) {
+    std::vector<std::pair<double, double>> spans;
+    for (size_t i : audible) {
+        const double from = media[i].start_s - leads[i];
+        spans.emplace_back(from, from + visible_length(media[i]));
+    }
+    std::sort(spans.begin(), spans.end());
+    double heard_until = -1;
+    for (const auto& [from, to] : spans) {
+        if (from < heard_until - 0.001) return true;
+        heard_until = std::max(heard_until, to);
+    }
+    return false;
 }
 
 // A text directory only when something is drawn with text; without one those lines are left out.
@@ -96,7 +180,7 @@ std::string output_target(const std::string& dest) {
 
 RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<EditTrack>& tracks,
                        std::string_view aspect, int32_t height, const MediaStore& store, const std::string& output,
-                       const SilenceCheck& is_silent) {
+                       const SilenceCheck& is_silent, PictureLayout layout) {
     if (clips.empty()) throw AppError::param("timeline is empty");
     const Classified cls = classify(clips, tracks);
     if (cls.media.empty()) throw AppError::param("时间线没有画面可导出");
@@ -112,28 +196,32 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
     for (const auto& c : cls.media) add_input(plan.args, store, c);
 
     FilterGraph graph;
-    graph.text = "color=black:s=" + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
-                 ":d=" + fixed(plan.duration, 3) + ":r=" + std::to_string(kFps) + "[base];";
-    const std::string scale = scaling(frame);
+    const std::string scale = scaling(frame), duration = fixed(plan.duration, 3);
+    std::vector<Placed> pictures;
+    std::vector<std::string> sound(cls.media.size());
     std::vector<size_t> audible;
     for (size_t i = 0; i < cls.media.size(); ++i) {
         const EditClip& c = cls.media[i];
         const double shifted = c.start_s - leads[i];
-        if (c.kind != "audio") graph.text += video_chain(i, c, leads[i], shifted, scale);
+        if (c.kind != "audio") pictures.push_back({i, leads[i], shifted});
         // A silent file has no sound stream for the chain to take; ffmpeg would refuse the graph.
         if (c.muted == 0 && muted.count(c.track) == 0 && !is_silent(c)) {
-            graph.text += audio_chain(i, c, 44100, delay_ms(shifted));
+            sound[i] = audio_chain(i, c, 44100, delay_ms(shifted));
             audible.push_back(i);
         }
     }
-    for (size_t i = 0; i < cls.media.size(); ++i) {
-        const EditClip& c = cls.media[i];
-        if (c.kind == "audio") continue;
-        const double shifted = c.start_s - leads[i];
-        const std::string label = "b" + std::to_string(i);
-        graph.text += "[" + graph.label + "][v" + std::to_string(i) + "]overlay=enable='between(t," +
-                      fixed(shifted, 3) + "," + fixed(shifted + visible_length(c), 3) + ")'[" + label + "];";
-        graph.label = label;
+    // Stacking copies every frame of the canvas once per clip; joining copies each frame once.
+    // Where sounds overlap, the mixer's result depends on the pace at which the pictures are
+    // read, so those timelines keep the stacked layout and sound exactly as before.
+    const bool fades = std::any_of(leads.begin(), leads.end(), [](double lead) { return lead > 0; });
+    const auto joined = fades || sounds_overlap(cls.media, audible, leads) || layout == PictureLayout::Stacked
+                            ? std::nullopt
+                            : join_pictures(cls.media, pictures, frame, duration, scale);
+    if (joined) {
+        graph.text += *joined;
+        for (const auto& chain : sound) graph.text += chain;
+    } else {
+        stack_pictures(graph, cls.media, pictures, sound, frame, duration, scale);
     }
 
     add_mosaics(graph, cls.mosaics, frame.width, frame.height);

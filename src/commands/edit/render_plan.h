@@ -10,8 +10,8 @@
 #include "media/media_store.h"
 
 // The one ffmpeg command line that renders a timeline: an input per media clip, and a
-// filter graph laying the pictures on a black canvas (fading in where a transition joins a
-// clip to the one before), mixing the audible sound and drawing the overlays.
+// filter graph putting the pictures together over black (fading in where a transition joins
+// a clip to the one before), mixing the audible sound and drawing the overlays.
 namespace edit {
 
 struct FrameSize {
@@ -38,9 +38,14 @@ struct RenderPlan {
 // Whether a media clip's file holds no sound; such a clip is left out of the mix.
 using SilenceCheck = std::function<bool(const EditClip&)>;
 
+// How the pictures are put together. Both give the same frames: stacking lays every clip on
+// a black canvas as long as the timeline (needed for fades), joining puts the stretches of
+// frames one after another and is used wherever it can be.
+enum class PictureLayout { JoinWherePossible, Stacked };
+
 // The render into `output`, an MP4 file whatever its name says; "E_PARAM" for a timeline
 // without clips or without media clips.
 RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<EditTrack>& tracks,
                        std::string_view aspect, int32_t height, const MediaStore& store, const std::string& output,
-                       const SilenceCheck& is_silent);
+                       const SilenceCheck& is_silent, PictureLayout layout = PictureLayout::JoinWherePossible);
 }  // namespace edit

@@ -2,6 +2,7 @@
 #include "core/app_error.h"
 #include "core/atomic_file.h"
 #include "core/path_guard.h"
+#include "core/replace_file.h"
 #include "commands/export/temp_files.h"
 #include <cerrno>
 #include <fcntl.h>
@@ -78,7 +79,7 @@ void OutputFile::commit() {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) throw AppError::io(errno_text("cannot write", dest_));
-    if (::rename(temp_.c_str(), dest_.c_str()) != 0) throw AppError::io(errno_text("cannot replace", dest_));
+    replace_file(temp_, dest_);
     committed_ = true;
 }
 

@@ -1,0 +1,11 @@
+#include "db/lookup_indexes.h"
+
+namespace db {
+void ensure_lookup_indexes(SQLite::Database& db) {
+    // The task list pages newest first: without this every page sorts the whole table.
+    db.exec("CREATE INDEX IF NOT EXISTS idx_task_created ON gen_task(created_at)");
+    // The shot views look up each shot's newest task: without this they scan the whole
+    // task history of the account.
+    db.exec("CREATE INDEX IF NOT EXISTS idx_task_target ON gen_task(target_id)");
+}
+}  // namespace db

@@ -1,0 +1,190 @@
+// Joining the pictures one stretch after another must give the frames and the sound that
+// stacking every clip on a black canvas gives: both layouts render a table of timelines
+// through the real ffmpeg and their decoded frames and sound are compared.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <sstream>
+#include "commands/edit/picture_runs.h"
+#include "commands/edit/render_plan.h"
+#include "media/ffmpeg.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+using edit::EditClip;
+using edit::PictureLayout;
+
+std::string run_ffmpeg(const std::vector<std::string>& args) {
+    const auto run = ffmpeg::run_to_end(ffmpeg::prepare(), args);
+    if (run.exit_code != 0) throw std::runtime_error("ffmpeg failed: " + run.err);
+    return run.out;
+}
+
+// Moving pictures (so a frame shown a step early or late changes the checksum) at frame
+// rates other than the render's, with and without sound, and sound alone.
+struct Samples {
+    TempDir dir;
+    Samples() {
+        const auto make = [&](const std::string& name, std::vector<std::string> sources) {
+            std::vector<std::string> args = {"-v", "error", "-y"};
+            for (const auto& s : sources) args.insert(args.end(), {"-f", "lavfi", "-i", s});
+            args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                     "-shortest", (dir / name).string()});
+            run_ffmpeg(args);
+        };
+        make("a.mp4", {"testsrc2=s=320x180:r=25:d=2", "sine=frequency=440:duration=2"});
+        make("b.mp4", {"testsrc2=s=240x240:r=30:d=2,hue=h=120", "sine=frequency=660:duration=2"});
+        make("quiet.mp4", {"testsrc=s=320x180:r=24:d=2"});
+        make("tone.m4a", {"sine=frequency=330:duration=3"});
+    }
+};
+
+const Samples& samples() {
+    static const Samples s;
+    return s;
+}
+
+EditClip clip(const std::string& file, int64_t track, double start, double length = 2) {
+    EditClip c;
+    c.file_path = (samples().dir / file).string();
+    c.kind = file == "tone.m4a" ? "audio" : "av";
+    c.track = track;
+    c.start_s = start;
+    c.src_duration = length;
+    c.transition = "none";
+    return c;
+}
+
+EditClip with(EditClip c, const std::function<void(EditClip&)>& change) {
+    change(c);
+    return c;
+}
+
+EditClip drawn(const std::string& kind, const std::string& text, double start, double length, int64_t track = 5) {
+    EditClip c;
+    c.kind = kind;
+    c.text = text;
+    c.track = track;
+    c.start_s = start;
+    c.out_s = length;
+    c.pos_y = 0.5;
+    c.transition = "none";
+    return c;
+}
+
+struct Rendered {
+    std::string frames;            // ffmpeg's per-frame checksums of the decoded pictures
+    std::vector<int16_t> samples;  // the decoded sound
+};
+
+Rendered render(const std::vector<EditClip>& clips, const std::vector<edit::EditTrack>& tracks, PictureLayout layout,
+                const fs::path& out) {
+    const MediaStore store{samples().dir.path()};
+    auto plan = edit::plan_render(
+        clips, tracks, "16:9", 720, store, out.string(),
+        [](const EditClip& c) { return c.file_path.ends_with("quiet.mp4"); }, layout);
+    run_ffmpeg(plan.args);
+    Rendered r;
+    r.frames = run_ffmpeg({"-v", "error", "-i", out.string(), "-map", "0:v", "-f", "framemd5", "-"});
+    const std::string pcm = run_ffmpeg({"-v", "error", "-i", out.string(), "-map", "0:a?", "-f", "s16le", "-"});
+    r.samples.resize(pcm.size() / 2);
+    std::memcpy(r.samples.data(), pcm.data(), r.samples.size() * 2);
+    return r;
+}
+
+// How far the sound strays from the reference, as signal to noise in dB (infinite when equal).
+double sound_snr_db(const std::vector<int16_t>& reference, const std::vector<int16_t>& other) {
+    double signal = 0, noise = 0;
+    for (size_t i = 0; i < std::max(reference.size(), other.size()); ++i) {
+        const double a = i < reference.size() ? reference[i] : 0, b = i < other.size() ? other[i] : 0;
+        signal += a * a;
+        noise += (a - b) * (a - b);
+    }
+    return noise == 0 ? std::numeric_limits<double>::infinity() : 10 * std::log10(signal / noise);
+}
+
+// The first line where two checksum lists part, for a readable failure.
+std::string first_difference(const std::string& a, const std::string& b) {
+    std::istringstream x(a), y(b);
+    for (int line = 1;; ++line) {
+        std::string la, lb;
+        const bool more_a = static_cast<bool>(std::getline(x, la)), more_b = static_cast<bool>(std::getline(y, lb));
+        if (!more_a && !more_b) return "";
+        if (la != lb) return "line " + std::to_string(line) + ": " + la + " | " + lb;
+    }
+}
+
+struct Timeline {
+    std::string name;
+    std::function<std::vector<EditClip>()> clips;
+    std::vector<edit::EditTrack> tracks;
+};
+
+class RenderLayout : public testing::TestWithParam<Timeline> {};
+
+// Frames must match exactly, and the sound within 50 dB of signal to noise.
+TEST_P(RenderLayout, JoinedPicturesRenderTheSameFramesAndSoundAsStackedOnes) {
+    TempDir out;
+    const auto clips = GetParam().clips();
+    const Rendered stacked = render(clips, GetParam().tracks, PictureLayout::Stacked, out / "stacked.mp4");
+    const Rendered joined = render(clips, GetParam().tracks, PictureLayout::JoinWherePossible, out / "joined.mp4");
+    EXPECT_GT(stacked.frames.size(), 1000u);
+    EXPECT_EQ(first_difference(joined.frames, stacked.frames), "");
+    EXPECT_GE(sound_snr_db(stacked.samples, joined.samples), 50.0);
+}
+
+const std::string kBox = R"({"w":0.4,"h":0.3,"strength":0.1})";
+INSTANTIATE_TEST_SUITE_P(
+    Timelines, RenderLayout,
+    testing::Values(
+        Timeline{"BackToBack", [] { return std::vector{clip("a.mp4", 0, 0), clip("b.mp4", 0, 2), with(clip("a.mp4", 0, 4), [](EditClip& c) { c.in_s = 0.5; })}; }, {}},
+        Timeline{"GapsOffTheFrameGrid", [] { return std::vector{clip("a.mp4", 0, 0.345), clip("b.mp4", 0, 2.5), clip("a.mp4", 0, 5.017)}; }, {}},
+        Timeline{"StartsOnWholeSecondsAndThirds", [] { return std::vector{clip("b.mp4", 0, 1), clip("a.mp4", 0, 3.0 + 1.0 / 3)}; }, {}},
+        Timeline{"AFade", [] { return std::vector{clip("a.mp4", 0, 0), with(clip("b.mp4", 0, 2), [](EditClip& c) { c.transition = "dissolve"; })}; }, {}},
+        Timeline{"UpperTrackTakesOver", [] { return std::vector{clip("a.mp4", 0, 0), with(clip("b.mp4", 1, 1.2), [](EditClip& c) { c.muted = 1; })}; }, {}},
+        Timeline{"OverlappingSounds", [] { return std::vector{clip("a.mp4", 0, 0), clip("b.mp4", 1, 1.2)}; }, {}},
+        Timeline{"UpperTrackInsideTheLower", [] { return std::vector{clip("a.mp4", 0, 0, 3), clip("b.mp4", 1, 1, 1)}; }, {}},
+        Timeline{"AMosaic", [] { return std::vector{clip("a.mp4", 0, 0), clip("b.mp4", 0, 2), drawn("mosaic", kBox, 1, 2)}; }, {}},
+        Timeline{"SubtitlesAndText", [] { return std::vector{clip("a.mp4", 0, 0.5), drawn("subtitle", "字幕 Subtitle", 0, 2), drawn("text", R"({"content":"文字"})", 1, 1.5)}; }, {}},
+        Timeline{"AMutedTrack", [] { return std::vector{clip("a.mp4", 0, 0), clip("b.mp4", 3, 2)}; }, {{3, "video", 0, 1}}},
+        Timeline{"AudioOnlyClipUnderPictures", [] { return std::vector{clip("quiet.mp4", 0, 0), clip("tone.m4a", 2, 0.5, 3)}; }, {}},
+        Timeline{"OnlySound", [] { return std::vector{clip("tone.m4a", 2, 0.25, 3)}; }, {}},
+        Timeline{"ClipLongerThanItsMedia", [] { return std::vector{clip("a.mp4", 0, 0, 3), clip("b.mp4", 0, 3)}; }, {}}),
+    [](const testing::TestParamInfo<Timeline>& info) { return info.param.name; });
+
+TEST(PictureRuns, FramesGoToTheLastVisibleClipOrToBlack) {
+    using edit::PictureRun;
+    struct Case {
+        std::string name;
+        std::vector<edit::ShownWindow> windows;
+        int64_t frames;
+        std::vector<PictureRun> runs;
+    };
+    const std::vector<Case> cases = {
+        {"nothing shown", {}, 3, {{std::nullopt, 0, 2}}},
+        // Frame k is at k/30 s; both ends of a window are included.
+        {"one clip with black around it", {{0, 0.09, 0.21}}, 9, {{std::nullopt, 0, 2}, {0, 3, 6}, {std::nullopt, 7, 8}}},
+        {"the later clip wins where both show", {{0, 0, 1.5}, {1, 0.99, 2}}, 60, {{0, 0, 29}, {1, 30, 59}}},
+        {"an earlier clip resumes after a later one", {{0, 0, 2}, {1, 0.49, 1.01}}, 60, {{0, 0, 14}, {1, 15, 30}, {0, 31, 59}}},
+        {"a start between frames shows from the next one", {{0, 0.345, 1}}, 12, {{std::nullopt, 0, 10}, {0, 11, 11}}},
+    };
+    for (const auto& c : cases) {
+        const auto runs = edit::picture_runs(c.windows, c.frames, 30);
+        ASSERT_EQ(runs.size(), c.runs.size()) << c.name;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].clip, c.runs[i].clip) << c.name << " run " << i;
+            EXPECT_EQ(runs[i].first, c.runs[i].first) << c.name << " run " << i;
+            EXPECT_EQ(runs[i].last, c.runs[i].last) << c.name << " run " << i;
+        }
+    }
+    struct Length {
+        const char* duration;
+        int64_t frames;
+    } lengths[] = {{"2.000", 60}, {"6.345", 191}, {"0.100", 3}, {"0.101", 4}, {"60.000", 1800}};
+    for (const auto& l : lengths) EXPECT_EQ(edit::background_frames(l.duration, 30), l.frames) << l.duration;
+}
+}  // namespace
