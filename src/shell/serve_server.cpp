@@ -299,10 +299,6 @@ void ServeServer::Impl::serve_ui(const httplib::Request& req, httplib::Response&
         res.set_content("not found", "text/plain; charset=utf-8");
         return;
     }
-    // The page is held to the window's own policy, and no other page may frame it.
-    static const std::string policy =
-        app_context::content_security_policy(app_context::built_in_hosts()) + "; frame-ancestors 'none'";
-    res.set_header("Content-Security-Policy", policy);
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Content-Encoding", "gzip");
     res.set_header("Cache-Control", req.path.rfind("/assets/", 0) == 0 ? "max-age=31536000, immutable" : "no-cache");

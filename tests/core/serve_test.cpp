@@ -206,13 +206,10 @@ TEST_F(Serve, RefusesCommandPostsFromAnotherOrigin) {
     }
 }
 
-// The page served here carries the window's own policy and may not be framed elsewhere.
-TEST_F(Serve, PageCarriesTheSecurityHeaders) {
+// Browsers must not guess another type for what the server sends.
+TEST_F(Serve, PageForbidsTypeSniffing) {
     auto page = client->Get("/", session(false));
     ASSERT_EQ(page->status, 200);
-    const std::string policy = page->get_header_value("Content-Security-Policy");
-    EXPECT_TRUE(policy.starts_with("default-src 'self'; ")) << policy;
-    EXPECT_TRUE(policy.ends_with("; frame-ancestors 'none'")) << policy;
     EXPECT_EQ(page->get_header_value("X-Content-Type-Options"), "nosniff");
 }
 

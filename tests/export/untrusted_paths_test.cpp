@@ -18,6 +18,28 @@ protected:
     }
     static bool is_fifo(const fs::path& p) { return fs::status(p).type() == fs::file_type::fifo; }
 
+    struct NamedPath {
+        const char* name;
+        std::string path;
+    };
+    // A command with its other arguments and the key that names the path.
+    struct PathCommand {
+        const char* command;
+        Json args;
+        const char* key;
+    };
+    // Every command refuses every path with "E_PARAM".
+    void expect_refused(const std::vector<PathCommand>& commands, const std::vector<NamedPath>& paths) {
+        for (const auto& c : commands) {
+            for (const auto& p : paths) {
+                SCOPED_TRACE(std::string(c.command) + ": " + p.name);
+                Json args = c.args;
+                args[c.key] = p.path;
+                EXPECT_EQ(fails(c.command, args)["code"], "E_PARAM");
+            }
+        }
+    }
+
     std::string project = seed::project(pool());
     std::string episode = seed::episode(pool(), project, 1);
     std::string shot = seed::shot(pool(), episode, 1, 1);
@@ -28,34 +50,20 @@ TEST_F(UntrustedPaths, DestinationsThatWouldDestroySomethingAreRefused) {
     const std::string database_digest = files::digest(database);
     const std::string fifo = (out / "fifo").string();
     const std::string folder = (out / "folder").string();
-    const struct {
-        const char* name;
-        std::string dest;
-    } destinations[] = {
-        {"the database", database},
-        {"a new file in the media directory", (media() / "new.mp4").string()},
-        {"a FIFO", fifo},
-        {"a directory", folder},
-        {"a relative path", "out.mp4"},
-        {"a NUL character", kNul},
-    };
-    const struct {
-        const char* command;
-        Json args;
-        const char* key;
-    } commands[] = {
-        {"save_take_file", {{"filePath", project + "/take.mp4"}}, "destPath"},
-        {"project_export_package", {{"projectId", project}}, "destFile"},
-        {"edit_export", {{"projectId", project}, {"height", 720}}, "destPath"},
-    };
-    for (const auto& c : commands) {
-        for (const auto& d : destinations) {
-            SCOPED_TRACE(std::string(c.command) + ": " + d.name);
-            Json args = c.args;
-            args[c.key] = d.dest;
-            EXPECT_EQ(fails(c.command, args)["code"], "E_PARAM");
-        }
-    }
+    expect_refused(
+        {
+            {"save_take_file", {{"filePath", project + "/take.mp4"}}, "destPath"},
+            {"project_export_package", {{"projectId", project}}, "destFile"},
+            {"edit_export", {{"projectId", project}, {"height", 720}}, "destPath"},
+        },
+        {
+            {"the database", database},
+            {"a new file in the media directory", (media() / "new.mp4").string()},
+            {"a FIFO", fifo},
+            {"a directory", folder},
+            {"a relative path", "out.mp4"},
+            {"a NUL character", kNul},
+        });
     EXPECT_EQ(files::digest(database), database_digest);
     EXPECT_TRUE(is_fifo(fifo));
     EXPECT_TRUE(fs::is_directory(folder));
@@ -77,37 +85,22 @@ TEST_F(UntrustedPaths, ExportDirectoriesInsideTheDataDirectoryOrRelativeAreRefus
 }
 
 TEST_F(UntrustedPaths, SourcesThatAreNoPlainFileOrHoldTheAccountAreRefused) {
-    const std::string fifo = (out / "fifo").string();
-    const struct {
-        const char* name;
-        std::string source;
-    } sources[] = {
-        {"the database", (dir / "velmora.db").string()},
-        {"a FIFO", fifo},
-        {"a device", "/dev/null"},
-        {"a directory", (out / "folder").string()},
-        {"a relative path", "take.mp4"},
-        {"a NUL character", kNul},
-    };
-    const struct {
-        const char* command;
-        Json args;
-        const char* key;
-    } commands[] = {
-        {"read_local_image", Json::object(), "path"},
-        {"upload_image_cloud", Json::object(), "filePath"},
-        {"voice_clone", {{"name", "Ann"}}, "filePath"},
-        {"edit_import_media", {{"projectId", project}}, "srcPath"},
-        {"project_import_package", Json::object(), "srcFile"},
-    };
-    for (const auto& c : commands) {
-        for (const auto& s : sources) {
-            SCOPED_TRACE(std::string(c.command) + ": " + s.name);
-            Json args = c.args;
-            args[c.key] = s.source;
-            EXPECT_EQ(fails(c.command, args)["code"], "E_PARAM");
-        }
-    }
+    expect_refused(
+        {
+            {"read_local_image", Json::object(), "path"},
+            {"upload_image_cloud", Json::object(), "filePath"},
+            {"voice_clone", {{"name", "Ann"}}, "filePath"},
+            {"edit_import_media", {{"projectId", project}}, "srcPath"},
+            {"project_import_package", Json::object(), "srcFile"},
+        },
+        {
+            {"the database", (dir / "velmora.db").string()},
+            {"a FIFO", (out / "fifo").string()},
+            {"a device", "/dev/null"},
+            {"a directory", (out / "folder").string()},
+            {"a relative path", "take.mp4"},
+            {"a NUL character", kNul},
+        });
     EXPECT_FALSE(fs::exists(media() / project / "upload")) << "nothing was copied";
 }
 
