@@ -39,5 +39,13 @@ export default defineConfig({
     alias: [{ find: /^ndarray$/, replacement: fileURLToPath(new URL('./src/lib/cutout/ndarray.ts', import.meta.url)) }],
   },
   server: { port: 1420, strictPort: true },
-  build: { outDir: 'dist', emptyOutDir: true, target: 'es2022', chunkSizeWarningLimit: 800 },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    target: 'es2022',
+    chunkSizeWarningLimit: 800,
+    // Fonts stay files: the page's content security policy loads fonts from its own origin only,
+    // so a small face inlined as a data: URL would be refused in the window.
+    assetsInlineLimit: (file) => (file.endsWith('.woff2') ? false : undefined),
+  },
 });
