@@ -29,7 +29,7 @@ std::pair<pid_t, std::string> start(std::vector<const char*> argv) {
     return {pid, line};
 }
 
-void stop(pid_t pid) {
+void end_process(pid_t pid) {
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
@@ -51,6 +51,6 @@ VirtualDisplay::VirtualDisplay() {
 }
 
 VirtualDisplay::~VirtualDisplay() {
-    stop(bus_);
-    stop(xvfb_);
+    end_process(bus_);
+    end_process(xvfb_);
 }

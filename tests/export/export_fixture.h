@@ -23,6 +23,9 @@ public:
     std::unique_ptr<Dispatcher> dispatcher;
 };
 
+// How a package whose data does not read as a package is refused.
+inline const Json kBadPackageData = {{"code", "E_PARAM"}, {"detail", "bad vmpkg data"}};
+
 namespace seed {
 // Statements on an application's database, values bound in order (null, integers, reals, texts).
 void exec(db::Pool& pool, const std::string& sql, const std::vector<Json>& values = {});

@@ -57,7 +57,6 @@ Json imported(int n) { return {{"media_files", n}}; }
 Json refused(const char* code, const std::string& detail = "") {
     return detail.empty() ? Json{{"code", code}} : Json{{"code", code}, {"detail", detail}};
 }
-const Json kBadData = refused("E_PARAM", "bad vmpkg data");
 
 const BadInput kInputs[] = {
     {"entry climbing out with dot dot",
@@ -106,14 +105,14 @@ const BadInput kInputs[] = {
          text.insert(1, "\"format\":1,");
          e.package(p, {}, text);
      },
-     [](const Env&) { return kBadData; }},
+     [](const Env&) { return kBadPackageData; }},
     {"manifest nested too deep",
      [](const Env& e, const fs::path& p) {
          std::string text = e.manifest();
          text.insert(1, "\"x\":" + std::string(200, '[') + std::string(200, ']') + ",");
          e.package(p, {}, text);
      },
-     [](const Env&) { return kBadData; }},
+     [](const Env&) { return kBadPackageData; }},
     {"wrong version", [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest([](Json& d) { d["format"] = 7; })); },
      [](const Env&) { return refused("E_PKG_VERSION", "unsupported format 7"); }},
     {"asset id of another project",

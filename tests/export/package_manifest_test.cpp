@@ -32,30 +32,29 @@ std::string nested(int levels) {
     return v;
 }
 
-const Json kBadData = {{"code", "E_PARAM"}, {"detail", "bad vmpkg data"}};
 
 const ManifestCase kCases[] = {
     {"valid", [](const auto& s) { return s.manifest().dump(); }, nullptr},
-    {"without takes", [](const auto& s) { return edited(s, [](Json& d) { d.erase("takes"); }); }, kBadData},
+    {"without takes", [](const auto& s) { return edited(s, [](Json& d) { d.erase("takes"); }); }, kBadPackageData},
     {"takes empty", [](const auto& s) { return edited(s, [](Json& d) { d["takes"] = Json::array(); }); }, nullptr},
     {"unknown key in a shot", [](const auto& s) { return edited(s, [](Json& d) { d["shots"][0]["tags"] = {1, {{"x", 2}}}; }); }, nullptr},
     {"episode without script", [](const auto& s) { return edited(s, [](Json& d) { d["episodes"][0].erase("script"); }); }, nullptr},
-    {"episode status null", [](const auto& s) { return edited(s, [](Json& d) { d["episodes"][0]["status"] = nullptr; }); }, kBadData},
-    {"episode status missing", [](const auto& s) { return edited(s, [](Json& d) { d["episodes"][0].erase("status"); }); }, kBadData},
-    {"shot duration 10.0", [](const auto& s) { return edited(s, [](Json& d) { d["shots"][0]["duration_s"] = 10.0; }); }, kBadData},
-    {"shot duration as text", [](const auto& s) { return edited(s, [](Json& d) { d["shots"][0]["duration_s"] = "10"; }); }, kBadData},
-    {"shot duration with exponent", [](const auto& s) { return replaced(s, "\"duration_s\":10", "\"duration_s\":1e1"); }, kBadData},
+    {"episode status null", [](const auto& s) { return edited(s, [](Json& d) { d["episodes"][0]["status"] = nullptr; }); }, kBadPackageData},
+    {"episode status missing", [](const auto& s) { return edited(s, [](Json& d) { d["episodes"][0].erase("status"); }); }, kBadPackageData},
+    {"shot duration 10.0", [](const auto& s) { return edited(s, [](Json& d) { d["shots"][0]["duration_s"] = 10.0; }); }, kBadPackageData},
+    {"shot duration as text", [](const auto& s) { return edited(s, [](Json& d) { d["shots"][0]["duration_s"] = "10"; }); }, kBadPackageData},
+    {"shot duration with exponent", [](const auto& s) { return replaced(s, "\"duration_s\":10", "\"duration_s\":1e1"); }, kBadPackageData},
     {"take duration 10", [](const auto& s) { return edited(s, [](Json& d) { d["takes"][0]["duration_s"] = 10; }); }, nullptr},
-    {"archived true", [](const auto& s) { return edited(s, [](Json& d) { d["project"]["archived"] = true; }); }, kBadData},
+    {"archived true", [](const auto& s) { return edited(s, [](Json& d) { d["project"]["archived"] = true; }); }, kBadPackageData},
     {"archived 1", [](const auto& s) { return edited(s, [](Json& d) { d["project"]["archived"] = 1; }); }, nullptr},
-    {"integer past 64 bits", [](const auto& s) { return replaced(s, "\"exported_at\":5", "\"exported_at\":9223372036854775808"); }, kBadData},
+    {"integer past 64 bits", [](const auto& s) { return replaced(s, "\"exported_at\":5", "\"exported_at\":9223372036854775808"); }, kBadPackageData},
     {"largest integer", [](const auto& s) { return replaced(s, "\"exported_at\":5", "\"exported_at\":9223372036854775807"); }, nullptr},
     {"format 2", [](const auto& s) { return edited(s, [](Json& d) { d["format"] = 2; }); },
      {{"code", "E_PKG_VERSION"}, {"detail", "unsupported format 2"}}},
-    {"format as text", [](const auto& s) { return edited(s, [](Json& d) { d["format"] = "1"; }); }, kBadData},
-    {"format 2 with other records", [](const auto& s) { return edited(s, [](Json& d) { d["format"] = 2; d["shots"] = {{{"id", 1}}}; }); }, kBadData},
-    {"two id keys in a record", [](const auto& s) { return replaced(s, "\"id\":\"" + s.shot + "\"", "\"id\":\"" + s.shot + "\",\"id\":\"" + s.shot + "\""); }, kBadData},
-    {"two format keys", [](const auto& s) { return replaced(s, "\"format\":1", "\"format\":1,\"format\":1"); }, kBadData},
+    {"format as text", [](const auto& s) { return edited(s, [](Json& d) { d["format"] = "1"; }); }, kBadPackageData},
+    {"format 2 with other records", [](const auto& s) { return edited(s, [](Json& d) { d["format"] = 2; d["shots"] = {{{"id", 1}}}; }); }, kBadPackageData},
+    {"two id keys in a record", [](const auto& s) { return replaced(s, "\"id\":\"" + s.shot + "\"", "\"id\":\"" + s.shot + "\",\"id\":\"" + s.shot + "\""); }, kBadPackageData},
+    {"two format keys", [](const auto& s) { return replaced(s, "\"format\":1", "\"format\":1,\"format\":1"); }, kBadPackageData},
     {"repeated unknown key", [](const auto& s) { return replaced(s, "\"format\":1", "\"format\":1,\"note\":1,\"note\":{\"a\":1,\"a\":2}"); }, nullptr},
     {"records as arrays", [](const auto& s) { return edited(s, [](Json& d) {
          Json shot = Json::array();
@@ -63,7 +62,7 @@ const ManifestCase kCases[] = {
              shot.push_back(d["shots"][0][k]);
          d["shots"][0] = shot;
      }); }, nullptr},
-    {"record array one short", [](const auto& s) { return edited(s, [&s](Json& d) { d["shot_assets"] = {{s.shot, "a", 1}}; }); }, kBadData},
+    {"record array one short", [](const auto& s) { return edited(s, [&s](Json& d) { d["shot_assets"] = {{s.shot, "a", 1}}; }); }, kBadPackageData},
     {"package as array", [](const auto& s) {
          const Json d = s.manifest();
          Json a = Json::array();
@@ -72,12 +71,12 @@ const ManifestCase kCases[] = {
          return a.dump();
      }, nullptr},
     {"127 levels", [](const auto& s) { return replaced(s, "\"format\":1", "\"format\":1,\"deep\":" + nested(126)); }, nullptr},
-    {"128 levels", [](const auto& s) { return replaced(s, "\"format\":1", "\"format\":1,\"deep\":" + nested(127)); }, kBadData},
+    {"128 levels", [](const auto& s) { return replaced(s, "\"format\":1", "\"format\":1,\"deep\":" + nested(127)); }, kBadPackageData},
     {"white space around", [](const auto& s) { return " \n\t" + s.manifest().dump(2) + "\r\n "; }, nullptr},
-    {"trailing text", [](const auto& s) { return s.manifest().dump() + " x"; }, kBadData},
-    {"byte-order mark", [](const auto& s) { return "\xEF\xBB\xBF" + s.manifest().dump(); }, kBadData},
-    {"an empty array", [](const auto&) { return std::string("[]"); }, kBadData},
-    {"malformed", [](const auto& s) { return s.manifest().dump().substr(10); }, kBadData},
+    {"trailing text", [](const auto& s) { return s.manifest().dump() + " x"; }, kBadPackageData},
+    {"byte-order mark", [](const auto& s) { return "\xEF\xBB\xBF" + s.manifest().dump(); }, kBadPackageData},
+    {"an empty array", [](const auto&) { return std::string("[]"); }, kBadPackageData},
+    {"malformed", [](const auto& s) { return s.manifest().dump().substr(10); }, kBadPackageData},
 };
 
 class PackageManifest : public ExportFixture, public ::testing::WithParamInterface<ManifestCase> {};
