@@ -106,6 +106,7 @@ TEST_F(PackageExport, ExportingAgainReplacesThePackageWhole) {
     EXPECT_EQ(run(package)["media_files"], 2);
     EXPECT_EQ(names(package).size(), 3u);
     EXPECT_LT(fs::file_size(package), 1u << 20);
+    EXPECT_EQ(listing(out.path()), std::vector<std::string>{"p.vmpkg"}) << "the earlier file is gone";
 }
 
 TEST_F(PackageExport, FailedExportKeepsTheEarlierPackage) {
