@@ -6,17 +6,24 @@
 // video is incompressible (like real H.264), so the package stores it without deflate. The
 // machine may be busy, so the rounds alternate copies with exports and imports, and the
 // figures are medians. An export that replaces an earlier package is timed beside a first
-// export in every round.
+// export in every round, the two in alternating order; both are printed side by side
+// (min / median / max seconds and their ratio within each round) with the machine's load.
+// The program and its children run pinned to two CPUs (VELMORA_BENCH_CPUS, e.g. "6,7";
+// the last two by default) so the exporter's two threads keep their caches.
 #include "app/dispatcher.h"
 #include "app/startup.h"
 #include "db/ids.h"
+#include "support/side_by_side.h"
 #include "support/temp_dir.h"
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <sched.h>
+#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +97,24 @@ double load_average_1min() {
     return load;
 }
 
+// Pins this process (and so every child it starts) to the CPUs of VELMORA_BENCH_CPUS, a
+// comma-separated list, or to the machine's last two; returns the list.
+std::string pin_cpus() {
+    std::string list;
+    if (const char* chosen = std::getenv("VELMORA_BENCH_CPUS")) {
+        list = chosen;
+    } else {
+        const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+        list = n > 1 ? std::to_string(n - 2) + "," + std::to_string(n - 1) : "0";
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::istringstream in(list);
+    for (std::string cpu; std::getline(in, cpu, ',');) CPU_SET(std::stoi(cpu), &set);
+    if (::sched_setaffinity(0, sizeof set, &set) != 0) throw std::runtime_error("cannot pin to CPUs " + list);
+    return list;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -134,6 +159,7 @@ std::string make_project(const fs::path& data_dir) {
 }
 
 void BM_PackageOneGibOfVideo(benchmark::State& state) {
+    const std::string cpus = pin_cpus();
     TempDir work;
     const fs::path source = work / "source", target = work / "target";
     const std::string project = make_project(source);
@@ -158,7 +184,8 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
             fs::remove_all(work / "copy");
             sync_disk();
         };
-        std::vector<double> replacing_ratio;
+        std::vector<double> replacing_s, replacing_ratio;
+        const std::string load_before = bench::load_average();
         for (int round = 0; round < kRounds; ++round) {
             // Like the copy, each export writes a new file; an export over the package that is
             // already there is timed beside it, before it in odd rounds and after it in even ones.
@@ -174,6 +201,7 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
             export_s.push_back(fresh);
             sync_disk();
             if (round % 2 == 0) replace();
+            replacing_s.push_back(replacing);
             replacing_ratio.push_back(replacing / fresh);
             copy();
             {
@@ -191,10 +219,21 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
         state.counters["cp_s"] = median(cp_s);
         state.counters["export_s"] = median(export_s);
         state.counters["import_s"] = median(import_s);
-        std::sort(replacing_ratio.begin(), replacing_ratio.end());
-        state.counters["replacing_vs_fresh_min"] = replacing_ratio.front();  // at most about 1 wanted
-        state.counters["replacing_vs_fresh_median"] = median(replacing_ratio);
-        state.counters["replacing_vs_fresh_max"] = replacing_ratio.back();
+        const bench::Spread fresh = bench::spread(export_s), replacing = bench::spread(replacing_s),
+                            ratio = bench::spread(replacing_ratio);
+        std::printf("Export over an earlier package beside a first export (%d alternating rounds, CPUs %s; "
+                    "load average before %s, after %s)\n",
+                    kRounds, cpus.c_str(), load_before.c_str(), bench::load_average().c_str());
+        std::printf("  %-30s min %8.3f  median %8.3f  max %8.3f s\n", "first export", fresh.min, fresh.median,
+                    fresh.max);
+        std::printf("  %-30s min %8.3f  median %8.3f  max %8.3f s\n", "export replacing the package", replacing.min,
+                    replacing.median, replacing.max);
+        std::printf("  %-30s min %8.3f  median %8.3f  max %8.3f\n", "ratio (about 1 wanted)", ratio.min,
+                    ratio.median, ratio.max);
+        std::fflush(stdout);
+        state.counters["replacing_vs_fresh_min"] = ratio.min;
+        state.counters["replacing_vs_fresh_median"] = ratio.median;
+        state.counters["replacing_vs_fresh_max"] = ratio.max;
         state.counters["load_average"] = load_average_1min();
         state.counters["export_vs_cp"] = median(cp_s) / median(export_s);  // throughput against cp: at least 0.5 wanted
         state.counters["import_vs_cp"] = median(cp_s) / median(import_s);

@@ -6,7 +6,11 @@
 #include "commands/export/temp_files.h"
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -19,6 +23,32 @@ struct Fd {
         if (fd >= 0) ::close(fd);
     }
 };
+
+// The regular file at dest that the new one will replace, held open; none when there is
+// none or it cannot be read. Its cached pages are dropped now (only the new content will
+// be read), so the new file is written into that memory instead of into pages the system
+// has to provide afresh.
+int hold_earlier_file(const fs::path& dest) {
+    const int fd = ::open(dest.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    return fd;
+}
+
+// Closing the last descriptor of a removed file frees its pages and blocks, which takes
+// about a second for a large one: that happens here, after the command has answered.
+void close_in_background(int fd) {
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error&) {
+        ::close(fd);
+    }
+}
 }  // namespace
 
 OutputFile::OutputFile(fs::path dest) : dest_(std::move(dest)) {
@@ -29,10 +59,12 @@ OutputFile::OutputFile(fs::path dest) : dest_(std::move(dest)) {
     temp_ = dest_.parent_path() / temp_file_name();
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ < 0) throw AppError::io(errno_text("cannot create", dest_));
+    earlier_fd_ = hold_earlier_file(dest_);
 }
 
 OutputFile::~OutputFile() {
     if (fd_ >= 0) ::close(fd_);
+    if (earlier_fd_ >= 0) ::close(earlier_fd_);
     if (!committed_) ::unlink(temp_.c_str());
 }
 
@@ -81,6 +113,8 @@ void OutputFile::commit() {
     if (::close(fd) != 0) throw AppError::io(errno_text("cannot write", dest_));
     replace_file(temp_, dest_);
     committed_ = true;
+    // The swap removed the earlier file's name; it is freed once this descriptor closes.
+    if (earlier_fd_ >= 0) close_in_background(std::exchange(earlier_fd_, -1));
 }
 
 void write_output(const fs::path& dest, std::string_view bytes) {

@@ -8,8 +8,10 @@ namespace export_ {
 // A file written beside its destination under a fresh hidden name and renamed over the
 // destination only once it is complete: a failure leaves an earlier file of that name as
 // it was, and a link standing at the destination is replaced, never followed. Like a plain
-// copy it does not wait for the disk. Temporary files that killed exports left in that
-// directory long ago are removed first.
+// copy it does not wait for the disk, and replacing a large file costs no more than writing
+// a new one: the earlier file's memory is given back before writing and its storage freed
+// after the answer. Temporary files that killed exports left in that directory long ago are
+// removed first.
 class OutputFile {
 public:
     explicit OutputFile(std::filesystem::path dest);
@@ -28,6 +30,7 @@ public:
 private:
     std::filesystem::path dest_, temp_;
     int fd_ = -1;
+    int earlier_fd_ = -1;  // the file being replaced, held so that its removal is cheap
     bool committed_ = false;
 };
 

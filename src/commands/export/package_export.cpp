@@ -38,18 +38,18 @@ bool already_compressed(const fs::path& file) {
 }
 
 // The project's files, then the thumbnails of its takes that exist.
-std::vector<fs::path> media_list(const MediaStore& store, const export_::Package& package, const std::string& project_id) {
+std::vector<fs::path> media_list(const MediaStore& store, const std::vector<std::string>& thumb_paths,
+                                 const std::string& project_id) {
     std::vector<fs::path> list;
     try {
         walk_files(store.resolve(project_id), list);
     } catch (const AppError& e) {
         throw export_::io_err(e);
     }
-    for (const auto& take : package.takes) {
-        if (!take.thumb_path) continue;
+    for (const auto& thumb_path : thumb_paths) {
         std::optional<fs::path> thumb;
         try {
-            thumb = export_::existing_media_file(store, *take.thumb_path);
+            thumb = export_::existing_media_file(store, thumb_path);
         } catch (const AppError&) {
             // Absolute, or climbing out with "..": no entry name below "media/" can carry it.
             throw AppError::io("prefix not found");
@@ -63,14 +63,11 @@ std::vector<fs::path> media_list(const MediaStore& store, const export_::Package
 OJson project_export_package(AppState& app, const std::string& project_id, const std::string& dest_file) {
     // Checked before the project is read: the archive's writer reports any failure as "E_IO".
     path_guard::check_destination(dest_file);
-    const export_::Package package = export_::read_project_package(*app.pool, project_id);
-    std::string manifest = export_::manifest_text(package);
-    if (manifest.size() > export_::kMaxManifestBytes)
-        throw AppError::io("the project's data exceeds the 64 MiB a package may carry");
-    const auto media = media_list(*app.media_store, package, project_id);
+    export_::ProjectManifest manifest = export_::write_project_manifest(*app.pool, project_id);
+    const auto media = media_list(*app.media_store, manifest.thumb_paths, project_id);
 
     export_::ZipWriter zip(dest_file);
-    zip.add_text("data.json", std::move(manifest));
+    zip.add_text("data.json", std::move(manifest.text));
     // A file named twice (a thumbnail shared by two takes, or one inside the project's
     // directory) is written once.
     std::unordered_set<std::string> names;

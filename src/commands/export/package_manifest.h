@@ -4,17 +4,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace export_ {
 
 // "data.json" larger than this is refused by the import, and never written by the export.
 inline constexpr size_t kMaxManifestBytes = 64u << 20;
 
-// The project's rows as a package (format 1, exported now); "E_NOT_FOUND" "project".
-Package read_project_package(db::Pool& pool, const std::string& project_id);
+// What an export writes of a project's rows: the compact JSON text of "data.json" (format 1,
+// exported now; keys in table order, every key present) and the thumbnails its takes name.
+struct ProjectManifest {
+    std::string text;
+    std::vector<std::string> thumb_paths;
+};
 
-// The compact JSON text of "data.json": keys in table order, every key present.
-std::string manifest_text(const Package& package);
+// The project's manifest, written row by row as the rows are read, so a project beyond the
+// limit is refused ("E_IO") as soon as its text reaches it, never held whole in memory;
+// "E_NOT_FOUND" "project".
+ProjectManifest write_project_manifest(db::Pool& pool, const std::string& project_id);
 
 // The package that "data.json" holds, read by the strict rules of the format; none for
 // anything else. The format number is returned as read, not judged.
