@@ -114,6 +114,8 @@ std::string make_session_token() {
 struct ServeServer::Impl {
     const Dispatcher& dispatcher;
     std::string token;
+    // The window's policy: the served page runs under the same rules as in the window.
+    const std::string page_policy = app_context::served_content_security_policy(app_context::built_in_hosts());
     httplib::Server server;
     int port = 0;
     // The shell facilities: no window here, native dialogs only where a display exists.
@@ -157,6 +159,8 @@ void ServeServer::Impl::routes() {
     server.set_keep_alive_timeout(5);
     server.set_read_timeout(std::chrono::seconds(3));
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        // Browsers must not guess another type than the one each answer names.
+        res.set_header("X-Content-Type-Options", "nosniff");
         if (over_ceiling) {
             res.status = 503;
             res.set_header("Connection", "close");
@@ -293,13 +297,14 @@ void ServeServer::Impl::serve_media(const std::string& encoded, httplib::Respons
 }
 
 void ServeServer::Impl::serve_ui(const httplib::Request& req, httplib::Response& res) {
+    // On every file of the page, not only the document: a worker runs under its script's policy.
+    res.set_header("Content-Security-Policy", page_policy);
     auto asset = embedded::find(req.path);
     if (!asset) {
         res.status = 404;
         res.set_content("not found", "text/plain; charset=utf-8");
         return;
     }
-    res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Content-Encoding", "gzip");
     res.set_header("Cache-Control", req.path.rfind("/assets/", 0) == 0 ? "max-age=31536000, immutable" : "no-cache");
     // A sized provider: the server compresses plain bodies itself, and these are compressed already.

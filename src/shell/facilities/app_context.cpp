@@ -21,6 +21,10 @@ std::string content_security_policy(const PolicyHosts& h) {
            "style-src 'self' 'unsafe-inline'";
 }
 
+std::string served_content_security_policy(const PolicyHosts& h) {
+    return content_security_policy(h) + "; frame-ancestors 'none'";
+}
+
 const PolicyHosts& built_in_hosts() {
     static const PolicyHosts hosts{VELMORA_MEDIA_ORIGIN, VELMORA_CUTOUT_CDN, VELMORA_CUTOUT_DOMAIN};
     return hosts;

@@ -21,6 +21,9 @@ struct PolicyHosts {
 
 // The one content security policy of the window.
 std::string content_security_policy(const PolicyHosts& hosts);
+// The same policy for the pages `velmora serve` hands to a browser, where any other site
+// could try to frame them: it also forbids every frame ancestor.
+std::string served_content_security_policy(const PolicyHosts& hosts);
 
 // The hosts and the update settings this build was configured with.
 const PolicyHosts& built_in_hosts();
