@@ -9,6 +9,7 @@
 #include "shell/facilities/reply.h"
 #include "shell/facilities/shell.h"
 #include "shell/loopback_port.h"
+#include "services/settings.h"
 #include "core/sha256.h"
 #include <httplib.h>
 #include <openssl/rand.h>
@@ -114,8 +115,6 @@ std::string make_session_token() {
 struct ServeServer::Impl {
     const Dispatcher& dispatcher;
     std::string token;
-    // The window's policy: the served page runs under the same rules as in the window.
-    const std::string page_policy = app_context::served_content_security_policy(app_context::built_in_hosts());
     httplib::Server server;
     int port = 0;
     // The shell facilities: no window here, native dialogs only where a display exists.
@@ -297,8 +296,11 @@ void ServeServer::Impl::serve_media(const std::string& encoded, httplib::Respons
 }
 
 void ServeServer::Impl::serve_ui(const httplib::Request& req, httplib::Response& res) {
-    // On every file of the page, not only the document: a worker runs under its script's policy.
-    res.set_header("Content-Security-Policy", page_policy);
+    // The window's policy, on every file of the page, not only the document: a worker runs
+    // under its script's policy. Read per request: the service's setting can change.
+    const auto service = settings::get_or(*dispatcher.states().app->pool, "server_base_url", "");
+    res.set_header("Content-Security-Policy",
+                   app_context::served_content_security_policy(app_context::hosts_for_service(service)));
     auto asset = embedded::find(req.path);
     if (!asset) {
         res.status = 404;

@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "services/settings.h"
 #include "shell/facilities/app_context.h"
 #include "shell/serve_server.h"
 #include "support/temp_dir.h"
@@ -210,8 +211,9 @@ TEST_F(Serve, RefusesCommandPostsFromAnotherOrigin) {
 // Every file of the page runs under the window's policy, and no other site may frame it;
 // media, command and refusal answers keep their own types, and no answer may be sniffed.
 TEST_F(Serve, PageCarriesTheWindowsPolicyAndNothingIsSniffed) {
-    const std::string policy = app_context::served_content_security_policy(app_context::built_in_hosts());
-    EXPECT_EQ(policy.rfind(app_context::content_security_policy(app_context::built_in_hosts()), 0), 0u) << policy;
+    const auto hosts = app_context::hosts_for_service(settings::builtin_server_base_url());
+    const std::string policy = app_context::served_content_security_policy(hosts);
+    EXPECT_EQ(policy.rfind(app_context::content_security_policy(hosts), 0), 0u) << policy;
     EXPECT_EQ(policy.substr(policy.rfind("; ")), "; frame-ancestors 'none'");
 
     auto index = client->Get("/", session(false));
@@ -251,6 +253,13 @@ TEST_F(Serve, PageCarriesTheWindowsPolicyAndNothingIsSniffed) {
         EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
         EXPECT_EQ(res->get_header_value("Content-Security-Policy"), c.page ? policy : "");
     }
+
+    // Pointed at another service, the page may show that service's media.
+    settings::set(*states.app->pool, "server_base_url", "http://127.0.0.1:40000/api");
+    const auto moved = client->Get("/", session(false))->get_header_value("Content-Security-Policy");
+    EXPECT_EQ(moved, app_context::served_content_security_policy(app_context::hosts_for_service("http://127.0.0.1:40000/api")));
+    EXPECT_NE(moved.find("img-src 'self' asset: http://asset.localhost data: blob: " + hosts.media + " http://127.0.0.1:40000;"),
+              std::string::npos) << moved;
 }
 
 TEST_F(Serve, RefusesRequestsWithoutSessionHostOrHeader) {
