@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
-import { artifactsDir, launchBrowser } from './browser.mjs';
+import { artifactsDir, launchBrowser, policyRefusals } from './browser.mjs';
 import { answerDialogs } from './dialogs.mjs';
 import { mediaFixtures } from './media.mjs';
 import { startServices } from './processes.mjs';
@@ -26,6 +26,7 @@ let invoke;
 let production;
 let prop;
 let media;
+let refused;
 
 const shot = (name) => page.screenshot({ path: join(artifactsDir(), `assets-${name}.png`) });
 const toast = (text, timeout = UI_MS) => page.getByRole('status').filter({ hasText: text }).first().waitFor({ timeout });
@@ -71,6 +72,7 @@ before(async () => {
   await invoke('shot_set_assets', { shotId: production.shot.id, picks: [{ asset_id: prop.id }] });
   browser = await launchBrowser();
   page = await browser.context.newPage();
+  refused = policyRefusals(page);
   dialogs = await answerDialogs(page);
   await signInOnPage(page, services.appUrl, account);
 });
@@ -193,6 +195,10 @@ describe('assets journey', () => {
       ['1', '0', '1', '1', '1'],
     );
     await shot('workbench');
+  });
+
+  it('showed everything of the service without a refusal of the page policy', () => {
+    assert.deepEqual(refused, []);
   });
 
   it('with the stand-in unreachable: uploads, AI descriptions, generation and voices fail and say so; crop and cutout still work', async () => {

@@ -42,10 +42,25 @@ export async function launchBrowser({ locale = 'zh-CN', offline = true, args = [
   };
 }
 
-/** The page's uncaught exceptions, from now on, in order. */
+/** Calls `report` with each report of a load or an action that the page's content security policy refused. */
+function onPolicyRefusal(page, report) {
+  page.on('console', (message) => {
+    if (message.type() === 'error' && message.text().includes('Content Security Policy')) report(message.text());
+  });
+}
+
+/** What the page's content security policy refused, from now on, in order. */
+export function policyRefusals(page) {
+  const refused = [];
+  onPolicyRefusal(page, (text) => refused.push(text));
+  return refused;
+}
+
+/** The page's uncaught exceptions and its policy's refusals, from now on, in order. */
 export function pageErrors(page) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
+  onPolicyRefusal(page, (text) => errors.push(text));
   return errors;
 }
 

@@ -38,17 +38,31 @@ after(async () => {
 
 describe('the browser harness', () => {
   it('keeps the browser offline but for this machine', async () => {
+    // From a page of no policy: the app's own policy would refuse these requests before they
+    // reach the network, and the check is that the browser itself cannot leave the machine.
+    const bare = await browser.context.newPage();
+    const reasons = new Map();
+    bare.on('requestfailed', (request) => reasons.set(request.url(), request.failure()?.errorText));
     const earlier = browser.blocked.length;
-    const reached = await page.evaluate(async () => {
+    const outside = ['https://example.com/', 'http://203.0.113.7/'];
+    const reached = await bare.evaluate(async (urls) => {
       const attempt = (url) =>
         fetch(url, { mode: 'no-cors' }).then(
           () => 'reached',
           () => 'failed',
         );
-      return [await attempt('https://example.com/'), await attempt('http://203.0.113.7/'), await attempt('/')];
-    });
+      const results = [];
+      for (const url of urls) results.push(await attempt(url));
+      return results;
+    }, [...outside, new URL('/', services.appUrl).href]);
+    await bare.close();
     assert.deepEqual(reached, ['failed', 'failed', 'reached']);
-    assert.deepEqual(browser.blocked.slice(earlier), ['https://example.com/', 'http://203.0.113.7/']);
+    assert.deepEqual(browser.blocked.slice(earlier), outside);
+    // Refused by the browser's dead-end proxy, not by a missing route or name on this machine.
+    assert.deepEqual(
+      outside.map((url) => reasons.get(url)),
+      outside.map(() => 'net::ERR_PROXY_CONNECTION_FAILED'),
+    );
   });
 
   it('answers the native dialogs in order, dismisses the rest and keeps every call', async () => {

@@ -9,6 +9,7 @@
 #include "shell/facilities/reply.h"
 #include "shell/facilities/shell.h"
 #include "shell/loopback_port.h"
+#include "services/settings.h"
 #include "core/sha256.h"
 #include <httplib.h>
 #include <openssl/rand.h>
@@ -157,6 +158,8 @@ void ServeServer::Impl::routes() {
     server.set_keep_alive_timeout(5);
     server.set_read_timeout(std::chrono::seconds(3));
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        // Browsers must not guess another type than the one each answer names.
+        res.set_header("X-Content-Type-Options", "nosniff");
         if (over_ceiling) {
             res.status = 503;
             res.set_header("Connection", "close");
@@ -293,13 +296,17 @@ void ServeServer::Impl::serve_media(const std::string& encoded, httplib::Respons
 }
 
 void ServeServer::Impl::serve_ui(const httplib::Request& req, httplib::Response& res) {
+    // The window's policy, on every file of the page, not only the document: a worker runs
+    // under its script's policy. Read per request: the service's setting can change.
+    const auto service = settings::get_or(*dispatcher.states().app->pool, "server_base_url", "");
+    res.set_header("Content-Security-Policy",
+                   app_context::served_content_security_policy(app_context::hosts_for_service(service)));
     auto asset = embedded::find(req.path);
     if (!asset) {
         res.status = 404;
         res.set_content("not found", "text/plain; charset=utf-8");
         return;
     }
-    res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Content-Encoding", "gzip");
     res.set_header("Cache-Control", req.path.rfind("/assets/", 0) == 0 ? "max-age=31536000, immutable" : "no-cache");
     // A sized provider: the server compresses plain bodies itself, and these are compressed already.

@@ -1,4 +1,6 @@
 #include "app/startup.h"
+#include "services/settings.h"
+#include "shell/facilities/app_context.h"
 #include "shell/serve_server.h"
 #include "support/temp_dir.h"
 #include <httplib.h>
@@ -206,11 +208,58 @@ TEST_F(Serve, RefusesCommandPostsFromAnotherOrigin) {
     }
 }
 
-// Browsers must not guess another type for what the server sends.
-TEST_F(Serve, PageForbidsTypeSniffing) {
-    auto page = client->Get("/", session(false));
-    ASSERT_EQ(page->status, 200);
-    EXPECT_EQ(page->get_header_value("X-Content-Type-Options"), "nosniff");
+// Every file of the page runs under the window's policy, and no other site may frame it;
+// media, command and refusal answers keep their own types, and no answer may be sniffed.
+TEST_F(Serve, PageCarriesTheWindowsPolicyAndNothingIsSniffed) {
+    const auto hosts = app_context::hosts_for_service(settings::builtin_server_base_url());
+    const std::string policy = app_context::served_content_security_policy(hosts);
+    EXPECT_EQ(policy.rfind(app_context::content_security_policy(hosts), 0), 0u) << policy;
+    EXPECT_EQ(policy.substr(policy.rfind("; ")), "; frame-ancestors 'none'");
+
+    auto index = client->Get("/", session(false));
+    ASSERT_EQ(index->status, 200);
+    const auto script_at = index->body.find("src=\"/assets/") + 5;
+    const std::string script = index->body.substr(script_at, index->body.find('"', script_at) - script_at);
+    const auto media = states.app->media_store->root();
+    std::filesystem::create_directories(media / "p");
+    { std::ofstream(media / "p" / "shot.png", std::ios::binary) << "\x89PNG\r\n\x1a\n"; }
+    const std::string picture = "/asset" + encode_path((media / "p" / "shot.png").string());
+
+    const struct {
+        std::string path;
+        bool post;
+        bool session;
+        int status;
+        const char* type;  // how the answer's content type begins
+        bool page;         // a file of the page, under its policy
+    } cases[] = {
+        {"/", false, true, 200, "text/html", true},
+        {"/index.html", false, true, 200, "text/html", true},
+        {script, false, true, 200, "text/javascript", true},
+        {"/favicon.png", false, true, 200, "image/png", true},
+        {"/no-such-page.html", false, true, 404, "text/plain", true},
+        {picture, false, true, 200, "image/png", false},
+        {"/ipc/shot_list", true, true, 200, "application/json", false},
+        {"/ipc/no_such_command", true, true, 400, "text/plain", false},
+        {"/", false, false, 403, "text/plain", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto res = c.post ? client->Post(c.path.c_str(), session(), R"({"text":"t"})", "application/json")
+                          : client->Get(c.path.c_str(), c.session ? session(false) : httplib::Headers{});
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status);
+        EXPECT_EQ(res->get_header_value("Content-Type").rfind(c.type, 0), 0u) << res->get_header_value("Content-Type");
+        EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
+        EXPECT_EQ(res->get_header_value("Content-Security-Policy"), c.page ? policy : "");
+    }
+
+    // Pointed at another service, the page may show that service's media.
+    settings::set(*states.app->pool, "server_base_url", "http://127.0.0.1:40000/api");
+    const auto moved = client->Get("/", session(false))->get_header_value("Content-Security-Policy");
+    EXPECT_EQ(moved, app_context::served_content_security_policy(app_context::hosts_for_service("http://127.0.0.1:40000/api")));
+    EXPECT_NE(moved.find("img-src 'self' asset: http://asset.localhost data: blob: " + hosts.media + " http://127.0.0.1:40000;"),
+              std::string::npos) << moved;
 }
 
 TEST_F(Serve, RefusesRequestsWithoutSessionHostOrHeader) {

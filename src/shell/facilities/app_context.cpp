@@ -1,5 +1,7 @@
 #include "shell/facilities/app_context.h"
 #include "shell/updater/minisign.h"
+#include <algorithm>
+#include <regex>
 
 // Deployment values, set by the build options of src/shell/desktop/CMakeLists.txt.
 #if !defined(VELMORA_MEDIA_ORIGIN) || !defined(VELMORA_CUTOUT_CDN) || !defined(VELMORA_CUTOUT_DOMAIN) || \
@@ -21,8 +23,24 @@ std::string content_security_policy(const PolicyHosts& h) {
            "style-src 'self' 'unsafe-inline'";
 }
 
+std::string served_content_security_policy(const PolicyHosts& h) {
+    return content_security_policy(h) + "; frame-ancestors 'none'";
+}
+
 const PolicyHosts& built_in_hosts() {
     static const PolicyHosts hosts{VELMORA_MEDIA_ORIGIN, VELMORA_CUTOUT_CDN, VELMORA_CUTOUT_DOMAIN};
+    return hosts;
+}
+
+PolicyHosts hosts_for_service(std::string_view service_url) {
+    // Strict on purpose: the origin goes into a header, so no character may end a source or a directive.
+    static const std::regex plain_origin(R"(^(https?://[A-Za-z0-9.-]+(:[0-9]{1,5})?)(/.*)?$)", std::regex::icase);
+    PolicyHosts hosts = built_in_hosts();
+    std::match_results<std::string_view::const_iterator> match;
+    if (!std::regex_match(service_url.begin(), service_url.end(), match, plain_origin)) return hosts;
+    std::string origin = match[1].str();
+    std::transform(origin.begin(), origin.end(), origin.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (origin != hosts.media) hosts.media += " " + origin;
     return hosts;
 }
 

@@ -14,16 +14,23 @@ inline constexpr const char* kOrigin = "velmora://localhost";
 
 // The outside hosts the policy names, as origins ("https://cdn.example.com").
 struct PolicyHosts {
-    std::string media;          // the media CDN serving generated images and videos
+    std::string media;          // the media CDN serving generated images and videos (origins, space-separated)
     std::string cutout_cdn;     // the background-removal vendor's CDN
     std::string cutout_domain;  // the vendor's domain; every subdomain of it over https
 };
 
 // The one content security policy of the window.
 std::string content_security_policy(const PolicyHosts& hosts);
+// The same policy for the pages `velmora serve` hands to a browser, where any other site
+// could try to frame them: it also forbids every frame ancestor.
+std::string served_content_security_policy(const PolicyHosts& hosts);
 
 // The hosts and the update settings this build was configured with.
 const PolicyHosts& built_in_hosts();
+// The built-in hosts for a page whose cloud service is `service_url` (the "server_base_url"
+// setting): a service other than the built-in one, such as a stand-in, serves its media from
+// its own origin, which then joins the media hosts. A URL that is no plain http(s) origin adds nothing.
+PolicyHosts hosts_for_service(std::string_view service_url);
 // Throws std::runtime_error when the configured update key cannot be read.
 updater::Config updater_config(const std::filesystem::path& app_dir);
 }  // namespace app_context
