@@ -12,13 +12,11 @@ class RecordingWorker {
   postMessage(request: { id: number; dataUrl: string }) {
     this.requests.push(request);
   }
-  answer(id: number, image: Blob) {
-    this.onmessage?.({ data: { id, image } });
+  answer(id: number, dataUrl: string) {
+    this.onmessage?.({ data: { id, dataUrl } });
   }
   terminate() {}
 }
-
-const png = (text: string) => new Blob([text], { type: 'image/png' });
 
 describe('removeBackground', () => {
   beforeEach(() => {
@@ -45,10 +43,10 @@ describe('removeBackground', () => {
     expect(RecordingWorker.made).toHaveLength(1);
     expect(worker.requests.map((r) => r.id)).toEqual([1, 2]);
 
-    const cut = png('cut a');
+    const cut = 'data:image/png;base64,Y3V0IGE=';
     worker.answer(1, cut);
     await expect(retry).resolves.toBe(cut);
-    worker.answer(2, png('cut b'));
+    worker.answer(2, 'data:image/png;base64,Y3V0IGI=');
     await other;
 
     // Once a run has ended, the same image is cut out afresh.

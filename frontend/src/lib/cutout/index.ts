@@ -1,4 +1,5 @@
 import type { CutoutReply, CutoutRequest } from './cutout.worker';
+import files from './cutoutFiles.json';
 
 /**
  * A run that takes longer has failed for its caller. The worker goes on (loading the model is
@@ -7,14 +8,11 @@ import type { CutoutReply, CutoutRequest } from './cutout.worker';
  */
 export const CUTOUT_TIMEOUT_MS = 60_000;
 
-/** Where the model and runtime files are served, beside the application, on the page's own origin. */
-export const CUTOUT_FILES_PATH = '/bgremoval/';
-
 let worker: Worker | null = null;
 let nextId = 1;
-const pending = new Map<number, { resolve: (image: Blob) => void; reject: (err: Error) => void }>();
+const pending = new Map<number, { resolve: (image: string) => void; reject: (err: Error) => void }>();
 /** Runs still going in the worker, by their image. */
-const running = new Map<string, Promise<Blob>>();
+const running = new Map<string, Promise<string>>();
 
 function stopWorker(reason: Error): void {
   worker?.terminate();
@@ -29,7 +27,7 @@ function startWorker(): Worker {
     const waiting = pending.get(data.id);
     pending.delete(data.id);
     if ('error' in data) waiting?.reject(new Error(data.error));
-    else waiting?.resolve(data.image);
+    else waiting?.resolve(data.dataUrl);
   };
   started.onerror = (event) => {
     event.preventDefault();
@@ -38,11 +36,11 @@ function startWorker(): Worker {
   return started;
 }
 
-function runInWorker(dataUrl: string): Promise<Blob> {
+function runInWorker(dataUrl: string): Promise<string> {
   worker ??= startWorker();
   const id = nextId++;
-  const request: CutoutRequest = { id, dataUrl, publicPath: new URL(CUTOUT_FILES_PATH, location.href).href };
-  const result = new Promise<Blob>((resolve, reject) => pending.set(id, { resolve, reject }));
+  const request: CutoutRequest = { id, dataUrl, filesUrl: new URL(files.path, location.href).href };
+  const result = new Promise<string>((resolve, reject) => pending.set(id, { resolve, reject }));
   worker.postMessage(request);
   return result;
 }
@@ -54,11 +52,11 @@ function withTimeout<T>(work: Promise<T>, timeoutMs: number): Promise<T> {
 }
 
 /**
- * The image (a base64 data URL) with its background made transparent, as a PNG of the same
- * size. The worker (and with it the model and the runtime) is started on the first call only.
+ * The image (a base64 data URL) with its background made transparent, as a PNG data URL of the
+ * same size. The worker (and with it the model and the runtime) is started on the first call only.
  * A call while a run of the same image is going waits for that run.
  */
-export function removeBackground(dataUrl: string, timeoutMs = CUTOUT_TIMEOUT_MS): Promise<Blob> {
+export function removeBackground(dataUrl: string, timeoutMs = CUTOUT_TIMEOUT_MS): Promise<string> {
   let run = running.get(dataUrl);
   if (!run) {
     run = runInWorker(dataUrl);

@@ -2,7 +2,7 @@ import { useCallback, useState } from 'react';
 import type { Area } from 'react-easy-crop';
 import { t } from '../../../i18n/useT';
 import { removeBackground } from '../../../lib/cutout';
-import { blobToDataUrl, cropToDataUrl } from '../../../lib/image';
+import { cropToDataUrl } from '../../../lib/image';
 import { toUploadPng } from '../../../lib/imageUpload';
 import { showToast } from '../../../stores/toast';
 import { INITIAL_RATIO, uploadName } from './imageEditorModel';
@@ -54,9 +54,7 @@ export function useImageEditor(initialImage: string | undefined, onDone: (result
     () =>
       runBusy(async () => {
         if (!image) return;
-        const result = await removeBackground(image)
-          .then(blobToDataUrl)
-          .catch(() => null);
+        const result = await removeBackground(image).catch(() => null);
         if (!result) {
           showToast(t('imgedit.cutoutFail'), 'error');
           return;
