@@ -1,22 +1,21 @@
 // Background removal off the page's thread: the salient-object model U²-Netp, run by the
 // WebAssembly build of onnxruntime. Decoding, scaling, inference and PNG encoding all happen
-// here; the page only hands over the image and takes the result. The model stays loaded between runs.
+// here; the page only hands over the image and shows the resulting Blob. The model stays loaded between runs.
 import * as ort from 'onnxruntime-web/wasm';
-import { blobToDataUrl } from '../image';
 import { base64ToBytes } from '../imageCheck';
 import { applyMask, MODEL_SIZE, toMaskImage, toModelInput } from './cutoutPixels';
 import files from './cutoutFiles.json';
 
 export interface CutoutRequest {
   id: number;
-  /** The image as a base64 data URL. */
-  dataUrl: string;
+  /** The image: a base64 data URL, or an earlier result. */
+  image: string | Blob;
   /** Where the model and runtime files are served: the page's own origin. */
   filesUrl: string;
 }
 
-/** The result as a PNG data URL of the image's own size. */
-export type CutoutReply = { id: number; dataUrl: string } | { id: number; error: string };
+/** The result: a PNG of the image's own size. */
+export type CutoutReply = { id: number; image: Blob } | { id: number; error: string };
 
 let session: Promise<ort.InferenceSession> | null = null;
 
@@ -47,14 +46,18 @@ async function predictMask(image: ImageBitmap, filesUrl: string): Promise<Uint8C
   return toMaskImage(outputs[model.outputNames[0]].data as Float32Array);
 }
 
-async function cutout({ dataUrl, filesUrl }: CutoutRequest): Promise<string> {
+function dataUrlToBlob(dataUrl: string): Blob {
   const [head, base64] = dataUrl.split(',', 2);
   const type = /^data:([^;]+)/.exec(head)?.[1] ?? 'image/png';
-  const image = await createImageBitmap(new Blob([base64ToBytes(base64 ?? '')], { type }));
+  return new Blob([base64ToBytes(base64 ?? '')], { type });
+}
+
+async function cutout(request: CutoutRequest): Promise<Blob> {
+  const image = await createImageBitmap(typeof request.image === 'string' ? dataUrlToBlob(request.image) : request.image);
   try {
     const { width, height } = image;
     const mask = context(MODEL_SIZE, MODEL_SIZE);
-    mask.putImageData(new ImageData(await predictMask(image, filesUrl), MODEL_SIZE, MODEL_SIZE), 0, 0);
+    mask.putImageData(new ImageData(await predictMask(image, request.filesUrl), MODEL_SIZE, MODEL_SIZE), 0, 0);
     // The mask scaled up to the image's own size.
     const scaled = context(width, height);
     scaled.imageSmoothingQuality = 'high';
@@ -64,8 +67,7 @@ async function cutout({ dataUrl, filesUrl }: CutoutRequest): Promise<string> {
     const pixels = result.getImageData(0, 0, width, height);
     applyMask(pixels.data, scaled.getImageData(0, 0, width, height).data);
     result.putImageData(pixels, 0, 0);
-    const png = await result.canvas.convertToBlob({ type: 'image/png' });
-    return await blobToDataUrl(png);
+    return await result.canvas.convertToBlob({ type: 'image/png' });
   } finally {
     image.close();
   }
@@ -74,7 +76,7 @@ async function cutout({ dataUrl, filesUrl }: CutoutRequest): Promise<string> {
 self.onmessage = async ({ data }: MessageEvent<CutoutRequest>) => {
   let reply: CutoutReply;
   try {
-    reply = { id: data.id, dataUrl: await cutout(data) };
+    reply = { id: data.id, image: await cutout(data) };
   } catch (err) {
     reply = { id: data.id, error: err instanceof Error ? err.message : String(err) };
   }

@@ -1,7 +1,7 @@
-import { useCallback, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import type { Area } from 'react-easy-crop';
 import { t } from '../../../i18n/useT';
-import { removeBackground } from '../../../lib/cutout';
+import { releaseCutout, removeBackground } from '../../../lib/cutout';
 import { cropToDataUrl } from '../../../lib/image';
 import { toUploadPng } from '../../../lib/imageUpload';
 import { showToast } from '../../../stores/toast';
@@ -26,6 +26,8 @@ export function useImageEditor(initialImage: string | undefined, onDone: (result
   const [isCutout, setIsCutout] = useState(false);
 
   const checked = useCheckedImage();
+  // A cutout is let go once the editor shows another image or closes.
+  useEffect(() => () => releaseCutout(image), [image]);
 
   const take = useCallback((accepted: AcceptedImage | undefined) => {
     if (!accepted) return;
