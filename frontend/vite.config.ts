@@ -1,5 +1,4 @@
 import { defineConfig, type HtmlTagDescriptor, type Plugin } from 'vite';
-import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 
@@ -29,15 +28,27 @@ function preloadSignIn(): Plugin {
   };
 }
 
+/**
+ * onnxruntime's bundle names its WebAssembly build as a file beside itself, which the build would
+ * copy into dist/ and so into the program. The cutout worker points the runtime at the copy
+ * installed beside the program instead, so the build leaves that name alone.
+ */
+function keepRuntimeOutsideBundle(): Plugin {
+  return {
+    name: 'velmora-keep-ort-wasm-outside',
+    enforce: 'pre',
+    transform: {
+      filter: { id: /onnxruntime-web\/dist\/[^/]+\.mjs$/ },
+      handler: (code) => code.replaceAll('new URL("ort-wasm', 'new URL(/* @vite-ignore */ "ort-wasm'),
+    },
+  };
+}
+
 export default defineConfig({
   plugins: [react(), tailwindcss(), preloadSignIn()],
   // The native side serves dist/ from its own origin (velmora://localhost or the loopback server).
   base: '/',
-  resolve: {
-    // The background-removal library's array helper compiles code at run time, which the page's
-    // content security policy refuses; a plain implementation of the part it uses stands in.
-    alias: [{ find: /^ndarray$/, replacement: fileURLToPath(new URL('./src/lib/cutout/ndarray.ts', import.meta.url)) }],
-  },
+  worker: { plugins: () => [keepRuntimeOutsideBundle()] },
   server: { port: 1420, strictPort: true },
   build: {
     outDir: 'dist',

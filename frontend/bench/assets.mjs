@@ -77,6 +77,7 @@ async function cutoutTimes(page, dialogs, projectId, imagePath) {
     // The previous run's toast must be gone, or it would be read as this run's outcome.
     await page.getByRole('status').filter({ hasText: /抠图/ }).first().waitFor({ state: 'detached', timeout: 15_000 });
     await watchLongTasks(page);
+    await page.evaluate(() => (window.__shown = document.querySelector('[data-crop-area] img')?.src));
     const start = Date.now();
     await editor.getByRole('button', { name: 'AI 抠图' }).click();
     const outcome = await page
@@ -84,10 +85,16 @@ async function cutoutTimes(page, dialogs, projectId, imagePath) {
       .filter({ hasText: /抠图完成|抠图失败/ })
       .first()
       .innerText({ timeout: 180_000 });
+    const ms = Date.now() - start;
+    const ok = outcome.includes('完成');
+    // The block that counts includes showing the result: the editor's image replaced and decoded.
+    if (ok) await page.waitForFunction(() => document.querySelector('[data-crop-area] img')?.src !== window.__shown);
+    await page.evaluate(() => document.querySelector('[data-crop-area] img')?.decode());
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     results.push({
       run: run === 0 ? 'cold' : 'loaded',
-      ms: Date.now() - start,
-      ok: outcome.includes('完成'),
+      ms,
+      ok,
       longestBlockMs: Math.round(await page.evaluate(() => window.__longest)),
     });
     await editor.getByRole('button', { name: '取消' }).click();

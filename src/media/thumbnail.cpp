@@ -1,5 +1,6 @@
 #include "core/text.h"
 #include "db/ids.h"
+#include "media/image_fit.h"
 #include "media/media_store.h"
 #include "shell/facilities/process.h"
 #include "thumbs/thumb_module.h"
@@ -9,21 +10,24 @@
 namespace fs = std::filesystem;
 
 namespace {
-using RenderThumb = decltype(&velmora_render_thumb);
-
 // The thumbnailer module, loaded once: beside the executable, else where the build put it.
-RenderThumb render_thumb() {
-    static RenderThumb render = nullptr;
+void* thumbs_module() {
+    static void* module = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
         for (const fs::path& dir : {facilities::executable_path().parent_path(), fs::path(VELMORA_MODULE_DIR)}) {
-            void* module = ::dlopen((dir / "velmora-thumbs.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!module) continue;
-            render = reinterpret_cast<RenderThumb>(::dlsym(module, "velmora_render_thumb"));
-            if (render) return;
+            module = ::dlopen((dir / "velmora-thumbs.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (module) return;
         }
     });
-    return render;
+    return module;
+}
+
+// One of the module's entry points, declared in thumbs/thumb_module.h; null without the module.
+template <typename Entry>
+Entry thumbs_entry(const char* name) {
+    void* module = thumbs_module();
+    return reinterpret_cast<Entry>(module ? ::dlsym(module, name) : nullptr);
 }
 
 // The loader family an extension promises; the data must match it.
@@ -43,7 +47,7 @@ std::optional<std::string> MediaStore::make_image_thumb(std::string_view relativ
         std::string ext = text::to_lower_ascii(source.extension().string());
         if (!ext.empty()) ext.erase(0, 1);
         const char* family = loader_for(ext);
-        const RenderThumb render = render_thumb();
+        const auto render = thumbs_entry<decltype(&velmora_render_thumb)>("velmora_render_thumb");
         if (!family || !render) return std::nullopt;
 
         const fs::path dir = root() / "thumbs";
@@ -56,4 +60,11 @@ std::optional<std::string> MediaStore::make_image_thumb(std::string_view relativ
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+std::optional<fs::path> media::scaled_copy(const fs::path& source, int max_side, const fs::path& destination_stem) {
+    const auto fit = thumbs_entry<decltype(&velmora_fit_image)>("velmora_fit_image");
+    const char* suffix = fit ? fit(source.c_str(), max_side, destination_stem.c_str()) : nullptr;
+    if (!suffix || !*suffix) return std::nullopt;
+    return fs::path(destination_stem.string() + suffix);
 }

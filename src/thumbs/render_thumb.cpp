@@ -1,4 +1,4 @@
-// velmora-thumbs: the image thumbnailer, a module loaded on the first thumbnail so the
+// velmora-thumbs: the image thumbnailer and scaler, a module loaded on first use so the
 // application starts without libvips and its many codec libraries.
 #include "thumbs/thumb_module.h"
 #include <vips/vips8>
@@ -27,6 +27,16 @@ std::string lower(std::string text) {
 }
 
 int scaled(int side, double factor) { return std::max(1, static_cast<int>(std::lround(side * factor))); }
+
+// `source` shrunk on load to exactly `width` × `height`, pixels as stored (no turn by EXIF
+// orientation, which stays in the metadata of a copy).
+vips::VImage shrunk(const char* source, int width, int height, bool keep_orientation) {
+    return vips::VImage::thumbnail(source, width,
+                                   vips::VImage::option()
+                                       ->set("height", height)
+                                       ->set("size", VIPS_SIZE_FORCE)
+                                       ->set("no_rotate", keep_orientation));
+}
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int velmora_render_thumb(const char* source, const char* family,
@@ -44,9 +54,7 @@ extern "C" __attribute__((visibility("default"))) int velmora_render_thumb(const
         auto header = vips::VImage::new_from_file(source, vips::VImage::option()->set("access", "sequential"));
         const int w = header.width(), h = header.height();
         const double factor = std::min(static_cast<double>(kThumbBox) / w, static_cast<double>(kThumbBox) / h);
-        auto thumb = vips::VImage::thumbnail(
-            source, scaled(w, factor),
-            vips::VImage::option()->set("height", scaled(h, factor))->set("size", VIPS_SIZE_FORCE));
+        auto thumb = shrunk(source, scaled(w, factor), scaled(h, factor), false);
         thumb = thumb.colourspace(VIPS_INTERPRETATION_sRGB);
         if (thumb.has_alpha()) thumb = thumb.flatten();
         thumb = thumb.cast(VIPS_FORMAT_UCHAR);
@@ -55,5 +63,37 @@ extern "C" __attribute__((visibility("default"))) int velmora_render_thumb(const
     } catch (const std::exception&) {
         vips_error_clear();
         return 0;
+    }
+}
+
+extern "C" __attribute__((visibility("default"))) const char* velmora_fit_image(const char* source, int max_side,
+                                                                                const char* destination_stem) {
+    try {
+        ensure_vips();
+        const char* found = vips_foreign_find_load(source);
+        if (!found) {
+            vips_error_clear();
+            return nullptr;
+        }
+        const std::string loader = lower(found);
+        auto header = vips::VImage::new_from_file(source, vips::VImage::option()->set("access", "sequential"));
+        const int w = header.width(), h = header.height();
+        if (std::max(w, h) <= max_side) return "";
+        const double factor = static_cast<double>(max_side) / std::max(w, h);
+        auto copy = shrunk(source, scaled(w, factor), scaled(h, factor), true);
+        const std::string stem = destination_stem;
+        if (loader.find("jpeg") != std::string::npos) {
+            copy.jpegsave((stem + ".jpg").c_str(), vips::VImage::option()->set("Q", 92));
+            return ".jpg";
+        }
+        if (loader.find("webp") != std::string::npos) {
+            copy.webpsave((stem + ".webp").c_str(), vips::VImage::option()->set("Q", 92));
+            return ".webp";
+        }
+        copy.pngsave((stem + ".png").c_str());
+        return ".png";
+    } catch (const std::exception&) {
+        vips_error_clear();
+        return nullptr;
     }
 }

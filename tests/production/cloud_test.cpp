@@ -1,4 +1,5 @@
 #include "cloud/base64.h"
+#include "commands/shared_production/file_bytes.h"
 #include "production_fixture.h"
 #include "secure/tokens.h"
 #include "services/settings.h"
@@ -182,6 +183,63 @@ TEST_F(WithCloud, ImageUploadAndRemoteImageData) {
     // Downloads never carry the account's token.
     for (const auto& e : cloud().journal())
         if (e["method"] == "GET") EXPECT_EQ(e["token"], nullptr) << e["path"];
+}
+
+// An image's type ("png", "jpeg", "gif") and size, read from its header.
+struct ImageHeader {
+    std::string type;
+    int width = 0, height = 0;
+    bool operator==(const ImageHeader&) const = default;
+};
+
+ImageHeader read_header(const std::string& b) {
+    const auto u = [&](size_t i) { return static_cast<unsigned char>(b.at(i)); };
+    const auto be16 = [&](size_t i) { return u(i) << 8 | u(i + 1); };
+    if (b.starts_with("\x89PNG")) return {"png", be16(16) << 16 | be16(18), be16(20) << 16 | be16(22)};
+    if (b.starts_with("GIF8")) return {"gif", u(6) | u(7) << 8, u(8) | u(9) << 8};
+    if (!b.starts_with("\xFF\xD8")) return {};
+    // JPEG: the segments up to the first start of frame (any SOFn but DHT, JPG and DAC).
+    for (size_t at = 2; at + 9 < b.size(); at += 2 + be16(at + 2)) {
+        const int marker = u(at + 1);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return {"jpeg", be16(at + 7), be16(at + 5)};
+    }
+    return {"jpeg"};
+}
+
+TEST_F(WithCloud, ImagesLongerThanTheLimitAreUploadedAsAScaledCopy) {
+    TempDir user_files;
+    sign_in();
+    struct Case {
+        std::string file;
+        int width, height;
+        std::string arrives_as;
+        ImageHeader arrives;
+    };
+    const std::vector<Case> cases = {
+        {"wide.png", 5000, 2500, "wide.png", {"png", 4096, 2048}},
+        {"tall.jpg", 2500, 5000, "tall.jpg", {"jpeg", 2048, 4096}},
+        {"strip.gif", 5000, 100, "strip.png", {"png", 4096, 82}},
+        {"fits.png", 4096, 100, "fits.png", {"png", 4096, 100}},
+    };
+    for (const auto& c : cases) {
+        const auto file = user_files / c.file;
+        const auto made = test_support::run_command(
+            {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+             "testsrc2=s=" + std::to_string(c.width) + "x" + std::to_string(c.height) + ":r=1", "-frames:v", "1",
+             file.string()});
+        ASSERT_EQ(made.exit_code, 0) << made.output;
+        const std::string url = ok("upload_image_cloud", {{"filePath", file.string()}});
+        EXPECT_TRUE(url.ends_with("/" + c.arrives_as)) << url;
+        const Json upload = requests("POST", api(cloud(), "/v1/upload")).back();
+        EXPECT_EQ(upload["body"]["filename"], c.arrives_as);
+        // What the cloud stored, read back (the journal keeps only the start of a long body).
+        const auto sent = cloud::base64_decode(ok("fetch_image_data", {{"url", url}}).get<std::string>());
+        ASSERT_TRUE(sent) << c.file;
+        EXPECT_EQ(read_header(*sent), c.arrives) << c.file;
+        // An image that fits goes as it is.
+        if (c.width == c.arrives.width) EXPECT_EQ(*sent, read_whole_file(file)) << c.file;
+    }
 }
 
 TEST_F(WithCloud, FirstFrameIsUploadedForTheVideoRequest) {

@@ -1,12 +1,16 @@
 #include "cloud/base64.h"
 #include "cloud/cloud_client.h"
 #include "commands/asset/asset_commands.h"
+#include "commands/edit/private_temp_dir.h"
 #include "commands/shared_production/file_bytes.h"
 #include "core/path_guard.h"
+#include "media/image_fit.h"
 #include <array>
 
 namespace {
 constexpr uintmax_t kMaxLocalImageBytes = uintmax_t{64} << 20;
+// The longest side an uploaded image may have; a longer one goes as a scaled copy.
+constexpr int kUploadMaxSide = 4096;
 
 // PNG, JPEG, WebP or GIF by their first bytes: the page shows the answer as an image.
 bool looks_like_image(std::string_view head) {
@@ -32,5 +36,9 @@ OJson fetch_image_data(AppState& app, const std::string& url) {
 }
 
 OJson upload_image_cloud(AppState& app, const std::string& file_path) {
-    return CloudClient::from_settings(*app.pool).upload_image(path_guard::check_source(file_path));
+    const auto file = path_guard::check_source(file_path);
+    // The copy keeps the file's name (with its type's extension): the cloud shows it.
+    const edit::PrivateTempDir scratch(edit::kUploadDirPrefix);
+    const auto copy = media::scaled_copy(file, kUploadMaxSide, scratch.path() / file.stem());
+    return CloudClient::from_settings(*app.pool).upload_image(copy.value_or(file));
 }

@@ -33,6 +33,7 @@ private:
 // The prefixes of the directories this program makes there.
 inline constexpr const char* kSubtitleDirPrefix = "vm_sub_";
 inline constexpr const char* kAsrDirPrefix = "vm_asr_";
+inline constexpr const char* kUploadDirPrefix = "vm_up_";
 
 // Removes the directories of ours under the system's temporary directory that no process
 // holds any more and that were last changed over a minute ago (one just made is not locked yet).

@@ -1,4 +1,5 @@
 import type { CutoutReply, CutoutRequest } from './cutout.worker';
+import files from './cutoutFiles.json';
 
 /**
  * A run that takes longer has failed for its caller. The worker goes on (loading the model is
@@ -7,14 +8,17 @@ import type { CutoutReply, CutoutRequest } from './cutout.worker';
  */
 export const CUTOUT_TIMEOUT_MS = 60_000;
 
-/** Where the model and runtime files are served, beside the application, on the page's own origin. */
-export const CUTOUT_FILES_PATH = '/bgremoval/';
-
 let worker: Worker | null = null;
 let nextId = 1;
 const pending = new Map<number, { resolve: (image: Blob) => void; reject: (err: Error) => void }>();
 /** Runs still going in the worker, by their image. */
-const running = new Map<string, Promise<Blob>>();
+const running = new Map<string, Promise<string>>();
+/**
+ * Results, by the object URL that shows them. A result travels as a Blob (a reference, not a
+ * copy) and is shown through an object URL: a multi-megabyte data URL would be copied, parsed
+ * and decoded on the page's thread.
+ */
+const results = new Map<string, Blob>();
 
 function stopWorker(reason: Error): void {
   worker?.terminate();
@@ -38,13 +42,16 @@ function startWorker(): Worker {
   return started;
 }
 
-function runInWorker(dataUrl: string): Promise<Blob> {
+async function runInWorker(src: string): Promise<string> {
   worker ??= startWorker();
   const id = nextId++;
-  const request: CutoutRequest = { id, dataUrl, publicPath: new URL(CUTOUT_FILES_PATH, location.href).href };
+  const request: CutoutRequest = { id, image: results.get(src) ?? src, filesUrl: new URL(files.path, location.href).href };
   const result = new Promise<Blob>((resolve, reject) => pending.set(id, { resolve, reject }));
   worker.postMessage(request);
-  return result;
+  const image = await result;
+  const url = URL.createObjectURL(image);
+  results.set(url, image);
+  return url;
 }
 
 function withTimeout<T>(work: Promise<T>, timeoutMs: number): Promise<T> {
@@ -54,17 +61,24 @@ function withTimeout<T>(work: Promise<T>, timeoutMs: number): Promise<T> {
 }
 
 /**
- * The image (a base64 data URL) with its background made transparent, as a PNG of the same
- * size. The worker (and with it the model and the runtime) is started on the first call only.
- * A call while a run of the same image is going waits for that run.
+ * The image (a base64 data URL, or an earlier result) with its background made transparent, as
+ * the object URL of a PNG of the same size; `releaseCutout` lets it go. The worker (and with it
+ * the model and the runtime) is started on the first call only. A call while a run of the same
+ * image is going waits for that run.
  */
-export function removeBackground(dataUrl: string, timeoutMs = CUTOUT_TIMEOUT_MS): Promise<Blob> {
-  let run = running.get(dataUrl);
+export function removeBackground(src: string, timeoutMs = CUTOUT_TIMEOUT_MS): Promise<string> {
+  let run = running.get(src);
   if (!run) {
-    run = runInWorker(dataUrl);
-    running.set(dataUrl, run);
-    const forget = () => running.delete(dataUrl);
+    run = runInWorker(src);
+    running.set(src, run);
+    const forget = () => running.delete(src);
     run.then(forget, forget);
   }
   return withTimeout(run, timeoutMs);
+}
+
+/** Frees a result of `removeBackground` once nothing shows it; any other source is left alone. */
+export function releaseCutout(src: string | undefined): void {
+  if (!src || !results.delete(src)) return;
+  URL.revokeObjectURL(src);
 }

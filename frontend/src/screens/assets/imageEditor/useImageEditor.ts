@@ -1,8 +1,8 @@
-import { useCallback, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import type { Area } from 'react-easy-crop';
 import { t } from '../../../i18n/useT';
-import { removeBackground } from '../../../lib/cutout';
-import { blobToDataUrl, cropToDataUrl } from '../../../lib/image';
+import { releaseCutout, removeBackground } from '../../../lib/cutout';
+import { cropToDataUrl } from '../../../lib/image';
 import { toUploadPng } from '../../../lib/imageUpload';
 import { showToast } from '../../../stores/toast';
 import { INITIAL_RATIO, uploadName } from './imageEditorModel';
@@ -26,6 +26,8 @@ export function useImageEditor(initialImage: string | undefined, onDone: (result
   const [isCutout, setIsCutout] = useState(false);
 
   const checked = useCheckedImage();
+  // A cutout is let go once the editor shows another image or closes.
+  useEffect(() => () => releaseCutout(image), [image]);
 
   const take = useCallback((accepted: AcceptedImage | undefined) => {
     if (!accepted) return;
@@ -54,9 +56,7 @@ export function useImageEditor(initialImage: string | undefined, onDone: (result
     () =>
       runBusy(async () => {
         if (!image) return;
-        const result = await removeBackground(image)
-          .then(blobToDataUrl)
-          .catch(() => null);
+        const result = await removeBackground(image).catch(() => null);
         if (!result) {
           showToast(t('imgedit.cutoutFail'), 'error');
           return;

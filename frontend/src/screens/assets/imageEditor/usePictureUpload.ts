@@ -5,8 +5,8 @@ import { useCommand } from '../../../bridge/useCommand';
 import { IMAGE_FILTER } from './imageEditorModel';
 import { useCheckedImage } from './useCheckedImage';
 
-// The cloud copy is the file itself: the native side uploads pictures by path only, so one over
-// the upload size goes as it is (reference images, sent as data, are scaled down).
+// The native side uploads the file by its path; one longer than the upload size on its long side
+// goes as a copy it scales down, as reference images (sent as data) are here.
 const uploadPicture = (path: string) => assetApi.uploadImageCloud(path);
 
 /**
