@@ -3,30 +3,32 @@
 // the route painted within 500 ms of navigation, a clip drag at 16 ms a frame or less
 // (median), a zoom repainted within 50 ms, and edit_save of the 1,000 clips within 100 ms.
 //
-//   node bench/editor-timeline.mjs [--runs N]
+//   node bench/editor-timeline.mjs [--runs N] [--locked]
 //
-// Chromium runs with its frame rate unlocked, so that a frame lasts as long as its work does
-// (with vsync every frame would read 16.7 ms however little it did). Drag frames are those
-// between two requestAnimationFrame timestamps in which a pointer move was handled.
-import { mkdirSync, writeFileSync } from 'node:fs';
+// Headless Chromium ties requestAnimationFrame to a 60 Hz tick, so with vsync every frame reads
+// 16.7 ms however little it did: by default the bench runs it with the frame-rate limit off
+// (--disable-frame-rate-limit --disable-gpu-vsync), so that a frame lasts as long as its work
+// does; `--locked` keeps the limit, for comparison. The idle frame figure (frames with no input)
+// shows which of the two the browser ran with. Drag frames are those between two
+// requestAnimationFrame timestamps in which a pointer move was handled. Every figure is given as
+// min / median / max, with the machine's load average, since other work on it slows the page.
+import { loadavg } from 'node:os';
 import { signedInAccount, signInOnPage } from '../e2e/account.mjs';
 import { launchBrowser } from '../e2e/browser.mjs';
 import { mediaFixtures } from '../e2e/media.mjs';
 import { startServices } from '../e2e/processes.mjs';
 import { makeProject } from '../e2e/production.mjs';
+import { median, percentile, runsArg, writeResults } from './measure.mjs';
 
-const runsArg = process.argv.indexOf('--runs');
-const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 5;
+const RUNS = runsArg(5);
+const LOCKED = process.argv.includes('--locked');
 const TRACKS = 8;
 const CLIPS = 1000;
 const UNLOCKED_FRAMES = ['--disable-frame-rate-limit', '--disable-gpu-vsync'];
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-};
-const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))];
 const round = (ms) => Math.round(ms * 10) / 10;
+const spread = (values) => ({ min: round(Math.min(...values)), median: round(median(values)), max: round(Math.max(...values)) });
+const load = () => loadavg().map((l) => Math.round(l * 10) / 10);
 
 /** 1,000 clips over 8 tracks: four picture tracks, music, subtitles, captions and mosaics. */
 function timeline(video) {
@@ -70,6 +72,21 @@ function timeRoute(route) {
   });
 }
 
+/** In the page: the intervals of `count` frames in which nothing happened. */
+function idleFrames(count) {
+  return new Promise((resolve) => {
+    const frames = [];
+    let last = 0;
+    const frame = (now) => {
+      if (last) frames.push(now - last);
+      last = now;
+      if (frames.length < count) requestAnimationFrame(frame);
+      else resolve(frames);
+    };
+    requestAnimationFrame(frame);
+  });
+}
+
 /** In the page: records frames from now on, marking those in which a pointer move was handled. */
 function watchFrames() {
   const frames = [];
@@ -104,7 +121,8 @@ function timeZoom(name) {
 
 async function main() {
   const services = await startServices();
-  const browser = await launchBrowser({ args: UNLOCKED_FRAMES });
+  const browser = await launchBrowser({ args: LOCKED ? [] : UNLOCKED_FRAMES });
+  const loadBefore = load();
   try {
     const { invoke } = services;
     const project = await makeProject(invoke, { title: 'Bench timeline' });
@@ -137,6 +155,7 @@ async function main() {
       zooms.push(await page.evaluate(timeZoom, '缩小'));
     }
 
+    const idle = await page.evaluate(idleFrames, 120);
     await page.evaluate(watchFrames);
     const target = page.locator('[data-track="2"] [data-clip]').nth(3);
     const box = await target.boundingBox();
@@ -156,15 +175,16 @@ async function main() {
     const figures = {
       clips: CLIPS,
       tracks: TRACKS,
-      routePaintMs: { first: round(routes[0]), median: round(median(routes)) },
-      dragFrameMs: { median: round(median(frames)), p95: round(percentile(frames, 0.95)), frames: frames.length },
-      zoomRepaintMs: { median: round(median(zooms)), max: round(Math.max(...zooms)) },
-      editSaveMs: { median: round(median(saves)), max: round(Math.max(...saves)) },
+      frameRate: LOCKED ? 'locked' : 'unlocked',
+      load: { before: loadBefore, after: load() },
+      routePaintMs: { first: round(routes[0]), ...spread(routes) },
+      idleFrameMs: spread(idle),
+      dragFrameMs: { ...spread(frames), p95: round(percentile(frames, 95)), frames: frames.length },
+      zoomRepaintMs: spread(zooms),
+      editSaveMs: spread(saves),
     };
     console.log(JSON.stringify(figures, null, 2));
-    const out = new URL('./results/', import.meta.url).pathname;
-    mkdirSync(out, { recursive: true });
-    writeFileSync(`${out}editor-timeline.json`, JSON.stringify(figures, null, 2));
+    writeResults(LOCKED ? 'editor-timeline-locked' : 'editor-timeline', figures);
   } finally {
     await browser.close();
     await services.stop();

@@ -6,6 +6,7 @@ import {
   clipsInView,
   clipStrip,
   contentWidth,
+  framePaths,
   formatClock,
   rulerTicks,
   timelineLength,
@@ -77,9 +78,9 @@ describe('track area geometry', () => {
   });
 
   it('draws a tick every 5 s and four past the end', () => {
-    const ticks = rulerTicks(12, 40);
+    const ticks = rulerTicks(12);
     expect(ticks).toHaveLength(7);
-    expect(ticks[1]).toEqual({ x: 200, label: '00:05' });
+    expect(ticks[1]).toEqual({ at: 5, label: '00:05' });
     expect(ticks[6].label).toBe('00:30');
   });
 
@@ -105,6 +106,16 @@ describe('track area geometry', () => {
       [1, ['inside']],
     ]);
     expect(visibleRange(0, 800, 92, 40).from).toBe(0);
+  });
+});
+
+describe('framePaths', () => {
+  it('lists each picture clip’s file once, and no sound or overlay', () => {
+    const drawn = new Map([
+      [0, [clip('a', 0, 0, 2), clip('b', 0, 2, 2, { file_path: 'upload/a.mp4' }), clip('c', 0, 4, 2, { file_path: '' })]],
+      [1, [clip('m', 1, 0, 9, { kind: 'audio' }), overlay('s', 'subtitle', 1, 0, 1), clip('d', 1, 3, 1)]],
+    ]);
+    expect(framePaths(drawn)).toEqual(['upload/a.mp4', 'upload/d.mp4']);
   });
 });
 
