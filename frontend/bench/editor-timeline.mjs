@@ -5,12 +5,16 @@
 //
 //   node bench/editor-timeline.mjs [--runs N] [--locked]
 //
-// Headless Chromium ties requestAnimationFrame to a 60 Hz tick, so with vsync every frame reads
-// 16.7 ms however little it did: by default the bench runs it with the frame-rate limit off
-// (--disable-frame-rate-limit --disable-gpu-vsync), so that a frame lasts as long as its work
-// does; `--locked` keeps the limit, for comparison. The idle frame figure (frames with no input)
-// shows which of the two the browser ran with. Drag frames are those between two
-// requestAnimationFrame timestamps in which a pointer move was handled. Every figure is given as
+// Headless Chromium ties requestAnimationFrame to a 60 Hz tick, so every frame reads 16.7 ms
+// however little it did. The bench asks for the frame-rate limit off (--disable-frame-rate-limit
+// --disable-gpu-vsync; `--locked` leaves them out, for comparison), but Debian's Chromium 156
+// keeps the tick in headless mode all the same: the idle frame figure (frames with no input)
+// shows which the browser ran with. So a drag is measured twice: dragFrameMs, the intervals
+// between the requestAnimationFrame timestamps of the frames in which a pointer move was handled
+// (at least one tick), and dragFrameWorkMs, the time each such frame took to be produced, from
+// its timestamp to the end of its rendering (a message posted from its requestAnimationFrame
+// callback runs once style, layout and paint are done). Zoom is timed the same way: from the
+// click to the end of the first frame rendered with the new zoom. Every figure is given as
 // min / median / max, with the machine's load average, since other work on it slows the page.
 import { loadavg } from 'node:os';
 import { signedInAccount, signInOnPage } from '../e2e/account.mjs';
@@ -87,32 +91,43 @@ function idleFrames(count) {
   });
 }
 
-/** In the page: records frames from now on, marking those in which a pointer move was handled. */
+/**
+ * In the page: records the frames in which a pointer move was handled from now on, each by its
+ * interval since the frame before and by the time it took to render.
+ */
 function watchFrames() {
   const frames = [];
+  const work = [];
+  const rendered = new MessageChannel();
   let moved = false;
   let last = 0;
   window.addEventListener('pointermove', () => (moved = true), { capture: true });
+  rendered.port1.onmessage = (e) => work.push(performance.now() - e.data);
   const frame = (now) => {
-    if (last && moved) frames.push(now - last);
+    if (last && moved) {
+      frames.push(now - last);
+      rendered.port2.postMessage(now);
+    }
     moved = false;
     last = now;
     if (!window.__stopFrames) requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
-  window.__frames = frames;
+  window.__frames = { frames, work };
 }
 
-/** In the page: from a click on the zoom button to the frame after the track area changed. */
+/** In the page: from a click on the zoom button to the end of the first frame rendered with the new zoom. */
 function timeZoom(name) {
   return new Promise((resolve) => {
     const area = document.querySelector('[data-testid="track-area"] > div');
     const width = area.style.width;
     const button = [...document.querySelectorAll('button')].find((b) => b.title === name);
+    const rendered = new MessageChannel();
+    rendered.port1.onmessage = () => resolve(performance.now() - start);
     const start = performance.now();
     button.click();
     const check = () => {
-      if (area.style.width !== width) requestAnimationFrame(() => resolve(performance.now() - start));
+      if (area.style.width !== width) rendered.port2.postMessage(null);
       else requestAnimationFrame(check);
     };
     requestAnimationFrame(check);
@@ -167,7 +182,7 @@ async function main() {
       await page.mouse.move(x, y);
     }
     await page.mouse.up();
-    const frames = await page.evaluate(() => {
+    const { frames, work } = await page.evaluate(() => {
       window.__stopFrames = true;
       return window.__frames;
     });
@@ -180,6 +195,7 @@ async function main() {
       routePaintMs: { first: round(routes[0]), ...spread(routes) },
       idleFrameMs: spread(idle),
       dragFrameMs: { ...spread(frames), p95: round(percentile(frames, 95)), frames: frames.length },
+      dragFrameWorkMs: { ...spread(work), p95: round(percentile(work, 95)) },
       zoomRepaintMs: spread(zooms),
       editSaveMs: spread(saves),
     };
