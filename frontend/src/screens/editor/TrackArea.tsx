@@ -24,11 +24,12 @@ import { atTime, zoomScale } from './timeScale';
 import type { EditorLists } from './timelineTypes';
 import { transitionMarkers } from './transitionModel';
 import { useClipFrames } from './useClipFrames';
+import { useZoom, type ZoomStore } from './zoomStore';
 
 export interface TrackAreaProps {
   lists: EditorLists;
   locked: ReadonlySet<number>;
-  zoom: number;
+  zoomStore: ZoomStore;
   playhead: number;
   selected: string | null;
   mediaReady: boolean;
@@ -61,7 +62,8 @@ interface ActiveDrag {
  * drag moves one block until the pointer is released.
  */
 export function TrackArea(props: TrackAreaProps) {
-  const { lists, locked, zoom, playhead, selected, mediaReady, onSelect, onSeek, onEdit, onClipMenu, onTrackMenu } = props;
+  const { lists, locked, zoomStore, playhead, selected, mediaReady, onSelect, onSeek, onEdit, onClipMenu, onTrackMenu } = props;
+  const zoom = useZoom(zoomStore);
   const t = useT();
   const scroller = useRef<HTMLDivElement>(null);
   const content = useRef<HTMLDivElement>(null);
