@@ -12,6 +12,7 @@ import {
   clipsInView,
   contentWidth,
   framePaths,
+  keptRange,
   HEADER_WIDTH,
   ROW_HEIGHT,
   RULER_HEIGHT,
@@ -74,7 +75,11 @@ export function TrackArea(props: TrackAreaProps) {
   const rows = useMemo(() => tracksInDisplayOrder(lists.tracks), [lists.tracks]);
   const length = timelineLength(lists.clips);
   const width = contentWidth(length, zoom);
-  const range = visibleRange(view.left, view.width, HEADER_WIDTH, zoom);
+  // The range of clips drawn, kept over small zooms (see keptRange).
+  const needed = visibleRange(view.left, view.width, HEADER_WIDTH, zoom);
+  const [range, setRange] = useState(needed);
+  const kept = keptRange(range, needed);
+  if (kept !== range) setRange(kept);
   const drawn = clipsInView(lists.clips, range);
   const markers = useMemo(() => transitionMarkers(lists.clips), [lists.clips]);
   const frames = useClipFrames(framePaths(drawn), mediaReady);

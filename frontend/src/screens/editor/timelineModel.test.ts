@@ -7,6 +7,7 @@ import {
   clipStrip,
   contentWidth,
   framePaths,
+  keptRange,
   formatClock,
   rulerTicks,
   timelineLength,
@@ -106,6 +107,18 @@ describe('track area geometry', () => {
       [1, ['inside']],
     ]);
     expect(visibleRange(0, 800, 92, 40).from).toBe(0);
+  });
+});
+
+describe('keptRange', () => {
+  const drawn = { from: 10, to: 70 };
+  it.each([
+    ['zoomed in: the drawn range still covers, kept', { from: 17, to: 63 }, drawn],
+    ['zoomed far in: more than twice as long, given up', { from: 30, to: 50 }, { from: 30, to: 50 }],
+    ['scrolled past its end', { from: 20, to: 80 }, { from: 20, to: 80 }],
+    ['zoomed out beyond it', { from: 0, to: 90 }, { from: 0, to: 90 }],
+  ])('%s', (_, needed, expected) => {
+    expect(keptRange(drawn, needed)).toEqual(expected);
   });
 });
 

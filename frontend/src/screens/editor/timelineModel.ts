@@ -130,6 +130,15 @@ export function visibleRange(scrollLeft: number, viewWidth: number, offset: numb
   };
 }
 
+/**
+ * The range to draw: the one drawn now while it still covers `needed` and is at most twice as
+ * long, so that zooming in and back out mounts no clip anew; else `needed`.
+ */
+export function keptRange(drawn: { from: number; to: number }, needed: { from: number; to: number }): { from: number; to: number } {
+  const covers = drawn.from <= needed.from && drawn.to >= needed.to;
+  return covers && drawn.to - drawn.from <= 2 * (needed.to - needed.from) ? drawn : needed;
+}
+
 /** Each track's clips in list order, drawn only where they meet the range. */
 export function clipsInView(clips: readonly EditClip[], range: { from: number; to: number }): Map<number, EditClip[]> {
   const byTrack = new Map<number, EditClip[]>();
