@@ -3,30 +3,36 @@
 // the route painted within 500 ms of navigation, a clip drag at 16 ms a frame or less
 // (median), a zoom repainted within 50 ms, and edit_save of the 1,000 clips within 100 ms.
 //
-//   node bench/editor-timeline.mjs [--runs N]
+//   node bench/editor-timeline.mjs [--runs N] [--locked]
 //
-// Chromium runs with its frame rate unlocked, so that a frame lasts as long as its work does
-// (with vsync every frame would read 16.7 ms however little it did). Drag frames are those
-// between two requestAnimationFrame timestamps in which a pointer move was handled.
-import { mkdirSync, writeFileSync } from 'node:fs';
+// Headless Chromium ties requestAnimationFrame to a 60 Hz tick, so every frame reads 16.7 ms
+// however little it did. The bench asks for the frame-rate limit off (--disable-frame-rate-limit
+// --disable-gpu-vsync; `--locked` leaves them out, for comparison), but Debian's Chromium 156
+// keeps the tick in headless mode all the same: the idle frame figure (frames with no input)
+// shows which the browser ran with. So a drag is measured twice: dragFrameMs, the intervals
+// between the requestAnimationFrame timestamps of the frames in which a pointer move was handled
+// (at least one tick), and dragFrameWorkMs, the time each such frame took to be produced, from
+// its timestamp to the end of its rendering (a message posted from its requestAnimationFrame
+// callback runs once style, layout and paint are done). Zoom is timed the same way: from the
+// click to the end of the first frame rendered with the new zoom. Every figure is given as
+// min / median / max, with the machine's load average, since other work on it slows the page.
+import { loadavg } from 'node:os';
 import { signedInAccount, signInOnPage } from '../e2e/account.mjs';
 import { launchBrowser } from '../e2e/browser.mjs';
 import { mediaFixtures } from '../e2e/media.mjs';
 import { startServices } from '../e2e/processes.mjs';
 import { makeProject } from '../e2e/production.mjs';
+import { median, percentile, runsArg, writeResults } from './measure.mjs';
 
-const runsArg = process.argv.indexOf('--runs');
-const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 5;
+const RUNS = runsArg(5);
+const LOCKED = process.argv.includes('--locked');
 const TRACKS = 8;
 const CLIPS = 1000;
 const UNLOCKED_FRAMES = ['--disable-frame-rate-limit', '--disable-gpu-vsync'];
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-};
-const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))];
 const round = (ms) => Math.round(ms * 10) / 10;
+const spread = (values) => ({ min: round(Math.min(...values)), median: round(median(values)), max: round(Math.max(...values)) });
+const load = () => loadavg().map((l) => Math.round(l * 10) / 10);
 
 /** 1,000 clips over 8 tracks: four picture tracks, music, subtitles, captions and mosaics. */
 function timeline(video) {
@@ -70,32 +76,58 @@ function timeRoute(route) {
   });
 }
 
-/** In the page: records frames from now on, marking those in which a pointer move was handled. */
+/** In the page: the intervals of `count` frames in which nothing happened. */
+function idleFrames(count) {
+  return new Promise((resolve) => {
+    const frames = [];
+    let last = 0;
+    const frame = (now) => {
+      if (last) frames.push(now - last);
+      last = now;
+      if (frames.length < count) requestAnimationFrame(frame);
+      else resolve(frames);
+    };
+    requestAnimationFrame(frame);
+  });
+}
+
+/**
+ * In the page: records the frames in which a pointer move was handled from now on, each by its
+ * interval since the frame before and by the time it took to render.
+ */
 function watchFrames() {
   const frames = [];
+  const work = [];
+  const rendered = new MessageChannel();
   let moved = false;
   let last = 0;
   window.addEventListener('pointermove', () => (moved = true), { capture: true });
+  rendered.port1.onmessage = (e) => work.push(performance.now() - e.data);
   const frame = (now) => {
-    if (last && moved) frames.push(now - last);
+    if (last && moved) {
+      frames.push(now - last);
+      rendered.port2.postMessage(now);
+    }
     moved = false;
     last = now;
     if (!window.__stopFrames) requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
-  window.__frames = frames;
+  window.__frames = { frames, work };
 }
 
-/** In the page: from a click on the zoom button to the frame after the track area changed. */
+/** In the page: from a click on the zoom button to the end of the first frame rendered with the new zoom. */
 function timeZoom(name) {
   return new Promise((resolve) => {
     const area = document.querySelector('[data-testid="track-area"] > div');
     const width = area.style.width;
     const button = [...document.querySelectorAll('button')].find((b) => b.title === name);
+    const rendered = new MessageChannel();
+    rendered.port1.onmessage = () => resolve(performance.now() - start);
     const start = performance.now();
     button.click();
     const check = () => {
-      if (area.style.width !== width) requestAnimationFrame(() => resolve(performance.now() - start));
+      if (area.style.width !== width) rendered.port2.postMessage(null);
       else requestAnimationFrame(check);
     };
     requestAnimationFrame(check);
@@ -104,7 +136,8 @@ function timeZoom(name) {
 
 async function main() {
   const services = await startServices();
-  const browser = await launchBrowser({ args: UNLOCKED_FRAMES });
+  const browser = await launchBrowser({ args: LOCKED ? [] : UNLOCKED_FRAMES });
+  const loadBefore = load();
   try {
     const { invoke } = services;
     const project = await makeProject(invoke, { title: 'Bench timeline' });
@@ -137,6 +170,7 @@ async function main() {
       zooms.push(await page.evaluate(timeZoom, '缩小'));
     }
 
+    const idle = await page.evaluate(idleFrames, 120);
     await page.evaluate(watchFrames);
     const target = page.locator('[data-track="2"] [data-clip]').nth(3);
     const box = await target.boundingBox();
@@ -148,7 +182,7 @@ async function main() {
       await page.mouse.move(x, y);
     }
     await page.mouse.up();
-    const frames = await page.evaluate(() => {
+    const { frames, work } = await page.evaluate(() => {
       window.__stopFrames = true;
       return window.__frames;
     });
@@ -156,15 +190,17 @@ async function main() {
     const figures = {
       clips: CLIPS,
       tracks: TRACKS,
-      routePaintMs: { first: round(routes[0]), median: round(median(routes)) },
-      dragFrameMs: { median: round(median(frames)), p95: round(percentile(frames, 0.95)), frames: frames.length },
-      zoomRepaintMs: { median: round(median(zooms)), max: round(Math.max(...zooms)) },
-      editSaveMs: { median: round(median(saves)), max: round(Math.max(...saves)) },
+      frameRate: LOCKED ? 'locked' : 'unlocked',
+      load: { before: loadBefore, after: load() },
+      routePaintMs: { first: round(routes[0]), ...spread(routes) },
+      idleFrameMs: spread(idle),
+      dragFrameMs: { ...spread(frames), p95: round(percentile(frames, 95)), frames: frames.length },
+      dragFrameWorkMs: { ...spread(work), p95: round(percentile(work, 95)) },
+      zoomRepaintMs: spread(zooms),
+      editSaveMs: spread(saves),
     };
     console.log(JSON.stringify(figures, null, 2));
-    const out = new URL('./results/', import.meta.url).pathname;
-    mkdirSync(out, { recursive: true });
-    writeFileSync(`${out}editor-timeline.json`, JSON.stringify(figures, null, 2));
+    writeResults(LOCKED ? 'editor-timeline-locked' : 'editor-timeline', figures);
   } finally {
     await browser.close();
     await services.stop();

@@ -1,6 +1,6 @@
 import { bench, describe } from 'vitest';
 import { closeGap, rippleDelete } from '../src/screens/editor/clipOpsModel';
-import { dragTo, startDrag, type DragView } from '../src/screens/editor/dragModel';
+import { dragScene, draggedClip, startDrag, type DragView } from '../src/screens/editor/dragModel';
 import { clipAtTime, overlaysAt } from '../src/screens/editor/previewModel';
 import { isDirty, takeSnapshot } from '../src/screens/editor/snapshotModel';
 import { toSaveArgs } from '../src/screens/editor/storedTimelineModel';
@@ -8,8 +8,8 @@ import { clip, overlay, track } from '../src/screens/editor/testClips';
 import { lockedTracks, tracksInDisplayOrder } from '../src/screens/editor/timelineModel';
 import { transitionForAll } from '../src/screens/editor/transitionModel';
 
-// The editor's budget case: 1,000 clips on 8 tracks. A drag recomputes on every pointer move,
-// so one move must stay far below a 16 ms frame.
+// The editor's budget case: 1,000 clips on 8 tracks. A drag gathers the timeline once at the
+// press and recomputes the dragged clip on every pointer move, which must stay far below a 16 ms frame.
 //   npx vitest bench --run bench/editorModel.bench.ts
 
 const tracks = Array.from({ length: 8 }, (_, i) => track(i, i < 4 ? 'video' : i === 4 ? 'audio' : i === 5 ? 'subtitle' : 'text'));
@@ -29,16 +29,18 @@ const allReloaded = { clips: clips.map((c) => ({ ...c })), tracks };
 let x = 0;
 
 describe('1,000 clips on 8 tracks', () => {
+  const scene = dragScene(clips, middle.id)!;
+  bench('the press of a drag (the timeline gathered)', () => void dragScene(clips, middle.id));
   bench('one pointer move of a clip drag (row change, snap, place)', () => {
     const record = startDrag(middle, 'move', 0, view.locked)!;
     x = (x + 37) % 4000;
-    dragTo(clips, record, x, 24 + ((x / 40) % 8) * 40, view);
+    draggedClip(scene, record, x, 24 + ((x / 40) % 8) * 40, view);
   });
   bench('one pointer move of a right trim', () => {
-    dragTo(clips, startDrag(middle, 'right', 0, view.locked)!, 13, 0, view);
+    draggedClip(scene, startDrag(middle, 'right', 0, view.locked)!, 13, 0, view);
   });
   bench('one pointer move of a left trim', () => {
-    dragTo(clips, startDrag(middle, 'left', 0, view.locked)!, -13, 0, view);
+    draggedClip(scene, startDrag(middle, 'left', 0, view.locked)!, -13, 0, view);
   });
   bench('ripple delete', () => void rippleDelete(clips, view.locked, middle.id));
   bench('close gap', () => void closeGap(clips, view.locked, middle.id));

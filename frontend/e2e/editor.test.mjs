@@ -105,6 +105,11 @@ describe('timeline editor', () => {
     await button('自动导入分镜').last().click();
     await toast('已导入分镜到时间线');
     await count('av', 2);
+    // Each clip's face is a still of its take, decoded from the stored file.
+    await until(
+      () => page.$$eval('[data-clip][data-kind="av"] img', (imgs) => imgs.filter((img) => img.complete && img.naturalWidth > 0).length === 2),
+      'a still on each clip',
+    );
     await button('播放').click();
     await until(
       () => page.$eval('[data-testid=preview] video', (v) => v.currentTime > 0.2 && !v.paused),

@@ -21,6 +21,8 @@ export const queryKeys = {
   projectCover: (projectId: string, updatedAt: number) => ['projectCover', projectId, updatedAt] as const,
   /** A cover video's last frame, kept per stored path and project update time. */
   coverFrame: (path: string, updatedAt: number) => ['coverFrame', path, updatedAt] as const,
+  /** A stored video's early frame, the face of every timeline clip cut from it. */
+  clipFrame: (path: string) => ['clipFrame', path] as const,
   /** The style catalogue of the new-project dialog. */
   styles: () => ['styles'] as const,
 

@@ -80,24 +80,25 @@ export interface FrameOptions {
 }
 
 /**
- * Bare base64 PNG of the frame 0.05 s before the end of the video, at the video's own size
- * unless `maxSide` asks for less. The element is removed however it ends.
+ * The frame at `timeOf(duration)` seconds into the video, drawn on a canvas at the video's own
+ * size unless `maxSide` asks for less. The element is removed however it ends.
  */
-export function extractLastFrame(
+export function extractFrame(
   videoUrl: string,
+  timeOf: (duration: number) => number,
   { timeoutMs = EXTRACT_TIMEOUT_MS, maxSide = Infinity }: FrameOptions = {},
-): Promise<string> {
+): Promise<HTMLCanvasElement> {
   const video = document.createElement('video');
   video.crossOrigin = 'anonymous';
   video.muted = true;
   video.preload = 'auto';
   let timer: ReturnType<typeof setTimeout> | undefined;
-  return new Promise<string>((resolve, reject) => {
+  return new Promise<HTMLCanvasElement>((resolve, reject) => {
     timer = setTimeout(() => reject(new Error('video frame timed out')), timeoutMs);
     video.onerror = () => reject(new Error('video load failed'));
     video.onloadedmetadata = () => {
       const duration = Number.isFinite(video.duration) ? video.duration : 0;
-      video.currentTime = Math.max(0, duration - 0.05);
+      video.currentTime = Math.min(duration, Math.max(0, timeOf(duration)));
     };
     video.onseeked = () => {
       video.onseeked = null;
@@ -105,7 +106,7 @@ export function extractLastFrame(
       // thrown inside the event handler, where it would leave the call pending for ever.
       Promise.resolve(video)
         .then((v) => drawFrame(v, maxSide))
-        .then((canvas) => resolve(dataUrlToBase64(canvas.toDataURL('image/png'))), reject);
+        .then(resolve, reject);
     };
     video.src = videoUrl;
   }).finally(() => {
@@ -117,4 +118,10 @@ export function extractLastFrame(
     video.load();
     video.remove();
   });
+}
+
+/** Bare base64 PNG of the frame 0.05 s before the end of the video. */
+export async function extractLastFrame(videoUrl: string, options: FrameOptions = {}): Promise<string> {
+  const canvas = await extractFrame(videoUrl, (duration) => duration - 0.05, options);
+  return dataUrlToBase64(canvas.toDataURL('image/png'));
 }

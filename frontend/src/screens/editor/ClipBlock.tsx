@@ -1,19 +1,19 @@
 import { memo, type MouseEvent, type PointerEvent } from 'react';
 import { Captions, Grid3x3, Music, Type, VolumeX } from 'lucide-react';
-import { mediaSrc } from '../../bridge/media';
 import type { EditClip } from '../../bridge/types';
 import { useT } from '../../i18n/useT';
+import { MediaThumb } from '../../ui';
 import type { DragMode } from './dragModel';
-import { useQueuedFace } from './faceQueue';
 import { parseTextParams } from './overlayParamsModel';
-import { clipBlock, clipStrip } from './timelineModel';
+import { atTime, spanOf } from './timeScale';
+import { clipStrip, MIN_BLOCK_PX, visibleLength } from './timelineModel';
 
 export interface ClipBlockProps {
   clip: EditClip;
-  zoom: number;
+  /** The still of the clip's file (an image URL), once there is one. */
+  frame: string;
   selected: boolean;
   locked: boolean;
-  mediaReady: boolean;
   onPress: (clip: EditClip, mode: DragMode, e: PointerEvent<HTMLElement>) => void;
   onMenu: (clip: EditClip, e: MouseEvent) => void;
   onEditSubtitle: (id: string) => void;
@@ -26,23 +26,7 @@ const TINTS: Record<string, string> = {
   mosaic: 'bg-prop/20 text-prop',
 };
 
-/** A picture clip's face: its first shown frame, once stored media have their URLs. */
-function PictureFace({ clip, mediaReady }: { clip: EditClip; mediaReady: boolean }) {
-  const turn = useQueuedFace();
-  const src = mediaReady ? mediaSrc(clip.file_path) : '';
-  if (!src || !turn) return null;
-  return (
-    <video
-      src={`${src}#t=${clip.in_s}`}
-      muted
-      playsInline
-      preload="metadata"
-      className="pointer-events-none absolute inset-0 h-full w-full object-cover opacity-80"
-    />
-  );
-}
-
-function Face({ clip, mediaReady }: { clip: EditClip; mediaReady: boolean }) {
+function Face({ clip, frame }: { clip: EditClip; frame: string }) {
   const t = useT();
   const label = 'relative flex min-w-0 items-center gap-1 truncate px-2 pt-1 text-[11px]';
   switch (clip.kind) {
@@ -72,22 +56,15 @@ function Face({ clip, mediaReady }: { clip: EditClip; mediaReady: boolean }) {
         </span>
       );
     default:
-      return <PictureFace clip={clip} mediaReady={mediaReady} />;
+      return <MediaThumb src={frame} className="pointer-events-none absolute inset-0 h-full w-full opacity-80" />;
   }
 }
 
-/** One clip on its track's row: pressing the body moves it, pressing an edge trims it. */
-export const ClipBlock = memo(function ClipBlock({
-  clip,
-  zoom,
-  selected,
-  locked,
-  mediaReady,
-  onPress,
-  onMenu,
-  onEditSubtitle,
-}: ClipBlockProps) {
-  const { left, width } = clipBlock(clip, zoom);
+/**
+ * One clip on its track's row: pressing the body moves it, pressing an edge trims it. Its place
+ * follows the zoom through CSS alone, so a zoom draws no block anew.
+ */
+export const ClipBlock = memo(function ClipBlock({ clip, frame, selected, locked, onPress, onMenu, onEditSubtitle }: ClipBlockProps) {
   const strip = clipStrip(clip);
   // The press stops at the clip (a trim handle's at the handle): the row beneath never sees it.
   const press = (mode: DragMode) => (e: PointerEvent<HTMLElement>) => {
@@ -105,9 +82,9 @@ export const ClipBlock = memo(function ClipBlock({
       className={`absolute top-1 h-8 overflow-hidden rounded-md border-2 bg-navsel ${TINTS[clip.kind] ?? 'text-t2'} ${
         selected ? 'border-accent' : 'border-transparent'
       } ${locked ? 'cursor-not-allowed opacity-70' : 'cursor-grab'}`}
-      style={{ left, width }}
+      style={{ left: atTime(clip.start_s), width: spanOf(visibleLength(clip), MIN_BLOCK_PX) }}
     >
-      <Face clip={clip} mediaReady={mediaReady} />
+      <Face clip={clip} frame={frame} />
       {clip.muted !== 0 && <VolumeX size={11} aria-hidden className="absolute top-0.5 right-1 text-err" />}
       {strip && (
         <span className="absolute inset-x-0 bottom-0 truncate bg-black/45 px-1 font-mono text-[9px] leading-[12px] text-t2">{strip}</span>

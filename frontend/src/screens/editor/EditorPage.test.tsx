@@ -96,6 +96,26 @@ describe('timeline editor', () => {
     expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
   });
 
+  it('moves only the dragged block while the pointer moves, and changes the timeline on release', async () => {
+    const app = openEditor({ edit_save: null });
+    await waitFor(() => expect(block('c2')).toBeInTheDocument());
+    const area = screen.getByTestId('track-area');
+    const trackZeroRow = 24 + 40 + 20; // the ruler, then track 1 on top of track 0
+    fireEvent.pointerDown(block('c2'), { button: 0, clientX: 200, clientY: trackZeroRow });
+    fireEvent.pointerMove(area, { clientX: 300, clientY: trackZeroRow });
+    fireEvent.pointerMove(area, { clientX: 400, clientY: trackZeroRow });
+    // Five seconds on at 40 px per second: the block is shifted on screen, the timeline is not.
+    expect(block('c2').style.translate).toBe('200px 0px');
+    expect(block('c2').style.left).toBe('calc(4 * var(--px-per-s))');
+
+    fireEvent.pointerUp(area, { clientX: 400, clientY: trackZeroRow });
+    await waitFor(() => expect(block('c2').style.left).toBe('calc(9 * var(--px-per-s))'));
+    expect(block('c2').style.translate).toBe('');
+    await app.user.click(button('保存'));
+    await waitFor(() => expect(savedClips(app)).toHaveLength(1));
+    expect(savedClips(app)[0].map((c) => c.start_s)).toEqual([0, 9, 1]);
+  });
+
   it('stores the timeline before generating subtitles and says why none came', async () => {
     const app = openEditor({
       edit_save: null,

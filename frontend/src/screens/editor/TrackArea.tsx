@@ -2,7 +2,7 @@ import { useCallback, useLayoutEffect, useMemo, useRef, useState, type MouseEven
 import type { EditClip, EditTrack } from '../../bridge/types';
 import { useT } from '../../i18n/useT';
 import { ClipBlock } from './ClipBlock';
-import { dragTo, pointerTime, startDrag, type DragMode, type DragRecord } from './dragModel';
+import { dragScene, dragShift, draggedClip, pointerTime, startDrag, type DragMode, type DragRecord, type DragScene } from './dragModel';
 import { atPointer, type MenuPlace } from './FloatingMenu';
 import { capturePointer, releasePointer } from './pointerCapture';
 import { Ruler } from './Ruler';
@@ -11,20 +11,26 @@ import { TransitionMarker } from './TransitionMarker';
 import {
   clipsInView,
   contentWidth,
+  framePaths,
+  keptRange,
   HEADER_WIDTH,
   ROW_HEIGHT,
   RULER_HEIGHT,
   timelineLength,
   tracksInDisplayOrder,
+  updateClip,
   visibleRange,
 } from './timelineModel';
+import { atTime, zoomScale } from './timeScale';
 import type { EditorLists } from './timelineTypes';
 import { transitionMarkers } from './transitionModel';
+import { useClipFrames } from './useClipFrames';
+import { useZoom, type ZoomStore } from './zoomStore';
 
 export interface TrackAreaProps {
   lists: EditorLists;
   locked: ReadonlySet<number>;
-  zoom: number;
+  zoomStore: ZoomStore;
   playhead: number;
   selected: string | null;
   mediaReady: boolean;
@@ -40,32 +46,49 @@ export interface TrackAreaProps {
   onAddTrack: () => void;
 }
 
+/** A drag under way: the pressed block is moved on screen, and the timeline changes on release. */
+interface ActiveDrag {
+  record: DragRecord;
+  scene: DragScene;
+  block: HTMLElement;
+  /** The block's width as drawn, given back on release. */
+  width: string;
+  moved: EditClip | null;
+}
+
 /**
  * The tracks: a sticky header column, the ruler, one row per track (highest idx on top) and the
  * playhead, scrolling both ways. Only the clips near the scrolled view are drawn, so a long
- * timeline costs no more than the part of it on screen.
+ * timeline costs no more than the part of it on screen; a zoom changes one CSS variable, and a
+ * drag moves one block until the pointer is released.
  */
 export function TrackArea(props: TrackAreaProps) {
-  const { lists, locked, zoom, playhead, selected, mediaReady, onSelect, onSeek, onEdit, onClipMenu, onTrackMenu } = props;
+  const { lists, locked, zoomStore, playhead, selected, mediaReady, onSelect, onSeek, onEdit, onClipMenu, onTrackMenu } = props;
+  const zoom = useZoom(zoomStore);
   const t = useT();
   const scroller = useRef<HTMLDivElement>(null);
   const content = useRef<HTMLDivElement>(null);
   const [view, setView] = useState({ left: 0, width: 0 });
-  const drag = useRef<DragRecord | null>(null);
+  const drag = useRef<ActiveDrag | null>(null);
   const draggingPlayhead = useRef(false);
 
   const rows = useMemo(() => tracksInDisplayOrder(lists.tracks), [lists.tracks]);
   const length = timelineLength(lists.clips);
   const width = contentWidth(length, zoom);
-  const range = visibleRange(view.left, view.width, HEADER_WIDTH, zoom);
+  // The range of clips drawn, kept over small zooms (see keptRange).
+  const needed = visibleRange(view.left, view.width, HEADER_WIDTH, zoom);
+  const [range, setRange] = useState(needed);
+  const kept = keptRange(range, needed);
+  if (kept !== range) setRange(kept);
   const drawn = clipsInView(lists.clips, range);
   const markers = useMemo(() => transitionMarkers(lists.clips), [lists.clips]);
+  const frames = useClipFrames(framePaths(drawn), mediaReady);
 
   // What the pointer handlers read, without making the clip blocks' handlers change.
-  const state = useRef({ zoom, playhead, rows, locked });
+  const state = useRef({ zoom, playhead, rows, locked, clips: lists.clips });
   useLayoutEffect(() => {
-    state.current = { zoom, playhead, rows, locked };
-  }, [zoom, playhead, rows, locked]);
+    state.current = { zoom, playhead, rows, locked, clips: lists.clips };
+  }, [zoom, playhead, rows, locked, lists.clips]);
 
   useLayoutEffect(() => {
     const element = scroller.current;
@@ -77,15 +100,21 @@ export function TrackArea(props: TrackAreaProps) {
     return () => observer?.disconnect();
   }, []);
 
-  const timeAt = (clientX: number) => pointerTime(clientX, content.current?.getBoundingClientRect().left ?? 0, zoom);
+  const timeAt = useCallback(
+    (clientX: number) => pointerTime(clientX, content.current?.getBoundingClientRect().left ?? 0, state.current.zoom),
+    [],
+  );
+  const onRulerSeek = useCallback((e: MouseEvent) => onSeek(timeAt(e.clientX)), [onSeek, timeAt]);
 
   const onPress = useCallback(
     (clip: EditClip, mode: DragMode, e: PointerEvent<HTMLElement>) => {
       onSelect(clip.id);
       const record = startDrag(clip, mode, e.clientX, state.current.locked);
-      if (!record) return;
+      const scene = record && dragScene(state.current.clips, clip.id);
+      const block = e.currentTarget.closest<HTMLElement>('[data-clip]');
+      if (!record || !scene || !block) return;
       capturePointer(e);
-      drag.current = record;
+      drag.current = { record, scene, block, width: block.style.width, moved: null };
     },
     [onSelect],
   );
@@ -105,17 +134,28 @@ export function TrackArea(props: TrackAreaProps) {
       onSeek(timeAt(e.clientX));
       return;
     }
-    const record = drag.current;
+    const active = drag.current;
     const top = content.current?.getBoundingClientRect().top;
-    if (!record || top === undefined) return;
+    if (!active || top === undefined) return;
     const { zoom, playhead, rows, locked } = state.current;
-    onEdit((l) => ({ ...l, clips: dragTo(l.clips, record, e.clientX, e.clientY, { zoom, playhead, rows, locked, contentTop: top }) }));
+    const moved = draggedClip(active.scene, active.record, e.clientX, e.clientY, { zoom, playhead, rows, locked, contentTop: top });
+    const shift = dragShift(active.scene.clip, moved, zoom, rows);
+    active.moved = moved;
+    active.block.style.translate = `${shift.x}px ${shift.y}px`;
+    active.block.style.width = `${shift.width}px`;
+    active.block.style.zIndex = '30';
   };
 
   const onPointerUp = (e: PointerEvent) => {
-    if (drag.current || draggingPlayhead.current) releasePointer(e);
+    const active = drag.current;
+    if (active || draggingPlayhead.current) releasePointer(e);
     drag.current = null;
     draggingPlayhead.current = false;
+    if (!active?.moved) return;
+    // The block goes back to what the render drew; the changed timeline then draws it anew.
+    Object.assign(active.block.style, { translate: '', width: active.width, zIndex: '' });
+    const moved = active.moved;
+    onEdit((l) => ({ ...l, clips: updateClip(l.clips, moved.id, () => moved) }));
   };
 
   const trackMenu = (track: EditTrack) => (e: MouseEvent) => {
@@ -156,8 +196,8 @@ export function TrackArea(props: TrackAreaProps) {
             +
           </button>
         </div>
-        <div ref={content} className="relative shrink-0" style={{ width, height: contentHeight }}>
-          <Ruler length={length} zoom={zoom} onSeek={(e) => onSeek(timeAt(e.clientX))} />
+        <div ref={content} className="relative shrink-0" style={{ width, height: contentHeight, ...zoomScale(zoom) }}>
+          <Ruler length={length} onSeek={onRulerSeek} />
           {rows.map((track, row) => (
             <div
               key={track.idx}
@@ -170,10 +210,9 @@ export function TrackArea(props: TrackAreaProps) {
                 <ClipBlock
                   key={clip.id}
                   clip={clip}
-                  zoom={zoom}
+                  frame={frames.get(clip.file_path) ?? ''}
                   selected={clip.id === selected}
                   locked={locked.has(track.idx)}
-                  mediaReady={mediaReady}
                   onPress={onPress}
                   onMenu={onMenu}
                   onEditSubtitle={props.onEditSubtitle}
@@ -182,14 +221,14 @@ export function TrackArea(props: TrackAreaProps) {
               {(drawn.get(track.idx) ?? [])
                 .filter((clip) => markers.has(clip.id))
                 .map((clip) => (
-                  <TransitionMarker key={clip.id} clip={clip} zoom={zoom} onOpen={props.onTransitionMenu} />
+                  <TransitionMarker key={clip.id} clip={clip} onOpen={props.onTransitionMenu} />
                 ))}
             </div>
           ))}
           <div
             data-testid="playhead"
             className="pointer-events-none absolute top-0 z-10 w-px bg-accent"
-            style={{ left: playhead * zoom, height: contentHeight }}
+            style={{ left: atTime(playhead), height: contentHeight }}
           >
             <span
               onPointerDown={(e) => {

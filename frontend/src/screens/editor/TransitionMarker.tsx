@@ -1,15 +1,15 @@
+import { memo } from 'react';
 import { Blend, Plus } from 'lucide-react';
 import type { EditClip } from '../../bridge/types';
 import { useT } from '../../i18n/useT';
+import { atTime } from './timeScale';
 
 /** The button on a picture clip's start edge that picks its transition from the clip before it. */
-export function TransitionMarker({
+export const TransitionMarker = memo(function TransitionMarker({
   clip,
-  zoom,
   onOpen,
 }: {
   clip: EditClip;
-  zoom: number;
   onOpen: (clipId: string, anchor: Element) => void;
 }) {
   const t = useT();
@@ -26,9 +26,9 @@ export function TransitionMarker({
       className={`absolute top-[11px] z-[5] flex h-[18px] w-[18px] items-center justify-center rounded-full border border-line-btn bg-card ${
         cut ? 'text-t3' : 'text-accent'
       }`}
-      style={{ left: clip.start_s * zoom - 9 }}
+      style={{ left: atTime(clip.start_s, -9) }}
     >
       {cut ? <Plus size={11} /> : <Blend size={11} />}
     </button>
   );
-}
+});

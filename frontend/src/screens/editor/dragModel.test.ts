@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { dragTo, type DragMode, type DragView, pointerTime, rowAt, startDrag } from './dragModel';
+import { dragScene, dragShift, draggedClip, type DragMode, type DragView, pointerTime, rowAt, startDrag } from './dragModel';
 import { clip, overlay, track } from './testClips';
 import { lockedTracks, tracksInDisplayOrder } from './timelineModel';
 import type { EditClip, EditTrack } from '../../bridge/types';
@@ -16,8 +16,7 @@ function drag(clips: EditClip[], tracks: EditTrack[], id: string, mode: DragMode
   const target = clips.find((c) => c.id === id)!;
   const record = startDrag(target, mode, 100, lockedTracks(tracks))!;
   const y = 24 + row * 40 + 20;
-  const moved = dragTo(clips, record, 100 + seconds * ZOOM, y, view(tracks, playhead));
-  return moved.find((c) => c.id === id)!;
+  return draggedClip(dragScene(clips, id)!, record, 100 + seconds * ZOOM, y, view(tracks, playhead));
 }
 
 describe('pointer geometry', () => {
@@ -45,6 +44,18 @@ describe('pointer geometry', () => {
       inPoint: 1,
       outPoint: 6,
     });
+  });
+});
+
+describe('the dragged block on screen', () => {
+  const rows = tracksInDisplayOrder([track(0), track(1), track(2)]);
+  it.each([
+    ['moved along its row', clip('a', 1, 2, 3), clip('a', 1, 4.5, 3), { x: 100, y: 0, width: 120 }],
+    ['moved two rows down', clip('a', 2, 2, 3), clip('a', 0, 1, 3), { x: -40, y: 80, width: 120 }],
+    ['trimmed at its start', clip('a', 1, 2, 3), clip('a', 1, 3, 2), { x: 40, y: 0, width: 80 }],
+    ['trimmed short stays grabbable', clip('a', 1, 2, 3), clip('a', 1, 2, 0.1), { x: 0, y: 0, width: 20 }],
+  ])('%s', (_, drawn, moved, expected) => {
+    expect(dragShift(drawn, moved, ZOOM, rows)).toEqual(expected);
   });
 });
 
@@ -84,10 +95,8 @@ describe('move', () => {
     expect({ track: moved.track, start: moved.start_s }).toEqual({ track: 0, start: 2 });
   });
 
-  it('leaves the list alone when the clip is gone', () => {
-    const record = startDrag(clips[0], 'move', 0, new Set())!;
-    const others = clips.slice(1);
-    expect(dragTo(others, record, 80, 30, view(tracks))).toBe(others);
+  it('has no drag for a clip that is gone', () => {
+    expect(dragScene(clips.slice(1), 'a')).toBeNull();
   });
 });
 

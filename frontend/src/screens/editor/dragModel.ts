@@ -1,9 +1,10 @@
-import { clipsOnTrack, placeClip, snapCandidates, snapTime } from './snapModel';
-import { clipEnd, isOverlayKind, outPoint, ROW_HEIGHT, RULER_HEIGHT, updateClip, visibleLength } from './timelineModel';
+import { fitRanges, nearestFit, snapTime, trackEdges, type FitRange } from './snapModel';
+import { clipBlock, clipEnd, isOverlayKind, outPoint, ROW_HEIGHT, RULER_HEIGHT, visibleLength } from './timelineModel';
 import type { EditClip, EditTrack } from '../../bridge/types';
 
 // Moving and trimming clips with the pointer. Every pointer move recomputes the clip from what
-// was recorded at the press, so rounding never accumulates over a long drag.
+// was recorded at the press, so rounding never accumulates over a long drag; what the clips that
+// stay put offer (edges to snap to, gaps to fit in) is gathered once, at the press.
 
 /** A trimmed clip keeps at least this much of its source. */
 const MIN_SOURCE_S = 0.2;
@@ -49,21 +50,70 @@ export function rowAt(pointerY: number, contentTop: number, rowCount: number): n
   return Math.min(Math.max(row, 0), rowCount - 1);
 }
 
-/** The clip list after the pointer moved to (x, y) during `drag`. */
-export function dragTo(clips: EditClip[], drag: DragRecord, x: number, y: number, view: DragView): EditClip[] {
-  const clip = clips.find((c) => c.id === drag.clipId);
-  if (!clip) return clips;
+/** One track as a drag sees it: the clips that stay put, their edges, and where the dragged clip fits. */
+interface TrackScene {
+  others: EditClip[];
+  edges: number[];
+  fits: FitRange[];
+}
+
+/** What a drag of one clip needs of the rest of the timeline, gathered once at the press. */
+export interface DragScene {
+  clip: EditClip;
+  tracks: ReadonlyMap<number, TrackScene>;
+}
+
+const EMPTY_TRACK: TrackScene = { others: [], edges: [], fits: [{ from: 0, to: Infinity }] };
+
+/** The scene of a drag of clip `clipId`; none when the clip is gone. */
+export function dragScene(clips: readonly EditClip[], clipId: string): DragScene | null {
+  const clip = clips.find((c) => c.id === clipId);
+  if (!clip) return null;
+  const byTrack = new Map<number, EditClip[]>();
+  for (const other of clips) {
+    if (other.id === clipId) continue;
+    const list = byTrack.get(other.track);
+    if (list) list.push(other);
+    else byTrack.set(other.track, [other]);
+  }
+  const length = visibleLength(clip);
+  const tracks = new Map<number, TrackScene>();
+  for (const [track, others] of byTrack) tracks.set(track, { others, edges: trackEdges(others), fits: fitRanges(others, length) });
+  return { clip, tracks };
+}
+
+/** The dragged clip once the pointer moved to (x, y) during `drag`. */
+export function draggedClip(scene: DragScene, drag: DragRecord, x: number, y: number, view: DragView): EditClip {
+  const { clip } = scene;
   const delta = (x - drag.pointerX) / view.zoom;
+  const sceneOf = (track: number) => scene.tracks.get(track) ?? EMPTY_TRACK;
   if (drag.mode === 'move') {
     const track = moveTarget(clip, y, view);
-    return updateClip(clips, clip.id, (c) => ({ ...c, track, start_s: movedStart(clips, clip, track, drag, delta, view) }));
+    return { ...clip, track, start_s: movedStart(sceneOf(track), clip, drag, delta, view) };
   }
-  const others = clipsOnTrack(clips, clip.track, clip.id);
-  const candidates = snapCandidates(others, view.playhead);
-  const snap = (t: number) => snapTime(t, candidates, view.zoom);
+  const here = sceneOf(clip.track);
+  const snap = (t: number) => snapTime(t, here.edges, view.playhead, view.zoom);
   const trimmed =
-    drag.mode === 'right' ? { out_s: trimmedOut(clip, drag, delta, others, snap) } : trimmedStart(clip, drag, delta, others, snap);
-  return updateClip(clips, clip.id, (c) => ({ ...c, ...trimmed }));
+    drag.mode === 'right'
+      ? { out_s: trimmedOut(clip, drag, delta, here.others, snap) }
+      : trimmedStart(clip, drag, delta, here.others, snap);
+  return { ...clip, ...trimmed };
+}
+
+/**
+ * How far the dragged clip's block is moved on screen from where it was drawn (x, y) and its
+ * width there, in pixels: the block follows the pointer without the track area being drawn anew.
+ */
+export function dragShift(
+  drawn: EditClip,
+  moved: EditClip,
+  zoom: number,
+  rows: readonly EditTrack[],
+): { x: number; y: number; width: number } {
+  const from = clipBlock(drawn, zoom);
+  const to = clipBlock(moved, zoom);
+  const row = (track: number) => rows.findIndex((t) => t.idx === track);
+  return { x: to.left - from.left, y: (row(moved.track) - row(drawn.track)) * ROW_HEIGHT, width: to.width };
 }
 
 /** The track the pointer's row picks; a locked track never receives a clip, which then stays put. */
@@ -73,14 +123,13 @@ function moveTarget(clip: EditClip, y: number, view: DragView): number {
   return view.locked.has(picked) ? clip.track : picked;
 }
 
-function movedStart(clips: EditClip[], clip: EditClip, track: number, drag: DragRecord, delta: number, view: DragView): number {
+function movedStart(track: TrackScene, clip: EditClip, drag: DragRecord, delta: number, view: DragView): number {
   const length = visibleLength(clip);
-  const others = clipsOnTrack(clips, track, clip.id);
-  const candidates = snapCandidates(others, view.playhead);
+  const snap = (t: number) => snapTime(t, track.edges, view.playhead, view.zoom);
   const desired = drag.start + delta;
-  const startShift = snapTime(desired, candidates, view.zoom) - desired;
-  const endShift = snapTime(desired + length, candidates, view.zoom) - (desired + length);
-  return placeClip(others, desired + smallerSnap(startShift, endShift), length);
+  const startShift = snap(desired) - desired;
+  const endShift = snap(desired + length) - (desired + length);
+  return nearestFit(track.fits, desired + smallerSnap(startShift, endShift));
 }
 
 /**

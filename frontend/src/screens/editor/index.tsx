@@ -14,7 +14,7 @@ import { below, type MenuPlace } from './FloatingMenu';
 import { Preview } from './Preview';
 import { canSave } from './snapshotModel';
 import { SubtitleDialog } from './SubtitleDialog';
-import { timelineLength, ZOOM_DEFAULT, zoomIn, zoomOut } from './timelineModel';
+import { timelineLength } from './timelineModel';
 import { Toolbar } from './Toolbar';
 import { TrackArea } from './TrackArea';
 import { useClipOperations } from './useClipOperations';
@@ -23,6 +23,7 @@ import { usePlayback } from './usePlayback';
 import { useRender } from './useRender';
 import { useTimeline } from './useTimeline';
 import { useTimelineCommands } from './useTimelineCommands';
+import { useZoomStore } from './zoomStore';
 
 /** Route "/p/:projectId/editor": the project's timeline, its preview, and rendering it. */
 export default function EditorPage() {
@@ -31,7 +32,7 @@ export default function EditorPage() {
   const timeline = useTimeline(projectId);
   const { lists, locked, dirty, loaded } = timeline;
   const [selected, setSelected] = useState<string | null>(null);
-  const [zoom, setZoom] = useState(ZOOM_DEFAULT);
+  const zoom = useZoomStore();
   const [menu, setMenu] = useState<OpenMenu | null>(null);
   const [subtitleDialog, setSubtitleDialog] = useState<string | null>(null);
   const mediaReady = useMediaReady();
@@ -114,8 +115,8 @@ export default function EditorPage() {
             onDelete={(id) => ops.remove(id, id)}
             onDetachAudio={ops.detachAudio}
             onToggleMute={ops.toggleMute}
-            onZoomIn={() => setZoom(zoomIn)}
-            onZoomOut={() => setZoom(zoomOut)}
+            onZoomIn={zoom.getState().zoomIn}
+            onZoomOut={zoom.getState().zoomOut}
             onUploadVideo={commands.importVideo}
             onAddText={ops.addText}
             onMusic={commands.importMusic}
@@ -126,7 +127,7 @@ export default function EditorPage() {
           <TrackArea
             lists={lists}
             locked={locked}
-            zoom={zoom}
+            zoomStore={zoom}
             playhead={playback.playhead}
             selected={selected}
             mediaReady={mediaReady}

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { placeClip, snapCandidates, snapThreshold, snapTime } from './snapModel';
+import { placeClip, snapThreshold, snapTime, trackEdges } from './snapModel';
 import { clip } from './testClips';
 
 describe('snapThreshold', () => {
@@ -14,7 +14,7 @@ describe('snapThreshold', () => {
 });
 
 describe('snapTime', () => {
-  const candidates = [0, 3, 5, 5.5];
+  const edges = [3, 5, 5.5];
   it.each([
     ['near 0', 0.25, 0],
     ['near an edge', 4.75, 5],
@@ -23,11 +23,20 @@ describe('snapTime', () => {
     ['exactly at the threshold stays', 3.5, 3.5],
     ['out of reach stays', 1.5, 1.5],
   ])('%s', (_, t, expected) => {
-    expect(snapTime(t, candidates, 16)).toBe(expected); // 0.5 s at zoom 16
+    expect(snapTime(t, edges, 0, 16)).toBe(expected); // 0.5 s at zoom 16
   });
 
-  it('lists 0, the playhead, then the other clips’ edges', () => {
-    expect(snapCandidates([clip('a', 0, 2, 3), clip('b', 0, 8, 1)], 4.5)).toEqual([0, 4.5, 2, 5, 8, 9]);
+  it.each([
+    ['the playhead', 6.8, 7, 7],
+    ['the playhead before an edge as near', 4.75, 4.5, 4.5],
+    ['past the last edge', 9.25, 20, 9],
+    ['before the first edge', 1.75, 20, 2],
+  ])('reaches %s', (_, t, playhead, expected) => {
+    expect(snapTime(t, [2, 5, 8, 9], playhead, 16)).toBe(expected);
+  });
+
+  it('gathers the other clips’ starts and ends in ascending order', () => {
+    expect(trackEdges([clip('b', 0, 8, 1), clip('a', 0, 2, 3), clip('c', 0, 4, 0.5)])).toEqual([2, 4, 4.5, 5, 8, 9]);
   });
 });
 

@@ -6,6 +6,8 @@ import {
   clipsInView,
   clipStrip,
   contentWidth,
+  framePaths,
+  keptRange,
   formatClock,
   rulerTicks,
   timelineLength,
@@ -77,9 +79,9 @@ describe('track area geometry', () => {
   });
 
   it('draws a tick every 5 s and four past the end', () => {
-    const ticks = rulerTicks(12, 40);
+    const ticks = rulerTicks(12);
     expect(ticks).toHaveLength(7);
-    expect(ticks[1]).toEqual({ x: 200, label: '00:05' });
+    expect(ticks[1]).toEqual({ at: 5, label: '00:05' });
     expect(ticks[6].label).toBe('00:30');
   });
 
@@ -105,6 +107,28 @@ describe('track area geometry', () => {
       [1, ['inside']],
     ]);
     expect(visibleRange(0, 800, 92, 40).from).toBe(0);
+  });
+});
+
+describe('keptRange', () => {
+  const drawn = { from: 10, to: 70 };
+  it.each([
+    ['zoomed in: the drawn range still covers, kept', { from: 17, to: 63 }, drawn],
+    ['zoomed far in: more than twice as long, given up', { from: 30, to: 50 }, { from: 30, to: 50 }],
+    ['scrolled past its end', { from: 20, to: 80 }, { from: 20, to: 80 }],
+    ['zoomed out beyond it', { from: 0, to: 90 }, { from: 0, to: 90 }],
+  ])('%s', (_, needed, expected) => {
+    expect(keptRange(drawn, needed)).toEqual(expected);
+  });
+});
+
+describe('framePaths', () => {
+  it('lists each picture clip’s file once, and no sound or overlay', () => {
+    const drawn = new Map([
+      [0, [clip('a', 0, 0, 2), clip('b', 0, 2, 2, { file_path: 'upload/a.mp4' }), clip('c', 0, 4, 2, { file_path: '' })]],
+      [1, [clip('m', 1, 0, 9, { kind: 'audio' }), overlay('s', 'subtitle', 1, 0, 1), clip('d', 1, 3, 1)]],
+    ]);
+    expect(framePaths(drawn)).toEqual(['upload/a.mp4', 'upload/d.mp4']);
   });
 });
 

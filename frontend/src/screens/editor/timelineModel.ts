@@ -86,15 +86,18 @@ export function contentWidth(length: number, zoom: number): number {
   return Math.max(600, length * zoom + 200);
 }
 
-/** The ruler's ticks: one every 5 s, labelled with the clock, a few past the end. */
-export function rulerTicks(length: number, zoom: number): { x: number; label: string }[] {
+/** The ruler's ticks (their times in seconds): one every 5 s, labelled with the clock, a few past the end. */
+export function rulerTicks(length: number): { at: number; label: string }[] {
   const count = Math.ceil(length / RULER_STEP_S) + 4;
-  return Array.from({ length: count }, (_, k) => ({ x: RULER_STEP_S * k * zoom, label: formatClock(RULER_STEP_S * k) }));
+  return Array.from({ length: count }, (_, k) => ({ at: RULER_STEP_S * k, label: formatClock(RULER_STEP_S * k) }));
 }
+
+/** However short a clip, its block stays wide enough to grab. */
+export const MIN_BLOCK_PX = 20;
 
 /** A clip block's horizontal place in its row. */
 export function clipBlock(clip: EditClip, zoom: number): { left: number; width: number } {
-  return { left: clip.start_s * zoom, width: Math.max(20, visibleLength(clip) * zoom) };
+  return { left: clip.start_s * zoom, width: Math.max(MIN_BLOCK_PX, visibleLength(clip) * zoom) };
 }
 
 /** The volume as a whole percentage. */
@@ -127,6 +130,15 @@ export function visibleRange(scrollLeft: number, viewWidth: number, offset: numb
   };
 }
 
+/**
+ * The range to draw: the one drawn now while it still covers `needed` and is at most twice as
+ * long, so that zooming in and back out mounts no clip anew; else `needed`.
+ */
+export function keptRange(drawn: { from: number; to: number }, needed: { from: number; to: number }): { from: number; to: number } {
+  const covers = drawn.from <= needed.from && drawn.to >= needed.to;
+  return covers && drawn.to - drawn.from <= 2 * (needed.to - needed.from) ? drawn : needed;
+}
+
 /** Each track's clips in list order, drawn only where they meet the range. */
 export function clipsInView(clips: readonly EditClip[], range: { from: number; to: number }): Map<number, EditClip[]> {
   const byTrack = new Map<number, EditClip[]>();
@@ -137,4 +149,13 @@ export function clipsInView(clips: readonly EditClip[], range: { from: number; t
     else byTrack.set(clip.track, [clip]);
   }
   return byTrack;
+}
+
+/** The stored files whose stills the drawn picture clips show, each once. */
+export function framePaths(drawn: ReadonlyMap<number, readonly EditClip[]>): string[] {
+  const paths = new Set<string>();
+  for (const clips of drawn.values()) {
+    for (const clip of clips) if (clip.file_path && clip.kind !== 'audio' && !isOverlayKind(clip.kind)) paths.add(clip.file_path);
+  }
+  return [...paths];
 }
