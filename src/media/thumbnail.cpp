@@ -1,29 +1,21 @@
+#include "core/program_files.h"
 #include "core/text.h"
 #include "db/ids.h"
 #include "media/media_store.h"
-#include "shell/facilities/process.h"
 #include "thumbs/thumb_module.h"
-#include <dlfcn.h>
-#include <mutex>
 
 namespace fs = std::filesystem;
 
 namespace {
 using RenderThumb = decltype(&velmora_render_thumb);
 
-// The thumbnailer module, loaded once: beside the executable, else where the build put it.
+// The thumbnailer module; without it images simply get no thumbnail.
 RenderThumb render_thumb() {
-    static RenderThumb render = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (const fs::path& dir : {facilities::executable_path().parent_path(), fs::path(VELMORA_MODULE_DIR)}) {
-            void* module = ::dlopen((dir / "velmora-thumbs.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!module) continue;
-            render = reinterpret_cast<RenderThumb>(::dlsym(module, "velmora_render_thumb"));
-            if (render) return;
-        }
-    });
-    return render;
+    try {
+        return reinterpret_cast<RenderThumb>(program_files::module_entry("velmora-thumbs.so", "velmora_render_thumb"));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }
 
 // The loader family an extension promises; the data must match it.
