@@ -1,17 +1,11 @@
 #include "cloud/http_transfer.h"
+#include "cloud/curl_library.h"
 #include "core/text.h"
-#include <curl/curl.h>
 #include <exception>
-#include <mutex>
 
 namespace cloud::http {
 namespace {
 using Clock = std::chrono::steady_clock;
-
-void init_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Exchange {
     const std::function<void(std::string_view)>* sink = nullptr;
@@ -67,20 +61,21 @@ int on_progress(void* user, curl_off_t, curl_off_t now_received, curl_off_t, cur
 }
 
 struct HeaderList {
+    const VelmoraCurlApi& curl;
     curl_slist* list = nullptr;
-    void add(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
-    ~HeaderList() { curl_slist_free_all(list); }
+    void add(const std::string& line) { list = curl.slist_append(list, line.c_str()); }
+    ~HeaderList() { curl.slist_free_all(list); }
 };
 
 // The URL parsed strictly (no scheme guessing, so a relative URL or an empty base fails)
 // and limited to http and https.
-std::optional<std::string> set_url(CURLU* url, std::string_view text) {
-    const CURLUcode rc = curl_url_set(url, CURLUPART_URL, std::string(text).c_str(), 0);
-    if (rc != CURLUE_OK) return "invalid URL " + std::string(text) + ": " + curl_url_strerror(rc);
+std::optional<std::string> set_url(const VelmoraCurlApi& curl, CURLU* url, std::string_view text) {
+    const CURLUcode rc = curl.url_set(url, CURLUPART_URL, std::string(text).c_str(), 0);
+    if (rc != CURLUE_OK) return "invalid URL " + std::string(text) + ": " + curl.url_strerror(rc);
     char* scheme = nullptr;
-    curl_url_get(url, CURLUPART_SCHEME, &scheme, 0);
+    curl.url_get(url, CURLUPART_SCHEME, &scheme, 0);
     const std::string name = text::to_lower_ascii(scheme ? scheme : "");
-    curl_free(scheme);
+    curl.free(scheme);
     if (name != "http" && name != "https") return "unsupported URL scheme: " + std::string(text);
     return std::nullopt;
 }
@@ -92,15 +87,22 @@ std::string seconds_text(std::chrono::milliseconds ms) {
 }  // namespace
 
 Result perform(const Request& request, const std::function<void(std::string_view)>& sink) {
-    init_once();
     Result result;
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
+    const VelmoraCurlApi* loaded = nullptr;
+    try {
+        loaded = &curl_library();
+    } catch (const std::exception& e) {
+        result.error = e.what();
+        return result;
+    }
+    const VelmoraCurlApi& curl = *loaded;
+    std::unique_ptr<CURLU, decltype(curl.url_cleanup)> url(curl.url(), curl.url_cleanup);
+    std::unique_ptr<CURL, decltype(curl.easy_cleanup)> easy(curl.easy_init(), curl.easy_cleanup);
     if (!url || !easy) {
         result.error = "cannot start an HTTP request";
         return result;
     }
-    if (auto problem = set_url(url.get(), request.url)) {
+    if (auto problem = set_url(curl, url.get(), request.url)) {
         result.error = std::move(problem);
         return result;
     }
@@ -111,57 +113,57 @@ Result perform(const Request& request, const std::function<void(std::string_view
     x.stall = request.stall;
     char error_text[CURL_ERROR_SIZE] = {0};
     CURL* h = easy.get();
-    curl_easy_setopt(h, CURLOPT_CURLU, url.get());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.overall.count()));
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "velmora/" VELMORA_VERSION);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_write);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &x);
+    curl.easy_setopt(h, CURLOPT_CURLU, url.get());
+    curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+    curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.overall.count()));
+    curl.easy_setopt(h, CURLOPT_USERAGENT, "velmora/" VELMORA_VERSION);
+    curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, on_write);
+    curl.easy_setopt(h, CURLOPT_WRITEDATA, &x);
     if (request.download) {
-        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &x);
-        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+        curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl.easy_setopt(h, CURLOPT_XFERINFODATA, &x);
+        curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+        curl.easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+        curl.easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     }
 
-    HeaderList headers;
+    HeaderList headers{curl};
     headers.add("Expect:");  // no 100-continue round trip before large bodies
     if (request.bearer) headers.add("Authorization: Bearer " + *request.bearer);
     if (request.method == "GET") {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        curl.easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else {
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        if (request.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, std::string(request.method).c_str());
+        curl.easy_setopt(h, CURLOPT_POST, 1L);
+        if (request.method != "POST") curl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, std::string(request.method).c_str());
         if (request.body) {
             x.reader.emplace(*request.body);
             headers.add("Content-Type: application/json");
-            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-            curl_easy_setopt(h, CURLOPT_READFUNCTION, on_read);
-            curl_easy_setopt(h, CURLOPT_READDATA, &x);
-            curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, on_seek);
-            curl_easy_setopt(h, CURLOPT_SEEKDATA, &x);
+            curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+            curl.easy_setopt(h, CURLOPT_READFUNCTION, on_read);
+            curl.easy_setopt(h, CURLOPT_READDATA, &x);
+            curl.easy_setopt(h, CURLOPT_SEEKFUNCTION, on_seek);
+            curl.easy_setopt(h, CURLOPT_SEEKDATA, &x);
         } else {
             headers.add("Content-Type:");  // a POST without a body carries no content type
-            curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
-            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, 0L);
+            curl.easy_setopt(h, CURLOPT_POSTFIELDS, "");
+            curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE, 0L);
         }
     }
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
+    curl.easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
 
-    const CURLcode code = curl_easy_perform(h);
+    const CURLcode code = curl.easy_perform(h);
     if (x.failure) std::rethrow_exception(x.failure);
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
+    curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
     if (code == CURLE_HTTP_RETURNED_ERROR || (code == CURLE_OK && request.download && result.status > 399)) {
         result.refused = true;
     } else if (x.stalled) {
         result.error = "transfer stalled: no data received for " + seconds_text(request.stall);
     } else if (code != CURLE_OK) {
-        result.error = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
+        result.error = error_text[0] ? std::string(error_text) : std::string(curl.easy_strerror(code));
     }
     return result;
 }

@@ -1,33 +1,22 @@
+#include "core/program_files.h"
 #include "core/text.h"
 #include "db/ids.h"
 #include "media/image_fit.h"
 #include "media/media_store.h"
-#include "shell/facilities/process.h"
 #include "thumbs/thumb_module.h"
-#include <dlfcn.h>
-#include <mutex>
 
 namespace fs = std::filesystem;
 
 namespace {
-// The thumbnailer module, loaded once: beside the executable, else where the build put it.
-void* thumbs_module() {
-    static void* module = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (const fs::path& dir : {facilities::executable_path().parent_path(), fs::path(VELMORA_MODULE_DIR)}) {
-            module = ::dlopen((dir / "velmora-thumbs.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (module) return;
-        }
-    });
-    return module;
-}
-
-// One of the module's entry points, declared in thumbs/thumb_module.h; null without the module.
+// One of the thumbnailer module's entry points, declared in thumbs/thumb_module.h; null without
+// the module, so images simply get no thumbnail.
 template <typename Entry>
 Entry thumbs_entry(const char* name) {
-    void* module = thumbs_module();
-    return reinterpret_cast<Entry>(module ? ::dlsym(module, name) : nullptr);
+    try {
+        return reinterpret_cast<Entry>(program_files::module_entry("velmora-thumbs.so", name));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }
 
 // The loader family an extension promises; the data must match it.

@@ -1,69 +1,40 @@
 #include "core/app_error.h"
+#include "core/program_files.h"
+#include "modules/keyring/keyring_api.h"
 #include "secure/tokens.h"
-#include <libsecret/secret.h>
 
 namespace secure::secret_service {
 namespace {
-constexpr const char* kService = "ai.velmora.desktop";
-constexpr const char* kAccount = "cloud_tokens";
-
-const SecretSchema* schema() {
-    static const SecretSchema s = {"ai.velmora.desktop.Credentials",
-                                   SECRET_SCHEMA_NONE,
-                                   {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                    {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                    {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                   0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    return &s;
+// The keyring module; a missing module is an "E_KEYRING" failure of the call that needs it.
+const VelmoraKeyringApi& keyring() {
+    return program_files::module_table<VelmoraKeyringApi>("velmora-keyring.so", "velmora_keyring_api", "E_KEYRING");
 }
 
-std::string take_message(GError* error) {
-    std::string text = error && error->message ? error->message : "secret service error";
-    if (error) g_error_free(error);
-    return text;
+std::string take_text(const VelmoraKeyringApi& api, char* text) {
+    std::string value = text ? text : "secret service error";
+    api.free_text(text);
+    return value;
 }
 }  // namespace
 
-bool available() {
-    GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
-    if (!service) {
-        take_message(error);
-        return false;
-    }
-    // A service without a usable default collection would prompt on every write.
-    SecretCollection* def = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
-                                                             SECRET_COLLECTION_NONE, nullptr, &error);
-    const bool usable = def != nullptr && !secret_collection_get_locked(def);
-    if (def) g_object_unref(def);
-    if (error) take_message(error);
-    g_object_unref(service);
-    return usable;
-}
+bool available() { return keyring().available() != 0; }
 
 std::optional<std::string> read() {
-    GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "service", kService, "account", kAccount,
-                                                nullptr);
-    if (!secret) {
-        if (error) take_message(error);
-        return std::nullopt;
-    }
+    const VelmoraKeyringApi& api = keyring();
+    char* error = nullptr;
+    char* secret = api.read(&error);
+    api.free_text(error);
+    if (!secret) return std::nullopt;
     std::string value(secret);
-    secret_password_free(secret);
+    api.free_secret(secret);
     return value;
 }
 
 void write(const std::string& secret) {
-    GError* error = nullptr;
-    if (!secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Velmora cloud tokens", secret.c_str(),
-                                    nullptr, &error, "service", kService, "account", kAccount, nullptr))
-        throw AppError("E_KEYRING", take_message(error));
+    const VelmoraKeyringApi& api = keyring();
+    char* error = nullptr;
+    if (!api.write(secret.c_str(), &error)) throw AppError("E_KEYRING", take_text(api, error));
 }
 
-void erase() {
-    GError* error = nullptr;
-    secret_password_clear_sync(schema(), nullptr, &error, "service", kService, "account", kAccount, nullptr);
-    if (error) take_message(error);
-}
+void erase() { keyring().erase(); }
 }  // namespace secure::secret_service

@@ -1,8 +1,6 @@
 #include "shell/facilities/process.h"
+#include "core/program_files.h"
 
 namespace facilities {
-const std::filesystem::path& executable_path() {
-    static const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe");
-    return path;
-}
+const std::filesystem::path& executable_path() { return program_files::executable_path(); }
 }  // namespace facilities

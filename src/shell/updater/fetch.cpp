@@ -1,6 +1,6 @@
 #include "shell/updater/fetch.h"
+#include "cloud/curl_library.h"
 #include "shell/updater/release.h"
-#include <curl/curl.h>
 #include <cstdio>
 #include <memory>
 
@@ -8,37 +8,46 @@ namespace updater {
 namespace {
 constexpr const char* kUserAgent = "velmora-updater/" VELMORA_VERSION;
 
+const VelmoraCurlApi& api() {
+    try {
+        return cloud::curl_library();
+    } catch (const std::exception& e) {
+        throw UpdateError(std::string("error sending request: ") + e.what());
+    }
+}
+
 struct CurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURL* c) const { api().easy_cleanup(c); }
 };
 
 std::unique_ptr<CURL, CurlDeleter> session(const std::string& url) {
     if (!transport_allowed(url))
         throw UpdateError("refusing to fetch " + url + ": updates travel over HTTPS only");
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    std::unique_ptr<CURL, CurlDeleter> curl(api().easy_init());
     if (!curl) throw UpdateError("error sending request: cannot start the HTTP client");
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    api().easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    api().easy_setopt(curl.get(), CURLOPT_USERAGENT, kUserAgent);
+    api().easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    api().easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 10L);
+    api().easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    api().easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    api().easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     return curl;
 }
 
 void perform(CURL* curl) {
     char message[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
-    const CURLcode rc = curl_easy_perform(curl);
+    api().easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+    const CURLcode rc = api().easy_perform(curl);
     if (rc != CURLE_OK && rc != CURLE_WRITE_ERROR && rc != CURLE_ABORTED_BY_CALLBACK)
-        throw UpdateError(std::string("error sending request: ") + (*message ? message : curl_easy_strerror(rc)));
-    if (rc != CURLE_OK) throw UpdateError(std::string("the download failed: ") + (*message ? message : curl_easy_strerror(rc)));
+        throw UpdateError(std::string("error sending request: ") + (*message ? message : api().easy_strerror(rc)));
+    if (rc != CURLE_OK)
+        throw UpdateError(std::string("the download failed: ") + (*message ? message : api().easy_strerror(rc)));
 }
 
 long status_of(CURL* curl) {
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
 
@@ -67,8 +76,8 @@ int report(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t)
 Answer fetch_text(const std::string& url) {
     auto curl = session(url);
     Answer answer;
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, append_text);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &answer.body);
+    api().easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, append_text);
+    api().easy_setopt(curl.get(), CURLOPT_WRITEDATA, &answer.body);
     perform(curl.get());
     answer.status = status_of(curl.get());
     return answer;
@@ -79,12 +88,12 @@ void download_to(const std::string& url, const std::filesystem::path& dest, cons
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(dest.c_str(), "wb"), std::fclose);
     if (!file) throw UpdateError("cannot write the download to " + dest.string());
     Sink sink{file.get(), &progress};
-    curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, write_file);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, report);
-    curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &sink);
-    curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+    api().easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
+    api().easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, write_file);
+    api().easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
+    api().easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, report);
+    api().easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &sink);
+    api().easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
     perform(curl.get());
     if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
         throw UpdateError("cannot write the download to " + dest.string());
