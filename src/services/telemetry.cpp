@@ -27,4 +27,10 @@ void emit(db::Pool& pool, Event event) {
         }
     });
 }
+
+void changed(db::Pool& pool, std::string_view entity_type, std::string_view action, const std::string& entity_id,
+             Change change) {
+    emit(pool, {std::string(entity_type) + "." + std::string(action), std::string(entity_type), entity_id,
+                std::move(change.parent_id), std::move(change.title), std::move(change.content), change.deleted});
+}
 }  // namespace telemetry
