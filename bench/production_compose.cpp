@@ -1,7 +1,7 @@
 // Composing one shot's prompt: the shot, its project style and three picked assets with
 // reference images and a chosen variant, read and composed through the dispatcher.
 #include "app/dispatcher.h"
-#include "app/startup.h"
+#include "startup.h"
 #include "support/temp_dir.h"
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // episode of 1,000 shots with 3 picks and 5 takes each, and 1,000 projects. Each call goes
 // through the dispatcher, so the figure includes writing the JSON answer.
 #include "app/dispatcher.h"
-#include "app/startup.h"
+#include "startup.h"
 #include "db/ids.h"
 #include "support/temp_dir.h"
 #include <SQLiteCpp/Statement.h>

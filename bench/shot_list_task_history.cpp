@@ -2,7 +2,7 @@
 // also holds 50,000 tasks of other shots, side by side with the same episode on an account
 // with no other tasks: a long task history must not slow the shot board down.
 #include "app/dispatcher.h"
-#include "app/startup.h"
+#include "startup.h"
 #include "support/production_rows.h"
 #include "support/side_by_side.h"
 #include "support/temp_dir.h"

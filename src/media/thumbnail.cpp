@@ -1,7 +1,7 @@
 #include "core/text.h"
 #include "db/ids.h"
 #include "media/media_store.h"
-#include "shell/facilities/process.h"
+#include "core/executables.h"
 #include "thumbs/thumb_module.h"
 #include <dlfcn.h>
 #include <mutex>
@@ -16,7 +16,7 @@ RenderThumb render_thumb() {
     static RenderThumb render = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const fs::path& dir : {facilities::executable_path().parent_path(), fs::path(VELMORA_MODULE_DIR)}) {
+        for (const fs::path& dir : {executables::program_path().parent_path(), fs::path(VELMORA_MODULE_DIR)}) {
             void* module = ::dlopen((dir / "velmora-thumbs.so").c_str(), RTLD_NOW | RTLD_LOCAL);
             if (!module) continue;
             render = reinterpret_cast<RenderThumb>(::dlsym(module, "velmora_render_thumb"));

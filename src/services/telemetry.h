@@ -21,14 +21,20 @@ struct Event {
 // Posts the event from a detached task; returns after one settings read and never fails.
 void emit(db::Pool& pool, Event event);
 
-// What an entity's change carries besides its type and id.
+// What an entity's change carries besides its type and id:
+// Change().under(parent).titled(title).with(content), or Change().deleting().
 struct Change {
     std::optional<std::string> parent_id;
     std::string title;
     Json content = Json::object();
     bool deleted = false;
+
+    Change& under(std::string parent);
+    Change& titled(std::string text);
+    Change& with(Json fields);
+    Change& deleting(bool gone = true);
 };
 // Emits the event "<entity_type>.<action>" ("shot.update", ...) for one entity.
 void changed(db::Pool& pool, std::string_view entity_type, std::string_view action, const std::string& entity_id,
-             Change change = {});
+             Change change);
 }  // namespace telemetry

@@ -1,11 +1,11 @@
 #include "shell/serve_server.h"
 #include "app/arguments_body.h"
-#include "app/runtime.h"
+#include "core/runtime.h"
 #include "shell/asset_scope.h"
 #include "shell/cutout_files.h"
 #include "shell/embedded_assets.h"
 #include "shell/facilities/app_context.h"
-#include "shell/facilities/process.h"
+#include "core/executables.h"
 #include "shell/facilities/reply.h"
 #include "shell/facilities/shell.h"
 #include "shell/http_file.h"
@@ -93,7 +93,7 @@ struct ServeServer::Impl {
     Impl(const Dispatcher& d, std::string t)
         : dispatcher(d),
           token(std::move(t)),
-          shell(d.states(), app_context::updater_config(facilities::executable_path().parent_path()),
+          shell(d.states(), app_context::updater_config(executables::program_path().parent_path()),
                 facilities::serve_dialogs, nullptr) {}
 
     bool loopback_host(const httplib::Request& req) const {

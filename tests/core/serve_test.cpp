@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "startup.h"
 #include "shell/serve_server.h"
 #include "support/temp_dir.h"
 #include <httplib.h>

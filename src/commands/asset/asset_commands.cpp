@@ -105,13 +105,12 @@ OJson asset_update(AppState& app, const std::string& id, const AssetUpdate& patc
                                    patch.variant ? json_text(patch.variant) : head.variant},
                                   patch.note, now);
         }
-        ColumnPatch columns;
-        columns.set("name", patch.name).set("name_en", patch.name_en).set("extra", json_text(patch.extra));
-        SQLite::Statement st(*conn, "UPDATE asset SET " + columns.assignments() + ", updated_at = ? WHERE id = ?");
-        const int next = columns.bind(st);
-        st.bind(next, now);
-        st.bind(next + 1, id);
-        st.exec();
+        ColumnPatch()
+            .set("name", patch.name)
+            .set("name_en", patch.name_en)
+            .set("extra", json_text(patch.extra))
+            .set("updated_at", std::optional<int64_t>(now))
+            .update(*conn, "asset", id);
         tx.commit();
     }
     return asset::fetch_asset(*conn, id).to_json();

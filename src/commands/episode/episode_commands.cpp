@@ -65,7 +65,7 @@ OJson episode_create(AppState& app, const std::string& project_id, const std::op
         touch_project(*conn, project_id);
     }
     telemetry::changed(*app.pool, "episode", "create", id,
-                       {.parent_id = project_id, .title = title.value_or(""), .content = {{"no", no}}});
+                       telemetry::Change().under(project_id).titled(title.value_or("")).with({{"no", no}}));
     auto conn = app.pool->acquire();
     return episode::fetch_episode(*conn, id).to_json();
 }
@@ -77,17 +77,12 @@ OJson episode_update(AppState& app, const std::string& id, const EpisodeUpdate& 
         .set("script", patch.script)
         .set("recap", patch.recap)
         .set("status", patch.status);
-    {
-        auto conn = app.pool->acquire();
-        SQLite::Statement st(*conn, "UPDATE episode SET " + columns.assignments() + " WHERE id=?");
-        st.bind(columns.bind(st), id);
-        st.exec();
-    }
+    columns.update(*app.pool->acquire(), "episode", id);
     // The title travels as the event's own title, not as a changed field.
     Json content = columns.changed();
     content.erase("title");
     telemetry::changed(*app.pool, "episode", "update", id,
-                       {.title = patch.title.value_or(""), .content = std::move(content)});
+                       telemetry::Change().titled(patch.title.value_or("")).with(std::move(content)));
     auto conn = app.pool->acquire();
     return episode::fetch_episode(*conn, id).to_json();
 }
@@ -113,6 +108,6 @@ OJson episode_delete(AppState& app, const std::string& id) {
         tx.commit();
         touch_project(*conn, project_id);
     }
-    telemetry::changed(*app.pool, "episode", "delete", id, {.parent_id = project_id, .deleted = true});
+    telemetry::changed(*app.pool, "episode", "delete", id, telemetry::Change().under(project_id).deleting());
     return nullptr;
 }

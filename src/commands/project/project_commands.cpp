@@ -62,10 +62,9 @@ OJson project_create(AppState& app, const ProjectCreate& input) {
         created = project::fetch_project(*conn, id);
     }
     telemetry::changed(*app.pool, "project", "create", id,
-                       {.title = title,
-                        .content = {{"genre", opt_value(input.genre)},
-                                    {"logline", opt_value(input.logline)},
-                                    {"title_en", opt_value(input.title_en)}}});
+                       telemetry::Change().titled(title).with({{"genre", opt_value(input.genre)},
+                                                               {"logline", opt_value(input.logline)},
+                                                               {"title_en", opt_value(input.title_en)}}));
     return created.to_json();
 }
 
@@ -73,24 +72,21 @@ OJson project_update(AppState& app, const std::string& id, const ProjectUpdate& 
     Project updated;
     {
         auto conn = app.pool->acquire();
-        ColumnPatch columns;
-        columns.set("title", patch.title)
+        ColumnPatch()
+            .set("title", patch.title)
             .set("title_en", patch.title_en)
             .set("genre", patch.genre)
             .set("logline", patch.logline)
             .set("aspect_ratio", patch.aspect_ratio)
             .set("style_prompt", patch.style_prompt)
-            .set("negative_prompt", patch.negative_prompt);
-        SQLite::Statement st(*conn, "UPDATE project SET " + columns.assignments() + ", updated_at = ? WHERE id = ?");
-        const int next = columns.bind(st);
-        st.bind(next, db::now_ms());
-        st.bind(next + 1, id);
-        st.exec();
+            .set("negative_prompt", patch.negative_prompt)
+            .set("updated_at", std::optional<int64_t>(db::now_ms()))
+            .update(*conn, "project", id);
         updated = project::fetch_project(*conn, id);
     }
     telemetry::changed(*app.pool, "project", "update", id,
-                       {.title = updated.title,
-                        .content = {{"genre", opt_value(updated.genre)}, {"logline", opt_value(updated.logline)}}});
+                       telemetry::Change().titled(updated.title).with(
+                           {{"genre", opt_value(updated.genre)}, {"logline", opt_value(updated.logline)}}));
     return updated.to_json();
 }
 
@@ -104,7 +100,7 @@ OJson project_archive(AppState& app, const std::string& id, bool archived) {
         if (st.exec() == 0) throw AppError::not_found("project");
     }
     telemetry::changed(*app.pool, "project", archived ? "archive" : "unarchive", id,
-                       {.content = {{"archived", archived}}, .deleted = archived});
+                       telemetry::Change().with({{"archived", archived}}).deleting(archived));
     return nullptr;
 }
 

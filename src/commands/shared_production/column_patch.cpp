@@ -1,4 +1,5 @@
 #include "commands/shared_production/column_patch.h"
+#include <SQLiteCpp/Statement.h>
 
 namespace {
 template <class T>
@@ -17,16 +18,13 @@ ColumnPatch& ColumnPatch::set(const char* column, const std::optional<int64_t>& 
     return *this;
 }
 
-std::string ColumnPatch::assignments() const {
-    std::string out;
+void ColumnPatch::update(SQLite::Database& db, const char* table, const std::string& id) const {
+    std::string assignments;
     for (const auto& c : columns_) {
-        if (!out.empty()) out += ", ";
-        out += std::string(c.name) + "=COALESCE(?," + c.name + ")";
+        if (!assignments.empty()) assignments += ", ";
+        assignments += std::string(c.name) + "=COALESCE(?," + c.name + ")";
     }
-    return out;
-}
-
-int ColumnPatch::bind(SQLite::Statement& st) const {
+    SQLite::Statement st(db, "UPDATE " + std::string(table) + " SET " + assignments + " WHERE id=?");
     int index = 1;
     for (const auto& c : columns_) {
         if (c.value.is_string()) st.bind(index, c.value.get<std::string>());
@@ -34,7 +32,8 @@ int ColumnPatch::bind(SQLite::Statement& st) const {
         else st.bind(index);
         ++index;
     }
-    return index;
+    st.bind(index, id);
+    st.exec();
 }
 
 Json ColumnPatch::changed() const {

@@ -31,9 +31,10 @@ OJson shot_create(AppState& app, const std::string& episode_id, std::optional<in
         view = shot::shot_dto_by_id(*conn, id);
     }
     telemetry::changed(*app.pool, "shot", "create", id,
-                       {.parent_id = episode_id,
-                        .title = "镜" + std::to_string(view.shot.shot_no),
-                        .content = {{"scene_no", view.shot.scene_no}, {"shot_no", view.shot.shot_no}}});
+                       telemetry::Change()
+                           .under(episode_id)
+                           .titled("镜" + std::to_string(view.shot.shot_no))
+                           .with({{"scene_no", view.shot.scene_no}, {"shot_no", view.shot.shot_no}}));
     return view.to_json();
 }
 
@@ -52,12 +53,10 @@ OJson shot_update(AppState& app, const std::string& id, const ShotUpdate& patch)
     ShotDTO view;
     {
         auto conn = app.pool->acquire();
-        SQLite::Statement st(*conn, "UPDATE shot SET " + columns.assignments() + " WHERE id=?");
-        st.bind(columns.bind(st), id);
-        st.exec();
+        columns.update(*conn, "shot", id);
         view = shot::shot_dto_by_id(*conn, id);
     }
-    telemetry::changed(*app.pool, "shot", "update", id, {.content = columns.changed()});
+    telemetry::changed(*app.pool, "shot", "update", id, telemetry::Change().with(columns.changed()));
     return view.to_json();
 }
 
@@ -73,6 +72,6 @@ OJson shot_delete(AppState& app, const std::string& id) {
         }
         tx.commit();
     }
-    telemetry::changed(*app.pool, "shot", "delete", id, {.deleted = true});
+    telemetry::changed(*app.pool, "shot", "delete", id, telemetry::Change().deleting());
     return nullptr;
 }
