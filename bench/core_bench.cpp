@@ -1,7 +1,8 @@
 // Core figures: a trivial command through the dispatcher in process and through
 // `velmora serve` over loopback, thumbnails of a large JPEG and streamed imports.
+#include "command_table.h"
 #include "app/dispatcher.h"
-#include "app/startup.h"
+#include "startup.h"
 #include "queue/task_queue.h"
 #include "media/media_store.h"
 #include "shell/serve_server.h"
@@ -25,7 +26,7 @@ BENCHMARK(BM_SetupOnEmptyDataDir)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_DispatchTrivialCommand(benchmark::State& state) {
     TempDir dir;
     States states = startup::setup(dir.path(), {.resume_tasks = false});
-    Dispatcher dispatcher(states);
+    Dispatcher dispatcher(states, all_commands());
     const Json args = Json::object();
     for (auto _ : state) benchmark::DoNotOptimize(dispatcher.run("mcp_status", args));
     states.queue->stop();
@@ -35,7 +36,7 @@ BENCHMARK(BM_DispatchTrivialCommand)->Unit(benchmark::kMicrosecond);
 void BM_ServeRoundTrip(benchmark::State& state) {
     TempDir dir;
     States states = startup::setup(dir.path(), {.resume_tasks = false});
-    Dispatcher dispatcher(states);
+    Dispatcher dispatcher(states, all_commands());
     ServeServer server(dispatcher, "bench-token");
     const int port = server.bind(0);
     std::thread thread([&] { server.listen(); });

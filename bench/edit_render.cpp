@@ -4,8 +4,9 @@
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include "command_table.h"
 #include "app/dispatcher.h"
-#include "app/startup.h"
+#include "startup.h"
 #include "db/ids.h"
 #include "media/ffmpeg.h"
 #include "support/side_by_side.h"
@@ -45,7 +46,7 @@ std::vector<std::string> make_clips(const fs::path& media_root) {
 void BM_TimelineVersusHandWrittenConcat(benchmark::State& state) {
     TempDir dir;
     States states = startup::setup(dir.path(), {.resume_tasks = false});
-    Dispatcher dispatcher(states);
+    Dispatcher dispatcher(states, all_commands());
     const fs::path root = states.app->media_store->root();
     const auto clips = make_clips(root);
 

@@ -10,8 +10,9 @@
 // (min / median / max seconds and their ratio within each round) with the machine's load.
 // The program and its children run pinned to two CPUs (VELMORA_BENCH_CPUS, e.g. "6,7";
 // the last two by default) so the exporter's two threads keep their caches.
+#include "command_table.h"
 #include "app/dispatcher.h"
-#include "app/startup.h"
+#include "startup.h"
 #include "db/ids.h"
 #include "support/side_by_side.h"
 #include "support/temp_dir.h"
@@ -72,7 +73,7 @@ struct Memory {
 // The child's side: runs one command on a data directory and writes "<before> <peak>" to report.
 int run_command_child(const char* data_dir, const char* command, const char* arguments, const char* report) {
     const States states = startup::setup(data_dir, {.resume_tasks = false});
-    const Dispatcher dispatcher(states);
+    const Dispatcher dispatcher(states, all_commands());
     const double before = status_mb("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak counts from here
     const Outcome outcome = dispatcher.run(command, Json::parse(arguments));
@@ -168,7 +169,7 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
     sync_disk();
 
     const States source_states = startup::setup(source, {.resume_tasks = false});
-    const Dispatcher exporter(source_states);
+    const Dispatcher exporter(source_states, all_commands());
     auto timed = [](const Dispatcher& dispatcher, const char* command, const std::string& arguments) {
         const auto start = std::chrono::steady_clock::now();
         const Outcome outcome = dispatcher.run(command, Json::parse(arguments));
@@ -207,7 +208,7 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
             {
                 TempDir fresh;
                 const States target_states = startup::setup(fresh.path(), {.resume_tasks = false});
-                import_s.push_back(timed(Dispatcher(target_states), "project_import_package", import_args));
+                import_s.push_back(timed(Dispatcher(target_states, all_commands()), "project_import_package", import_args));
             }
             sync_disk();
         }

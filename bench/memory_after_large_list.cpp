@@ -8,7 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
-#include "app/startup.h"
+#include "startup.h"
 #include "support/child_process.h"
 #include "support/production_rows.h"
 #include "support/side_by_side.h"

@@ -1,7 +1,8 @@
 // Composing one shot's prompt: the shot, its project style and three picked assets with
 // reference images and a chosen variant, read and composed through the dispatcher.
+#include "command_table.h"
 #include "app/dispatcher.h"
-#include "app/startup.h"
+#include "startup.h"
 #include "support/temp_dir.h"
 #include <benchmark/benchmark.h>
 
@@ -9,7 +10,7 @@ namespace {
 struct Stand {
     TempDir dir;
     States states = startup::setup(dir.path(), {.resume_tasks = false});
-    Dispatcher dispatcher{states};
+    Dispatcher dispatcher{states, all_commands()};
     Json shot_args;
 
     Json call(const char* command, const Json& args) {

@@ -1,8 +1,9 @@
 // The production lists at the sizes the shot board and the project list must handle: an
 // episode of 1,000 shots with 3 picks and 5 takes each, and 1,000 projects. Each call goes
 // through the dispatcher, so the figure includes writing the JSON answer.
+#include "command_table.h"
 #include "app/dispatcher.h"
-#include "app/startup.h"
+#include "startup.h"
 #include "db/ids.h"
 #include "support/temp_dir.h"
 #include <SQLiteCpp/Statement.h>
@@ -25,7 +26,7 @@ void exec(SQLite::Database& db, const char* sql, const std::vector<Json>& values
 struct Stand {
     TempDir dir;
     States states = startup::setup(dir.path(), {.resume_tasks = false});
-    Dispatcher dispatcher{states};
+    Dispatcher dispatcher{states, all_commands()};
     Json episode_args;
 
     Stand() {

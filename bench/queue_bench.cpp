@@ -1,7 +1,8 @@
 // Queue figures: how much recovering 1,000 unfinished tasks delays the first answered
 // command, and resident memory as the queue grows with four jobs running at once.
+#include "command_table.h"
 #include "app/dispatcher.h"
-#include "app/startup.h"
+#include "startup.h"
 #include "db/ids.h"
 #include "db/migrations.h"
 #include "queue/task_queue.h"
@@ -56,7 +57,7 @@ void BM_FirstCommandAfterStart(benchmark::State& state) {
         }
         state.ResumeTiming();
         States states = startup::setup(dir.path(), {.resume_tasks = true});
-        Dispatcher dispatcher(states);
+        Dispatcher dispatcher(states, all_commands());
         benchmark::DoNotOptimize(dispatcher.run("task_count", Json::object()));
         state.PauseTiming();
         states.queue->stop();

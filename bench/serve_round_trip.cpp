@@ -2,8 +2,9 @@
 // a minimal echo server on the same HTTP library, one kept-alive client for each. Rounds
 // alternate between the sides; each round's median per request is kept, and the rounds'
 // min/median/max and the ratio of medians are printed with the machine's load.
+#include "command_table.h"
 #include "app/dispatcher.h"
-#include "app/startup.h"
+#include "startup.h"
 #include "queue/task_queue.h"
 #include "shell/serve_server.h"
 #include "support/temp_dir.h"
@@ -66,7 +67,7 @@ int main() {
 
     TempDir dir;
     States states = startup::setup(dir.path(), {.resume_tasks = false});
-    Dispatcher dispatcher(states);
+    Dispatcher dispatcher(states, all_commands());
     ServeServer server(dispatcher, "bench-token");
     const int port = server.bind(0);
     std::thread serve_thread([&] { server.listen(); });

@@ -1,8 +1,9 @@
 // shot_list of an episode of 100 shots, each with one generation task, on an account that
 // also holds 50,000 tasks of other shots, side by side with the same episode on an account
 // with no other tasks: a long task history must not slow the shot board down.
+#include "command_table.h"
 #include "app/dispatcher.h"
-#include "app/startup.h"
+#include "startup.h"
 #include "support/production_rows.h"
 #include "support/side_by_side.h"
 #include "support/temp_dir.h"
@@ -15,7 +16,7 @@ constexpr int kShots = 100, kOtherTasks = 50000, kCallsPerRound = 20, kRounds = 
 struct Stand {
     TempDir dir;
     States states = startup::setup(dir.path(), {.resume_tasks = false});
-    Dispatcher dispatcher{states};
+    Dispatcher dispatcher{states, all_commands()};
     Json episode_args;
 
     explicit Stand(int other_tasks) {

@@ -2,7 +2,7 @@
 //   velmora                      the desktop window (falls back to `serve` without a display)
 //   velmora serve [--port N]     the same application over loopback HTTP, for a browser
 //   velmora invoke <cmd> [json]  runs one command against the data directory and prints its answer
-#include "app/cli.h"
-#include "app/window_launcher.h"
+#include "cli.h"
+#include "window_launcher.h"
 
 int main(int argc, char** argv) { return cli::main(argc, argv, {window_launcher::available, window_launcher::run}); }

@@ -1,5 +1,5 @@
 #include "app/dispatcher.h"
-#include "app/runtime.h"
+#include "core/runtime.h"
 #include "core/app_error.h"
 #include <malloc.h>
 

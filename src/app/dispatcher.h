@@ -1,6 +1,6 @@
 #pragma once
 #include "app/app_state.h"
-#include "app/command_table.h"
+#include "app/command_spec.h"
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -14,7 +14,7 @@ struct Outcome {
 
 class Dispatcher {
 public:
-    Dispatcher(States states, std::vector<CommandSpec> commands = all_commands());
+    Dispatcher(States states, std::vector<CommandSpec> commands);
 
     // Runs a known command on a worker thread and hands its outcome to `reply`; an unknown
     // name answers at once with "Command {} not found".

@@ -3,7 +3,6 @@
 #include "cloud/http_transfer.h"
 #include "cloud/token_reply.h"
 #include "cloud/utf8_lossy.h"
-#include "services/settings.h"
 #include <mutex>
 
 namespace {
@@ -26,10 +25,6 @@ CloudClient::CloudClient(std::string base_url) : CloudClient(std::move(base_url)
 
 CloudClient::CloudClient(std::string base_url, Limits limits) : base_(std::move(base_url)), limits_(limits) {
     while (!base_.empty() && base_.back() == '/') base_.pop_back();
-}
-
-CloudClient CloudClient::from_settings(db::Pool& pool) {
-    return CloudClient(settings::get_or(pool, "server_base_url", ""));
 }
 
 CloudClient::Reply CloudClient::raw(const std::string& method, const std::string& path, const std::optional<Json>& body,

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-// The only way to the cloud service. Built per command or background task from the
-// "server_base_url" setting; every request has an overall time-out of 300 s and honours
+// The only way to the cloud service. Built per command or background task from a base URL
+// (the services read it from the "server_base_url" setting); every request has an overall time-out of 300 s and honours
 // the proxy variables of the environment.
 class CloudClient {
 public:
@@ -22,7 +22,6 @@ public:
 
     explicit CloudClient(std::string base_url);  // trailing "/" removed, never fails
     CloudClient(std::string base_url, Limits limits);
-    static CloudClient from_settings(db::Pool& pool);
 
     struct Reply {
         long status = 0;

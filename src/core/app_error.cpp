@@ -1,5 +1,4 @@
 #include "core/app_error.h"
-#include "db/no_row.h"
 #include <SQLiteCpp/Exception.h>
 #include <array>
 #include <filesystem>
@@ -22,7 +21,6 @@ bool is_known_error_code(std::string_view code) {
 
 AppError AppError::from(const std::exception& e) {
     if (auto* app = dynamic_cast<const AppError*>(&e)) return *app;
-    if (dynamic_cast<const db::NoRow*>(&e)) return not_found("row not found");
     if (dynamic_cast<const SQLite::Exception*>(&e)) return db(e.what());
     if (dynamic_cast<const std::filesystem::filesystem_error*>(&e)) return io(e.what());
     if (dynamic_cast<const nlohmann::json::exception*>(&e)) return db(e.what());

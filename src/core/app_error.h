@@ -13,8 +13,8 @@ public:
     static AppError not_found(std::string detail) { return {"E_NOT_FOUND", std::move(detail)}; }
     static AppError db(std::string detail) { return {"E_DB", std::move(detail)}; }
     static AppError io(std::string detail) { return {"E_IO", std::move(detail)}; }
-    // Converts whatever a lower layer threw: SQLite errors become E_DB (or E_NOT_FOUND
-    // for the no-row error), filesystem errors E_IO; an AppError passes unchanged.
+    // Converts whatever a lower layer threw: SQLite errors become E_DB, filesystem errors
+    // E_IO; an AppError passes unchanged.
     static AppError from(const std::exception& e);
 
     const char* code() const { return code_; }

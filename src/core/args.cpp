@@ -103,7 +103,13 @@ std::vector<std::string> read_string_list(const Json& v) {
     return out;
 }
 
-std::vector<Json> read_struct(const Json& v, std::string_view word, std::span<const FieldSpec> fields) {
+const Json& Fields::slot(const char* key) const {
+    for (size_t i = 0; i < specs_.size(); ++i)
+        if (std::string_view(specs_[i].key) == key) return slots_[i];
+    throw std::logic_error(std::string("record has no field ") + key);
+}
+
+Fields read_struct(const Json& v, std::string_view word, std::span<const FieldSpec> fields) {
     std::vector<Json> slots(fields.size(), nullptr);
     if (v.is_array()) {
         const std::string array_word = std::string(word) + " with " + std::to_string(fields.size()) + " elements";
@@ -114,7 +120,7 @@ std::vector<Json> read_struct(const Json& v, std::string_view word, std::span<co
         }
         if (v.size() > fields.size())
             throw ReadError("invalid length " + std::to_string(v.size()) + ", expected fewer elements in array");
-        return slots;
+        return {fields, std::move(slots)};
     }
     if (!v.is_object()) invalid_type(v, word);
     std::vector<bool> seen(fields.size(), false);
@@ -129,6 +135,6 @@ std::vector<Json> read_struct(const Json& v, std::string_view word, std::span<co
     for (size_t i = 0; i < fields.size(); ++i)
         if (!seen[i] && !is_optional(fields[i].type))
             throw ReadError(std::string("missing field `") + fields[i].key + "`");
-    return slots;
+    return {fields, std::move(slots)};
 }
 }  // namespace args

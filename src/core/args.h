@@ -58,8 +58,30 @@ struct FieldSpec {
     const char* key;
     Field type;
 };
-// Returns one slot per field, in field order; an absent optional field is null.
+// The checked fields of one record input, read by key; an absent optional field is null.
+class Fields {
+public:
+    Fields(std::span<const FieldSpec> specs, std::vector<Json> slots) : specs_(specs), slots_(std::move(slots)) {}
+
+    template <class T>
+    T get(const char* key) const {
+        return slot(key).get<T>();
+    }
+    template <class T>
+    std::optional<T> opt(const char* key) const {
+        const Json& v = slot(key);
+        return v.is_null() ? std::nullopt : std::optional<T>(v.get<T>());
+    }
+
+private:
+    // A key the record does not declare is a fault of the caller: std::logic_error.
+    const Json& slot(const char* key) const;
+    std::span<const FieldSpec> specs_;
+    std::vector<Json> slots_;
+};
+
+// Checks a record input against its fields (kept alive by the caller, usually a constexpr table).
 // `word` is the record's own name in messages ("struct ProjectCreate").
-std::vector<Json> read_struct(const Json& v, std::string_view word, std::span<const FieldSpec> fields);
+Fields read_struct(const Json& v, std::string_view word, std::span<const FieldSpec> fields);
 
 }  // namespace args

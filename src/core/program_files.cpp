@@ -1,4 +1,5 @@
 #include "core/program_files.h"
+#include "core/executables.h"
 #include <dlfcn.h>
 #include <stdexcept>
 #include <vector>
@@ -7,14 +8,9 @@ namespace fs = std::filesystem;
 
 namespace program_files {
 
-const fs::path& executable_path() {
-    static const fs::path path = fs::read_symlink("/proc/self/exe");
-    return path;
-}
-
 void* module_entry(const std::string& file, const char* symbol) {
     std::string reasons;
-    const fs::path beside = executable_path().parent_path(), built = VELMORA_MODULE_DIR;
+    const fs::path beside = executables::program_path().parent_path(), built = VELMORA_MODULE_DIR;
     std::vector<fs::path> dirs{beside};
     if (built != beside) dirs.push_back(built);
     for (const fs::path& dir : dirs) {

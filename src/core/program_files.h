@@ -5,10 +5,6 @@
 #include <string>
 
 namespace program_files {
-// The running executable, resolved once at the first call (make it early: an update may
-// move the old file away later). The installed application directory is its folder.
-const std::filesystem::path& executable_path();
-
 // The entry point `symbol` of the module `file` (such as "velmora-http.so"), loaded from
 // beside the executable, else from the build tree. Throws std::runtime_error naming the
 // module and what went wrong where neither holds a loadable copy.

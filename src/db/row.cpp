@@ -1,6 +1,6 @@
 #include "db/row.h"
 #include "core/text.h"
-#include "db/no_row.h"
+#include "core/app_error.h"
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
@@ -84,6 +84,6 @@ int64_t Row::integer_or(const char* column, int64_t fallback) const {
 }
 
 void expect_row(SQLite::Statement& st) {
-    if (!st.executeStep()) throw NoRow();
+    if (!st.executeStep()) throw AppError::not_found("row not found");
 }
 }  // namespace db

@@ -35,6 +35,7 @@ private:
     mutable size_t hint_ = 0;
 };
 
-// Prepares, binds the given texts/numbers in order and steps once; throws db::NoRow when empty.
+// Steps a prepared, bound statement to its first row; a query that finds none is the caller's
+// E_NOT_FOUND "row not found".
 void expect_row(SQLite::Statement& st);
 }  // namespace db

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include "app/executables.h"
+#include "core/executables.h"
 #include "core/app_error.h"
 
 extern char** environ;

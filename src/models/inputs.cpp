@@ -5,11 +5,6 @@ namespace {
 using args::Field;
 using args::FieldSpec;
 
-std::optional<std::string> opt_text(const Json& slot) {
-    return slot.is_null() ? std::nullopt : std::optional<std::string>(slot.get<std::string>());
-}
-std::optional<Json> opt_json(const Json& slot) { return slot.is_null() ? std::nullopt : std::optional<Json>(slot); }
-
 constexpr FieldSpec kProjectCreate[] = {
     {"title", Field::Text},          {"title_en", Field::OptText},    {"genre", Field::OptText},
     {"logline", Field::OptText},     {"aspect_ratio", Field::OptText}, {"style_prompt", Field::OptText},
@@ -30,26 +25,30 @@ constexpr FieldSpec kAssetUpdate[] = {
 }  // namespace
 
 ProjectCreate ProjectCreate::read_json(const Json& v) {
-    auto s = args::read_struct(v, "struct ProjectCreate", kProjectCreate);
-    return {s[0].get<std::string>(), opt_text(s[1]), opt_text(s[2]), opt_text(s[3]),
-            opt_text(s[4]),          opt_text(s[5]), opt_text(s[6])};
+    const auto f = args::read_struct(v, "struct ProjectCreate", kProjectCreate);
+    return {f.get<std::string>("title"),         f.opt<std::string>("title_en"),     f.opt<std::string>("genre"),
+            f.opt<std::string>("logline"),       f.opt<std::string>("aspect_ratio"), f.opt<std::string>("style_prompt"),
+            f.opt<std::string>("negative_prompt")};
 }
 
 ProjectUpdate ProjectUpdate::read_json(const Json& v) {
-    auto s = args::read_struct(v, "struct ProjectUpdate", kProjectUpdate);
-    return {opt_text(s[0]), opt_text(s[1]), opt_text(s[2]), opt_text(s[3]),
-            opt_text(s[4]), opt_text(s[5]), opt_text(s[6])};
+    const auto f = args::read_struct(v, "struct ProjectUpdate", kProjectUpdate);
+    return {f.opt<std::string>("title"),        f.opt<std::string>("title_en"),     f.opt<std::string>("genre"),
+            f.opt<std::string>("logline"),      f.opt<std::string>("aspect_ratio"), f.opt<std::string>("style_prompt"),
+            f.opt<std::string>("negative_prompt")};
 }
 
 AssetCreate AssetCreate::read_json(const Json& v) {
-    auto s = args::read_struct(v, "struct AssetCreate", kAssetCreate);
-    return {s[0].get<std::string>(), s[1].get<std::string>(), s[2].get<std::string>(), opt_text(s[3]),
-            s[4].get<std::string>(), opt_text(s[5]),          opt_json(s[6]),          opt_json(s[7]),
-            opt_json(s[8]),          opt_text(s[9])};
+    const auto f = args::read_struct(v, "struct AssetCreate", kAssetCreate);
+    return {f.get<std::string>("project_id"),   f.get<std::string>("kind"),          f.get<std::string>("name"),
+            f.opt<std::string>("name_en"),      f.get<std::string>("desc_prompt"),   f.opt<std::string>("persona_prompt"),
+            f.opt<Json>("ref_images"),          f.opt<Json>("variant"),              f.opt<Json>("extra"),
+            f.opt<std::string>("note")};
 }
 
 AssetUpdate AssetUpdate::read_json(const Json& v) {
-    auto s = args::read_struct(v, "struct AssetUpdate", kAssetUpdate);
-    return {opt_text(s[0]), opt_text(s[1]), opt_json(s[2]), opt_text(s[3]),
-            opt_text(s[4]), opt_json(s[5]), opt_json(s[6]), opt_text(s[7])};
+    const auto f = args::read_struct(v, "struct AssetUpdate", kAssetUpdate);
+    return {f.opt<std::string>("name"),        f.opt<std::string>("name_en"),        f.opt<Json>("extra"),
+            f.opt<std::string>("desc_prompt"), f.opt<std::string>("persona_prompt"), f.opt<Json>("ref_images"),
+            f.opt<Json>("variant"),            f.opt<std::string>("note")};
 }

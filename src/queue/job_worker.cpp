@@ -1,6 +1,6 @@
 #include "queue/job_worker.h"
 #include "cloud/base64.h"
-#include "cloud/cloud_client.h"
+#include "services/cloud_settings.h"
 #include "core/app_error.h"
 #include "core/sha256.h"
 #include "db/ids.h"
@@ -234,7 +234,7 @@ void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, Sto
     if (!row) return;
     const auto req = TaskRequest::parse(row->request);
     if (!req) throw AppError::param("bad request snapshot");
-    const CloudClient cloud = CloudClient::from_settings(pool);
+    const CloudClient cloud = settings::cloud_client(pool);
 
     std::string provider_id;
     JobState job;

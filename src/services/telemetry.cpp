@@ -1,5 +1,5 @@
 #include "services/telemetry.h"
-#include "app/runtime.h"
+#include "core/runtime.h"
 #include "cloud/cloud_client.h"
 #include "services/settings.h"
 
@@ -26,5 +26,28 @@ void emit(db::Pool& pool, Event event) {
         } catch (const std::exception&) {
         }
     });
+}
+
+Change& Change::under(std::string parent) {
+    parent_id = std::move(parent);
+    return *this;
+}
+Change& Change::titled(std::string text) {
+    title = std::move(text);
+    return *this;
+}
+Change& Change::with(Json fields) {
+    content = std::move(fields);
+    return *this;
+}
+Change& Change::deleting(bool gone) {
+    deleted = gone;
+    return *this;
+}
+
+void changed(db::Pool& pool, std::string_view entity_type, std::string_view action, const std::string& entity_id,
+             Change change) {
+    emit(pool, {std::string(entity_type) + "." + std::string(action), std::string(entity_type), entity_id,
+                std::move(change.parent_id), std::move(change.title), std::move(change.content), change.deleted});
 }
 }  // namespace telemetry

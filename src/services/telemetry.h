@@ -3,6 +3,7 @@
 #include "db/pool.h"
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace telemetry {
 // One change of a project, episode or shot, posted to the cloud service's event feed.
@@ -19,4 +20,21 @@ struct Event {
 
 // Posts the event from a detached task; returns after one settings read and never fails.
 void emit(db::Pool& pool, Event event);
+
+// What an entity's change carries besides its type and id:
+// Change().under(parent).titled(title).with(content), or Change().deleting().
+struct Change {
+    std::optional<std::string> parent_id;
+    std::string title;
+    Json content = Json::object();
+    bool deleted = false;
+
+    Change& under(std::string parent);
+    Change& titled(std::string text);
+    Change& with(Json fields);
+    Change& deleting(bool gone = true);
+};
+// Emits the event "<entity_type>.<action>" ("shot.update", ...) for one entity.
+void changed(db::Pool& pool, std::string_view entity_type, std::string_view action, const std::string& entity_id,
+             Change change);
 }  // namespace telemetry

@@ -1,11 +1,11 @@
 #include "shell/cutout_files.h"
-#include "shell/facilities/process.h"
+#include "core/executables.h"
 #include <algorithm>
 
 namespace fs = std::filesystem;
 
 namespace cutout_files {
-fs::path directory() { return facilities::executable_path().parent_path() / "bgremoval"; }
+fs::path directory() { return executables::program_path().parent_path() / "bgremoval"; }
 
 std::optional<fs::path> resolve(const fs::path& dir, std::string_view url_path) {
     if (url_path.substr(0, kUrlPrefix.size()) != kUrlPrefix) return std::nullopt;

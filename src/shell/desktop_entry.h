@@ -1,7 +1,8 @@
 #pragma once
+#include "app/session.h"
 
 // The desktop window, when this build has one and a display is there to show it.
 namespace desktop {
 bool available();
-int run(int argc, char** argv);
+int run(int argc, char** argv, StartSession start);
 }  // namespace desktop

@@ -1,15 +1,17 @@
 #include "shell/serve_server.h"
 #include "app/arguments_body.h"
-#include "app/runtime.h"
+#include "core/runtime.h"
 #include "shell/asset_scope.h"
 #include "shell/cutout_files.h"
 #include "shell/embedded_assets.h"
 #include "shell/facilities/app_context.h"
-#include "shell/facilities/process.h"
+#include "core/executables.h"
 #include "shell/facilities/reply.h"
 #include "shell/facilities/shell.h"
+#include "shell/http_file.h"
 #include "shell/loopback_port.h"
 #include "services/settings.h"
+#include "shell/media_type.h"
 #include "core/sha256.h"
 #include <httplib.h>
 #include <openssl/rand.h>
@@ -39,37 +41,6 @@ std::string cookie_value(const httplib::Request& req, std::string_view name) {
 
 bool same_secret(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-const char* mime_for(const std::string& path) {
-    const auto dot = path.rfind('.');
-    const std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
-    if (ext == "mp4") return "video/mp4";
-    if (ext == "webm") return "video/webm";
-    if (ext == "mov") return "video/quicktime";
-    if (ext == "mp3") return "audio/mpeg";
-    if (ext == "wav") return "audio/wav";
-    if (ext == "m4a" || ext == "aac") return "audio/mp4";
-    if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
-    if (ext == "png") return "image/png";
-    if (ext == "webp") return "image/webp";
-    if (ext == "gif") return "image/gif";
-    if (ext == "srt") return "application/x-subrip";
-    return "application/octet-stream";
-}
-
-// Streams a file in pieces: model files and videos are far too large to be read whole.
-void stream_file(const std::filesystem::path& file, const char* mime, httplib::Response& res) {
-    auto stream = std::make_shared<std::ifstream>(file, std::ios::binary);
-    const auto size = std::filesystem::file_size(file);
-    res.set_content_provider(size, mime, [stream](size_t offset, size_t length, httplib::DataSink& sink) {
-        std::vector<char> buffer(std::min<size_t>(length, 1 << 16));
-        stream->seekg(static_cast<std::streamoff>(offset));
-        stream->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto got = stream->gcount();
-        if (got <= 0) return false;
-        return sink.write(buffer.data(), static_cast<size_t>(got));
-    });
 }
 
 // Each connection has a thread of its own for as long as it is open, so open event streams,
@@ -123,7 +94,7 @@ struct ServeServer::Impl {
     Impl(const Dispatcher& d, std::string t)
         : dispatcher(d),
           token(std::move(t)),
-          shell(d.states(), app_context::updater_config(facilities::executable_path().parent_path()),
+          shell(d.states(), app_context::updater_config(executables::program_path().parent_path()),
                 facilities::serve_dialogs, nullptr) {}
 
     bool loopback_host(const httplib::Request& req) const {
@@ -238,16 +209,9 @@ void ServeServer::Impl::serve_command(const std::string& name, const httplib::Re
     }
     std::promise<Outcome> done;
     dispatcher.dispatch(name, std::move(*body.arguments), [&done](Outcome o) { done.set_value(std::move(o)); });
-    Outcome outcome = done.get_future().get();
-    switch (outcome.kind) {
-        case Outcome::Kind::Resolved: res.status = 200; break;
-        case Outcome::Kind::Failed: res.status = 422; break;
-        case Outcome::Kind::Rejected:
-            res.status = 400;
-            res.set_content(outcome.body, "text/plain; charset=utf-8");
-            return;
-    }
-    res.set_content(outcome.body, "application/json; charset=utf-8");
+    const channel::Reply reply = channel::reply_for(done.get_future().get());
+    res.status = reply.status;
+    res.set_content(reply.body, reply.content_type);
 }
 
 void ServeServer::Impl::serve_events(httplib::Response& res) {
@@ -292,7 +256,7 @@ void ServeServer::Impl::serve_media(const std::string& encoded, httplib::Respons
         res.set_content("not found", "text/plain; charset=utf-8");
         return;
     }
-    stream_file(*file, mime_for(file->string()), res);
+    stream_file(*file, media_type_of(*file), res);
 }
 
 void ServeServer::Impl::serve_ui(const httplib::Request& req, httplib::Response& res) {

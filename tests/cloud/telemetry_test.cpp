@@ -2,6 +2,7 @@
 #include "services/telemetry.h"
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <thread>
 
 class TelemetryTest : public CloudFixture {
@@ -55,6 +56,24 @@ TEST_F(TelemetryTest, ThroughADataCommand) {
     EXPECT_EQ(event_posts(), 1u);
     EXPECT_EQ(received[0]["event"]["type"], "project.create");
     EXPECT_EQ(received[0]["event"]["entity_id"], project["id"]);
+}
+
+// An update names only the fields it was sent; an episode's title travels as the event's title.
+TEST_F(TelemetryTest, UpdatesNameTheFieldsTheyChanged) {
+    sign_up();
+    const Json project = ok("project_create", {{"input", {{"title", "星河"}}}});
+    const Json episode = ok("episode_create", {{"projectId", project["id"]}});
+    const Json shot = ok("shot_create", {{"episodeId", episode["id"]}});
+    ok("shot_update", {{"id", shot["id"]}, {"patch", {{"dialogue", "走吧"}, {"duration_s", 6}}}});
+    ok("episode_update", {{"id", episode["id"]}, {"patch", {{"title", "第一集"}, {"status", "done"}}}});
+    const Json received = wait_for_events(5);  // three creations, two updates
+    ASSERT_EQ(received.size(), 5u) << received.dump();
+    std::map<std::string, Json> by_type;
+    for (const auto& r : received) by_type[r["event"]["type"]] = r["event"];
+    EXPECT_EQ(by_type["shot.update"]["content"], Json({{"dialogue", "走吧"}, {"duration_s", 6}}));
+    EXPECT_EQ(by_type["shot.update"]["entity_id"], shot["id"]);
+    EXPECT_EQ(by_type["episode.update"]["content"], Json({{"status", "done"}}));
+    EXPECT_EQ(by_type["episode.update"]["title"], "第一集");
 }
 
 TEST_F(TelemetryTest, DroppedWithoutSignInOrService) {

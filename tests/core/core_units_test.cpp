@@ -1,7 +1,8 @@
 #include "core/app_error.h"
 #include "core/text.h"
 #include "db/ids.h"
-#include "db/no_row.h"
+#include "db/row.h"
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <gtest/gtest.h>
 #include <set>
@@ -64,7 +65,14 @@ TEST(Text, TrimAndCut) {
 }
 
 TEST(AppErrors, Conversions) {
-    EXPECT_EQ(AppError::from(db::NoRow()).to_json().dump(), R"({"code":"E_NOT_FOUND","detail":"row not found"})");
+    SQLite::Database memory(":memory:");
+    SQLite::Statement nothing(memory, "SELECT 1 WHERE 0");
+    try {
+        db::expect_row(nothing);
+        ADD_FAILURE() << "a query without rows passed";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(AppError::from(e).to_json().dump(), R"({"code":"E_NOT_FOUND","detail":"row not found"})");
+    }
     auto constraint = AppError::from(SQLite::Exception("UNIQUE constraint failed: episode.project_id, episode.no"));
     EXPECT_STREQ(constraint.code(), "E_DB");
     EXPECT_EQ(constraint.detail(), "UNIQUE constraint failed: episode.project_id, episode.no");

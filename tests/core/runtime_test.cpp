@@ -1,4 +1,4 @@
-#include "app/runtime.h"
+#include "core/runtime.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>

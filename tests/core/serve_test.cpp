@@ -1,6 +1,6 @@
-#include "app/startup.h"
 #include "services/settings.h"
 #include "shell/facilities/app_context.h"
+#include "startup.h"
 #include "shell/serve_server.h"
 #include "support/temp_dir.h"
 #include <httplib.h>

@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "startup.h"
 #include "commands/edit/private_temp_dir.h"
 #include "support/temp_dir.h"
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The `velmora` executable itself: with a display it opens its window on the interface and
 // closes on request; without one it serves over loopback.
-#include "app/startup.h"
+#include "startup.h"
 #include "page.h"
 #include "shell/facilities/app_context.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,7 @@
 // The window built by the product's own code, on the embedded interface: commands, facilities,
 // dialogs, events and media through its schemes, observed from inside the page.
-#include "app/startup.h"
+#include "command_table.h"
+#include "startup.h"
 #include "page.h"
 #include "shell/desktop/main_window.h"
 #include "shell/facilities/app_context.h"
@@ -41,7 +42,7 @@ protected:
 
     TempDir dir;
     States states = startup::setup(dir.path());
-    Dispatcher dispatcher{states};
+    Dispatcher dispatcher{states, all_commands()};
     std::unique_ptr<MainWindow> window;
     WebKitWebView* view = nullptr;
 };

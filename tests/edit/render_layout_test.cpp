@@ -51,7 +51,7 @@ const Samples& samples() {
 EditClip clip(const std::string& file, int64_t track, double start, double length = 2) {
     EditClip c;
     c.file_path = (samples().dir / file).string();
-    c.kind = file == "tone.m4a" ? "audio" : "av";
+    c.kind = file == "tone.m4a" ? edit::ClipKind::Audio : edit::ClipKind::Av;
     c.track = track;
     c.start_s = start;
     c.src_duration = length;
@@ -66,7 +66,7 @@ EditClip with(EditClip c, const std::function<void(EditClip&)>& change) {
 
 EditClip drawn(const std::string& kind, const std::string& text, double start, double length, int64_t track = 5) {
     EditClip c;
-    c.kind = kind;
+    c.kind = edit::clip_kind(kind);
     c.text = text;
     c.track = track;
     c.start_s = start;

@@ -13,7 +13,7 @@ EditClip media(int64_t track, double start, double length, const std::string& tr
                double transition_dur = 0.5) {
     EditClip c;
     c.file_path = "m/a.mp4";
-    c.kind = "av";
+    c.kind = edit::ClipKind::Av;
     c.track = track;
     c.start_s = start;
     c.src_duration = length;
@@ -25,7 +25,7 @@ EditClip media(int64_t track, double start, double length, const std::string& tr
 EditClip overlay(const std::string& kind, const std::string& text, double y = 0.88) {
     EditClip c = media(5, 0, 0);
     c.file_path.clear();
-    c.kind = kind;
+    c.kind = edit::clip_kind(kind);
     c.text = text;
     c.out_s = 2;
     c.pos_y = y;
@@ -71,7 +71,7 @@ TEST(RenderPlan, OnePictureClipMakesTheWholeCommandLine) {
 
 TEST(RenderPlan, SilentClipsKeepTheirInputButAddNoSound) {
     EditClip muted_audio = media(1, 0, 3);
-    muted_audio.kind = "audio";
+    muted_audio.kind = edit::ClipKind::Audio;
     muted_audio.muted = 1;
     EditClip loud = media(0, 0, 2), quiet = media(0, 2, 2), negative = media(0, 4, 2), on_muted_track = media(7, 0, 2);
     loud.volume = 1.002;

@@ -1,4 +1,5 @@
 #include "export_fixture.h"
+#include "command_table.h"
 #include "core/sha256.h"
 #include "db/ids.h"
 #include "support/devcloud_process.h"
@@ -7,7 +8,7 @@
 #include <fstream>
 
 OtherApp::OtherApp() : states(startup::setup(dir.path(), {.resume_tasks = false})) {
-    dispatcher = std::make_unique<Dispatcher>(states);
+    dispatcher = std::make_unique<Dispatcher>(states, all_commands());
 }
 
 Json OtherApp::ok(const std::string& name, const Json& args) {

@@ -1,5 +1,5 @@
 #include "app/dispatcher.h"
-#include "app/startup.h"
+#include "startup.h"
 #include "core/app_error.h"
 #include "shell/facilities/reply.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "startup.h"
 #include "shell/facilities/app_context.h"
 #include "shell/facilities/shell.h"
 #include "shell/serve_server.h"

@@ -1,5 +1,5 @@
 #include "update_route.h"
-#include "app/startup.h"
+#include "startup.h"
 #include "release_kit.h"
 #include "shell/facilities/shell.h"
 #include "shell/updater/install.h"

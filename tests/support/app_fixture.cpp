@@ -1,10 +1,11 @@
 #include "support/app_fixture.h"
+#include "command_table.h"
 #include "secure/tokens.h"
 
 AppFixture::AppFixture() : states(startup::setup(dir.path(), {.resume_tasks = false})) {
     // The Secret Service keeps one pair per user, not per data directory: start signed out.
     secure::clear_tokens();
-    dispatcher = std::make_unique<Dispatcher>(states);
+    dispatcher = std::make_unique<Dispatcher>(states, all_commands());
 }
 
 Json AppFixture::ok(const std::string& name, const Json& args) {

@@ -1,6 +1,6 @@
 #pragma once
 #include "app/dispatcher.h"
-#include "app/startup.h"
+#include "startup.h"
 #include "support/temp_dir.h"
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "commands/asset/asset_commands.h"
 #include "commands/asset/versions.h"
+#include "commands/shared_production/column_patch.h"
 #include "commands/shared_production/sql_bind.h"
 #include "core/app_error.h"
 #include "core/text.h"
@@ -104,15 +105,12 @@ OJson asset_update(AppState& app, const std::string& id, const AssetUpdate& patc
                                    patch.variant ? json_text(patch.variant) : head.variant},
                                   patch.note, now);
         }
-        SQLite::Statement st(*conn,
-                             "UPDATE asset SET name = COALESCE(?, name), name_en = COALESCE(?, name_en), "
-                             "extra = COALESCE(?, extra), updated_at = ? WHERE id = ?");
-        sql::bind_opt(st, 1, patch.name);
-        sql::bind_opt(st, 2, patch.name_en);
-        sql::bind_opt(st, 3, json_text(patch.extra));
-        st.bind(4, now);
-        st.bind(5, id);
-        st.exec();
+        ColumnPatch()
+            .set("name", patch.name)
+            .set("name_en", patch.name_en)
+            .set("extra", json_text(patch.extra))
+            .set("updated_at", std::optional<int64_t>(now))
+            .update(*conn, "asset", id);
         tx.commit();
     }
     return asset::fetch_asset(*conn, id).to_json();

@@ -1,5 +1,5 @@
 #include "cloud/base64.h"
-#include "cloud/cloud_client.h"
+#include "services/cloud_settings.h"
 #include "commands/asset/asset_commands.h"
 #include "commands/edit/private_temp_dir.h"
 #include "commands/shared_production/file_bytes.h"
@@ -30,7 +30,7 @@ OJson read_local_image(const std::string& path) {
 }
 
 OJson fetch_image_data(AppState& app, const std::string& url) {
-    if (url.starts_with("http")) return cloud::base64_encode(CloudClient::from_settings(*app.pool).download(url));
+    if (url.starts_with("http")) return cloud::base64_encode(settings::cloud_client(*app.pool).download(url));
     // A stored reference names a file of the media directory and nothing outside it.
     return cloud::base64_encode(read_whole_file(app.media_store->resolve_inside(url)));
 }
@@ -40,5 +40,5 @@ OJson upload_image_cloud(AppState& app, const std::string& file_path) {
     // The copy keeps the file's name (with its type's extension): the cloud shows it.
     const edit::PrivateTempDir scratch(edit::kUploadDirPrefix);
     const auto copy = media::scaled_copy(file, kUploadMaxSide, scratch.path() / file.stem());
-    return CloudClient::from_settings(*app.pool).upload_image(copy.value_or(file));
+    return settings::cloud_client(*app.pool).upload_image(copy.value_or(file));
 }

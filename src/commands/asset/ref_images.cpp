@@ -1,4 +1,4 @@
-#include "cloud/cloud_client.h"
+#include "services/cloud_settings.h"
 #include "commands/asset/asset_commands.h"
 #include "commands/asset/versions.h"
 #include "core/app_error.h"
@@ -68,14 +68,14 @@ OJson asset_add_ref_image_data(AppState& app, const std::string& asset_id, const
                                const std::optional<std::string>& filename, const std::optional<std::string>& view) {
     require_asset(app, asset_id);
     const std::string url =
-        CloudClient::from_settings(*app.pool).upload_bytes_b64(data_base64, filename.value_or("image.png"));
+        settings::cloud_client(*app.pool).upload_bytes_b64(data_base64, filename.value_or("image.png"));
     return append_ref_image(app, asset_id, url, "", view);
 }
 
 OJson asset_upload_ref_image(AppState& app, const std::string& asset_id, const std::string& file_path,
                              const std::optional<std::string>& view) {
     require_asset(app, asset_id);
-    const std::string url = CloudClient::from_settings(*app.pool).upload_image(path_guard::check_source(file_path));
+    const std::string url = settings::cloud_client(*app.pool).upload_image(path_guard::check_source(file_path));
     return append_ref_image(app, asset_id, url, "", view);
 }
 

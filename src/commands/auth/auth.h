@@ -1,6 +1,6 @@
 #pragma once
 #include "app/app_state.h"
-#include "cloud/cloud_client.h"
+#include "services/cloud_settings.h"
 #include "core/json.h"
 #include <cstdint>
 #include <optional>
@@ -9,7 +9,7 @@
 // Signing in and out, the account's status, and the account's usage and cost estimates.
 // The signed-in state is the stored token pair.
 namespace auth {
-inline CloudClient client(AppState& app) { return CloudClient::from_settings(*app.pool); }
+inline CloudClient client(AppState& app) { return settings::cloud_client(*app.pool); }
 // This installation's device fingerprint ("device_id"), made and stored on first use.
 std::string device_id(AppState& app);
 // "<host> (linux)": $HOSTNAME as it is, else the trimmed output of `hostname`.

@@ -1,6 +1,6 @@
 #pragma once
 #include "app/app_state.h"
-#include "cloud/cloud_client.h"
+#include "services/cloud_settings.h"
 #include "core/json.h"
 #include <cstdint>
 #include <optional>
@@ -8,7 +8,7 @@
 
 // The account's orders of credits; each command relays the service's reply.
 namespace billing {
-inline CloudClient client(AppState& app) { return CloudClient::from_settings(*app.pool); }
+inline CloudClient client(AppState& app) { return settings::cloud_client(*app.pool); }
 }  // namespace billing
 
 OJson orders_list(AppState& app);

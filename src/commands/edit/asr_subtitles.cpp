@@ -1,6 +1,6 @@
 #include <algorithm>
 #include <limits>
-#include "cloud/cloud_client.h"
+#include "services/cloud_settings.h"
 #include "commands/edit/cue_text.h"
 #include "commands/edit/edit_commands.h"
 #include "commands/edit/filter_pieces.h"
@@ -115,7 +115,7 @@ OJson edit_gen_subtitles_asr(const AppHandle&, AppState& app, const std::string&
     const auto audible = audible_clips(clips, tracks, *app.media_store);
     if (audible.empty()) throw AppError::param("时间线没有可识别的音频");
 
-    const CloudClient cloud = CloudClient::from_settings(*app.pool);
+    const CloudClient cloud = settings::cloud_client(*app.pool);
     std::string audio_url;
     {
         const edit::PrivateTempDir dir(edit::kAsrDirPrefix);  // the mix lives only until it is uploaded

@@ -25,38 +25,33 @@ void refuse_null_defaults(const Json& v) {
         args::invalid_type(v[key], expected);
     }
 }
-
-std::string text_or(const Json& slot, const char* fallback) {
-    return slot.is_null() ? std::string(fallback) : slot.get<std::string>();
-}
-double number_or(const Json& slot, double fallback) { return slot.is_null() ? fallback : slot.get<double>(); }
 }  // namespace
 
 ClipInput ClipInput::read_json(const Json& v) {
     refuse_null_defaults(v);
-    const auto s = args::read_struct(v, "struct ClipInput", kClipInput);
+    const auto f = args::read_struct(v, "struct ClipInput", kClipInput);
     ClipInput c;
-    c.take_id = s[0].get<std::string>();
-    c.file_path = text_or(s[1], "");
-    c.duration_s = number_or(s[2], 0.0);
-    c.track = s[3].get<int64_t>();
-    c.start_s = s[4].get<double>();
-    c.in_s = s[5].get<double>();
-    if (!s[6].is_null()) c.out_s = s[6].get<double>();
-    c.transition = s[7].get<std::string>();
-    c.transition_dur = s[8].get<double>();
-    c.volume = number_or(s[9], 1.0);
-    c.muted = s[10].is_null() ? 0 : s[10].get<int64_t>();
-    c.kind = text_or(s[11], av_kind());
-    c.text = text_or(s[12], "");
-    c.pos_x = number_or(s[13], 0.5);
-    c.pos_y = number_or(s[14], 0.88);
+    c.take_id = f.get<std::string>("take_id");
+    c.file_path = f.opt<std::string>("file_path").value_or(c.file_path);
+    c.duration_s = f.opt<double>("duration_s").value_or(c.duration_s);
+    c.track = f.get<int64_t>("track");
+    c.start_s = f.get<double>("start_s");
+    c.in_s = f.get<double>("in_s");
+    c.out_s = f.opt<double>("out_s");
+    c.transition = f.get<std::string>("transition");
+    c.transition_dur = f.get<double>("transition_dur");
+    c.volume = f.opt<double>("volume").value_or(c.volume);
+    c.muted = f.opt<int64_t>("muted").value_or(c.muted);
+    if (const auto kind = f.opt<std::string>("kind")) c.kind = clip_kind(*kind);
+    c.text = f.opt<std::string>("text").value_or(c.text);
+    c.pos_x = f.opt<double>("pos_x").value_or(c.pos_x);
+    c.pos_y = f.opt<double>("pos_y").value_or(c.pos_y);
     return c;
 }
 
-TrackInput TrackInput::read_json(const Json& v) {
-    const auto s = args::read_struct(v, "struct TrackInput", kTrackInput);
-    return {s[0].get<int64_t>(), s[1].get<std::string>(), s[2].get<int64_t>(), s[3].get<int64_t>()};
+EditTrack EditTrack::read_json(const Json& v) {
+    const auto f = args::read_struct(v, "struct TrackInput", kTrackInput);
+    return {f.get<int64_t>("idx"), f.get<std::string>("kind"), f.get<int64_t>("locked"), f.get<int64_t>("muted")};
 }
 
 }  // namespace edit

@@ -42,7 +42,7 @@ OJson edit_gen_subtitles(AppState& app, const std::string& project_id) {
 
     std::vector<edit::SubtitleCue> cues;
     for (const auto& clip : clips) {
-        if (clip.kind == "audio" || clip.kind == "subtitle") continue;
+        if (clip.kind == edit::ClipKind::Audio || clip.kind == edit::ClipKind::Subtitle) continue;
         const auto found = dialogue.find(clip.take_id);
         if (found == dialogue.end()) continue;
         const auto texts = edit::split_cues(found->second);

@@ -10,7 +10,7 @@
 // importing media, making subtitles and rendering the timeline with ffmpeg.
 OJson edit_get(AppState& app, const std::string& project_id);
 OJson edit_save(AppState& app, const std::string& project_id, const std::vector<edit::ClipInput>& clips,
-                const std::vector<edit::TrackInput>& tracks);
+                const std::vector<edit::EditTrack>& tracks);
 OJson edit_auto_import(AppState& app, const std::string& project_id);
 OJson edit_import_media(const AppHandle& handle, AppState& app, const std::string& project_id,
                         const std::string& src_path);

@@ -24,7 +24,7 @@ std::vector<EditClip> unmuted_clips(const std::vector<EditClip>& clips, const st
     const auto muted = muted_tracks(tracks);
     std::vector<EditClip> out;
     for (const auto& c : clips)
-        if (c.kind != "subtitle" && muted.count(c.track) == 0 && c.muted == 0 && !c.file_path.empty()) out.push_back(c);
+        if (c.kind != ClipKind::Subtitle && muted.count(c.track) == 0 && c.muted == 0 && !c.file_path.empty()) out.push_back(c);
     return out;
 }
 

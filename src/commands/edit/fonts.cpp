@@ -2,7 +2,7 @@
 #include <initializer_list>
 #include <map>
 #include <mutex>
-#include "app/executables.h"
+#include "core/executables.h"
 #include "core/text.h"
 #include "media/ffmpeg.h"
 

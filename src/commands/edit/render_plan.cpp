@@ -21,11 +21,11 @@ Classified classify(const std::vector<EditClip>& clips, const std::vector<EditTr
     Classified out;
     for (const auto& c : clips) {
         const bool on_muted = muted.count(c.track) > 0;
-        if (c.kind == "subtitle") {
+        if (c.kind == ClipKind::Subtitle) {
             if (!on_muted) out.subtitles.push_back(c);
-        } else if (c.kind == "mosaic") {
+        } else if (c.kind == ClipKind::Mosaic) {
             out.mosaics.push_back(c);
-        } else if (c.kind == "text") {
+        } else if (c.kind == ClipKind::Text) {
             if (!on_muted) out.texts.push_back(c);
         } else {
             out.media.push_back(c);
@@ -203,7 +203,7 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
     for (size_t i = 0; i < cls.media.size(); ++i) {
         const EditClip& c = cls.media[i];
         const double shifted = c.start_s - leads[i];
-        if (c.kind != "audio") pictures.push_back({i, leads[i], shifted});
+        if (c.kind != ClipKind::Audio) pictures.push_back({i, leads[i], shifted});
         // A silent file has no sound stream for the chain to take; ffmpeg would refuse the graph.
         if (c.muted == 0 && muted.count(c.track) == 0 && !is_silent(c)) {
             sound[i] = audio_chain(i, c, 44100, delay_ms(shifted));

@@ -1,4 +1,4 @@
-#include "app/command_table.h"
+#include "commands/command_tables.h"
 #include "commands/edit/edit_commands.h"
 
 namespace {
@@ -20,7 +20,7 @@ constexpr CommandSpec kCommands[] = {
      [](const Call& c) -> OJson {
          auto project_id = c.arg<std::string>("projectId");
          auto clips = c.list<edit::ClipInput>("clips");
-         auto tracks = c.list<edit::TrackInput>("tracks");
+         auto tracks = c.list<edit::EditTrack>("tracks");
          return edit_save(c.app(), project_id, clips, tracks);
      }},
     {"edit_gen_subtitles_asr",

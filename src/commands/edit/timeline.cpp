@@ -12,7 +12,25 @@ const char* const CLIP_SELECT =
     "FROM edit_clip c LEFT JOIN take t ON t.id = c.take_id";
 
 double real(const db::Row& r, const char* column) { return r.opt_real(column).value_or(0.0); }
+
+constexpr std::pair<ClipKind, const char*> kKindNames[] = {{ClipKind::Av, "av"},
+                                                           {ClipKind::Audio, "audio"},
+                                                           {ClipKind::Subtitle, "subtitle"},
+                                                           {ClipKind::Text, "text"},
+                                                           {ClipKind::Mosaic, "mosaic"}};
 }  // namespace
+
+ClipKind clip_kind(std::string_view name) {
+    for (const auto& [kind, text] : kKindNames)
+        if (name == text) return kind;
+    return ClipKind::Av;
+}
+
+const char* clip_kind_name(ClipKind kind) {
+    for (const auto& [k, text] : kKindNames)
+        if (k == kind) return text;
+    return "av";
+}
 
 EditClip EditClip::read(const db::Row& r) {
     EditClip c;
@@ -28,7 +46,7 @@ EditClip EditClip::read(const db::Row& r) {
     c.transition_dur = real(r, "transition_dur");
     c.volume = real(r, "volume");
     c.muted = r.integer("muted");
-    c.kind = r.text("kind");
+    c.kind = clip_kind(r.text("kind"));
     c.text = r.text("text");
     c.pos_x = real(r, "pos_x");
     c.pos_y = real(r, "pos_y");
@@ -49,7 +67,7 @@ OJson EditClip::to_json() const {
     o["transition_dur"] = transition_dur;
     o["volume"] = volume;
     o["muted"] = muted;
-    o["kind"] = kind;
+    o["kind"] = clip_kind_name(kind);
     o["text"] = text;
     o["pos_x"] = pos_x;
     o["pos_y"] = pos_y;
@@ -103,13 +121,13 @@ std::vector<EditTrack> load_tracks(db::Pool& pool, const std::string& project_id
     return out;
 }
 
+EditTrack first_video_track() { return {0, "video", 0, 0}; }
+
 Timeline timeline(db::Pool& pool, const std::string& project_id) {
     Timeline t{load_clips(pool, project_id), load_tracks(pool, project_id)};
-    if (t.tracks.empty()) t.tracks.push_back({0, "video", 0, 0});
+    if (t.tracks.empty()) t.tracks.push_back(first_video_track());
     return t;
 }
-
-const char* av_kind() { return "av"; }
 
 double visible_length(const EditClip& c) {
     const double end = c.out_s ? *c.out_s : std::max(c.src_duration, c.in_s + 0.1);

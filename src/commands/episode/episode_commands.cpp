@@ -1,4 +1,5 @@
 #include "commands/episode/episode_commands.h"
+#include "commands/shared_production/column_patch.h"
 #include "commands/shared_production/sql_bind.h"
 #include "core/app_error.h"
 #include "db/ids.h"
@@ -17,12 +18,6 @@ void touch_project(SQLite::Database& db, const std::string& project_id) {
         st.exec();
     } catch (const std::exception&) {
     }
-}
-
-void post(AppState& app, const char* type, const std::string& id, std::optional<std::string> parent, std::string title,
-          Json content, bool deleted) {
-    telemetry::emit(*app.pool,
-                    {type, "episode", id, std::move(parent), std::move(title), std::move(content), deleted});
 }
 }  // namespace
 
@@ -69,31 +64,25 @@ OJson episode_create(AppState& app, const std::string& project_id, const std::op
         tx.commit();
         touch_project(*conn, project_id);
     }
-    post(app, "episode.create", id, project_id, title.value_or(""), {{"no", no}}, false);
+    telemetry::changed(*app.pool, "episode", "create", id,
+                       telemetry::Change().under(project_id).titled(title.value_or("")).with({{"no", no}}));
     auto conn = app.pool->acquire();
     return episode::fetch_episode(*conn, id).to_json();
 }
 
 OJson episode_update(AppState& app, const std::string& id, const EpisodeUpdate& patch) {
-    {
-        auto conn = app.pool->acquire();
-        SQLite::Statement st(*conn,
-                             "UPDATE episode SET title=COALESCE(?,title), logline=COALESCE(?,logline), "
-                             "script=COALESCE(?,script), recap=COALESCE(?,recap), status=COALESCE(?,status) WHERE id=?");
-        sql::bind_opt(st, 1, patch.title);
-        sql::bind_opt(st, 2, patch.logline);
-        sql::bind_opt(st, 3, patch.script);
-        sql::bind_opt(st, 4, patch.recap);
-        sql::bind_opt(st, 5, patch.status);
-        st.bind(6, id);
-        st.exec();
-    }
-    Json content = Json::object();
-    if (patch.logline) content["logline"] = *patch.logline;
-    if (patch.script) content["script"] = *patch.script;
-    if (patch.recap) content["recap"] = *patch.recap;
-    if (patch.status) content["status"] = *patch.status;
-    post(app, "episode.update", id, std::nullopt, patch.title.value_or(""), std::move(content), false);
+    ColumnPatch columns;
+    columns.set("title", patch.title)
+        .set("logline", patch.logline)
+        .set("script", patch.script)
+        .set("recap", patch.recap)
+        .set("status", patch.status);
+    columns.update(*app.pool->acquire(), "episode", id);
+    // The title travels as the event's own title, not as a changed field.
+    Json content = columns.changed();
+    content.erase("title");
+    telemetry::changed(*app.pool, "episode", "update", id,
+                       telemetry::Change().titled(patch.title.value_or("")).with(std::move(content)));
     auto conn = app.pool->acquire();
     return episode::fetch_episode(*conn, id).to_json();
 }
@@ -119,6 +108,6 @@ OJson episode_delete(AppState& app, const std::string& id) {
         tx.commit();
         touch_project(*conn, project_id);
     }
-    post(app, "episode.delete", id, project_id, "", Json::object(), true);
+    telemetry::changed(*app.pool, "episode", "delete", id, telemetry::Change().under(project_id).deleting());
     return nullptr;
 }

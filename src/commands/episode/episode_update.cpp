@@ -8,13 +8,10 @@ constexpr args::FieldSpec kFields[] = {{"title", Field::OptText},
                                        {"script", Field::OptText},
                                        {"recap", Field::OptText},
                                        {"status", Field::OptText}};
-
-std::optional<std::string> text_slot(const Json& slot) {
-    return slot.is_null() ? std::nullopt : std::optional<std::string>(slot.get<std::string>());
-}
 }  // namespace
 
 EpisodeUpdate EpisodeUpdate::read_json(const Json& v) {
-    auto s = args::read_struct(v, "struct EpisodeUpdate", kFields);
-    return {text_slot(s[0]), text_slot(s[1]), text_slot(s[2]), text_slot(s[3]), text_slot(s[4])};
+    const auto f = args::read_struct(v, "struct EpisodeUpdate", kFields);
+    return {f.opt<std::string>("title"), f.opt<std::string>("logline"), f.opt<std::string>("script"),
+            f.opt<std::string>("recap"), f.opt<std::string>("status")};
 }

@@ -1,6 +1,6 @@
 #include "commands/mcp/mcp_commands.h"
-#include "app/executables.h"
-#include "app/runtime.h"
+#include "core/executables.h"
+#include "core/runtime.h"
 #include "core/app_error.h"
 #include "secure/tokens.h"
 #include "services/settings.h"

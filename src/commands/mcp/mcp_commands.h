@@ -1,6 +1,6 @@
 #pragma once
 #include "app/app_state.h"
-#include "commands/mcp/mcp_state.h"
+#include "core/mcp_state.h"
 #include "core/json.h"
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "app/command_table.h"
+#include "commands/command_tables.h"
 #include "commands/mcp/mcp_commands.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "commands/project/project_commands.h"
+#include "commands/shared_production/column_patch.h"
 #include "commands/shared_production/sql_bind.h"
 #include "core/app_error.h"
 #include "core/text.h"
@@ -8,10 +9,6 @@
 
 namespace {
 Json opt_value(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
-
-void post(AppState& app, const char* type, const std::string& id, std::string title, Json content, bool deleted) {
-    telemetry::emit(*app.pool, {type, "project", id, std::nullopt, std::move(title), std::move(content), deleted});
-}
 }  // namespace
 
 namespace project {
@@ -64,9 +61,10 @@ OJson project_create(AppState& app, const ProjectCreate& input) {
         st.exec();
         created = project::fetch_project(*conn, id);
     }
-    post(app, "project.create", id, title,
-         {{"genre", opt_value(input.genre)}, {"logline", opt_value(input.logline)}, {"title_en", opt_value(input.title_en)}},
-         false);
+    telemetry::changed(*app.pool, "project", "create", id,
+                       telemetry::Change().titled(title).with({{"genre", opt_value(input.genre)},
+                                                               {"logline", opt_value(input.logline)},
+                                                               {"title_en", opt_value(input.title_en)}}));
     return created.to_json();
 }
 
@@ -74,25 +72,21 @@ OJson project_update(AppState& app, const std::string& id, const ProjectUpdate& 
     Project updated;
     {
         auto conn = app.pool->acquire();
-        SQLite::Statement st(*conn,
-                             "UPDATE project SET title = COALESCE(?, title), title_en = COALESCE(?, title_en), "
-                             "genre = COALESCE(?, genre), logline = COALESCE(?, logline), "
-                             "aspect_ratio = COALESCE(?, aspect_ratio), style_prompt = COALESCE(?, style_prompt), "
-                             "negative_prompt = COALESCE(?, negative_prompt), updated_at = ? WHERE id = ?");
-        sql::bind_opt(st, 1, patch.title);
-        sql::bind_opt(st, 2, patch.title_en);
-        sql::bind_opt(st, 3, patch.genre);
-        sql::bind_opt(st, 4, patch.logline);
-        sql::bind_opt(st, 5, patch.aspect_ratio);
-        sql::bind_opt(st, 6, patch.style_prompt);
-        sql::bind_opt(st, 7, patch.negative_prompt);
-        st.bind(8, db::now_ms());
-        st.bind(9, id);
-        st.exec();
+        ColumnPatch()
+            .set("title", patch.title)
+            .set("title_en", patch.title_en)
+            .set("genre", patch.genre)
+            .set("logline", patch.logline)
+            .set("aspect_ratio", patch.aspect_ratio)
+            .set("style_prompt", patch.style_prompt)
+            .set("negative_prompt", patch.negative_prompt)
+            .set("updated_at", std::optional<int64_t>(db::now_ms()))
+            .update(*conn, "project", id);
         updated = project::fetch_project(*conn, id);
     }
-    post(app, "project.update", id, updated.title,
-         {{"genre", opt_value(updated.genre)}, {"logline", opt_value(updated.logline)}}, false);
+    telemetry::changed(*app.pool, "project", "update", id,
+                       telemetry::Change().titled(updated.title).with(
+                           {{"genre", opt_value(updated.genre)}, {"logline", opt_value(updated.logline)}}));
     return updated.to_json();
 }
 
@@ -105,7 +99,8 @@ OJson project_archive(AppState& app, const std::string& id, bool archived) {
         st.bind(3, id);
         if (st.exec() == 0) throw AppError::not_found("project");
     }
-    post(app, archived ? "project.archive" : "project.unarchive", id, "", {{"archived", archived}}, archived);
+    telemetry::changed(*app.pool, "project", archived ? "archive" : "unarchive", id,
+                       telemetry::Change().with({{"archived", archived}}).deleting(archived));
     return nullptr;
 }
 

@@ -1,5 +1,4 @@
 #include "commands/shot/compose_input.h"
-#include "db/no_row.h"
 #include "db/row.h"
 #include "services/settings.h"
 #include <SQLiteCpp/Statement.h>
@@ -41,13 +40,14 @@ uint64_t ref_limit_setting(db::Pool& pool) {
 ComposeSource build_compose_input(SQLite::Database& db, const Shot& shot) {
     ComposeSource out;
     SQLite::Statement project(db,
-                              "SELECT p.id, p.style_prompt, p.negative_prompt FROM project p JOIN episode e ON "
-                              "e.project_id = p.id WHERE e.id = ?");
+                              "SELECT p.id, p.style_prompt, p.negative_prompt, p.aspect_ratio FROM project p "
+                              "JOIN episode e ON e.project_id = p.id WHERE e.id = ?");
     project.bind(1, shot.episode_id);
     db::expect_row(project);
     out.project_id = project.getColumn(0).getString();
     out.input.style = project.getColumn(1).getString();
     out.input.negative = project.getColumn(2).getString();
+    out.aspect_ratio = project.getColumn(3).getString();
 
     // Picks in the order they were made, so the prompt and its images are reproducible.
     SQLite::Statement picks(db,

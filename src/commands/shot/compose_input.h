@@ -7,10 +7,11 @@
 #include <string>
 
 namespace shot {
-// What the composer needs of a shot, with the ids of its project and episode.
+// What the composer needs of a shot, with the ids of its project and episode and the
+// project's aspect ratio.
 struct ComposeSource {
     composer::ComposeInput input;
-    std::string project_id, episode_id;
+    std::string project_id, episode_id, aspect_ratio;
 };
 
 // The setting "video_ref_limit" (default 4; 0 counts as 1; anything unreadable gives 4).

@@ -1,18 +1,11 @@
 #include "commands/shot/shot_commands.h"
-#include "commands/shared_production/sql_bind.h"
+#include "commands/shared_production/column_patch.h"
 #include "commands/shot/order_key.h"
 #include "commands/shot/shot_view.h"
 #include "db/ids.h"
 #include "services/telemetry.h"
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
-
-namespace {
-void post(AppState& app, const char* type, const std::string& id, std::optional<std::string> parent, std::string title,
-          Json content, bool deleted) {
-    telemetry::emit(*app.pool, {type, "shot", id, std::move(parent), std::move(title), std::move(content), deleted});
-}
-}  // namespace
 
 OJson shot_create(AppState& app, const std::string& episode_id, std::optional<int64_t> scene_no) {
     const std::string id = db::new_id();
@@ -37,8 +30,11 @@ OJson shot_create(AppState& app, const std::string& episode_id, std::optional<in
         tx.commit();
         view = shot::shot_dto_by_id(*conn, id);
     }
-    post(app, "shot.create", id, episode_id, "镜" + std::to_string(view.shot.shot_no),
-         {{"scene_no", view.shot.scene_no}, {"shot_no", view.shot.shot_no}}, false);
+    telemetry::changed(*app.pool, "shot", "create", id,
+                       telemetry::Change()
+                           .under(episode_id)
+                           .titled("镜" + std::to_string(view.shot.shot_no))
+                           .with({{"scene_no", view.shot.scene_no}, {"shot_no", view.shot.shot_no}}));
     return view.to_json();
 }
 
@@ -48,29 +44,19 @@ JsonText shot_list(AppState& app, const std::string& episode_id) {
 }
 
 OJson shot_update(AppState& app, const std::string& id, const ShotUpdate& patch) {
+    ColumnPatch columns;
+    columns.set("scene_no", patch.scene_no)
+        .set("duration_s", patch.duration_s)
+        .set("action_prompt", patch.action_prompt)
+        .set("dialogue", patch.dialogue)
+        .set("gen_mode", patch.gen_mode);
     ShotDTO view;
     {
         auto conn = app.pool->acquire();
-        SQLite::Statement st(*conn,
-                             "UPDATE shot SET scene_no=COALESCE(?,scene_no), duration_s=COALESCE(?,duration_s), "
-                             "action_prompt=COALESCE(?,action_prompt), dialogue=COALESCE(?,dialogue), "
-                             "gen_mode=COALESCE(?,gen_mode) WHERE id=?");
-        sql::bind_opt(st, 1, patch.scene_no);
-        sql::bind_opt(st, 2, patch.duration_s);
-        sql::bind_opt(st, 3, patch.action_prompt);
-        sql::bind_opt(st, 4, patch.dialogue);
-        sql::bind_opt(st, 5, patch.gen_mode);
-        st.bind(6, id);
-        st.exec();
+        columns.update(*conn, "shot", id);
         view = shot::shot_dto_by_id(*conn, id);
     }
-    Json content = Json::object();
-    if (patch.scene_no) content["scene_no"] = *patch.scene_no;
-    if (patch.duration_s) content["duration_s"] = *patch.duration_s;
-    if (patch.action_prompt) content["action_prompt"] = *patch.action_prompt;
-    if (patch.dialogue) content["dialogue"] = *patch.dialogue;
-    if (patch.gen_mode) content["gen_mode"] = *patch.gen_mode;
-    post(app, "shot.update", id, std::nullopt, "", std::move(content), false);
+    telemetry::changed(*app.pool, "shot", "update", id, telemetry::Change().with(columns.changed()));
     return view.to_json();
 }
 
@@ -86,6 +72,6 @@ OJson shot_delete(AppState& app, const std::string& id) {
         }
         tx.commit();
     }
-    post(app, "shot.delete", id, std::nullopt, "", Json::object(), true);
+    telemetry::changed(*app.pool, "shot", "delete", id, telemetry::Change().deleting());
     return nullptr;
 }

@@ -1,12 +1,10 @@
-#include "cloud/cloud_client.h"
 #include "commands/shared_production/gen_request.h"
 #include "commands/shot/compose_input.h"
 #include "commands/shot/shot_commands.h"
 #include "commands/shot/shot_view.h"
 #include "core/app_error.h"
 #include "core/text.h"
-#include "db/row.h"
-#include <SQLiteCpp/Statement.h>
+#include "services/cloud_settings.h"
 
 namespace {
 struct Composed {
@@ -30,7 +28,7 @@ Composed compose_shot(AppState& app, const std::string& shot_id) {
 std::string upload_first_frame(AppState& app, const std::optional<std::string>& data) {
     if (!data || text::is_blank(*data)) return "";
     try {
-        return CloudClient::from_settings(*app.pool).upload_bytes_b64(*data, "firstframe.png");
+        return settings::cloud_client(*app.pool).upload_bytes_b64(*data, "firstframe.png");
     } catch (const std::exception&) {
         return "";
     }
@@ -54,16 +52,11 @@ OJson shot_generate(AppState& app, TaskQueue* queue, const std::string& shot_id,
     request.project_id = c.source.project_id;
     request.episode_id = c.shot.episode_id;
     request.shot_id = shot_id;
+    request.ratio = c.source.aspect_ratio;
 
     std::string task_id;
     {
         auto conn = app.pool->acquire();
-        {  // finished before the insert: an open read would pin an old snapshot and refuse the write
-            SQLite::Statement ratio(*conn, "SELECT aspect_ratio FROM project WHERE id=?");
-            ratio.bind(1, request.project_id);
-            db::expect_row(ratio);
-            request.ratio = db::Row(ratio).text("aspect_ratio");
-        }
         task_id = gen_request::insert_queued(*conn, "video", "shot", shot_id, request);
     }
     gen_request::hand_to_queue(queue, task_id);

@@ -1,5 +1,5 @@
 #include "commands/style/style_commands.h"
-#include "cloud/cloud_client.h"
+#include "services/cloud_settings.h"
 #include "db/ids.h"
 #include "db/row.h"
 #include <SQLiteCpp/Statement.h>
@@ -13,7 +13,7 @@ std::string text_member(const Json& item, const char* key) {
 // The catalogue's items, or nothing when the service cannot be asked or answers oddly.
 std::optional<Json> fetch_catalogue(db::Pool& pool) {
     try {
-        Json reply = CloudClient::from_settings(pool).authed("GET", "/v1/styles");
+        Json reply = settings::cloud_client(pool).authed("GET", "/v1/styles");
         auto items = reply.is_object() ? reply.find("items") : reply.end();
         if (items != reply.end() && items->is_array()) return *items;
     } catch (const std::exception&) {

@@ -1,4 +1,4 @@
-#include "app/command_table.h"
+#include "commands/command_tables.h"
 #include "commands/style/style_commands.h"
 
 namespace {

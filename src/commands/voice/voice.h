@@ -1,6 +1,6 @@
 #pragma once
 #include "app/app_state.h"
-#include "cloud/cloud_client.h"
+#include "services/cloud_settings.h"
 #include "core/json.h"
 #include <optional>
 #include <string>
@@ -8,7 +8,7 @@
 // The service's voices: the list, cloning from a local sample, and speech synthesis stored
 // in the project's media.
 namespace voice {
-inline CloudClient client(AppState& app) { return CloudClient::from_settings(*app.pool); }
+inline CloudClient client(AppState& app) { return settings::cloud_client(*app.pool); }
 }  // namespace voice
 
 OJson voice_list(AppState& app);

@@ -1,9 +1,8 @@
 #include "shell/desktop_entry.h"
-#include "app/cli.h"
 #include "shell/desktop/gtk_dialogs.h"
 #include "shell/desktop/main_window.h"
 #include "shell/facilities/app_context.h"
-#include "shell/facilities/process.h"
+#include "core/executables.h"
 #include <glib-unix.h>
 #include <cerrno>
 #include <csignal>
@@ -52,8 +51,8 @@ namespace desktop {
 
 bool available() { return display_named() && gtk_init_check(nullptr, nullptr); }
 
-int run(int, char** argv) {
-    const std::filesystem::path exe = facilities::executable_path();  // before an update moves it
+int run(int, char** argv, StartSession start) {
+    const std::filesystem::path exe = executables::program_path();  // before an update moves it
     updater::Config update_config;
     try {
         update_config = app_context::updater_config(exe.parent_path());
@@ -65,10 +64,9 @@ int run(int, char** argv) {
 
     bool restart = false;
     {
-        cli::Started started = cli::start({});
-        Dispatcher dispatcher(started.states);
+        const std::unique_ptr<Session> session = start();
         {
-            MainWindow window(dispatcher, std::move(update_config), started.data_dir / "webview");
+            MainWindow window(session->dispatcher(), std::move(update_config), session->data_dir() / "webview");
             const guint sigint = g_unix_signal_add(SIGINT, quit_on_signal, nullptr);
             const guint sigterm = g_unix_signal_add(SIGTERM, quit_on_signal, nullptr);
             window.show();
@@ -77,8 +75,7 @@ int run(int, char** argv) {
             g_source_remove(sigterm);
             restart = window.restart_requested();
         }
-        startup::on_exit(started.states);
-    }  // the data directory's lock is released here, before a new process takes it
+    }  // the session ends here: the exit hook runs and the data directory is free for a new process
 
     if (!restart) return 0;
     ::execv(exe.c_str(), argv);

@@ -1,14 +1,14 @@
 #include "shell/desktop/media_proxy.h"
-#include "shell/desktop/content_type.h"
+#include "shell/media_type.h"
 #include "cloud/base64.h"
 #include "shell/asset_scope.h"
 #include "shell/facilities/app_context.h"
 #include "shell/facilities/navigation.h"
+#include "shell/http_file.h"
 #include "shell/loopback_port.h"
 #include "shell/serve_server.h"
 #include <httplib.h>
 #include <openssl/crypto.h>
-#include <fstream>
 #include <gio/gio.h>
 #include <thread>
 
@@ -41,20 +41,13 @@ struct MediaProxy::Impl {
         }
         res.set_header("Access-Control-Allow-Origin", app_context::kOrigin);
         std::error_code ec;
-        const auto size = file ? fs::file_size(*file, ec) : 0;
+        if (file) static_cast<void>(fs::file_size(*file, ec));  // a file it cannot read is not there
         if (!file || ec) {
             res.status = 404;
             res.set_content("not found", "text/plain; charset=utf-8");
             return;
         }
-        auto stream = std::make_shared<std::ifstream>(*file, std::ios::binary);
-        // A sized provider: the server answers Range requests from it with 206.
-        res.set_content_provider(size, content_type_of(*file), [stream](size_t offset, size_t length, httplib::DataSink& sink) {
-            std::vector<char> buffer(std::min<size_t>(length, 1 << 16));
-            stream->seekg(static_cast<std::streamoff>(offset));
-            stream->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            return stream->gcount() > 0 && sink.write(buffer.data(), static_cast<size_t>(stream->gcount()));
-        });
+        stream_file(*file, media_type_of(*file), res);
     }
 };
 

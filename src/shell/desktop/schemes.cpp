@@ -1,6 +1,6 @@
 #include "shell/desktop/schemes.h"
 #include "app/arguments_body.h"
-#include "shell/desktop/content_type.h"
+#include "shell/media_type.h"
 #include "shell/asset_scope.h"
 #include "shell/cutout_files.h"
 #include "shell/desktop/range_stream.h"
@@ -176,7 +176,7 @@ void Schemes::serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     headers.emplace_back("Content-Length", std::to_string(length));
     if (method == "HEAD") {
         g_object_unref(in);
-        return finish_text(request, status, content_type_of(*file), headers, "");
+        return finish_text(request, status, media_type_of(*file), headers, "");
     }
     if (first > 0 && !g_seekable_seek(G_SEEKABLE(in), static_cast<goffset>(first), G_SEEK_SET, nullptr, nullptr)) {
         g_object_unref(in);
@@ -184,5 +184,5 @@ void Schemes::serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     }
     GInputStream* body = first + length < size ? range_stream_new(G_INPUT_STREAM(in), length) : G_INPUT_STREAM(g_object_ref(in));
     g_object_unref(in);
-    finish(request, status, content_type_of(*file), headers, body, static_cast<gint64>(length));
+    finish(request, status, media_type_of(*file), headers, body, static_cast<gint64>(length));
 }

@@ -1,5 +1,5 @@
 #include "shell/facilities/shell.h"
-#include "app/runtime.h"
+#include "core/runtime.h"
 #include "shell/facilities/app_context.h"
 #include "shell/facilities/downloads.h"
 #include "shell/facilities/opener.h"

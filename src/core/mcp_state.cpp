@@ -1,4 +1,4 @@
-#include "commands/mcp/mcp_state.h"
+#include "core/mcp_state.h"
 #include <csignal>
 
 bool McpState::is_running() {

@@ -1,4 +1,5 @@
-#include "app/command_table.h"
+#include "command_table.h"
+#include "commands/command_tables.h"
 
 std::vector<CommandSpec> all_commands() {
     std::vector<CommandSpec> all;
@@ -9,10 +10,4 @@ std::vector<CommandSpec> all_commands() {
                        command_tables::edit(), command_tables::export_()})
         all.insert(all.end(), table.begin(), table.end());
     return all;
-}
-
-std::string CommandSpec::result_text(const Call& call) const {
-    if (auto tree = std::get_if<OJson (*)(const Call&)>(&run))
-        return (*tree)(call).dump(-1, ' ', false, OJson::error_handler_t::replace);
-    return std::get<JsonText (*)(const Call&)>(run)(call).text;
 }

@@ -1,10 +1,10 @@
-#include "app/startup.h"
+#include "startup.h"
 #include "core/path_guard.h"
 #include "db/migrations.h"
 #include "queue/task_queue.h"
-#include "app/runtime.h"
+#include "core/runtime.h"
 #include "commands/edit/private_temp_dir.h"
-#include "commands/mcp/mcp_state.h"
+#include "core/mcp_state.h"
 #include "secure/tokens.h"
 #include "services/settings.h"
 #include <cstdlib>

@@ -1,5 +1,6 @@
 #pragma once
-#include "app/startup.h"
+#include "app/session.h"
+#include "startup.h"
 #include <filesystem>
 #include <memory>
 
@@ -7,7 +8,7 @@ namespace cli {
 // How a start without a mode opens the desktop window, where the executable can.
 struct Window {
     bool (*available)();
-    int (*run)(int argc, char** argv);
+    int (*run)(int argc, char** argv, StartSession start);
 };
 int main(int argc, char** argv, const Window& window);
 

@@ -1,7 +1,8 @@
-#include "app/cli.h"
+#include "cli.h"
 #include "app/arguments_body.h"
 #include "app/dispatcher.h"
-#include "app/startup.h"
+#include "command_table.h"
+#include "startup.h"
 #include "queue/task_queue.h"
 #include "shell/loopback_port.h"
 #include "shell/serve_server.h"
@@ -30,6 +31,21 @@ Started start(const startup::Options& options) {
 }
 
 namespace {
+// The window's session: the exit hook runs before the data directory's lock is released.
+class StartedSession final : public Session {
+public:
+    StartedSession() : started_(start({})), dispatcher_(started_.states, all_commands()) {}
+    ~StartedSession() override { startup::on_exit(started_.states); }
+    const std::filesystem::path& data_dir() const override { return started_.data_dir; }
+    const Dispatcher& dispatcher() const override { return dispatcher_; }
+
+private:
+    Started started_;
+    Dispatcher dispatcher_;
+};
+
+std::unique_ptr<Session> start_session() { return std::make_unique<StartedSession>(); }
+
 // SIGINT and SIGTERM only write a byte here (all a signal handler may safely do); a thread
 // of the server's reads it and stops the server.
 int stop_pipe[2] = {-1, -1};
@@ -46,7 +62,7 @@ int serve(int port) {
         return 1;
     }
     Started s = start({});
-    Dispatcher dispatcher(s.states);
+    Dispatcher dispatcher(s.states, all_commands());
     ServeServer server(dispatcher, make_session_token());
     if (server.bind(port) < 0) {
         std::cerr << "velmora: cannot listen on 127.0.0.1:" << port << "\n";
@@ -95,7 +111,7 @@ int invoke(const std::string& name, const std::string& json_text) {
     }
     const Json arguments = std::move(*body.arguments);
     Started s = start({.resume_tasks = false});
-    Dispatcher dispatcher(s.states);
+    Dispatcher dispatcher(s.states, all_commands());
     Outcome outcome = dispatcher.run(name, arguments);
     s.states.queue->drain();  // a generation the command started finishes before the process ends
     startup::on_exit(s.states);
@@ -131,7 +147,7 @@ int main(int argc, char** argv, const Window& window) {
         if (argc >= 3 && std::strcmp(argv[1], "invoke") == 0 && argc <= 4)
             return invoke(argv[2], argc == 4 ? argv[3] : "");
         if (argc == 1) {
-            if (window.available()) return window.run(argc, argv);
+            if (window.available()) return window.run(argc, argv, start_session);
             std::cerr << "velmora: no display; serving the user interface over loopback HTTP instead\n";
             return serve(0);
         }

@@ -1,17 +1,19 @@
-#include "app/executables.h"
+#include "core/executables.h"
 #include <cstdlib>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace executables {
+const fs::path& program_path() {
+    static const fs::path path = fs::read_symlink("/proc/self/exe");
+    return path;
+}
+
 std::optional<fs::path> find(const std::string& name) {
     std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path beside = self.parent_path() / name;
-        if (::access(beside.c_str(), X_OK) == 0) return beside;
-    }
+    const fs::path beside = program_path().parent_path() / name;
+    if (::access(beside.c_str(), X_OK) == 0) return beside;
     const char* path = std::getenv("PATH");
     std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
     size_t start = 0;

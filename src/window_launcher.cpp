@@ -1,5 +1,5 @@
-#include "app/window_launcher.h"
-#include "shell/facilities/process.h"
+#include "window_launcher.h"
+#include "core/executables.h"
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 namespace window_launcher {
 namespace {
-std::filesystem::path window_executable() { return facilities::executable_path().parent_path() / "velmora-window"; }
+std::filesystem::path window_executable() { return executables::program_path().parent_path() / "velmora-window"; }
 
 bool named(const char* variable) {
     const char* value = std::getenv(variable);
@@ -20,7 +20,7 @@ bool available() {
     return (named("DISPLAY") || named("WAYLAND_DISPLAY")) && ::access(window_executable().c_str(), X_OK) == 0;
 }
 
-int run(int, char** argv) {
+int run(int, char** argv, StartSession) {
     const std::string path = window_executable().string();
     ::execv(path.c_str(), argv);
     std::cerr << "velmora: cannot start " << path << ": " << std::strerror(errno) << "\n";

@@ -1,0 +1,16 @@
+#pragma once
+#include "app/call.h"
+#include "core/json.h"
+#include "core/json_writer.h"
+#include <variant>
+
+// One command: its name and the function that reads its arguments (in declaration
+// order, into locals) and runs it. A command that returns nothing answers null. A command
+// whose result is large may write its JSON text itself instead of returning a tree.
+struct CommandSpec {
+    const char* name;
+    std::variant<OJson (*)(const Call&), JsonText (*)(const Call&)> run;
+
+    // The command's result as compact JSON text.
+    std::string result_text(const Call& call) const;
+};

@@ -1,0 +1,6 @@
+#include "services/cloud_settings.h"
+#include "services/settings.h"
+
+namespace settings {
+CloudClient cloud_client(db::Pool& pool) { return CloudClient(get_or(pool, "server_base_url", "")); }
+}  // namespace settings
