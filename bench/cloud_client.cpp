@@ -14,8 +14,8 @@ struct Stand {
     std::string access;
     Stand() {
         secure::configure(data.path());
-        const Json user = cloud.post_control("users", {{"email", "bench@example.com"}, {"password", "bench-pass-1"},
-                                                       {"tokens", true}});
+        const Json user = cloud.post_control(
+            "users", {{"email", "bench@example.com"}, {"password", "bench-pass-1"}, {"tokens", true}});
         access = user["tokens"]["access_token"];
         secure::save_tokens({access, user["tokens"]["refresh_token"]});
     }

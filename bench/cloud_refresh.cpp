@@ -15,8 +15,8 @@ void BM_ConcurrentCallsAfterExpiry(benchmark::State& state) {
     test_support::DevcloudProcess cloud;
     TempDir data;
     secure::configure(data.path());
-    const Json user = cloud.post_control("users", {{"email", "bench@example.com"}, {"password", "bench-pass-1"},
-                                                   {"tokens", true}});
+    const Json user =
+        cloud.post_control("users", {{"email", "bench@example.com"}, {"password", "bench-pass-1"}, {"tokens", true}});
     secure::save_tokens({user["tokens"]["access_token"], user["tokens"]["refresh_token"]});
     const std::string base = cloud.base_url();
 
@@ -33,9 +33,7 @@ void BM_ConcurrentCallsAfterExpiry(benchmark::State& state) {
             calls.emplace_back([&] {
                 try {
                     CloudClient(base).authed("GET", "/v1/me");
-                } catch (const std::exception&) {
-                    ++failed;
-                }
+                } catch (const std::exception&) { ++failed; }
             });
         for (auto& t : calls) t.join();
 
@@ -48,7 +46,8 @@ void BM_ConcurrentCallsAfterExpiry(benchmark::State& state) {
     }
     state.counters["renewals_per_round"] = static_cast<double>(renewals) / static_cast<double>(rounds);
     state.counters["failed_calls"] = static_cast<double>(failures);
-    if (renewals != rounds || failures != 0) state.SkipWithError("expected exactly one renewal and no failure per round");
+    if (renewals != rounds || failures != 0)
+        state.SkipWithError("expected exactly one renewal and no failure per round");
 }
 }  // namespace
 

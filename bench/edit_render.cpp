@@ -35,9 +35,9 @@ std::vector<std::string> make_clips(const fs::path& media_root) {
         const std::string rel = "bench/clip" + std::to_string(i) + ".mp4";
         const std::string picture = "testsrc2=s=1280x720:r=30:d=5,hue=h=" + std::to_string(i * 30);
         const std::string sound = "sine=frequency=" + std::to_string(300 + 50 * i) + ":duration=5";
-        run_ffmpeg({"-v", "error", "-y", "-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", sound, "-c:v", "libx264",
-                    "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
-                    (media_root / rel).string()});
+        run_ffmpeg({"-v",        "error",    "-y",      "-f",   "lavfi", "-i",        picture,
+                    "-f",        "lavfi",    "-i",      sound,  "-c:v",  "libx264",   "-preset",
+                    "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",   "-shortest", (media_root / rel).string()});
         out.push_back(rel);
     }
     return out;

@@ -131,18 +131,23 @@ std::string make_project(const fs::path& data_dir) {
         for (size_t i = 0; i < values.size(); ++i) st.bind(static_cast<int>(i) + 1, values[i]);
         st.exec();
     };
-    exec("INSERT INTO project (id,title,media_root,created_at,updated_at) VALUES (?,'Bench',?,1,1)", {project, project});
+    exec("INSERT INTO project (id,title,media_root,created_at,updated_at) VALUES (?,'Bench',?,1,1)",
+         {project, project});
     exec("INSERT INTO episode (id,project_id,no) VALUES (?,?,1)", {episode, project});
-    exec("INSERT INTO gen_task (id,kind,target_type,target_id,request,created_at,updated_at) VALUES (?,'video','shot','s',?,1,1)",
-         {task, R"({"project_id":")" + project + "\"}"});
+    exec(
+        "INSERT INTO gen_task (id,kind,target_type,target_id,request,created_at,updated_at) VALUES "
+        "(?,'video','shot','s',?,1,1)",
+        {task, R"({"project_id":")" + project + "\"}"});
 
     uint64_t x = 0x9E3779B97F4A7C15ull;
     std::vector<uint64_t> chunk((1u << 20) / sizeof(uint64_t));
     for (int f = 0; f < kFiles; ++f) {
         const std::string shot = db::new_id();
-        const std::string relative = project + "/episodes/" + episode + "/shots/" + shot + "/takes/" + db::new_id() + ".mp4";
+        const std::string relative =
+            project + "/episodes/" + episode + "/shots/" + shot + "/takes/" + db::new_id() + ".mp4";
         exec("INSERT INTO shot (id,episode_id,scene_no,shot_no,order_key) VALUES (?,?,1,1,'000001')", {shot, episode});
-        exec("INSERT INTO take (id,shot_id,task_id,file_path,created_at) VALUES (?,?,?,?,1)", {db::new_id(), shot, task, relative});
+        exec("INSERT INTO take (id,shot_id,task_id,file_path,created_at) VALUES (?,?,?,?,1)",
+             {db::new_id(), shot, task, relative});
         const fs::path file = states.app->media_store->root() / relative;
         fs::create_directories(file.parent_path());
         std::ofstream out(file, std::ios::binary);
@@ -153,7 +158,8 @@ std::string make_project(const fs::path& data_dir) {
                 x ^= x << 17;
                 word = x;
             }
-            out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size() * sizeof(uint64_t)));
+            out.write(reinterpret_cast<const char*>(chunk.data()),
+                      static_cast<std::streamsize>(chunk.size() * sizeof(uint64_t)));
         }
     }
     return project;
@@ -181,7 +187,8 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<double> export_s, import_s, cp_s;
         auto copy = [&] {
-            cp_s.push_back(timed_run({"/bin/cp", "-r", (source / "media" / project).string(), (work / "copy").string()}));
+            cp_s.push_back(
+                timed_run({"/bin/cp", "-r", (source / "media" / project).string(), (work / "copy").string()}));
             fs::remove_all(work / "copy");
             sync_disk();
         };
@@ -208,7 +215,8 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
             {
                 TempDir fresh;
                 const States target_states = startup::setup(fresh.path(), {.resume_tasks = false});
-                import_s.push_back(timed(Dispatcher(target_states, all_commands()), "project_import_package", import_args));
+                import_s.push_back(
+                    timed(Dispatcher(target_states, all_commands()), "project_import_package", import_args));
             }
             sync_disk();
         }
@@ -222,15 +230,16 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
         state.counters["import_s"] = median(import_s);
         const bench::Spread fresh = bench::spread(export_s), replacing = bench::spread(replacing_s),
                             ratio = bench::spread(replacing_ratio);
-        std::printf("Export over an earlier package beside a first export (%d alternating rounds, CPUs %s; "
-                    "load average before %s, after %s)\n",
-                    kRounds, cpus.c_str(), load_before.c_str(), bench::load_average().c_str());
+        std::printf(
+            "Export over an earlier package beside a first export (%d alternating rounds, CPUs %s; "
+            "load average before %s, after %s)\n",
+            kRounds, cpus.c_str(), load_before.c_str(), bench::load_average().c_str());
         std::printf("  %-30s min %8.3f  median %8.3f  max %8.3f s\n", "first export", fresh.min, fresh.median,
                     fresh.max);
         std::printf("  %-30s min %8.3f  median %8.3f  max %8.3f s\n", "export replacing the package", replacing.min,
                     replacing.median, replacing.max);
-        std::printf("  %-30s min %8.3f  median %8.3f  max %8.3f\n", "ratio (about 1 wanted)", ratio.min,
-                    ratio.median, ratio.max);
+        std::printf("  %-30s min %8.3f  median %8.3f  max %8.3f\n", "ratio (about 1 wanted)", ratio.min, ratio.median,
+                    ratio.max);
         std::fflush(stdout);
         state.counters["replacing_vs_fresh_min"] = ratio.min;
         state.counters["replacing_vs_fresh_median"] = ratio.median;

@@ -36,13 +36,14 @@ struct Stand {
                                 {"primary", i == 4},
                                 {"sha256", std::string(64, 'a')},
                                 {"view", "front"}});
-            const Json asset = call("asset_create", {{"input",
-                                                      {{"project_id", project["id"]},
-                                                       {"kind", kind},
-                                                       {"name", std::string(kind) + " one"},
-                                                       {"desc_prompt", "a detailed description of the asset"},
-                                                       {"ref_images", refs},
-                                                       {"variant", {{"night", "in dark clothes"}, {"day", "in white"}}}}}});
+            const Json asset =
+                call("asset_create", {{"input",
+                                       {{"project_id", project["id"]},
+                                        {"kind", kind},
+                                        {"name", std::string(kind) + " one"},
+                                        {"desc_prompt", "a detailed description of the asset"},
+                                        {"ref_images", refs},
+                                        {"variant", {{"night", "in dark clothes"}, {"day", "in white"}}}}}});
             picks.push_back({{"asset_id", asset["id"]}, {"variant_key", "night"}});
         }
         call("shot_set_assets", {{"shotId", shot["id"]}, {"picks", picks}});

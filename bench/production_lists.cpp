@@ -36,7 +36,8 @@ struct Stand {
         std::string project;
         for (int p = 0; p < kProjects; ++p) {
             project = db::new_id();
-            exec(db, "INSERT INTO project (id, title, logline, media_root, created_at, updated_at) VALUES (?,?,?,?,?,?)",
+            exec(db,
+                 "INSERT INTO project (id, title, logline, media_root, created_at, updated_at) VALUES (?,?,?,?,?,?)",
                  {project, "项目 " + std::to_string(p), "A logline long enough to be realistic.", project, p, p});
             for (int e = 1; e <= 3; ++e)
                 exec(db, "INSERT INTO episode (id, project_id, no) VALUES (?,?,?)", {db::new_id(), project, e});

@@ -23,8 +23,9 @@ void insert_tasks(db::Pool& pool, int count) {
     req.project_id = "p";
     auto conn = pool.acquire();
     SQLite::Transaction tx(*conn);
-    SQLite::Statement st(*conn, "INSERT INTO gen_task(id,kind,target_type,target_id,request,created_at,updated_at) "
-                                "VALUES(?,'video','shot','s',?,?,?)");
+    SQLite::Statement st(*conn,
+                         "INSERT INTO gen_task(id,kind,target_type,target_id,request,created_at,updated_at) "
+                         "VALUES(?,'video','shot','s',?,?,?)");
     for (int i = 0; i < count; ++i) {
         st.bind(1, db::new_id());
         st.bind(2, req.to_text());
@@ -70,8 +71,9 @@ BENCHMARK(BM_FirstCommandAfterStart)->Arg(0)->Arg(1000)->Unit(benchmark::kMillis
 void BM_MemoryAsTheQueueGrows(benchmark::State& state) {
     test_support::DevcloudProcess cloud;
     cloud.post_control("/__dev/jobs/config", {{"timing", "manual"}});
-    auto user = cloud.post_control("/__dev/users", {{"email", "b@example.com"}, {"password", "secret-pass"},
-                                                     {"credits", 100000000}, {"tokens", true}});
+    auto user = cloud.post_control(
+        "/__dev/users",
+        {{"email", "b@example.com"}, {"password", "secret-pass"}, {"credits", 100000000}, {"tokens", true}});
     TempDir dir;
     {
         auto pool = db::init((dir / "velmora.db").string());

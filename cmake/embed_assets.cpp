@@ -27,13 +27,22 @@ static std::string gzip(const std::string& data) {
 }
 
 static std::string mime(const std::string& ext) {
-    static const std::map<std::string, std::string> table = {
-        {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
-        {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-        {".json", "application/json; charset=utf-8"}, {".svg", "image/svg+xml"}, {".png", "image/png"},
-        {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".webp", "image/webp"}, {".ico", "image/x-icon"},
-        {".woff", "font/woff"}, {".woff2", "font/woff2"}, {".ttf", "font/ttf"}, {".txt", "text/plain; charset=utf-8"},
-        {".wasm", "application/wasm"}};
+    static const std::map<std::string, std::string> table = {{".html", "text/html; charset=utf-8"},
+                                                             {".js", "text/javascript; charset=utf-8"},
+                                                             {".mjs", "text/javascript; charset=utf-8"},
+                                                             {".css", "text/css; charset=utf-8"},
+                                                             {".json", "application/json; charset=utf-8"},
+                                                             {".svg", "image/svg+xml"},
+                                                             {".png", "image/png"},
+                                                             {".jpg", "image/jpeg"},
+                                                             {".jpeg", "image/jpeg"},
+                                                             {".webp", "image/webp"},
+                                                             {".ico", "image/x-icon"},
+                                                             {".woff", "font/woff"},
+                                                             {".woff2", "font/woff2"},
+                                                             {".ttf", "font/ttf"},
+                                                             {".txt", "text/plain; charset=utf-8"},
+                                                             {".wasm", "application/wasm"}};
     auto it = table.find(ext);
     return it == table.end() ? "application/octet-stream" : it->second;
 }

@@ -76,8 +76,7 @@ int serve(int port) {
     std::atomic<bool> listened{false};
     std::thread stopper([&] {
         char byte;
-        while (::read(stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
-        }
+        while (::read(stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {}
         // The server ignores a stop that comes before it listens (a signal right after the
         // address is printed), so it is asked again until it has stopped. A command still
         // running (a long cloud call) is abandoned after a short grace: stored state is whole

@@ -12,8 +12,9 @@ class ProductionRows {
 public:
     explicit ProductionRows(SQLite::Database& db) : db_(db) {
         project_ = db::new_id();
-        SQLite::Statement project(db_, "INSERT INTO project (id, title, media_root, created_at, updated_at) "
-                                       "VALUES (?, 'Bench', ?, 1, 1)");
+        SQLite::Statement project(db_,
+                                  "INSERT INTO project (id, title, media_root, created_at, updated_at) "
+                                  "VALUES (?, 'Bench', ?, 1, 1)");
         project.bind(1, project_);
         project.bind(2, project_);
         project.exec();
@@ -56,9 +57,11 @@ private:
     SQLite::Database& db_;
     std::string project_;
     SQLite::Statement episode_{db_, "INSERT INTO episode (id, project_id, no) VALUES (?, ?, ?)"};
-    SQLite::Statement shot_{db_, "INSERT INTO shot (id, episode_id, scene_no, shot_no, order_key, action_prompt) "
-                                 "VALUES (?, ?, 1, ?, ?, 'The hero walks into the hall and looks back at the door.')"};
-    SQLite::Statement task_{db_, "INSERT INTO gen_task (id, kind, target_type, target_id, request, status, "
-                                 "created_at, updated_at) VALUES (?, 'video', 'shot', ?, '{}', 'succeeded', ?, ?)"};
+    SQLite::Statement shot_{db_,
+                            "INSERT INTO shot (id, episode_id, scene_no, shot_no, order_key, action_prompt) "
+                            "VALUES (?, ?, 1, ?, ?, 'The hero walks into the hall and looks back at the door.')"};
+    SQLite::Statement task_{db_,
+                            "INSERT INTO gen_task (id, kind, target_type, target_id, request, status, "
+                            "created_at, updated_at) VALUES (?, 'video', 'shot', ?, '{}', 'succeeded', ?, ?)"};
 };
 }  // namespace bench

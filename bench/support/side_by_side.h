@@ -61,8 +61,7 @@ inline Spread compare(const std::string& title, const Side& ours, const Side& re
     std::printf("%s (%d alternating rounds; load average before %s, after %s)\n", title.c_str(), rounds,
                 load_before.c_str(), load_average().c_str());
     std::printf("  %-44s min %10.4f  median %10.4f  max %10.4f s\n", ours.name.c_str(), sa.min, sa.median, sa.max);
-    std::printf("  %-44s min %10.4f  median %10.4f  max %10.4f s\n", reference.name.c_str(), sb.min, sb.median,
-                sb.max);
+    std::printf("  %-44s min %10.4f  median %10.4f  max %10.4f s\n", reference.name.c_str(), sb.min, sb.median, sb.max);
     std::printf("  %-44s min %10.3f  median %10.3f  max %10.3f\n", "ratio", sr.min, sr.median, sr.max);
     std::fflush(stdout);
     return sr;

@@ -11,9 +11,7 @@ Call::Call(const httplib::Request& r, httplib::Response& s) : req(r), res(s) {
     }
 }
 
-std::string Call::param(size_t i) const {
-    return i < req.matches.size() ? req.matches[i].str() : std::string();
-}
+std::string Call::param(size_t i) const { return i < req.matches.size() ? req.matches[i].str() : std::string(); }
 
 const nlohmann::json& Call::json() {
     if (!parsed_) {
@@ -40,9 +38,7 @@ void Call::reply(int status, const nlohmann::json& value) {
                     "application/json; charset=utf-8");
 }
 
-void Call::reply_error(const ApiError& e) {
-    reply(e.status, {{"code", e.code}, {"message", e.what()}});
-}
+void Call::reply_error(const ApiError& e) { reply(e.status, {{"code", e.code}, {"message", e.what()}}); }
 
 void Call::reply_raw(int status, const std::string& text, const std::string& content_type) {
     res.status = status;

@@ -22,12 +22,8 @@ int64_t now_ms() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::string iso_utc(int64_t ms) {
-    return format_utc(ms, "%Y-%m-%dT%H:%M:%SZ");
-}
+std::string iso_utc(int64_t ms) { return format_utc(ms, "%Y-%m-%dT%H:%M:%SZ"); }
 
-std::string day_utc(int64_t ms) {
-    return format_utc(ms, "%Y-%m-%d");
-}
+std::string day_utc(int64_t ms) { return format_utc(ms, "%Y-%m-%d"); }
 
 }  // namespace devcloud

@@ -23,13 +23,9 @@ Cloud::Cloud(Options opts) : opts_(std::move(opts)), dev_(default_dev_settings(o
     state_ = load_state(paths_.state_file);
 }
 
-std::string Cloud::origin() const {
-    return "http://127.0.0.1:" + std::to_string(port_.load());
-}
+std::string Cloud::origin() const { return "http://127.0.0.1:" + std::to_string(port_.load()); }
 
-void Cloud::commit() {
-    save_state(paths_.state_file, state_);
-}
+void Cloud::commit() { save_state(paths_.state_file, state_); }
 
 void Cloud::reset() {
     state_ = State{};

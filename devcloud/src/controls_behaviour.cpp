@@ -22,8 +22,7 @@ std::vector<json> items_of(const json& b, const char* key) {
 
 void check_scripted_reply(const json& r) {
     if (!r.is_object()) throw param_error("a scripted reply must be an object");
-    if (r.contains("status") && !r["status"].is_number_integer())
-        throw param_error("status must be an integer");
+    if (r.contains("status") && !r["status"].is_number_integer()) throw param_error("status must be an integer");
     if (r.contains("raw") && !r["raw"].is_string()) throw param_error("raw must be a string");
     if (!r.contains("content") && !r.contains("status") && !r.contains("raw") && !r.contains("reply") &&
         !r.value("drop", false))
@@ -81,12 +80,9 @@ void add_behaviour_controls(Router& r, Services& s) {
     r.control_post("/__dev/asr/cues", [&cloud](Call& call) {
         const json& b = call.object();
         std::vector<json> lists;
-        if (b.contains("lists"))
-            lists = items_of(b, "lists");
-        else if (b.contains("cues"))
-            lists = {b["cues"]};
-        else
-            throw param_error("give cues (one recognition) or lists (several)");
+        if (b.contains("lists")) lists = items_of(b, "lists");
+        else if (b.contains("cues")) lists = {b["cues"]};
+        else throw param_error("give cues (one recognition) or lists (several)");
         auto lk = cloud.lock();
         for (auto& l : lists) cloud.dev().asr_replies.push_back(l);
         call.reply(200, {{"queued", cloud.dev().asr_replies.size()}});
@@ -133,10 +129,8 @@ void add_behaviour_controls(Router& r, Services& s) {
     r.control_post("/__dev/health", [&cloud](Call& call) {
         const json& b = call.json();
         auto lk = cloud.lock();
-        if (b.is_null() || (b.is_object() && b.empty()))
-            cloud.dev().health.reset();
-        else
-            cloud.dev().health = call.object();
+        if (b.is_null() || (b.is_object() && b.empty())) cloud.dev().health.reset();
+        else cloud.dev().health = call.object();
         call.reply(200, json::object());
     });
 

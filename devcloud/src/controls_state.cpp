@@ -53,8 +53,7 @@ void add_state_controls(Router& r, Services& s) {
     r.control_post("/__dev/users", [&cloud](Call& call) {
         const json& b = call.object();
         const std::string email = fields::trim(fields::text(b, "email"));
-        const auto password =
-            b.contains("password") ? std::optional(fields::text(b, "password")) : std::nullopt;
+        const auto password = b.contains("password") ? std::optional(fields::text(b, "password")) : std::nullopt;
         const std::string hash = password ? crypto::hash_password(*password) : "";
         auto lk = cloud.lock();
         User* u = cloud.user_by_email(email);
@@ -156,8 +155,7 @@ void add_state_controls(Router& r, Services& s) {
         auto lk = cloud.lock();
         json out = json::array();
         for (const auto& e : cloud.state().events)
-            out.push_back(
-                {{"user_id", e.user_id}, {"received_at", iso_utc(e.received_ms)}, {"event", e.event}});
+            out.push_back({{"user_id", e.user_id}, {"received_at", iso_utc(e.received_ms)}, {"event", e.event}});
         call.reply(200, {{"events", out}});
     });
 

@@ -28,16 +28,15 @@ std::string to_hex(const unsigned char* p, size_t n) {
 
 std::vector<unsigned char> random_bytes(size_t n) {
     std::vector<unsigned char> buf(n);
-    if (n && RAND_bytes(buf.data(), static_cast<int>(n)) != 1)
-        throw std::runtime_error("random source failed");
+    if (n && RAND_bytes(buf.data(), static_cast<int>(n)) != 1) throw std::runtime_error("random source failed");
     return buf;
 }
 
 std::string pbkdf2_hex(std::string_view password, std::string_view salt_hex, int iterations) {
     unsigned char out[kHashBytes];
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                          reinterpret_cast<const unsigned char*>(salt_hex.data()),
-                          static_cast<int>(salt_hex.size()), iterations, EVP_sha256(), kHashBytes, out) != 1)
+                          reinterpret_cast<const unsigned char*>(salt_hex.data()), static_cast<int>(salt_hex.size()),
+                          iterations, EVP_sha256(), kHashBytes, out) != 1)
         throw std::runtime_error("password hashing failed");
     return to_hex(out, kHashBytes);
 }
@@ -67,9 +66,8 @@ std::string sha256_hex(std::string_view data) {
 
 std::string base64_encode(std::string_view bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    int n =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     out.resize(static_cast<size_t>(n));
     return out;
 }
@@ -79,8 +77,7 @@ std::optional<std::string> base64_decode(std::string_view text) {
     size_t pad = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                     c == '/';
+        bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
         if (c == '=') {
             if (i + 2 < text.size()) return std::nullopt;  // "=" only in the last two places
             ++pad;
@@ -89,9 +86,8 @@ std::optional<std::string> base64_decode(std::string_view text) {
         }
     }
     std::string out(3 * (text.size() / 4), '\0');
-    int n =
-        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (n < 0) return std::nullopt;
     out.resize(static_cast<size_t>(n) - pad);
     return out;
@@ -108,19 +104,15 @@ bool verify_password(std::string_view password, std::string_view stored) {
     auto a = stored.find('$');
     auto b = stored.find('$', a + 1);
     auto c = stored.find('$', b + 1);
-    if (a == std::string_view::npos || b == std::string_view::npos || c == std::string_view::npos)
-        return false;
+    if (a == std::string_view::npos || b == std::string_view::npos || c == std::string_view::npos) return false;
     int iterations = 0;
     try {
         iterations = std::stoi(std::string(stored.substr(a + 1, b - a - 1)));
-    } catch (const std::exception&) {
-        return false;
-    }
+    } catch (const std::exception&) { return false; }
     if (iterations <= 0) return false;
     std::string expected(stored.substr(c + 1));
     std::string actual = pbkdf2_hex(password, stored.substr(b + 1, c - b - 1), iterations);
-    return expected.size() == actual.size() &&
-           CRYPTO_memcmp(expected.data(), actual.data(), actual.size()) == 0;
+    return expected.size() == actual.size() && CRYPTO_memcmp(expected.data(), actual.data(), actual.size()) == 0;
 }
 
 }  // namespace devcloud::crypto

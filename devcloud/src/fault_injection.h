@@ -44,8 +44,7 @@ public:
     bool apply(Call& call);
 
 private:
-    std::optional<FaultRule> take(const std::string& method, const std::string& path,
-                                  const std::string& target);
+    std::optional<FaultRule> take(const std::string& method, const std::string& path, const std::string& target);
     bool matches(const FaultRule& r, const std::string& method, const std::string& path,
                  const std::string& target) const;
     void hold_until_released();

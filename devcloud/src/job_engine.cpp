@@ -188,8 +188,8 @@ bool job_finished(const Job& job) {
     return job.status == "succeeded" || job.status == "failed" || job.status == "canceled";
 }
 
-void conclude_job(Cloud& cloud, MediaFactory& media, std::unique_lock<std::mutex>& lk,
-                  const std::string& job_id, const std::optional<JobPlan>& plan) {
+void conclude_job(Cloud& cloud, MediaFactory& media, std::unique_lock<std::mutex>& lk, const std::string& job_id,
+                  const std::optional<JobPlan>& plan) {
     auto find = [&]() -> Job* {
         auto it = cloud.state().jobs.find(job_id);
         return it == cloud.state().jobs.end() ? nullptr : &it->second;
@@ -205,9 +205,7 @@ void conclude_job(Cloud& cloud, MediaFactory& media, std::unique_lock<std::mutex
         lk.unlock();
         try {
             result = make_result(snapshot, media, cloud.origin());
-        } catch (const std::exception& e) {
-            media_error = e.what();
-        }
+        } catch (const std::exception& e) { media_error = e.what(); }
         lk.lock();
         job = find();
         if (!job || job_finished(*job)) return;
@@ -238,13 +236,11 @@ void conclude_job(Cloud& cloud, MediaFactory& media, std::unique_lock<std::mutex
     cloud.commit();
 }
 
-void poll_job(Cloud& cloud, MediaFactory& media, std::unique_lock<std::mutex>& lk,
-              const std::string& job_id) {
+void poll_job(Cloud& cloud, MediaFactory& media, std::unique_lock<std::mutex>& lk, const std::string& job_id) {
     Job& job = cloud.state().jobs.at(job_id);
     if (job_finished(job)) return;
     ++job.polls;
-    const bool due =
-        job.plan.timing == "instant" || (job.plan.timing == "polls" && job.polls >= job.plan.polls);
+    const bool due = job.plan.timing == "instant" || (job.plan.timing == "polls" && job.polls >= job.plan.polls);
     if (!due) {
         job.status = "running";
         cloud.commit();

@@ -33,8 +33,8 @@ PostPlan plan_post(DevSettings& dev, const std::string& prompt, bool markers);
 
 // Ends a job as planned, or as `plan` when given (control routes). The lock is released while
 // media are made; the job is charged when it succeeds with media. No effect on a finished job.
-void conclude_job(Cloud& cloud, MediaFactory& media, std::unique_lock<std::mutex>& lk,
-                  const std::string& job_id, const std::optional<JobPlan>& plan = std::nullopt);
+void conclude_job(Cloud& cloud, MediaFactory& media, std::unique_lock<std::mutex>& lk, const std::string& job_id,
+                  const std::optional<JobPlan>& plan = std::nullopt);
 
 // Advances a job by one status read (GET) and concludes it when its time has come.
 void poll_job(Cloud& cloud, MediaFactory& media, std::unique_lock<std::mutex>& lk, const std::string& job_id);

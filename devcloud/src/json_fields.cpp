@@ -13,9 +13,7 @@ const nlohmann::json* member(const nlohmann::json& obj, const char* key) {
     return it == obj.end() || it->is_null() ? nullptr : &*it;
 }
 
-[[noreturn]] void wrong(const char* key, const char* what) {
-    throw param_error(std::string(key) + " must be " + what);
-}
+[[noreturn]] void wrong(const char* key, const char* what) { throw param_error(std::string(key) + " must be " + what); }
 
 }  // namespace
 

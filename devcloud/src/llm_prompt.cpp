@@ -5,13 +5,9 @@
 namespace devcloud::llm {
 namespace {
 
-bool contains(const std::string& s, const char* part) {
-    return s.find(part) != std::string::npos;
-}
+bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
-std::string first_line(const std::string& s) {
-    return s.substr(0, s.find('\n'));
-}
+std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
 
 std::vector<std::string> split_names(const std::string& joined) {
     std::vector<std::string> out;
@@ -46,8 +42,7 @@ std::vector<std::string> listed_after(const std::string& text, const std::string
 Task classify(const Completion& c) {
     const std::string& u = c.user;
     const std::string head = first_line(u);
-    if (head.starts_with("把以下第") && contains(head, "拆解为适合 AI 视频生成的分镜列表"))
-        return Task::SplitShots;
+    if (head.starts_with("把以下第") && contains(head, "拆解为适合 AI 视频生成的分镜列表")) return Task::SplitShots;
     if (head.starts_with("为第") && contains(head, "续写【下一镜】")) return Task::ContinueShot;
     if (head.starts_with("根据以下关键词为一部竖屏 AI 短剧起名")) return Task::SuggestProject;
     if (head.starts_with("为短剧《") && contains(u, "\"desc_prompt\"")) return Task::SuggestAsset;
@@ -66,28 +61,28 @@ Task classify(const Completion& c) {
 
 const char* task_name(Task t) {
     switch (t) {
-        case Task::WriteScript:
-            return "write_script";
-        case Task::WriteFull:
-            return "write_full";
-        case Task::Recap:
-            return "recap";
-        case Task::PrevRecap:
-            return "prev_recap";
-        case Task::ShotReview:
-            return "shot_review";
-        case Task::EpisodeReview:
-            return "episode_review";
-        case Task::SplitShots:
-            return "split_shots";
-        case Task::ContinueShot:
-            return "continue_shot";
-        case Task::SuggestProject:
-            return "suggest_project";
-        case Task::SuggestAsset:
-            return "suggest_asset";
-        case Task::Other:
-            return "other";
+    case Task::WriteScript:
+        return "write_script";
+    case Task::WriteFull:
+        return "write_full";
+    case Task::Recap:
+        return "recap";
+    case Task::PrevRecap:
+        return "prev_recap";
+    case Task::ShotReview:
+        return "shot_review";
+    case Task::EpisodeReview:
+        return "episode_review";
+    case Task::SplitShots:
+        return "split_shots";
+    case Task::ContinueShot:
+        return "continue_shot";
+    case Task::SuggestProject:
+        return "suggest_project";
+    case Task::SuggestAsset:
+        return "suggest_asset";
+    case Task::Other:
+        return "other";
     }
     return "other";
 }

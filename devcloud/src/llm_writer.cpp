@@ -14,15 +14,12 @@ using nlohmann::json;
 const std::vector<std::string> kFallbackCharacters = {"林晚", "陆沉"};
 const std::vector<std::string> kFallbackScenes = {"客厅", "街角咖啡馆", "公司会议室"};
 
-const std::string& pick(const std::vector<std::string>& list, const std::vector<std::string>& fallback,
-                        size_t i) {
+const std::string& pick(const std::vector<std::string>& list, const std::vector<std::string>& fallback, size_t i) {
     const auto& from = list.empty() ? fallback : list;
     return from[i % from.size()];
 }
 
-bool contains(const std::string& s, const std::string& part) {
-    return s.find(part) != std::string::npos;
-}
+bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 int64_t duration_for(const std::string& dialogue) {
     auto secs = static_cast<int64_t>(std::ceil(static_cast<double>(visible_chars(dialogue)) / 3.5)) + 2;
@@ -35,8 +32,8 @@ int last_scene_number(const std::string& script) {
     for (const auto& line : lines_of(script)) {
         if (!line.starts_with("场")) continue;
         std::string digits;
-        for (size_t i = std::string("场").size();
-             i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); ++i)
+        for (size_t i = std::string("场").size(); i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]));
+             ++i)
             digits.push_back(line[i]);
         if (!digits.empty() && digits.size() < 6) last = std::max(last, std::stoi(digits));
     }
@@ -45,9 +42,8 @@ int last_scene_number(const std::string& script) {
 
 std::string make_scenes(const StoryNames& n, int first, int count) {
     static const char* openings[] = {"推门走进", "独自站在", "匆匆赶到", "停在", "回到"};
-    static const char* lines_a[] = {"这件事，今天必须说清楚。", "我不会再逃避了。",
-                                    "你早就知道真相，对不对？", "时间不多了，我们得马上决定。",
-                                    "我答应过你，一定会回来。"};
+    static const char* lines_a[] = {"这件事，今天必须说清楚。", "我不会再逃避了。", "你早就知道真相，对不对？",
+                                    "时间不多了，我们得马上决定。", "我答应过你，一定会回来。"};
     static const char* lines_b[] = {"你终于肯面对了？", "有些事，不知道反而更好。", "我一直在等你开口。",
                                     "那就赌一把吧。", "这一次，我信你。"};
     std::string out;
@@ -59,8 +55,7 @@ std::string make_scenes(const StoryNames& n, int first, int count) {
         std::string action = a + openings[i % 5] + scene + "，";
         if (!n.props.empty()) action += "手里握着" + n.props[static_cast<size_t>(i) % n.props.size()] + "，";
         action += "神情紧张地环顾四周。";
-        out +=
-            "场" + std::to_string(k) + (k % 2 ? " 内景·" : " 外景·") + scene + (k % 2 ? "·日" : "·夜") + "\n";
+        out += "场" + std::to_string(k) + (k % 2 ? " 内景·" : " 外景·") + scene + (k % 2 ? "·日" : "·夜") + "\n";
         out += action + "\n";
         out += a + ": " + lines_a[i % 5] + "\n";
         if (b != a) out += b + ": " + lines_b[i % 5] + "\n";
@@ -91,11 +86,9 @@ std::string episode_recap(const StoryNames& n, const std::string& script) {
 
 std::string write_full(const Completion& c, bool fence) {
     const StoryNames n = read_names(c.user);
-    const std::string existing =
-        between(c.user, "在以下已有剧本基础上续写并完善本集(输出完整剧本):\n", "\n补充要求: ");
-    std::string script = existing.empty()
-                             ? make_scenes(n, 1, 8)
-                             : existing + "\n\n" + make_scenes(n, last_scene_number(existing) + 1, 3);
+    const std::string existing = between(c.user, "在以下已有剧本基础上续写并完善本集(输出完整剧本):\n", "\n补充要求: ");
+    std::string script = existing.empty() ? make_scenes(n, 1, 8)
+                                          : existing + "\n\n" + make_scenes(n, last_scene_number(existing) + 1, 3);
     const std::string& lead = pick(n.characters, kFallbackCharacters, 0);
     return dump({{"title", "第" + std::to_string(n.episode) + "集 暗涌"},
                  {"logline", lead + "在步步紧逼的危机中，第一次看清了身边人的真面目。"},
@@ -146,9 +139,8 @@ std::string episode_review(const Completion& c, bool fence) {
                       {"title", "人物动机需要铺垫"},
                       {"detail", "剧本中「" + lead + "」的转变缺少铺垫。"},
                       {"suggestion", "在前两场加入一句交代" + lead + "动机的台词。"}});
-    return dump(
-        {{"summary", "本集结构完整，人物关系清楚，节奏紧凑。"}, {"issues", issues}, {"revised", script}},
-        fence);
+    return dump({{"summary", "本集结构完整，人物关系清楚，节奏紧凑。"}, {"issues", issues}, {"revised", script}},
+                fence);
 }
 
 struct SceneBlock {
@@ -226,8 +218,7 @@ std::string continue_shot(const Completion& c, bool fence) {
     if (auto at = c.user.rfind("上一镜为场"); at != std::string::npos) {
         try {
             prev_scene = std::stoll(c.user.substr(at + std::string("上一镜为场").size(), 6));
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     size_t existing = 0;
     for (const auto& line : lines_of(between(c.user, "已有分镜:\n", "规则: ")))
@@ -236,15 +227,15 @@ std::string continue_shot(const Completion& c, bool fence) {
     const std::string scene = n.scenes.empty() ? "" : n.scenes.front();
     const std::string dialogue = "我们不能再等了，马上行动。";
     json characters = n.characters.empty() ? json::array() : json::array({who});
-    return dump({{"scene_no", prev_scene},
-                 {"duration_s", duration_for(dialogue)},
-                 {"characters", characters},
-                 {"scene", scene},
-                 {"props", json::array()},
-                 {"action", "镜头跟随" + who + "快步向前，" + (scene.empty() ? "四周" : scene + "里") +
-                                "的气氛骤然紧张。"},
-                 {"dialogue", dialogue}},
-                fence);
+    return dump(
+        {{"scene_no", prev_scene},
+         {"duration_s", duration_for(dialogue)},
+         {"characters", characters},
+         {"scene", scene},
+         {"props", json::array()},
+         {"action", "镜头跟随" + who + "快步向前，" + (scene.empty() ? "四周" : scene + "里") + "的气氛骤然紧张。"},
+         {"dialogue", dialogue}},
+        fence);
 }
 
 std::string suggest_project(const Completion& c, bool fence) {
@@ -257,8 +248,7 @@ std::string suggest_project(const Completion& c, bool fence) {
     for (const auto& t : titles)
         candidates.push_back(
             {{"title", t},
-             {"logline",
-              utf8_prefix(utf8_prefix(genre, 6) + "故事：围绕“" + kw + "”展开的一场逆袭与救赎。", 30)}});
+             {"logline", utf8_prefix(utf8_prefix(genre, 6) + "故事：围绕“" + kw + "”展开的一场逆袭与救赎。", 30)}});
     return dump({{"candidates", candidates}}, fence);
 }
 
@@ -269,12 +259,9 @@ std::string suggest_asset(const Completion& c, bool fence) {
     if (name.empty() || name == "(未定, 请自拟)")
         name = label == "角色" ? "沈知意" : label == "场景" ? "旧城天台" : "青铜怀表";
     std::string desc;
-    if (label == "角色")
-        desc = name + "，二十多岁，黑色长发，白衬衫配深色风衣，眼神坚定，身形修长。";
-    else if (label == "场景")
-        desc = name + "，夜色中的城市一角，霓虹灯光映在积水上，冷色调。";
-    else
-        desc = name + "，表面布满细小划痕，泛着暗金色光泽，细节清晰。";
+    if (label == "角色") desc = name + "，二十多岁，黑色长发，白衬衫配深色风衣，眼神坚定，身形修长。";
+    else if (label == "场景") desc = name + "，夜色中的城市一角，霓虹灯光映在积水上，冷色调。";
+    else desc = name + "，表面布满细小划痕，泛着暗金色光泽，细节清晰。";
     if (!hint.empty() && hint != "-") desc += "（" + utf8_prefix(hint, 16) + "）";
     json reply = {{"desc_prompt", desc}};
     if (contains(c.user, "\"persona_prompt\""))
@@ -286,28 +273,28 @@ std::string suggest_asset(const Completion& c, bool fence) {
 
 std::string write_reply(const Completion& c, bool fence) {
     switch (classify(c)) {
-        case Task::WriteScript:
-            return write_script(c);
-        case Task::WriteFull:
-            return write_full(c, fence);
-        case Task::Recap:
-            return write_recap(c);
-        case Task::PrevRecap:
-            return write_prev_recap(c);
-        case Task::ShotReview:
-            return shot_review(c, fence);
-        case Task::EpisodeReview:
-            return episode_review(c, fence);
-        case Task::SplitShots:
-            return split_shots(c, fence);
-        case Task::ContinueShot:
-            return continue_shot(c, fence);
-        case Task::SuggestProject:
-            return suggest_project(c, fence);
-        case Task::SuggestAsset:
-            return suggest_asset(c, fence);
-        case Task::Other:
-            break;
+    case Task::WriteScript:
+        return write_script(c);
+    case Task::WriteFull:
+        return write_full(c, fence);
+    case Task::Recap:
+        return write_recap(c);
+    case Task::PrevRecap:
+        return write_prev_recap(c);
+    case Task::ShotReview:
+        return shot_review(c, fence);
+    case Task::EpisodeReview:
+        return episode_review(c, fence);
+    case Task::SplitShots:
+        return split_shots(c, fence);
+    case Task::ContinueShot:
+        return continue_shot(c, fence);
+    case Task::SuggestProject:
+        return suggest_project(c, fence);
+    case Task::SuggestAsset:
+        return suggest_asset(c, fence);
+    case Task::Other:
+        break;
     }
     return c.json_mode ? dump({{"text", "已收到。"}}, fence) : "已收到。";
 }

@@ -12,9 +12,7 @@ namespace devcloud {
 namespace fs = std::filesystem;
 namespace {
 
-int even(double v) {
-    return std::max(2, static_cast<int>(v / 2.0 + 0.5) * 2);
-}
+int even(double v) { return std::max(2, static_cast<int>(v / 2.0 + 0.5) * 2); }
 
 std::string extension_for(const std::string& format) {
     if (format == "png") return "png";
@@ -46,8 +44,7 @@ FrameSize frame_for_ratio(const std::string& ratio, int short_side) {
                 w = rw;
                 h = rh;
             }
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     if (w <= h) return {even(short_side), even(static_cast<double>(short_side) * h / w)};
     return {even(static_cast<double>(short_side) * w / h), even(short_side)};

@@ -31,9 +31,7 @@ int64_t parse_int(const std::string& flag, const std::string& text, int64_t lo, 
     int64_t v = 0;
     try {
         v = std::stoll(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
+    } catch (const std::exception&) { used = 0; }
     if (used != text.size() || text.empty() || v < lo || v > hi)
         throw std::invalid_argument(flag + " needs an integer from " + std::to_string(lo) + " to " +
                                     std::to_string(hi));

@@ -12,7 +12,8 @@ struct Options {
     bool test_controls = false;
     int64_t signup_credits = 100;
     int auto_pay_polls = 0;
-    std::filesystem::path releases_dir;  // non-empty: also serve the application's update endpoint  // >0: a pending order turns paid on its N-th GET (offline runs)
+    std::filesystem::path releases_dir;  // non-empty: also serve the application's update endpoint  // >0: a pending
+                                         // order turns paid on its N-th GET (offline runs)
 };
 
 // Throws std::invalid_argument with a usage text on bad input.

@@ -6,8 +6,7 @@
 namespace devcloud {
 
 void mark_order_paid(Cloud& cloud, Order& order) {
-    if (order.status != "pending")
-        throw ApiError(409, "E_CONFLICT", "order is " + order.status + ", not pending");
+    if (order.status != "pending") throw ApiError(409, "E_CONFLICT", "order is " + order.status + ", not pending");
     auto user = cloud.state().users.find(order.user_id);
     if (user == cloud.state().users.end()) throw not_found("order owner not found");
     order.status = "paid";

@@ -23,9 +23,7 @@ int64_t per_second(std::string_view resolution) {
 
 }  // namespace
 
-int64_t video_seconds(int64_t requested) {
-    return requested > 0 ? requested : kDefaultVideoSeconds;
-}
+int64_t video_seconds(int64_t requested) { return requested > 0 ? requested : kDefaultVideoSeconds; }
 
 std::optional<int64_t> price(const Request& r) {
     if (r.kind == "video") return video_seconds(r.duration_s) * per_second(r.resolution);

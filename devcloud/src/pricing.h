@@ -15,8 +15,7 @@ struct VideoRate {
 
 // Video: per second of requested duration, by resolution (case-insensitive); an unknown or empty
 // resolution is priced as 720p.
-inline constexpr VideoRate kVideoRates[] = {
-    {"480p", 60}, {"720p", 100}, {"1080p", 160}, {"2k", 240}, {"4k", 320}};
+inline constexpr VideoRate kVideoRates[] = {{"480p", 60}, {"720p", 100}, {"1080p", 160}, {"2k", 240}, {"4k", 320}};
 inline constexpr std::string_view kDefaultResolution = "720p";
 // A video asked for with no positive duration is made (and priced) this long.
 inline constexpr int64_t kDefaultVideoSeconds = 5;
@@ -35,8 +34,7 @@ struct PackBonus {
     int64_t min_credits;
     int percent;
 };
-inline constexpr PackBonus kPackBonuses[] = {{100000, 25}, {50000, 20}, {10000, 15},
-                                             {5000, 10},   {2000, 5},   {0, 0}};
+inline constexpr PackBonus kPackBonuses[] = {{100000, 25}, {50000, 20}, {10000, 15}, {5000, 10}, {2000, 5}, {0, 0}};
 
 struct Request {
     std::string kind;  // video | image | tts | voice_clone | llm

@@ -99,26 +99,25 @@ struct State {
     Counters counters;
 };
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(User, id, email, nickname, plan, password_hash, credits,
-                                                devices, created_ms)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(User, id, email, nickname, plan, password_hash, credits, devices,
+                                                created_ms)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AccessToken, user_id, session, expires_ms)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RefreshToken, user_id, session, valid_until_ms)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ResetCode, code_hash, expires_ms)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Order, id, user_id, status, type, pay_provider, credits,
-                                                bonus_credits, amount_cents, created_ms, paid_ms, payable,
-                                                polls)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Voice, id, user_id, name, status, audio_format, reads,
-                                                sample_bytes, created_ms)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Order, id, user_id, status, type, pay_provider, credits, bonus_credits,
+                                                amount_cents, created_ms, paid_ms, payable, polls)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Voice, id, user_id, name, status, audio_format, reads, sample_bytes,
+                                                created_ms)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Upload, id, user_id, filename, sha256, size, created_ms)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(LedgerItem, user_id, kind, ref, credits, at_ms)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(JobPlan, outcome, timing, polls, url_style, image_format,
-                                                error_code, error_msg)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Job, id, user_id, kind, status, request, plan, result,
-                                                error_code, error_msg, price, created_ms, finished_ms, polls)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(JobPlan, outcome, timing, polls, url_style, image_format, error_code,
+                                                error_msg)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Job, id, user_id, kind, status, request, plan, result, error_code,
+                                                error_msg, price, created_ms, finished_ms, polls)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PostedEvent, user_id, received_ms, event)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Counters, user, order, job, voice, upload, session)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(State, users, access, refresh, reset_codes, orders, voices,
-                                                uploads, jobs, ledger, events, counters)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(State, users, access, refresh, reset_codes, orders, voices, uploads,
+                                                jobs, ledger, events, counters)
 
 // "job_0001": a URL-safe id from a prefix and a counter that is advanced first.
 std::string next_id(const char* prefix, int64_t& counter);

@@ -46,18 +46,10 @@ std::string regex_escape(const std::string& text) {
     return out;
 }
 
-void Router::get(const std::string& pattern, Handler h) {
-    add("GET", pattern, std::move(h), true);
-}
-void Router::post(const std::string& pattern, Handler h) {
-    add("POST", pattern, std::move(h), true);
-}
-void Router::control_get(const std::string& pattern, Handler h) {
-    add("GET", pattern, std::move(h), false);
-}
-void Router::control_post(const std::string& pattern, Handler h) {
-    add("POST", pattern, std::move(h), false);
-}
+void Router::get(const std::string& pattern, Handler h) { add("GET", pattern, std::move(h), true); }
+void Router::post(const std::string& pattern, Handler h) { add("POST", pattern, std::move(h), true); }
+void Router::control_get(const std::string& pattern, Handler h) { add("GET", pattern, std::move(h), false); }
+void Router::control_post(const std::string& pattern, Handler h) { add("POST", pattern, std::move(h), false); }
 
 void Router::add_fallback() {
     auto missing = [](Call& call) { throw not_found("no such route: " + call.req.path); };
@@ -88,11 +80,8 @@ void Router::run(Call& call, const Handler& h, bool traced) {
     const int64_t started = now_ms();
     try {
         if (!traced || !faults_.apply(call)) h(call);
-    } catch (const ApiError& e) {
-        call.reply_error(e);
-    } catch (const std::exception& e) {
-        std::cerr << "velmora-devcloud: " << call.req.method << " " << call.req.path << ": " << e.what()
-                  << "\n";
+    } catch (const ApiError& e) { call.reply_error(e); } catch (const std::exception& e) {
+        std::cerr << "velmora-devcloud: " << call.req.method << " " << call.req.path << ": " << e.what() << "\n";
         call.reply_error(ApiError(500, "E_SERVER", e.what()));
     }
     if (traced) journal_.record(call, started);

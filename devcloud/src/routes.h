@@ -17,9 +17,7 @@ struct Services {
     FaultInjector& faults;
 
     // A route pattern under the API prefix.
-    std::string api(const std::string& pattern) const {
-        return regex_escape(cloud.options().prefix) + pattern;
-    }
+    std::string api(const std::string& pattern) const { return regex_escape(cloud.options().prefix) + pattern; }
 };
 
 void add_account_routes(Router& r, Services& s);

@@ -35,15 +35,13 @@ json me_view(const User& u) {
 }
 
 void check_password_rule(const std::string& password) {
-    if (fields::char_count(password) < kMinPasswordChars)
-        throw param_error("password must have at least 8 characters");
+    if (fields::char_count(password) < kMinPasswordChars) throw param_error("password must have at least 8 characters");
 }
 
 // Records the device, refusing a new one beyond the limit.
 void admit_device(User& u, const std::string& fingerprint) {
     if (std::find(u.devices.begin(), u.devices.end(), fingerprint) != u.devices.end()) return;
-    if (u.devices.size() >= kMaxDevices)
-        throw ApiError(403, "E_DEVICE_LIMIT", "device limit reached (3 devices)");
+    if (u.devices.size() >= kMaxDevices) throw ApiError(403, "E_DEVICE_LIMIT", "device limit reached (3 devices)");
     u.devices.push_back(fingerprint);
 }
 
@@ -98,8 +96,7 @@ void add_account_routes(Router& r, Services& s) {
         const bool ok = !user_id.empty() && crypto::verify_password(password, stored_hash);
         auto lk = cloud.lock();
         auto it = cloud.state().users.find(user_id);
-        if (!ok || it == cloud.state().users.end())
-            throw ApiError(401, "E_AUTH", "invalid email or password");
+        if (!ok || it == cloud.state().users.end()) throw ApiError(401, "E_AUTH", "invalid email or password");
         admit_device(it->second, device);
         signed_in(call, cloud, it->second);
     });
@@ -128,8 +125,7 @@ void add_account_routes(Router& r, Services& s) {
         if (User* u = cloud.user_by_email(email)) {
             const std::string code = cloud.options().test_controls ? "123456" : crypto::random_digits(6);
             cloud.state().reset_codes[u->id] = {crypto::sha256_hex(code), now_ms() + kResetCodeTtlMs};
-            cloud.dev().outbox.push_back(
-                {{"email", u->email}, {"code", code}, {"sent_at", iso_utc(now_ms())}});
+            cloud.dev().outbox.push_back({{"email", u->email}, {"code", code}, {"sent_at", iso_utc(now_ms())}});
             // No mail leaves this machine: the console is the user's inbox.
             std::cout << "velmora-devcloud: mail to " << u->email << ": password reset code " << code << std::endl;
             cloud.commit();

@@ -29,8 +29,7 @@ int64_t days_param(const Call& call) {
         size_t used = 0;
         int64_t v = std::stoll(text, &used);
         if (used == text.size()) return v;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     throw param_error("days must be an integer");
 }
 
@@ -91,8 +90,7 @@ void add_billing_routes(Router& r, Services& s) {
         auto lk = cloud.lock();
         const User& u = cloud.authenticate(call.bearer());
         Order& o = user_order(cloud, u, call.param(1));
-        if (o.status != "pending")
-            throw ApiError(409, "E_CONFLICT", "order is " + o.status + ", not pending");
+        if (o.status != "pending") throw ApiError(409, "E_CONFLICT", "order is " + o.status + ", not pending");
         o.payable = o.pay_provider == "wechat" && !cloud.dev().payment_down;
         cloud.commit();
         json v = order_view(o, true);
@@ -123,10 +121,9 @@ void add_billing_routes(Router& r, Services& s) {
         req.quality = fields::text_or(b, "quality", "");
         auto credits = pricing::price(req);
         if (!credits) throw param_error("unknown kind " + req.kind);
-        call.reply(200, {{"kind", req.kind},
-                         {"credits", *credits},
-                         {"sufficient", *credits <= u.credits},
-                         {"balance", u.credits}});
+        call.reply(
+            200,
+            {{"kind", req.kind}, {"credits", *credits}, {"sufficient", *credits <= u.credits}, {"balance", u.credits}});
     });
 
     r.get(s.api("/v1/ai/usage/summary"), [&cloud](Call& call) {
@@ -139,16 +136,13 @@ void add_billing_routes(Router& r, Services& s) {
         if (days > 0) {
             for (const auto& item : cloud.state().ledger) {
                 if (item.user_id != u.id || item.at_ms < since) continue;
-                items.push_back({{"day", day_utc(item.at_ms)},
-                                 {"credits", item.credits},
-                                 {"kind", item.kind},
-                                 {"ref", item.ref}});
+                items.push_back(
+                    {{"day", day_utc(item.at_ms)}, {"credits", item.credits}, {"kind", item.kind}, {"ref", item.ref}});
                 ++calls;
                 credits += item.credits;
             }
         }
-        call.reply(200,
-                   {{"days", days}, {"total_calls", calls}, {"total_credits", credits}, {"items", items}});
+        call.reply(200, {{"days", days}, {"total_calls", calls}, {"total_credits", credits}, {"items", items}});
     });
 }
 

@@ -50,8 +50,7 @@ void add_catalog_routes(Router& r, Services& s) {
         }
         if (!answer) return call.reply(200, {{"ok", true}, {"service", "velmora-devcloud"}});
         const int status = answer->value("status", 200);
-        if (answer->contains("raw"))
-            return call.reply_raw(status, (*answer)["raw"].get<std::string>(), "text/plain");
+        if (answer->contains("raw")) return call.reply_raw(status, (*answer)["raw"].get<std::string>(), "text/plain");
         call.reply(status, answer->value("body", json::object()));
     });
 
@@ -69,22 +68,21 @@ void add_catalog_routes(Router& r, Services& s) {
         }
         const std::string base = cloud.origin() + "/media/";
         const FrameSize preview{320, 480};
-        call.reply(200,
-                   {{"items", json::array({
-                                  {{"id", "sty_cinematic"},
-                                   {"name", "电影质感"},
-                                   {"prompt", "cinematic lighting, shallow depth of field, film grain"},
-                                   {"image_url", base + media.image(preview, 101, "jpeg")}},
-                                  {{"id", "sty_anime"},
-                                   {"name", "日系动漫"},
-                                   {"prompt", "anime style, cel shading, vivid colors"},
-                                   {"image_url", base + media.image(preview, 102, "png")}},
-                                  {{"id", "sty_ink"},
-                                   {"name", "水墨国风"},
-                                   {"prompt", "chinese ink wash painting, rice paper texture"},
-                                   {"image_url", ""}},
-                                  {{"id", ""}, {"name", "未上架风格"}, {"prompt", ""}, {"image_url", ""}},
-                              })}});
+        call.reply(200, {{"items", json::array({
+                                       {{"id", "sty_cinematic"},
+                                        {"name", "电影质感"},
+                                        {"prompt", "cinematic lighting, shallow depth of field, film grain"},
+                                        {"image_url", base + media.image(preview, 101, "jpeg")}},
+                                       {{"id", "sty_anime"},
+                                        {"name", "日系动漫"},
+                                        {"prompt", "anime style, cel shading, vivid colors"},
+                                        {"image_url", base + media.image(preview, 102, "png")}},
+                                       {{"id", "sty_ink"},
+                                        {"name", "水墨国风"},
+                                        {"prompt", "chinese ink wash painting, rice paper texture"},
+                                        {"image_url", ""}},
+                                       {{"id", ""}, {"name", "未上架风格"}, {"prompt", ""}, {"image_url", ""}},
+                                   })}});
     });
 }
 

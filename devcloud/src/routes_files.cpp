@@ -73,10 +73,9 @@ void add_file_routes(Router& r, Services& s) {
         write_file_atomically(cloud.paths().uploads / up.id, *bytes);
         cloud.state().uploads[up.id] = up;
         cloud.commit();
-        call.reply(200, {{"url", upload_url(cloud.origin(), up)},
-                         {"upload_id", up.id},
-                         {"size", up.size},
-                         {"sha256", up.sha256}});
+        call.reply(
+            200,
+            {{"url", upload_url(cloud.origin(), up)}, {"upload_id", up.id}, {"size", up.size}, {"sha256", up.sha256}});
     });
 
     r.get("/files/([^/]+)/(.+)", [&cloud](Call& call) {

@@ -22,12 +22,9 @@ llm::Completion read_completion(const json& b) {
     for (const auto& m : b["messages"]) {
         const std::string role = fields::text(m, "role");
         const std::string content = fields::text(m, "content");
-        if (role == "system")
-            c.system += content;
-        else if (role == "user")
-            c.user += content;
-        else if (role != "assistant")
-            throw param_error("unknown message role " + role);
+        if (role == "system") c.system += content;
+        else if (role == "user") c.user += content;
+        else if (role != "assistant") throw param_error("unknown message role " + role);
     }
     return c;
 }
@@ -50,15 +47,13 @@ void add_llm_routes(Router& r, Services& s) {
         if (dev.llm_daily_quota >= 0 && dev.llm_calls[quota_key] >= dev.llm_daily_quota)
             throw ApiError(429, "E_QUOTA", "daily AI text allowance used up");
 
-        json reply = {{"model", model.empty() ? "llm-writer" : model},
-                      {"task", llm::task_name(llm::classify(c))}};
+        json reply = {{"model", model.empty() ? "llm-writer" : model}, {"task", llm::task_name(llm::classify(c))}};
         if (!dev.llm_replies.empty()) {
             const json scripted = dev.llm_replies.front();
             dev.llm_replies.pop_front();
             if (scripted.value("drop", false)) return call.drop();
             if (scripted.contains("raw"))
-                return call.reply_raw(scripted.value("status", 200), scripted["raw"].get<std::string>(),
-                                      "text/plain");
+                return call.reply_raw(scripted.value("status", 200), scripted["raw"].get<std::string>(), "text/plain");
             if (scripted.contains("status"))
                 return call.reply(scripted["status"].get<int>(), scripted.value("body", json::object()));
             if (scripted.contains("reply")) {

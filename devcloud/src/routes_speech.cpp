@@ -64,18 +64,14 @@ void add_speech_routes(Router& r, Services& s) {
         std::string mp3;
         try {
             mp3 = synthesize_mp3(text, voice, speed, cloud.paths().tmp);
-        } catch (const std::exception& e) {
-            throw ApiError(502, "E_PROVIDER_ERROR", e.what());
-        }
+        } catch (const std::exception& e) { throw ApiError(502, "E_PROVIDER_ERROR", e.what()); }
         lk.lock();
         auto user = cloud.state().users.find(user_id);
         if (user == cloud.state().users.end()) throw token_refused();
         cloud.charge(user->second, "tts", credits, voice_type);
         cloud.commit();
-        json reply = {{"audio_base64", crypto::base64_encode(mp3)},
-                      {"chars", chars},
-                      {"credits", credits},
-                      {"format", "mp3"}};
+        json reply = {
+            {"audio_base64", crypto::base64_encode(mp3)}, {"chars", chars}, {"credits", credits}, {"format", "mp3"}};
         apply_audio_mode(reply, mode);
         call.reply(200, reply);
     });

@@ -65,12 +65,10 @@ void add_voice_routes(Router& r, Services& s) {
         const User& u = cloud.authenticate(call.bearer());
         if (!call.req.has_param("speaker_id")) throw param_error("speaker_id is required");
         auto it = cloud.state().voices.find(call.req.get_param_value("speaker_id"));
-        if (it == cloud.state().voices.end() || it->second.user_id != u.id)
-            throw not_found("voice not found");
+        if (it == cloud.state().voices.end() || it->second.user_id != u.id) throw not_found("voice not found");
         advance_clone(it->second, cloud.dev().voice_reads_to_active);
         cloud.commit();
-        call.reply(200,
-                   {{"speaker_id", it->second.id}, {"name", it->second.name}, {"status", it->second.status}});
+        call.reply(200, {{"speaker_id", it->second.id}, {"name", it->second.name}, {"status", it->second.status}});
     });
 }
 

@@ -49,8 +49,8 @@ Server::Server(const Options& opts)
 
 int Server::run() {
     const Options& o = cloud_.options();
-    const int port = o.port == 0 ? http_.bind_to_any_port("127.0.0.1")
-                                 : (http_.bind_to_port("127.0.0.1", o.port) ? o.port : -1);
+    const int port =
+        o.port == 0 ? http_.bind_to_any_port("127.0.0.1") : (http_.bind_to_port("127.0.0.1", o.port) ? o.port : -1);
     if (port <= 0) {
         std::cerr << "velmora-devcloud: cannot listen on 127.0.0.1:" << o.port << "\n";
         return 1;

@@ -10,8 +10,7 @@ std::string make_token(const char* kind, const std::string& session) {
     return std::string(kind) + "_" + session.substr(session.find('_') + 1) + "_" + crypto::random_hex(16);
 }
 
-std::string issue_access(State& st, const DevSettings& dev, const std::string& user_id,
-                         const std::string& session) {
+std::string issue_access(State& st, const DevSettings& dev, const std::string& user_id, const std::string& session) {
     std::string token = make_token("at", session);
     st.access[crypto::sha256_hex(token)] = {user_id, session, now_ms() + dev.access_ttl_ms};
     return token;
@@ -23,9 +22,7 @@ std::string issue_refresh(State& st, const std::string& user_id, const std::stri
     return token;
 }
 
-bool refresh_usable(const RefreshToken& r) {
-    return r.valid_until_ms == 0 || now_ms() <= r.valid_until_ms;
-}
+bool refresh_usable(const RefreshToken& r) { return r.valid_until_ms == 0 || now_ms() <= r.valid_until_ms; }
 
 }  // namespace
 
@@ -40,10 +37,8 @@ std::optional<TokenPair> renew_session(State& st, const DevSettings& dev, const 
     const RefreshToken old = it->second;
     TokenPair pair{issue_access(st, dev, old.user_id, old.session), refresh_token, old.user_id};
     if (dev.refresh_mode == "rotate" || dev.refresh_mode == "grace") {
-        if (dev.refresh_mode == "rotate")
-            st.refresh.erase(it);
-        else if (it->second.valid_until_ms == 0)
-            it->second.valid_until_ms = now_ms() + dev.refresh_grace_ms;
+        if (dev.refresh_mode == "rotate") st.refresh.erase(it);
+        else if (it->second.valid_until_ms == 0) it->second.valid_until_ms = now_ms() + dev.refresh_grace_ms;
         pair.refresh = issue_refresh(st, old.user_id, old.session);
     }
     return pair;
@@ -80,8 +75,8 @@ int expire_access_tokens(State& st, const std::string& user_id) {
 }
 
 int revoke_refresh_tokens(State& st, const std::string& user_id) {
-    return static_cast<int>(std::erase_if(
-        st.refresh, [&](const auto& kv) { return user_id.empty() || kv.second.user_id == user_id; }));
+    return static_cast<int>(
+        std::erase_if(st.refresh, [&](const auto& kv) { return user_id.empty() || kv.second.user_id == user_id; }));
 }
 
 }  // namespace devcloud

@@ -42,8 +42,8 @@ std::string synthesize_mp3(const std::string& text, const std::string& espeak_vo
         if (!out.flush()) throw std::runtime_error("cannot write speech text");
     }
     const int wpm = std::clamp(static_cast<int>(175 * speed + 0.5), 80, 450);
-    auto spoken = run_process({"espeak-ng", "-v", espeak_voice, "-s", std::to_string(wpm), "-w",
-                               s.wav.string(), "-f", s.text.string()});
+    auto spoken = run_process(
+        {"espeak-ng", "-v", espeak_voice, "-s", std::to_string(wpm), "-w", s.wav.string(), "-f", s.text.string()});
     if (spoken.exit_code != 0) throw std::runtime_error("espeak-ng failed: " + spoken.output);
     auto encoded = run_process({"ffmpeg", "-nostdin",   "-hide_banner", "-loglevel", "error",
                                 "-y",     "-i",         s.wav.string(), "-ac",       "1",

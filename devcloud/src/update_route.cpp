@@ -26,27 +26,25 @@ bool plain_name(const std::string& name) {
 }  // namespace
 
 void add_update_routes(httplib::Server& server, const std::string& releases_dir) {
-    server.Get(R"(/api/update/velmora/([^/]+)/([^/]+)/([^/]+))",
-               [releases_dir](const httplib::Request& req, httplib::Response& res) {
-                   const std::string platform = req.matches[1].str() + "-" + req.matches[2].str();
-                   std::ifstream in(fs::path(releases_dir) / (platform + ".json"));
-                   const auto release = plain_name(platform) && in ? nlohmann::json::parse(in, nullptr, false)
-                                                                   : nlohmann::json();
-                   const auto offered = release.is_object() ? version_numbers(release.value("version", ""))
-                                                            : std::nullopt;
-                   const auto running = version_numbers(req.matches[3].str());
-                   if (!offered || !running || *offered <= *running) {
-                       res.status = 204;
-                       return;
-                   }
-                   nlohmann::json answer = {{"version", release["version"]},
-                                            {"notes", release.value("notes", nlohmann::json())},
-                                            {"pub_date", release.value("pub_date", nlohmann::json())},
-                                            {"url", "http://" + req.get_header_value("Host") +
-                                                        "/api/update/files/" + release.value("file", "")},
-                                            {"signature", release.value("signature", "")}};
-                   res.set_content(answer.dump(), "application/json");
-               });
+    server.Get(R"(/api/update/velmora/([^/]+)/([^/]+)/([^/]+))", [releases_dir](const httplib::Request& req,
+                                                                                httplib::Response& res) {
+        const std::string platform = req.matches[1].str() + "-" + req.matches[2].str();
+        std::ifstream in(fs::path(releases_dir) / (platform + ".json"));
+        const auto release = plain_name(platform) && in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+        const auto offered = release.is_object() ? version_numbers(release.value("version", "")) : std::nullopt;
+        const auto running = version_numbers(req.matches[3].str());
+        if (!offered || !running || *offered <= *running) {
+            res.status = 204;
+            return;
+        }
+        nlohmann::json answer = {
+            {"version", release["version"]},
+            {"notes", release.value("notes", nlohmann::json())},
+            {"pub_date", release.value("pub_date", nlohmann::json())},
+            {"url", "http://" + req.get_header_value("Host") + "/api/update/files/" + release.value("file", "")},
+            {"signature", release.value("signature", "")}};
+        res.set_content(answer.dump(), "application/json");
+    });
     server.Get(R"(/api/update/files/([^/]+))", [releases_dir](const httplib::Request& req, httplib::Response& res) {
         const std::string name = req.matches[1];
         const fs::path file = fs::path(releases_dir) / name;

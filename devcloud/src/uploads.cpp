@@ -33,8 +33,7 @@ const Upload* upload_for_url(const State& st, const std::string& origin, const s
 }
 
 std::string clean_file_name(const std::string& name) {
-    std::string base =
-        name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
+    std::string base = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
     std::string out;
     for (unsigned char c : base)
         if (c >= 0x20 && c != 0x7F) out.push_back(static_cast<char>(c));

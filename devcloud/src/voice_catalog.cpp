@@ -40,8 +40,7 @@ std::string espeak_voice_for(const State& st, const std::string& user_id, const 
     for (const auto& p : kPresets)
         if (voice_id == p.id) return p.espeak;
     auto it = st.voices.find(voice_id);
-    if (it == st.voices.end() || it->second.user_id != user_id)
-        throw param_error("unknown voice_type " + voice_id);
+    if (it == st.voices.end() || it->second.user_id != user_id) throw param_error("unknown voice_type " + voice_id);
     if (it->second.status != "active") throw param_error("voice " + voice_id + " is " + it->second.status);
     return "cmn+f2";
 }

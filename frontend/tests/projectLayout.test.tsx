@@ -56,10 +56,19 @@ describe('project layout', () => {
   });
 
   it('shows no style bible for an empty style, and "…" until the project is known', async () => {
-    let finish: (value: unknown) => void = () => undefined;
+    // Every read waits until the test answers, however many a busy machine's retries make.
+    let answer: unknown;
+    const waiting: ((value: unknown) => void)[] = [];
+    const finish = (value: unknown) => {
+      answer = value;
+      waiting.forEach((resolve) => resolve(value));
+    };
     const app = renderApp({
       route: '/p/p1/assets',
-      answers: { ...answers, project_get: () => new Promise((resolve) => (finish = resolve)) },
+      answers: {
+        ...answers,
+        project_get: () => (answer ? Promise.resolve(answer) : new Promise((resolve) => waiting.push(resolve))),
+      },
     });
     const back = await screen.findByRole('button', { name: '‹ …' });
     expect(back).toHaveAttribute('title', '返回项目列表');

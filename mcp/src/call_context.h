@@ -10,20 +10,20 @@
 namespace mcp {
 
 class CallContext {
- public:
-  using ProgressSink = std::function<void(const std::string& message)>;
+public:
+    using ProgressSink = std::function<void(const std::string& message)>;
 
-  CallContext(const Cancellation& cancellation, ProgressSink progress)
-      : cancellation_(cancellation), progress_(std::move(progress)) {}
+    CallContext(const Cancellation& cancellation, ProgressSink progress)
+        : cancellation_(cancellation), progress_(std::move(progress)) {}
 
-  const Cancellation& cancellation() const { return cancellation_; }
-  void progress(const std::string& message) const {
-    if (progress_) progress_(message);
-  }
+    const Cancellation& cancellation() const { return cancellation_; }
+    void progress(const std::string& message) const {
+        if (progress_) progress_(message);
+    }
 
- private:
-  const Cancellation& cancellation_;
-  ProgressSink progress_;
+private:
+    const Cancellation& cancellation_;
+    ProgressSink progress_;
 };
 
 }  // namespace mcp

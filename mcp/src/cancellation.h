@@ -8,16 +8,16 @@
 namespace mcp {
 
 class Cancellation {
- public:
-  void cancel();
-  bool cancelled() const;
-  // Waits for `d` unless cancelled first; true when the whole wait ran.
-  bool wait_for(std::chrono::milliseconds d) const;
+public:
+    void cancel();
+    bool cancelled() const;
+    // Waits for `d` unless cancelled first; true when the whole wait ran.
+    bool wait_for(std::chrono::milliseconds d) const;
 
- private:
-  mutable std::mutex mu_;
-  mutable std::condition_variable cv_;
-  bool cancelled_ = false;
+private:
+    mutable std::mutex mu_;
+    mutable std::condition_variable cv_;
+    bool cancelled_ = false;
 };
 
 }  // namespace mcp

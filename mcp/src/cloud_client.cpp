@@ -15,66 +15,66 @@ namespace {
 using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
 void add_header(HeaderList& list, const std::string& line) {
-  curl_slist* head = curl_slist_append(list.get(), line.c_str());
-  if (!head) throw ToolFailure("E_NETWORK", "out of memory for request headers");
-  (void)list.release();
-  list.reset(head);
+    curl_slist* head = curl_slist_append(list.get(), line.c_str());
+    if (!head) throw ToolFailure("E_NETWORK", "out of memory for request headers");
+    (void)list.release();
+    list.reset(head);
 }
 
 size_t append_body(char* data, size_t size, size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
-  return size * count;
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
 }
 
 ToolFailure service_error(long status, const nlohmann::json& reply) {
-  std::string code = "E_SERVER";
-  std::string message = "the service answered HTTP " + std::to_string(status);
-  if (reply.is_object()) {
-    if (reply.contains("code") && reply["code"].is_string()) code = reply["code"];
-    if (reply.contains("message") && reply["message"].is_string()) message = reply["message"];
-  }
-  // The server holds only an access token; a refused one cannot be renewed from here.
-  if (status == 401) message += " (restart the MCP server from Velmora to pass it a fresh sign-in)";
-  return ToolFailure(code, message);
+    std::string code = "E_SERVER";
+    std::string message = "the service answered HTTP " + std::to_string(status);
+    if (reply.is_object()) {
+        if (reply.contains("code") && reply["code"].is_string()) code = reply["code"];
+        if (reply.contains("message") && reply["message"].is_string()) message = reply["message"];
+    }
+    // The server holds only an access token; a refused one cannot be renewed from here.
+    if (status == 401) message += " (restart the MCP server from Velmora to pass it a fresh sign-in)";
+    return ToolFailure(code, message);
 }
 
 }  // namespace
 
 CloudClient::CloudClient(std::string base_url, std::string token, const Cancellation& cancellation)
     : base_url_(std::move(base_url)), token_(std::move(token)), cancellation_(cancellation) {
-  while (!base_url_.empty() && base_url_.back() == '/') base_url_.pop_back();
+    while (!base_url_.empty() && base_url_.back() == '/') base_url_.pop_back();
 }
 
 nlohmann::json CloudClient::get(const std::string& path) const { return call(path, nullptr); }
 
 nlohmann::json CloudClient::post(const std::string& path, const nlohmann::json& body) const {
-  const std::string text = to_wire(body);
-  return call(path, &text);
+    const std::string text = to_wire(body);
+    return call(path, &text);
 }
 
 nlohmann::json CloudClient::call(const std::string& path, const std::string* body) const {
-  if (base_url_.empty()) throw ToolFailure("E_CONFIG", "VELMORA_BASE_URL is not set");
-  CurlTransfer transfer(base_url_ + path, cancellation_);
-  CURL* h = transfer.handle();
+    if (base_url_.empty()) throw ToolFailure("E_CONFIG", "VELMORA_BASE_URL is not set");
+    CurlTransfer transfer(base_url_ + path, cancellation_);
+    CURL* h = transfer.handle();
 
-  HeaderList headers(nullptr, &curl_slist_free_all);
-  add_header(headers, "Authorization: Bearer " + token_);
-  add_header(headers, "Accept: application/json");
-  if (body) {
-    add_header(headers, "Content-Type: application/json");
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->c_str());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-  }
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  std::string reply_text;
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &append_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply_text);
+    HeaderList headers(nullptr, &curl_slist_free_all);
+    add_header(headers, "Authorization: Bearer " + token_);
+    add_header(headers, "Accept: application/json");
+    if (body) {
+        add_header(headers, "Content-Type: application/json");
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->c_str());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    std::string reply_text;
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &append_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply_text);
 
-  const long status = transfer.perform();
-  const nlohmann::json reply = parse_json_bounded(reply_text);
-  if (status >= 400) throw service_error(status, reply.is_discarded() ? nlohmann::json() : reply);
-  if (reply.is_discarded()) throw ToolFailure("E_SERVER", "the service's reply is not JSON");
-  return reply;
+    const long status = transfer.perform();
+    const nlohmann::json reply = parse_json_bounded(reply_text);
+    if (status >= 400) throw service_error(status, reply.is_discarded() ? nlohmann::json() : reply);
+    if (reply.is_discarded()) throw ToolFailure("E_SERVER", "the service's reply is not JSON");
+    return reply;
 }
 
 }  // namespace mcp

@@ -11,19 +11,19 @@
 namespace mcp {
 
 class CloudClient {
- public:
-  // `base_url` is used as the workbench uses it: trailing "/" removed, the path appended.
-  CloudClient(std::string base_url, std::string token, const Cancellation& cancellation);
+public:
+    // `base_url` is used as the workbench uses it: trailing "/" removed, the path appended.
+    CloudClient(std::string base_url, std::string token, const Cancellation& cancellation);
 
-  nlohmann::json get(const std::string& path) const;
-  nlohmann::json post(const std::string& path, const nlohmann::json& body) const;
+    nlohmann::json get(const std::string& path) const;
+    nlohmann::json post(const std::string& path, const nlohmann::json& body) const;
 
- private:
-  nlohmann::json call(const std::string& path, const std::string* body) const;
+private:
+    nlohmann::json call(const std::string& path, const std::string* body) const;
 
-  std::string base_url_;
-  std::string token_;
-  const Cancellation& cancellation_;
+    std::string base_url_;
+    std::string token_;
+    const Cancellation& cancellation_;
 };
 
 }  // namespace mcp

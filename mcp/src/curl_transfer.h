@@ -12,21 +12,21 @@
 namespace mcp {
 
 class CurlTransfer {
- public:
-  CurlTransfer(const std::string& url, const Cancellation& cancellation);
-  CurlTransfer(const CurlTransfer&) = delete;
-  CurlTransfer& operator=(const CurlTransfer&) = delete;
-  CURL* handle() const { return handle_.get(); }
-  // Runs the transfer. Throws ToolFailure "E_NETWORK" (transport failure) or "E_CANCELED".
-  // Returns the HTTP status.
-  long perform();
+public:
+    CurlTransfer(const std::string& url, const Cancellation& cancellation);
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
+    CURL* handle() const { return handle_.get(); }
+    // Runs the transfer. Throws ToolFailure "E_NETWORK" (transport failure) or "E_CANCELED".
+    // Returns the HTTP status.
+    long perform();
 
- private:
-  static int on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+private:
+    static int on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle_;
-  const Cancellation& cancellation_;
-  char error_[CURL_ERROR_SIZE] = {};
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle_;
+    const Cancellation& cancellation_;
+    char error_[CURL_ERROR_SIZE] = {};
 };
 
 }  // namespace mcp

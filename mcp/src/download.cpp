@@ -10,40 +10,40 @@ namespace mcp {
 namespace {
 
 struct Sink {
-  PartialFile& file;
-  std::optional<ToolFailure> error;
+    PartialFile& file;
+    std::optional<ToolFailure> error;
 };
 
 size_t write_chunk(char* data, size_t size, size_t count, void* user) {
-  auto* sink = static_cast<Sink*>(user);
-  try {
-    sink->file.write({data, size * count});
-    return size * count;
-  } catch (const ToolFailure& e) {
-    sink->error = e;
-    return 0;  // makes libcurl stop the transfer
-  }
+    auto* sink = static_cast<Sink*>(user);
+    try {
+        sink->file.write({data, size * count});
+        return size * count;
+    } catch (const ToolFailure& e) {
+        sink->error = e;
+        return 0;  // makes libcurl stop the transfer
+    }
 }
 
 }  // namespace
 
 std::filesystem::path download_to(const Workdir& dir, const std::string& url, const std::string& stem,
                                   const std::string& fallback_ext, const Cancellation& cancellation) {
-  PartialFile file(dir.root());
-  Sink sink{file, std::nullopt};
-  CurlTransfer transfer(url, cancellation);
-  curl_easy_setopt(transfer.handle(), CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(transfer.handle(), CURLOPT_WRITEFUNCTION, &write_chunk);
-  curl_easy_setopt(transfer.handle(), CURLOPT_WRITEDATA, &sink);
-  try {
-    transfer.perform();
-  } catch (const ToolFailure& e) {
-    if (sink.error) throw *sink.error;
-    if (e.code() != "E_NETWORK") throw;
-    throw ToolFailure(e.code(), "download of " + url + " failed: " + e.what());
-  }
-  file.finish();
-  return dir.publish(file, stem, sniff_extension(file.head()).value_or(fallback_ext));
+    PartialFile file(dir.root());
+    Sink sink{file, std::nullopt};
+    CurlTransfer transfer(url, cancellation);
+    curl_easy_setopt(transfer.handle(), CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(transfer.handle(), CURLOPT_WRITEFUNCTION, &write_chunk);
+    curl_easy_setopt(transfer.handle(), CURLOPT_WRITEDATA, &sink);
+    try {
+        transfer.perform();
+    } catch (const ToolFailure& e) {
+        if (sink.error) throw *sink.error;
+        if (e.code() != "E_NETWORK") throw;
+        throw ToolFailure(e.code(), "download of " + url + " failed: " + e.what());
+    }
+    file.finish();
+    return dir.publish(file, stem, sniff_extension(file.head()).value_or(fallback_ext));
 }
 
 }  // namespace mcp

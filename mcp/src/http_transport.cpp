@@ -20,27 +20,27 @@ constexpr size_t kMaxBodyBytes = 4 * 1024 * 1024;
 constexpr size_t kThreads = 32;
 
 void refuse(httplib::Response& res, int http_status, int code, const std::string& message) {
-  res.status = http_status;
-  res.set_content(to_wire(jsonrpc::error(nullptr, code, message)), kJson);
+    res.status = http_status;
+    res.set_content(to_wire(jsonrpc::error(nullptr, code, message)), kJson);
 }
 
 void answer(httplib::Response& res, int http_status, const json& body) {
-  res.status = http_status;
-  res.set_content(to_wire(body), kJson);
+    res.status = http_status;
+    res.set_content(to_wire(body), kJson);
 }
 
 // A response goes back as JSON (400 for an invalid message); notifications and responses from the
 // client are only acknowledged.
 void answer_message(httplib::Response& res, const std::optional<json>& reply, bool invalid) {
-  if (!reply) {
-    res.status = 202;
-    return;
-  }
-  answer(res, invalid ? 400 : 200, *reply);
+    if (!reply) {
+        res.status = 202;
+        return;
+    }
+    answer(res, invalid ? 400 : 200, *reply);
 }
 
 bool accepts_event_stream(const httplib::Request& req) {
-  return req.get_header_value("Accept").find(kEventStream) != std::string::npos;
+    return req.get_header_value("Accept").find(kEventStream) != std::string::npos;
 }
 
 std::string sse_event(const json& message) { return "event: message\ndata: " + to_wire(message) + "\n\n"; }
@@ -48,44 +48,42 @@ std::string sse_event(const json& message) { return "event: message\ndata: " + t
 }  // namespace
 
 HttpTransport::HttpTransport(McpServer& mcp) : mcp_(mcp) {
-  server_.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
-  // The library's default adds SO_REUSEPORT, which would let a second server share a port that
-  // is already taken instead of failing to start.
-  server_.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  server_.set_payload_max_length(kMaxBodyBytes);
-  // Headers and body go out in separate writes; without this each answer waits on a delayed ACK.
-  server_.set_tcp_nodelay(true);
+    server_.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+    // The library's default adds SO_REUSEPORT, which would let a second server share a port that
+    // is already taken instead of failing to start.
+    server_.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    server_.set_payload_max_length(kMaxBodyBytes);
+    // Headers and body go out in separate writes; without this each answer waits on a delayed ACK.
+    server_.set_tcp_nodelay(true);
 
-  server_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-    if (!is_loopback_host(req.get_header_value("Host"))) {
-      refuse(res, 403, jsonrpc::kServerError, "Forbidden: the Host header must name a loopback address");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (req.has_header("Origin") && !is_loopback_origin(req.get_header_value("Origin"))) {
-      refuse(res, 403, jsonrpc::kServerError, "Forbidden: requests from this origin are not accepted");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
+    server_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (!is_loopback_host(req.get_header_value("Host"))) {
+            refuse(res, 403, jsonrpc::kServerError, "Forbidden: the Host header must name a loopback address");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (req.has_header("Origin") && !is_loopback_origin(req.get_header_value("Origin"))) {
+            refuse(res, 403, jsonrpc::kServerError, "Forbidden: requests from this origin are not accepted");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
 
-  server_.Get("/health", [](const httplib::Request&, httplib::Response& res) {
-    answer(res, 200, {{"ok", true}});
-  });
-  server_.Post("/", [this](const httplib::Request& req, httplib::Response& res) { on_post(req, res); });
-  server_.Delete("/", [this](const httplib::Request& req, httplib::Response& res) { on_delete(req, res); });
-  // No server-initiated stream: every message is answered on its own POST.
-  server_.Get("/", [](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Allow", "POST, DELETE");
-    refuse(res, 405, jsonrpc::kServerError, "Method Not Allowed: this server offers no event stream");
-  });
+    server_.Get("/health", [](const httplib::Request&, httplib::Response& res) { answer(res, 200, {{"ok", true}}); });
+    server_.Post("/", [this](const httplib::Request& req, httplib::Response& res) { on_post(req, res); });
+    server_.Delete("/", [this](const httplib::Request& req, httplib::Response& res) { on_delete(req, res); });
+    // No server-initiated stream: every message is answered on its own POST.
+    server_.Get("/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Allow", "POST, DELETE");
+        refuse(res, 405, jsonrpc::kServerError, "Method Not Allowed: this server offers no event stream");
+    });
 }
 
 int HttpTransport::bind(int port) {
-  if (port == 0) return server_.bind_to_any_port("127.0.0.1");
-  return server_.bind_to_port("127.0.0.1", port) ? port : -1;
+    if (port == 0) return server_.bind_to_any_port("127.0.0.1");
+    return server_.bind_to_port("127.0.0.1", port) ? port : -1;
 }
 
 bool HttpTransport::run() { return server_.listen_after_bind(); }
@@ -93,78 +91,78 @@ bool HttpTransport::run() { return server_.listen_after_bind(); }
 void HttpTransport::stop() { server_.stop(); }
 
 bool HttpTransport::admit(const httplib::Request& req, httplib::Response& res, std::string& session_id) {
-  session_id = req.get_header_value("Mcp-Session-Id");
-  if (session_id.empty()) {
-    refuse(res, 400, jsonrpc::kServerError, "Bad Request: no Mcp-Session-Id header; initialize first");
-    return false;
-  }
-  if (!sessions_.touch(session_id)) {
-    refuse(res, 404, jsonrpc::kServerError, "Session not found: initialize again");
-    return false;
-  }
-  const auto& versions = McpServer::protocol_versions();
-  if (req.has_header("MCP-Protocol-Version") &&
-      std::find(versions.begin(), versions.end(), req.get_header_value("MCP-Protocol-Version")) == versions.end()) {
-    refuse(res, 400, jsonrpc::kServerError, "Bad Request: unsupported MCP-Protocol-Version");
-    return false;
-  }
-  return true;
+    session_id = req.get_header_value("Mcp-Session-Id");
+    if (session_id.empty()) {
+        refuse(res, 400, jsonrpc::kServerError, "Bad Request: no Mcp-Session-Id header; initialize first");
+        return false;
+    }
+    if (!sessions_.touch(session_id)) {
+        refuse(res, 404, jsonrpc::kServerError, "Session not found: initialize again");
+        return false;
+    }
+    const auto& versions = McpServer::protocol_versions();
+    if (req.has_header("MCP-Protocol-Version") &&
+        std::find(versions.begin(), versions.end(), req.get_header_value("MCP-Protocol-Version")) == versions.end()) {
+        refuse(res, 400, jsonrpc::kServerError, "Bad Request: unsupported MCP-Protocol-Version");
+        return false;
+    }
+    return true;
 }
 
 void HttpTransport::on_post(const httplib::Request& req, httplib::Response& res) {
-  if (json_too_deep(req.body))
-    return refuse(res, 400, jsonrpc::kParseError, "Parse error: the body nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-  const json body = json::parse(req.body, nullptr, false);
-  if (body.is_discarded()) return refuse(res, 400, jsonrpc::kParseError, "Parse error: the body is not JSON");
+    if (json_too_deep(req.body))
+        return refuse(res, 400, jsonrpc::kParseError,
+                      "Parse error: the body nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    const json body = json::parse(req.body, nullptr, false);
+    if (body.is_discarded()) return refuse(res, 400, jsonrpc::kParseError, "Parse error: the body is not JSON");
 
-  const jsonrpc::Kind kind = jsonrpc::classify(body);
-  if (McpServer::is_initialize(body)) {
-    const auto reply = mcp_.handle(body, CallScope{});
-    if (reply && reply->contains("result")) res.set_header("Mcp-Session-Id", sessions_.open());
-    return answer_message(res, reply, kind == jsonrpc::Kind::Invalid);
-  }
+    const jsonrpc::Kind kind = jsonrpc::classify(body);
+    if (McpServer::is_initialize(body)) {
+        const auto reply = mcp_.handle(body, CallScope{});
+        if (reply && reply->contains("result")) res.set_header("Mcp-Session-Id", sessions_.open());
+        return answer_message(res, reply, kind == jsonrpc::Kind::Invalid);
+    }
 
-  std::string session_id;
-  if (!admit(req, res, session_id)) return;
-  const CallScope scope{session_id, nullptr};
+    std::string session_id;
+    if (!admit(req, res, session_id)) return;
+    const CallScope scope{session_id, nullptr};
 
-  if (body.is_array()) {
-    if (body.empty()) return refuse(res, 400, jsonrpc::kInvalidRequest, "Invalid Request: empty batch");
-    if (std::any_of(body.begin(), body.end(), &McpServer::is_initialize))
-      return refuse(res, 400, jsonrpc::kInvalidRequest, "Invalid Request: initialize cannot be batched");
-    json replies = json::array();
-    for (const auto& message : body)
-      if (auto reply = mcp_.handle(message, scope)) replies.push_back(std::move(*reply));
-    return answer_message(res, replies.empty() ? std::nullopt : std::optional(replies), false);
-  }
+    if (body.is_array()) {
+        if (body.empty()) return refuse(res, 400, jsonrpc::kInvalidRequest, "Invalid Request: empty batch");
+        if (std::any_of(body.begin(), body.end(), &McpServer::is_initialize))
+            return refuse(res, 400, jsonrpc::kInvalidRequest, "Invalid Request: initialize cannot be batched");
+        json replies = json::array();
+        for (const auto& message : body)
+            if (auto reply = mcp_.handle(message, scope)) replies.push_back(std::move(*reply));
+        return answer_message(res, replies.empty() ? std::nullopt : std::optional(replies), false);
+    }
 
-  if (kind == jsonrpc::Kind::Request && body["method"] == "tools/call" && accepts_event_stream(req))
-    return answer_streamed(res, body, session_id);
-  answer_message(res, mcp_.handle(body, scope), kind == jsonrpc::Kind::Invalid);
+    if (kind == jsonrpc::Kind::Request && body["method"] == "tools/call" && accepts_event_stream(req))
+        return answer_streamed(res, body, session_id);
+    answer_message(res, mcp_.handle(body, scope), kind == jsonrpc::Kind::Invalid);
 }
 
 // A tool call can run for minutes: its answer is an event stream, so progress notifications
 // reach the client while the job runs, followed by the response itself.
 void HttpTransport::answer_streamed(httplib::Response& res, const json& message, const std::string& session_id) {
-  res.status = 200;
-  res.set_header("Cache-Control", "no-cache");
-  res.set_chunked_content_provider(kEventStream, [this, message, session_id](size_t, httplib::DataSink& sink) {
-    auto send = [&sink](const json& m) {
-      const std::string event = sse_event(m);
-      sink.write(event.data(), event.size());
-    };
-    if (auto reply = mcp_.handle(message, CallScope{session_id, send})) send(*reply);
-    sink.done();
-    return true;
-  });
+    res.status = 200;
+    res.set_header("Cache-Control", "no-cache");
+    res.set_chunked_content_provider(kEventStream, [this, message, session_id](size_t, httplib::DataSink& sink) {
+        auto send = [&sink](const json& m) {
+            const std::string event = sse_event(m);
+            sink.write(event.data(), event.size());
+        };
+        if (auto reply = mcp_.handle(message, CallScope{session_id, send})) send(*reply);
+        sink.done();
+        return true;
+    });
 }
 
 void HttpTransport::on_delete(const httplib::Request& req, httplib::Response& res) {
-  const std::string session_id = req.get_header_value("Mcp-Session-Id");
-  if (session_id.empty())
-    return refuse(res, 400, jsonrpc::kServerError, "Bad Request: no Mcp-Session-Id header");
-  if (!sessions_.close(session_id)) return refuse(res, 404, jsonrpc::kServerError, "Session not found");
-  res.status = 204;
+    const std::string session_id = req.get_header_value("Mcp-Session-Id");
+    if (session_id.empty()) return refuse(res, 400, jsonrpc::kServerError, "Bad Request: no Mcp-Session-Id header");
+    if (!sessions_.close(session_id)) return refuse(res, 404, jsonrpc::kServerError, "Session not found");
+    res.status = 204;
 }
 
 }  // namespace mcp

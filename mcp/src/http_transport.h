@@ -9,26 +9,26 @@
 namespace mcp {
 
 class HttpTransport {
- public:
-  explicit HttpTransport(McpServer& mcp);
+public:
+    explicit HttpTransport(McpServer& mcp);
 
-  // Binds 127.0.0.1:<port>; port 0 takes a free one. The bound port, or -1.
-  int bind(int port);
-  // Serves until stop().
-  bool run();
-  void stop();
+    // Binds 127.0.0.1:<port>; port 0 takes a free one. The bound port, or -1.
+    int bind(int port);
+    // Serves until stop().
+    bool run();
+    void stop();
 
- private:
-  void on_post(const httplib::Request& req, httplib::Response& res);
-  void on_delete(const httplib::Request& req, httplib::Response& res);
-  // Checks the session and protocol version headers of a request after initialize; answers
-  // the refusal itself and returns false when they do not hold.
-  bool admit(const httplib::Request& req, httplib::Response& res, std::string& session_id);
-  void answer_streamed(httplib::Response& res, const nlohmann::json& message, const std::string& session_id);
+private:
+    void on_post(const httplib::Request& req, httplib::Response& res);
+    void on_delete(const httplib::Request& req, httplib::Response& res);
+    // Checks the session and protocol version headers of a request after initialize; answers
+    // the refusal itself and returns false when they do not hold.
+    bool admit(const httplib::Request& req, httplib::Response& res, std::string& session_id);
+    void answer_streamed(httplib::Response& res, const nlohmann::json& message, const std::string& session_id);
 
-  httplib::Server server_;
-  McpServer& mcp_;
-  Sessions sessions_;
+    httplib::Server server_;
+    McpServer& mcp_;
+    Sessions sessions_;
 };
 
 }  // namespace mcp

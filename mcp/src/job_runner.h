@@ -13,15 +13,15 @@
 namespace mcp {
 
 struct FinishedJob {
-  std::string id;
-  nlohmann::json state;  // the service's last reply: "status" "succeeded", "result", ...
+    std::string id;
+    nlohmann::json state;  // the service's last reply: "status" "succeeded", "result", ...
 };
 
 // ToolFailure: the post's error (the service's code), "E_SERVER" for a reply without a usable
 // id, the job's own error code ("E_PROVIDER" when it gives none) when it fails or is canceled at
 // the service, "E_TIMEOUT", "E_CANCELED". A poll that meets "E_NETWORK" is retried.
-FinishedJob run_job(const CloudClient& cloud, const nlohmann::json& body,
-                    std::chrono::milliseconds time_limit, const CallContext& ctx);
+FinishedJob run_job(const CloudClient& cloud, const nlohmann::json& body, std::chrono::milliseconds time_limit,
+                    const CallContext& ctx);
 
 // Ids are put into the request path unchanged, so only plain URL-safe ones are used.
 bool is_safe_job_id(std::string_view id);

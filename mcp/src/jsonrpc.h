@@ -17,12 +17,12 @@ inline constexpr int kServerError = -32000;
 
 // A request that gets an error response instead of a result.
 class Error : public std::runtime_error {
- public:
-  Error(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
-  int code() const { return code_; }
+public:
+    Error(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    int code() const { return code_; }
 
- private:
-  int code_;
+private:
+    int code_;
 };
 
 enum class Kind { Request, Notification, Response, Invalid };

@@ -19,56 +19,56 @@ namespace {
 // SIGINT and SIGTERM are taken by one thread that stops the server, so running tool calls are
 // cancelled and the process exits promptly instead of dying inside a transfer.
 std::thread stop_on_signal(mcp::McpServer& mcp, mcp::HttpTransport& http) {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);  // inherited by every thread started after this
-  return std::thread([set, &mcp, &http] {
-    int sig = 0;
-    sigwait(&set, &sig);
-    mcp.cancel_all();
-    http.stop();
-  });
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);  // inherited by every thread started after this
+    return std::thread([set, &mcp, &http] {
+        int sig = 0;
+        sigwait(&set, &sig);
+        mcp.cancel_all();
+        http.stop();
+    });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  mcp::Options options;
-  try {
-    options = mcp::parse_options(argc, argv);
-  } catch (const std::invalid_argument& e) {
-    std::cerr << "velmora-mcp: " << e.what() << "\n" << mcp::usage_text();
-    return 2;
-  }
-  if (options.help) {
-    std::cout << mcp::usage_text();
-    return 0;
-  }
-  if (options.version) {
-    std::cout << "velmora-mcp " << VELMORA_MCP_VERSION << "\n";
-    return 0;
-  }
+    mcp::Options options;
+    try {
+        options = mcp::parse_options(argc, argv);
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "velmora-mcp: " << e.what() << "\n" << mcp::usage_text();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << mcp::usage_text();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "velmora-mcp " << VELMORA_MCP_VERSION << "\n";
+        return 0;
+    }
 
-  signal(SIGPIPE, SIG_IGN);
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  const mcp::ServiceConfig config = mcp::service_config_from_environment(options.job_time_limit);
-  std::vector<mcp::Tool> tools = mcp::generation_tools(config);
-  for (auto& t : mcp::speech_tools(config)) tools.push_back(std::move(t));
-  const mcp::ToolCatalog catalog(std::move(tools));
-  mcp::McpServer mcp(catalog);
-  mcp::HttpTransport http(mcp);
+    signal(SIGPIPE, SIG_IGN);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const mcp::ServiceConfig config = mcp::service_config_from_environment(options.job_time_limit);
+    std::vector<mcp::Tool> tools = mcp::generation_tools(config);
+    for (auto& t : mcp::speech_tools(config)) tools.push_back(std::move(t));
+    const mcp::ToolCatalog catalog(std::move(tools));
+    mcp::McpServer mcp(catalog);
+    mcp::HttpTransport http(mcp);
 
-  std::thread signals = stop_on_signal(mcp, http);
-  signals.detach();
-  const int port = http.bind(options.port);
-  if (port < 0) {
-    std::cerr << "velmora-mcp: cannot listen on 127.0.0.1:" << options.port << "\n";
-    return 1;
-  }
-  std::cout << "velmora-mcp listening on http://127.0.0.1:" << port << std::endl;
-  const bool ok = http.run();
-  curl_global_cleanup();
-  return ok ? 0 : 1;
+    std::thread signals = stop_on_signal(mcp, http);
+    signals.detach();
+    const int port = http.bind(options.port);
+    if (port < 0) {
+        std::cerr << "velmora-mcp: cannot listen on 127.0.0.1:" << options.port << "\n";
+        return 1;
+    }
+    std::cout << "velmora-mcp listening on http://127.0.0.1:" << port << std::endl;
+    const bool ok = http.run();
+    curl_global_cleanup();
+    return ok ? 0 : 1;
 }

@@ -16,35 +16,35 @@ namespace mcp {
 
 // Where one message came from and how to send notifications back while it is handled.
 struct CallScope {
-  std::string session_id;
-  // Sends a server-to-client message before the response; empty when the transport answers
-  // with one JSON document only.
-  std::function<void(const nlohmann::json&)> notify;
+    std::string session_id;
+    // Sends a server-to-client message before the response; empty when the transport answers
+    // with one JSON document only.
+    std::function<void(const nlohmann::json&)> notify;
 };
 
 class McpServer {
- public:
-  explicit McpServer(const ToolCatalog& tools) : tools_(tools) {}
+public:
+    explicit McpServer(const ToolCatalog& tools) : tools_(tools) {}
 
-  // The response to a request; none for a notification or a response from the client.
-  std::optional<nlohmann::json> handle(const nlohmann::json& message, const CallScope& scope);
+    // The response to a request; none for a notification or a response from the client.
+    std::optional<nlohmann::json> handle(const nlohmann::json& message, const CallScope& scope);
 
-  // Stops every running tool call (shutdown).
-  void cancel_all() { in_flight_.cancel_all(); }
+    // Stops every running tool call (shutdown).
+    void cancel_all() { in_flight_.cancel_all(); }
 
-  // Protocol revisions this server speaks, newest first.
-  static const std::vector<std::string>& protocol_versions();
-  // An initialize request (with an id: it always gets a response).
-  static bool is_initialize(const nlohmann::json& message);
+    // Protocol revisions this server speaks, newest first.
+    static const std::vector<std::string>& protocol_versions();
+    // An initialize request (with an id: it always gets a response).
+    static bool is_initialize(const nlohmann::json& message);
 
- private:
-  nlohmann::json dispatch(const std::string& method, const nlohmann::json& id,
-                          const nlohmann::json& params, const CallScope& scope);
-  nlohmann::json call_tool(const nlohmann::json& id, const nlohmann::json& params, const CallScope& scope);
-  void on_notification(const std::string& method, const nlohmann::json& params, const CallScope& scope);
+private:
+    nlohmann::json dispatch(const std::string& method, const nlohmann::json& id, const nlohmann::json& params,
+                            const CallScope& scope);
+    nlohmann::json call_tool(const nlohmann::json& id, const nlohmann::json& params, const CallScope& scope);
+    void on_notification(const std::string& method, const nlohmann::json& params, const CallScope& scope);
 
-  const ToolCatalog& tools_;
-  InFlightCalls in_flight_;
+    const ToolCatalog& tools_;
+    InFlightCalls in_flight_;
 };
 
 }  // namespace mcp

@@ -7,10 +7,10 @@
 namespace mcp {
 
 struct Options {
-  int port = 52333;
-  std::chrono::milliseconds job_time_limit = std::chrono::minutes(10);
-  bool help = false;
-  bool version = false;
+    int port = 52333;
+    std::chrono::milliseconds job_time_limit = std::chrono::minutes(10);
+    bool help = false;
+    bool version = false;
 };
 
 // Throws std::invalid_argument with a message for the user.

@@ -8,10 +8,10 @@
 namespace mcp {
 
 struct ServiceConfig {
-  std::string base_url;            // VELMORA_BASE_URL
-  std::string token;               // VELMORA_TOKEN: never logged or echoed
-  std::filesystem::path workdir;   // VELMORA_WORKDIR
-  std::chrono::milliseconds job_time_limit{};
+    std::string base_url;           // VELMORA_BASE_URL
+    std::string token;              // VELMORA_TOKEN: never logged or echoed
+    std::filesystem::path workdir;  // VELMORA_WORKDIR
+    std::chrono::milliseconds job_time_limit{};
 };
 
 ServiceConfig service_config_from_environment(std::chrono::milliseconds job_time_limit);

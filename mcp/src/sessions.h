@@ -10,16 +10,16 @@
 namespace mcp {
 
 class Sessions {
- public:
-  std::string open();
-  // Whether the session is known; marks it used.
-  bool touch(const std::string& id);
-  // Whether it was known.
-  bool close(const std::string& id);
+public:
+    std::string open();
+    // Whether the session is known; marks it used.
+    bool touch(const std::string& id);
+    // Whether it was known.
+    bool close(const std::string& id);
 
- private:
-  std::mutex mu_;
-  std::unordered_map<std::string, std::chrono::steady_clock::time_point> last_used_;
+private:
+    std::mutex mu_;
+    std::unordered_map<std::string, std::chrono::steady_clock::time_point> last_used_;
 };
 
 }  // namespace mcp

@@ -14,14 +14,14 @@
 namespace mcp {
 
 struct ParamSpec {
-  enum class Type { String, Integer, Number };
-  std::string name;
-  Type type = Type::String;
-  std::string description;
-  bool required = false;  // a required text must also hold more than white space
-  std::optional<double> minimum;
-  std::optional<double> maximum;
-  std::vector<std::string> choices;  // allowed texts, any when empty
+    enum class Type { String, Integer, Number };
+    std::string name;
+    Type type = Type::String;
+    std::string description;
+    bool required = false;  // a required text must also hold more than white space
+    std::optional<double> minimum;
+    std::optional<double> maximum;
+    std::vector<std::string> choices;  // allowed texts, any when empty
 };
 
 ParamSpec text_param(std::string name, std::string description, bool required);
@@ -31,18 +31,18 @@ ParamSpec number_param(std::string name, std::string description, double minimum
 
 // What a tool gives back: texts (file paths, a job's state); is_error for a call that failed.
 struct ToolResult {
-  std::vector<std::string> texts;
-  bool is_error = false;
+    std::vector<std::string> texts;
+    bool is_error = false;
 };
 
 struct Tool {
-  std::string name;
-  std::string title;
-  std::string description;
-  std::vector<ParamSpec> params;
-  bool read_only = false;
-  // Receives the checked arguments. Throws ToolFailure for a call that cannot be done.
-  std::function<ToolResult(const nlohmann::json& args, const CallContext& ctx)> run;
+    std::string name;
+    std::string title;
+    std::string description;
+    std::vector<ParamSpec> params;
+    bool read_only = false;
+    // Receives the checked arguments. Throws ToolFailure for a call that cannot be done.
+    std::function<ToolResult(const nlohmann::json& args, const CallContext& ctx)> run;
 };
 
 // {"type": "object", "properties": ..., "required": [...], "additionalProperties": false}

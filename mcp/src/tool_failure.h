@@ -7,13 +7,12 @@
 namespace mcp {
 
 class ToolFailure : public std::runtime_error {
- public:
-  ToolFailure(std::string code, const std::string& message)
-      : std::runtime_error(message), code_(std::move(code)) {}
-  const std::string& code() const { return code_; }
+public:
+    ToolFailure(std::string code, const std::string& message) : std::runtime_error(message), code_(std::move(code)) {}
+    const std::string& code() const { return code_; }
 
- private:
-  std::string code_;
+private:
+    std::string code_;
 };
 
 }  // namespace mcp

@@ -23,9 +23,7 @@ public:
         if (!v) fail(key, "command " + std::string(name_) + " missing required key " + key);
         try {
             return args::read<T>(*v);
-        } catch (const args::ReadError& e) {
-            fail(key, e.what());
-        }
+        } catch (const args::ReadError& e) { fail(key, e.what()); }
     }
 
     template <class T>
@@ -34,9 +32,7 @@ public:
         if (!v || v->is_null()) return std::nullopt;
         try {
             return args::read<T>(*v);
-        } catch (const args::ReadError& e) {
-            fail(key, e.what());
-        }
+        } catch (const args::ReadError& e) { fail(key, e.what()); }
     }
 
     template <class T>
@@ -45,9 +41,7 @@ public:
         if (!v) fail(key, "command " + std::string(name_) + " missing required key " + key);
         try {
             return args::read_list<T>(*v);
-        } catch (const args::ReadError& e) {
-            fail(key, e.what());
-        }
+        } catch (const args::ReadError& e) { fail(key, e.what()); }
     }
 
     AppState& app() const { return *states_.app; }

@@ -19,10 +19,9 @@ Outcome execute(const CommandSpec& command, const Json& arguments, const States&
     try {
         Call call(command.name, arguments, states);
         return {Outcome::Kind::Resolved, command.result_text(call)};
-    } catch (const DispatchError& e) {
-        return {Outcome::Kind::Rejected, e.what()};
-    } catch (const std::exception& e) {
-        return {Outcome::Kind::Failed, AppError::from(e).to_json().dump(-1, ' ', false, Json::error_handler_t::replace)};
+    } catch (const DispatchError& e) { return {Outcome::Kind::Rejected, e.what()}; } catch (const std::exception& e) {
+        return {Outcome::Kind::Failed,
+                AppError::from(e).to_json().dump(-1, ' ', false, Json::error_handler_t::replace)};
     }
 }
 }  // namespace

@@ -38,9 +38,9 @@ CloudClient::Reply CloudClient::raw(const std::string& method, const std::string
                                     const std::optional<std::string>& bearer) const {
     const std::string url = base_ + path;
     std::string bytes;
-    const auto result = cloud::http::perform(
-        {.method = method, .url = url, .bearer = bearer, .body = body, .overall = limits_.overall},
-        [&](std::string_view piece) { bytes.append(piece); });
+    const auto result =
+        cloud::http::perform({.method = method, .url = url, .bearer = bearer, .body = body, .overall = limits_.overall},
+                             [&](std::string_view piece) { bytes.append(piece); });
     // A reply whose head arrived counts even when its body could not be read: the body is then empty.
     if (result.status == 0) throw AppError("E_NETWORK", result.error.value_or("no reply"));
     return {result.status, result.error ? Json() : parse_reply(bytes)};

@@ -35,7 +35,8 @@ public:
     // Without a token: the parsed body below 400, else cloud::err_from(body).
     Json anon(const std::string& method, const std::string& path, const std::optional<Json>& body = std::nullopt) const;
     // With the stored access token; one refresh and one retry after a 401.
-    Json authed(const std::string& method, const std::string& path, const std::optional<Json>& body = std::nullopt) const;
+    Json authed(const std::string& method, const std::string& path,
+                const std::optional<Json>& body = std::nullopt) const;
     Json authed(const std::string& method, const std::string& path, const cloud::Body& body) const;
 
     std::string upload_bytes_b64(const std::string& base64, const std::string& filename) const;

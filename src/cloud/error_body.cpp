@@ -4,11 +4,16 @@
 namespace cloud {
 namespace {
 // The service's codes that pass through to the caller; every other code reads as "E_SERVER".
-constexpr std::array<const char*, 10> kKeptCodes = {
-    "E_AUTH",         "E_PARAM",           "E_QUOTA",
-    "E_CONFLICT",     "E_NOT_FOUND",       "E_RATE_LIMIT",
-    "E_DEVICE_LIMIT", "E_CONTENT_BLOCKED", "E_INSUFFICIENT_CREDITS",
-    "E_PROVIDER_UNCONFIGURED"};
+constexpr std::array<const char*, 10> kKeptCodes = {"E_AUTH",
+                                                    "E_PARAM",
+                                                    "E_QUOTA",
+                                                    "E_CONFLICT",
+                                                    "E_NOT_FOUND",
+                                                    "E_RATE_LIMIT",
+                                                    "E_DEVICE_LIMIT",
+                                                    "E_CONTENT_BLOCKED",
+                                                    "E_INSUFFICIENT_CREDITS",
+                                                    "E_PROVIDER_UNCONFIGURED"};
 
 const char* kept_code(const Json& code) {
     if (!code.is_string()) return "E_SERVER";

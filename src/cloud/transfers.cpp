@@ -44,18 +44,16 @@ std::string CloudClient::upload(const cloud::Body& body) const {
 
 std::string CloudClient::download(const std::string& url) const {
     std::string bytes;
-    check_download(cloud::http::perform(
-        download_request(url, limits_),
-        [&](std::string_view piece) { bytes.append(piece); }));
+    check_download(
+        cloud::http::perform(download_request(url, limits_), [&](std::string_view piece) { bytes.append(piece); }));
     return bytes;
 }
 
 void CloudClient::download_to_file(const std::string& url, const std::filesystem::path& target) const {
     AtomicFile file(target);
     try {
-        check_download(cloud::http::perform(
-            download_request(url, limits_),
-            [&](std::string_view piece) { file.write(piece); }));
+        check_download(
+            cloud::http::perform(download_request(url, limits_), [&](std::string_view piece) { file.write(piece); }));
         file.commit();
     } catch (...) {
         file.discard();

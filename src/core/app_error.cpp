@@ -5,12 +5,34 @@
 #include <nlohmann/json.hpp>
 
 namespace {
-constexpr std::array<std::string_view, 28> kCodes = {
-    "E_PARAM", "E_NOT_FOUND", "E_DB", "E_IO", "E_KEYRING", "E_PATH", "E_MCP",
-    "E_FFMPEG", "E_NETWORK", "E_SERVER", "E_CONNECT", "E_NOT_LOGGED_IN", "E_AUTH_EXPIRED",
-    "E_AUTH", "E_QUOTA", "E_CONFLICT", "E_RATE_LIMIT", "E_DEVICE_LIMIT", "E_CONTENT_BLOCKED",
-    "E_INSUFFICIENT_CREDITS", "E_PROVIDER_UNCONFIGURED", "E_PROVIDER", "E_LLM_FORMAT",
-    "E_TASK_STATE", "E_ASSET_IN_USE", "E_REF_LIMIT", "E_PKG_VERSION", "E_EMPTY"};
+constexpr std::array<std::string_view, 28> kCodes = {"E_PARAM",
+                                                     "E_NOT_FOUND",
+                                                     "E_DB",
+                                                     "E_IO",
+                                                     "E_KEYRING",
+                                                     "E_PATH",
+                                                     "E_MCP",
+                                                     "E_FFMPEG",
+                                                     "E_NETWORK",
+                                                     "E_SERVER",
+                                                     "E_CONNECT",
+                                                     "E_NOT_LOGGED_IN",
+                                                     "E_AUTH_EXPIRED",
+                                                     "E_AUTH",
+                                                     "E_QUOTA",
+                                                     "E_CONFLICT",
+                                                     "E_RATE_LIMIT",
+                                                     "E_DEVICE_LIMIT",
+                                                     "E_CONTENT_BLOCKED",
+                                                     "E_INSUFFICIENT_CREDITS",
+                                                     "E_PROVIDER_UNCONFIGURED",
+                                                     "E_PROVIDER",
+                                                     "E_LLM_FORMAT",
+                                                     "E_TASK_STATE",
+                                                     "E_ASSET_IN_USE",
+                                                     "E_REF_LIMIT",
+                                                     "E_PKG_VERSION",
+                                                     "E_EMPTY"};
 }
 
 bool is_known_error_code(std::string_view code) {
@@ -27,6 +49,4 @@ AppError AppError::from(const std::exception& e) {
     return io(e.what());
 }
 
-nlohmann::json AppError::to_json() const {
-    return {{"code", code_}, {"detail", detail_}};
-}
+nlohmann::json AppError::to_json() const { return {{"code", code_}, {"detail", detail_}}; }

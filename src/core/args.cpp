@@ -45,17 +45,23 @@ bool is_optional(Field f) {
 Json read_field(const Json& v, Field f) {
     if (v.is_null() && is_optional(f)) return nullptr;
     switch (f) {
-        case Field::Text:
-        case Field::OptText: return read_string(v);
-        case Field::OptJson: return v;
-        case Field::I64:
-        case Field::OptI64: return read_i64(v);
-        case Field::I32:
-        case Field::OptI32: return read_i32(v);
-        case Field::F64:
-        case Field::OptF64: return read_f64(v);
-        case Field::Bool:
-        case Field::OptBool: return read_bool(v);
+    case Field::Text:
+    case Field::OptText:
+        return read_string(v);
+    case Field::OptJson:
+        return v;
+    case Field::I64:
+    case Field::OptI64:
+        return read_i64(v);
+    case Field::I32:
+    case Field::OptI32:
+        return read_i32(v);
+    case Field::F64:
+    case Field::OptF64:
+        return read_f64(v);
+    case Field::Bool:
+    case Field::OptBool:
+        return read_bool(v);
     }
     return nullptr;
 }
@@ -63,14 +69,22 @@ Json read_field(const Json& v, Field f) {
 
 std::string describe(const Json& v) {
     switch (v.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-        case Json::value_t::number_integer: return "integer `" + std::to_string(v.get<int64_t>()) + "`";
-        case Json::value_t::number_unsigned: return "integer `" + std::to_string(v.get<uint64_t>()) + "`";
-        case Json::value_t::number_float: return "floating point `" + float_text(v.get<double>()) + "`";
-        case Json::value_t::string: return "string " + quote(v.get<std::string>());
-        case Json::value_t::array: return "sequence";
-        default: return "map";
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::boolean:
+        return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::number_integer:
+        return "integer `" + std::to_string(v.get<int64_t>()) + "`";
+    case Json::value_t::number_unsigned:
+        return "integer `" + std::to_string(v.get<uint64_t>()) + "`";
+    case Json::value_t::number_float:
+        return "floating point `" + float_text(v.get<double>()) + "`";
+    case Json::value_t::string:
+        return "string " + quote(v.get<std::string>());
+    case Json::value_t::array:
+        return "sequence";
+    default:
+        return "map";
     }
 }
 

@@ -9,12 +9,17 @@ std::optional<Json> parse_json_strict(std::string_view text) {
     std::vector<std::set<std::string>> open_objects;
     auto watch = [&](int, Json::parse_event_t event, Json& parsed) {
         switch (event) {
-            case Json::parse_event_t::object_start: open_objects.emplace_back(); break;
-            case Json::parse_event_t::object_end: open_objects.pop_back(); break;
-            case Json::parse_event_t::key:
-                if (!open_objects.back().insert(parsed.get<std::string>()).second) repeated = true;
-                break;
-            default: break;
+        case Json::parse_event_t::object_start:
+            open_objects.emplace_back();
+            break;
+        case Json::parse_event_t::object_end:
+            open_objects.pop_back();
+            break;
+        case Json::parse_event_t::key:
+            if (!open_objects.back().insert(parsed.get<std::string>()).second) repeated = true;
+            break;
+        default:
+            break;
         }
         return true;
     };

@@ -18,8 +18,6 @@ const Api& module_table(const std::string& file, const char* symbol, const char*
     try {
         static const Api& table = *reinterpret_cast<const Api* (*)()>(module_entry(file, symbol))();
         return table;
-    } catch (const std::runtime_error& e) {
-        throw AppError(code, e.what());
-    }
+    } catch (const std::runtime_error& e) { throw AppError(code, e.what()); }
 }
 }  // namespace program_files

@@ -33,14 +33,16 @@ struct Retired {
     const char* sql;
 };
 constexpr Retired kRetired[] = {
-    {10, "-- The task list pages newest first; without this index every page sorts the whole table.\n"
-         "CREATE INDEX idx_task_created ON gen_task(created_at);\n"},
+    {10,
+     "-- The task list pages newest first; without this index every page sorts the whole table.\n"
+     "CREATE INDEX idx_task_created ON gen_task(created_at);\n"},
 };
 
 void forget_retired(SQLite::Database& db) {
     for (const auto& r : kRetired) {
         const std::string sum = checksum(r.sql);
-        SQLite::Statement forget(db, "DELETE FROM schema_migrations WHERE version = ? AND success = 1 AND checksum = ?");
+        SQLite::Statement forget(db,
+                                 "DELETE FROM schema_migrations WHERE version = ? AND success = 1 AND checksum = ?");
         forget.bind(1, r.version);
         forget.bind(2, sum.data(), static_cast<int>(sum.size()));
         forget.exec();
@@ -91,7 +93,8 @@ void migrate(SQLite::Database& db, const std::vector<EmbeddedMigration>& list) {
         } catch (const std::exception& e) {
             fail(std::to_string(m.version) + " (" + m.description + ") failed: " + e.what());
         }
-        const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
         SQLite::Statement timing(db, "UPDATE schema_migrations SET execution_time = ? WHERE version = ?");
         timing.bind(1, static_cast<int64_t>(elapsed.count()));
         timing.bind(2, m.version);

@@ -26,8 +26,8 @@ std::shared_ptr<Pool> Pool::open(const std::string& path) {
 std::unique_ptr<SQLite::Database> Pool::connect() const {
     // A connection is only ever used by the one thread that acquired it, so SQLite's own
     // per-call locking is not needed (it cost a fifth of a large list's time).
-    auto db = std::make_unique<SQLite::Database>(path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
-                                                             SQLite::OPEN_NOMUTEX, kBusyTimeoutMs);
+    auto db = std::make_unique<SQLite::Database>(
+        path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, kBusyTimeoutMs);
     db->exec("PRAGMA journal_mode=WAL");
     db->exec("PRAGMA foreign_keys=ON");
     db->exec("PRAGMA synchronous=NORMAL");

@@ -9,17 +9,22 @@ namespace db {
 namespace {
 const char* class_name(int type) {
     switch (type) {
-        case SQLITE_INTEGER: return "INTEGER";
-        case SQLITE_FLOAT: return "REAL";
-        case SQLITE_TEXT: return "TEXT";
-        case SQLITE_BLOB: return "BLOB";
-        default: return "NULL";
+    case SQLITE_INTEGER:
+        return "INTEGER";
+    case SQLITE_FLOAT:
+        return "REAL";
+    case SQLITE_TEXT:
+        return "TEXT";
+    case SQLITE_BLOB:
+        return "BLOB";
+    default:
+        return "NULL";
     }
 }
 
 [[noreturn]] void mismatch(const char* column, const char* wanted, int found) {
-    throw SQLite::Exception(std::string("error decoding column \"") + column + "\": expected " + wanted +
-                            ", found " + class_name(found));
+    throw SQLite::Exception(std::string("error decoding column \"") + column + "\": expected " + wanted + ", found " +
+                            class_name(found));
 }
 }  // namespace
 
@@ -79,9 +84,7 @@ std::string Row::text_or(const char* column, std::string fallback) const {
 std::optional<std::string> Row::opt_text_or_absent(const char* column) const {
     return has(column) ? opt_text(column) : std::nullopt;
 }
-int64_t Row::integer_or(const char* column, int64_t fallback) const {
-    return has(column) ? integer(column) : fallback;
-}
+int64_t Row::integer_or(const char* column, int64_t fallback) const { return has(column) ? integer(column) : fallback; }
 
 void expect_row(SQLite::Statement& st) {
     if (!st.executeStep()) throw AppError::not_found("row not found");

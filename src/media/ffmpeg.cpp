@@ -84,11 +84,9 @@ pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>
     status_w.close();
     int err = 0;
     ssize_t n;
-    while ((n = ::read(status_r.fd, &err, sizeof err)) < 0 && errno == EINTR) {
-    }
+    while ((n = ::read(status_r.fd, &err, sizeof err)) < 0 && errno == EINTR) {}
     if (n == static_cast<ssize_t>(sizeof err)) {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
         fail_start(path.c_str(), err);
     }
     return pid;

@@ -14,9 +14,7 @@ template <typename Entry>
 Entry thumbs_entry(const char* name) {
     try {
         return reinterpret_cast<Entry>(program_files::module_entry("velmora-thumbs.so", name));
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    } catch (const std::exception&) { return nullptr; }
 }
 
 // The loader family an extension promises; the data must match it.
@@ -46,9 +44,7 @@ std::optional<std::string> MediaStore::make_image_thumb(std::string_view relativ
         const std::string rel = "thumbs/" + db::new_id() + ".jpg";
         if (!render(source.c_str(), family, (root() / rel).c_str())) return std::nullopt;
         return rel;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    } catch (const std::exception&) { return std::nullopt; }
 }
 
 std::optional<fs::path> media::scaled_copy(const fs::path& source, int max_side, const fs::path& destination_stem) {

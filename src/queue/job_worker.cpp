@@ -15,8 +15,8 @@ namespace queue {
 namespace {
 // A failed job's own code is kept only when it is one the front end knows how to explain.
 const char* kept_job_code(const std::optional<std::string>& code) {
-    static constexpr const char* kKept[] = {"E_PARAM", "E_QUOTA", "E_RATE_LIMIT", "E_CONTENT_BLOCKED",
-                                            "E_INSUFFICIENT_CREDITS", "E_PROVIDER_UNCONFIGURED"};
+    static constexpr const char* kKept[] = {
+        "E_PARAM", "E_QUOTA", "E_RATE_LIMIT", "E_CONTENT_BLOCKED", "E_INSUFFICIENT_CREDITS", "E_PROVIDER_UNCONFIGURED"};
     for (const char* kept : kKept)
         if (code && *code == kept) return kept;
     return "E_PROVIDER";
@@ -30,15 +30,14 @@ struct TaskRow {
 std::optional<TaskRow> read_active_row(db::Pool& pool, const std::string& id) {
     try {
         auto conn = pool.acquire();
-        SQLite::Statement st(*conn, "SELECT kind, request, provider_task_id FROM gen_task WHERE id = ? "
-                                    "AND status IN ('queued','submitted','polling')");
+        SQLite::Statement st(*conn,
+                             "SELECT kind, request, provider_task_id FROM gen_task WHERE id = ? "
+                             "AND status IN ('queued','submitted','polling')");
         st.bind(1, id);
         if (!st.executeStep()) return std::nullopt;
         db::Row row(st);
         return TaskRow{row.text("kind"), row.text("request"), row.opt_text("provider_task_id")};
-    } catch (const std::exception& e) {
-        throw AppError::db(e.what());
-    }
+    } catch (const std::exception& e) { throw AppError::db(e.what()); }
 }
 
 bool cancelled(db::Pool& pool, const std::string& id) {
@@ -61,7 +60,8 @@ std::string image_extension(std::string_view bytes) {
     return "jpg";
 }
 
-Json job_body(const std::string& id, const TaskRow& row, const TaskRequest& req, db::Pool& pool, const MediaStore& media) {
+Json job_body(const std::string& id, const TaskRow& row, const TaskRequest& req, db::Pool& pool,
+              const MediaStore& media) {
     Json refs = Json::array();
     for (const auto& path : req.ref_paths) {
         if (path.rfind("http", 0) == 0) {
@@ -100,15 +100,14 @@ JobState submit(db::Pool& pool, const AppHandle& app, const MediaStore& media, c
     provider_id = job_id->get<std::string>();
     try {
         auto conn = pool.acquire();
-        SQLite::Statement st(*conn, "UPDATE gen_task SET provider_task_id=?, status='polling', updated_at=? WHERE id=? "
-                                    "AND status IN ('queued','submitted','polling')");
+        SQLite::Statement st(*conn,
+                             "UPDATE gen_task SET provider_task_id=?, status='polling', updated_at=? WHERE id=? "
+                             "AND status IN ('queued','submitted','polling')");
         st.bind(1, provider_id);
         st.bind(2, db::now_ms());
         st.bind(3, id);
         st.exec();
-    } catch (const std::exception& e) {
-        throw AppError::db(e.what());
-    }
+    } catch (const std::exception& e) { throw AppError::db(e.what()); }
     emit_task(pool, app, id);
     return parse_job(reply);
 }
@@ -121,9 +120,7 @@ void insert_take(db::Pool& pool, const std::string& sql, const std::function<voi
         SQLite::Statement st(*conn, sql);
         bind(st);
         st.exec();
-    } catch (const std::exception& e) {
-        throw AppError::db(e.what());
-    }
+    } catch (const std::exception& e) { throw AppError::db(e.what()); }
 }
 
 // Returns false when the task was cancelled meanwhile and nothing was stored.
@@ -140,8 +137,9 @@ bool store_video(db::Pool& pool, const MediaStore& media, const CloudClient& clo
     }
     const std::string digest = sha256_file(target.absolute);
     const std::string take_id = db::new_id();
-    insert_take(pool, "INSERT INTO take (id, shot_id, task_id, file_path, duration_s, sha256, created_at) "
-                      "VALUES (?,?,?,?,?,?,?)",
+    insert_take(pool,
+                "INSERT INTO take (id, shot_id, task_id, file_path, duration_s, sha256, created_at) "
+                "VALUES (?,?,?,?,?,?,?)",
                 [&](SQLite::Statement& st) {
                     st.bind(1, take_id);
                     if (req.shot_id) st.bind(2, *req.shot_id);
@@ -180,8 +178,9 @@ bool store_images(db::Pool& pool, const MediaStore& media, const CloudClient& cl
             file_path = media.save_bytes(subdir, image_extension(bytes), bytes).path;
             thumb_path = media.make_image_thumb(file_path);
         }
-        insert_take(pool, "INSERT INTO take (id, shot_id, task_id, file_path, thumb_path, created_at) "
-                          "VALUES (?,NULL,?,?,?,?)",
+        insert_take(pool,
+                    "INSERT INTO take (id, shot_id, task_id, file_path, thumb_path, created_at) "
+                    "VALUES (?,NULL,?,?,?,?)",
                     [&](SQLite::Statement& st) {
                         st.bind(1, db::new_id());
                         st.bind(2, id);

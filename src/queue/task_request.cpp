@@ -77,7 +77,5 @@ std::optional<TaskRequest> TaskRequest::parse(const std::string& source) {
         r.shot_id = optional_text(*j, "shot_id");
         r.asset_id = optional_text(*j, "asset_id");
         return r;
-    } catch (const Refused&) {
-        return std::nullopt;
-    }
+    } catch (const Refused&) { return std::nullopt; }
 }

@@ -52,8 +52,7 @@ void set_status(db::Pool& pool, const AppHandle& app, const std::string& task_id
         st.bind(2, db::now_ms());
         st.bind(3, task_id);
         st.exec();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     emit_task(pool, app, task_id);
 }
 
@@ -69,8 +68,7 @@ void set_failed(db::Pool& pool, const AppHandle& app, const std::string& task_id
         st.bind(3, db::now_ms());
         st.bind(4, task_id);
         st.exec();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     emit_task(pool, app, task_id);
 }
 
@@ -82,12 +80,9 @@ void emit_task(db::Pool& pool, const AppHandle& app, const std::string& task_id)
         st.bind(1, task_id);
         if (!st.executeStep()) return;
         payload = TaskDTO::read(db::Row(st)).to_json();
-    } catch (const std::exception&) {
-        return;
-    }
+    } catch (const std::exception&) { return; }
     try {
         app.emit("task_updated", payload);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 }  // namespace queue

@@ -20,9 +20,7 @@ void write(const std::filesystem::path& file, const std::string& secret) {
     try {
         write_file_atomically(file, secret, 0600);
         ::chmod(file.c_str(), 0600);  // an umask can only narrow 0600, but keep it exact
-    } catch (const AppError& e) {
-        throw AppError("E_KEYRING", e.detail());
-    }
+    } catch (const AppError& e) { throw AppError("E_KEYRING", e.detail()); }
 }
 
 void erase(const std::filesystem::path& file) {

@@ -73,7 +73,6 @@ void clear_tokens() {
         if (use_secret_service()) secret_service::erase();
         else file_store::erase(backend.file);
         backend.known = std::optional<Tokens>();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 }  // namespace secure

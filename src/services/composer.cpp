@@ -24,17 +24,24 @@ std::optional<Json> parse_list(std::string_view text) {
     bool repeated = false;
     auto watch = [&](int, Json::parse_event_t event, Json& parsed) {
         switch (event) {
-            case Json::parse_event_t::object_start: levels.push_back({true, {}}); break;
-            case Json::parse_event_t::array_start: levels.push_back({false, {}}); break;
-            case Json::parse_event_t::object_end:
-            case Json::parse_event_t::array_end: levels.pop_back(); break;
-            case Json::parse_event_t::key:
-                // Only the entries themselves (objects directly inside the top array) count.
-                if (levels.size() == 2 && !levels[0].object && is_ref_member(parsed.get<std::string>()) &&
-                    !levels[1].keys.insert(parsed.get<std::string>()).second)
-                    repeated = true;
-                break;
-            case Json::parse_event_t::value: break;
+        case Json::parse_event_t::object_start:
+            levels.push_back({true, {}});
+            break;
+        case Json::parse_event_t::array_start:
+            levels.push_back({false, {}});
+            break;
+        case Json::parse_event_t::object_end:
+        case Json::parse_event_t::array_end:
+            levels.pop_back();
+            break;
+        case Json::parse_event_t::key:
+            // Only the entries themselves (objects directly inside the top array) count.
+            if (levels.size() == 2 && !levels[0].object && is_ref_member(parsed.get<std::string>()) &&
+                !levels[1].keys.insert(parsed.get<std::string>()).second)
+                repeated = true;
+            break;
+        case Json::parse_event_t::value:
+            break;
         }
         return true;
     };
@@ -101,7 +108,8 @@ std::vector<Segment> build_segments(const ComposeInput& in) {
 
     std::vector<std::string> characters, props;
     for (const auto& a : in.assets) {
-        if (a.kind == "character") characters.push_back(with_variant("角色" + a.name + ": " + text::trim(a.desc_prompt), a));
+        if (a.kind == "character")
+            characters.push_back(with_variant("角色" + a.name + ": " + text::trim(a.desc_prompt), a));
         if (a.kind == "prop") props.push_back(text::trim(a.desc_prompt));
     }
     if (!characters.empty()) out.push_back({"character", "[角色] " + join(characters, "; ")});
@@ -127,8 +135,7 @@ void choose_ref_images(const ComposeInput& in, ComposedPrompt& out) {
             if (chosen == entries->end()) chosen = entries->begin();
             if (out.ref_images.size() < out.ref_limit)
                 out.ref_images.push_back({a.asset_id, a.name, a.kind, chosen->path, chosen->view});
-            else
-                out.truncated.push_back(a.name);
+            else out.truncated.push_back(a.name);
         }
     }
 }

@@ -23,9 +23,7 @@ std::optional<std::string> get(db::Pool& pool, const std::string& key) {
         SQLite::Statement st(*conn, "SELECT value FROM app_setting WHERE key = ?");
         st.bind(1, key);
         if (st.executeStep()) return st.getColumn(0).getString();
-    } catch (const std::exception& e) {
-        throw AppError::from(e);
-    }
+    } catch (const std::exception& e) { throw AppError::from(e); }
     return builtin_default(key);
 }
 
@@ -39,9 +37,7 @@ std::map<std::string, std::string> get_many(db::Pool& pool, std::span<const char
         SQLite::Statement st(*conn, sql);
         for (size_t i = 0; i < keys.size(); ++i) st.bind(static_cast<int>(i + 1), keys[i]);
         while (st.executeStep()) values[st.getColumn(0).getString()] = st.getColumn(1).getString();
-    } catch (const std::exception& e) {
-        throw AppError::from(e);
-    }
+    } catch (const std::exception& e) { throw AppError::from(e); }
     for (const char* key : keys)
         if (auto fallback = builtin_default(key); fallback && !values.count(key)) values[key] = *fallback;
     return values;
@@ -56,17 +52,13 @@ void set(db::Pool& pool, const std::string& key, const std::string& value) {
         st.bind(1, key);
         st.bind(2, value);
         st.exec();
-    } catch (const std::exception& e) {
-        throw AppError::from(e);
-    }
+    } catch (const std::exception& e) { throw AppError::from(e); }
 }
 
 std::string get_or(db::Pool& pool, const std::string& key, const std::string& fallback) {
     try {
         return get(pool, key).value_or(fallback);
-    } catch (const std::exception&) {
-        return fallback;
-    }
+    } catch (const std::exception&) { return fallback; }
 }
 
 unsigned parse_concurrency(const std::string& text) {

@@ -23,8 +23,7 @@ void emit(db::Pool& pool, Event event) {
     Runtime::shared().spawn([base = std::move(base), body = std::move(body)] {
         try {
             CloudClient(base).authed("POST", "/v1/events", body);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     });
 }
 

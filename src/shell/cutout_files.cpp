@@ -11,7 +11,8 @@ std::optional<fs::path> resolve(const fs::path& dir, std::string_view url_path) 
     if (url_path.substr(0, kUrlPrefix.size()) != kUrlPrefix) return std::nullopt;
     const std::string_view name = url_path.substr(kUrlPrefix.size());
     const bool plain = !name.empty() && name.front() != '.' && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+               c == '_';
     });
     if (!plain) return std::nullopt;
     fs::path file = dir / std::string(name);

@@ -120,7 +120,7 @@ struct ServeServer::Impl {
 
 void ServeServer::Impl::routes() {
     server.new_task_queue = [] { return new ConnectionTasks(); };
-    refuse_port_sharing(server);  // a second `velmora serve` on this port fails to start
+    refuse_port_sharing(server);   // a second `velmora serve` on this port fails to start
     server.set_tcp_nodelay(true);  // small JSON answers must not wait for delayed ACKs
     server.set_payload_max_length(size_t{256} << 20);
     // A client keeps its connection for as many requests as it likes; a connection that sends
@@ -147,7 +147,8 @@ void ServeServer::Impl::routes() {
                 res.status = 403;
                 res.set_content("bad token", "text/plain; charset=utf-8");
             } else {
-                res.set_header("Set-Cookie", std::string(kCookie) + "=" + token + "; HttpOnly; SameSite=Strict; Path=/");
+                res.set_header("Set-Cookie",
+                               std::string(kCookie) + "=" + token + "; HttpOnly; SameSite=Strict; Path=/");
                 res.set_redirect("/");
             }
             return httplib::Server::HandlerResponse::Handled;
@@ -166,10 +167,11 @@ void ServeServer::Impl::routes() {
     });
     server.Post(R"(/ipc/__shell/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         const ArgumentsBody body = read_arguments_body(req.body);
-        const channel::Reply reply =
-            req.get_header_value("X-Velmora-Ipc") != "1" ? channel::Reply{403, "text/plain; charset=utf-8", "missing command header"}
-            : !body.arguments ? channel::Reply{400, "text/plain; charset=utf-8", body.rejection}
-                              : channel::reply_for(shell.run(req.matches[1], *body.arguments));
+        const channel::Reply reply = req.get_header_value("X-Velmora-Ipc") != "1"
+                                         ? channel::Reply{403, "text/plain; charset=utf-8", "missing command header"}
+                                     : !body.arguments
+                                         ? channel::Reply{400, "text/plain; charset=utf-8", body.rejection}
+                                         : channel::reply_for(shell.run(req.matches[1], *body.arguments));
         res.status = reply.status;
         res.set_content(reply.body, reply.content_type);
     });
@@ -219,8 +221,8 @@ void ServeServer::Impl::serve_events(httplib::Response& res) {
     auto& hub = *dispatcher.states().handle->events;
     const auto token = hub.attach([queue](const std::string& name, const OJson& payload) {
         std::lock_guard guard(queue->lock);
-        queue->frames.push_back("event: " + name + "\ndata: " +
-                                payload.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n\n");
+        queue->frames.push_back("event: " + name +
+                                "\ndata: " + payload.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n\n");
         queue->ready.notify_one();
     });
     res.set_header("Cache-Control", "no-cache");

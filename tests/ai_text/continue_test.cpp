@@ -5,7 +5,8 @@ const std::string kRules =
     "规则: duration_s 整数 5-15 秒(按对白长度估算, 中文约每秒 3.5 字); action 是具体画面与运镜描述(不含对白); "
     "dialogue 是本镜对白(可空); scene_no 场次号(延续上一镜或进入新场, 上一镜为场";
 const std::string kShape =
-    ")。\n只输出一个 JSON 对象: {\"scene_no\":1,\"duration_s\":10,\"characters\":[\"名\"],\"scene\":\"名\",\"props\":[],"
+    ")。\n只输出一个 JSON 对象: "
+    "{\"scene_no\":1,\"duration_s\":10,\"characters\":[\"名\"],\"scene\":\"名\",\"props\":[],"
     "\"action\":\"...\",\"dialogue\":\"...\"}";
 const std::string kHead =
     "为第2集续写【下一镜】(只写 1 个分镜)。要自然承接已有分镜、贴合剧情与节奏。\n素材库(characters/scene/props "
@@ -44,9 +45,10 @@ TEST_F(Continuing, RequestShowsTheShotsSoFar) {
     three_shots();
     ok("episode_update", {{"id", episode}, {"patch", {{"script", "\n场1 外景·天台·夜\n"}}}});
     reply("{}");
-    EXPECT_EQ(sent("shot_ai_continue", {{"episodeId", episode}})["user"].get<std::string>(),
-              kHead + "镜1 场1: \n镜2 场1: 推门 「 你来了。」\n镜3 场3: 远景\n镜4 场2: \n剧本参考:\n\n场1 外景·天台·夜\n\n" + kRules + "2" +
-                  kShape);
+    EXPECT_EQ(
+        sent("shot_ai_continue", {{"episodeId", episode}})["user"].get<std::string>(),
+        kHead + "镜1 场1: \n镜2 场1: 推门 「 你来了。」\n镜3 场3: 远景\n镜4 场2: \n剧本参考:\n\n场1 外景·天台·夜\n\n" +
+            kRules + "2" + kShape);
 }
 
 TEST_F(Continuing, TheReplyGivesOneShotAppendedAfterTheOthers) {
@@ -66,7 +68,8 @@ TEST_F(Continuing, TheReplyGivesOneShotAppendedAfterTheOthers) {
         SCOPED_TRACE(c.reply);
         reply(c.reply);
         if (!c.action) {
-            EXPECT_EQ(fails("shot_ai_continue", {{"episodeId", episode}}), (Json{{"code", "E_LLM_FORMAT"}, {"detail", "bad shot"}}));
+            EXPECT_EQ(fails("shot_ai_continue", {{"episodeId", episode}}),
+                      (Json{{"code", "E_LLM_FORMAT"}, {"detail", "bad shot"}}));
             continue;
         }
         const Outcome o = dispatcher->run("shot_ai_continue", {{"episodeId", episode}});
@@ -114,9 +117,11 @@ TEST_F(Continuing, UnreadableRepliesStoreNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
         reply(c.reply);
-        EXPECT_EQ(fails("shot_ai_continue", {{"episodeId", episode}}), (Json{{"code", "E_LLM_FORMAT"}, {"detail", c.detail}}));
+        EXPECT_EQ(fails("shot_ai_continue", {{"episodeId", episode}}),
+                  (Json{{"code", "E_LLM_FORMAT"}, {"detail", c.detail}}));
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM shot WHERE episode_id=?", episode), 3);
-    EXPECT_EQ(fails("shot_ai_continue", {{"episodeId", "missing"}}), (Json{{"code", "E_NOT_FOUND"}, {"detail", "episode"}}));
+    EXPECT_EQ(fails("shot_ai_continue", {{"episodeId", "missing"}}),
+              (Json{{"code", "E_NOT_FOUND"}, {"detail", "episode"}}));
 }
 }  // namespace

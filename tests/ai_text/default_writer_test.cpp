@@ -8,8 +8,9 @@ using DefaultWriter = WritingFixture;
 TEST_F(DefaultWriter, FromProjectIdeaToReviewedShots) {
     const Json names = ok("ai_suggest_project", {{"keywords", "星河 重逢"}, {"genre", "都市"}});
     ASSERT_FALSE(names.empty());
-    const std::string project = ok("project_create", {{"input", {{"title", names[0]["title"]}, {"genre", "都市"},
-                                                                {"logline", names[0]["logline"]}}}})["id"];
+    const std::string project =
+        ok("project_create",
+           {{"input", {{"title", names[0]["title"]}, {"genre", "都市"}, {"logline", names[0]["logline"]}}}})["id"];
 
     std::set<std::string> asset_ids;
     for (const auto& [kind, name] : std::vector<std::pair<std::string, std::string>>{

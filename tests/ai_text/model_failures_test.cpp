@@ -30,9 +30,10 @@ protected:
         };
     }
     Json state() {
-        return rows("SELECT e.recap, e.status, (SELECT COUNT(*) FROM shot s WHERE s.episode_id=e.id) AS shots "
-                    "FROM episode e WHERE e.id=?",
-                    episode);
+        return rows(
+            "SELECT e.recap, e.status, (SELECT COUNT(*) FROM shot s WHERE s.episode_id=e.id) AS shots "
+            "FROM episode e WHERE e.id=?",
+            episode);
     }
 
     std::string project = make_project({{"title", "雾港"}});
@@ -48,9 +49,14 @@ TEST_F(ModelFailures, ServiceErrorsAndUnreadableRepliesPassThrough) {
         const char* detail;  // nullptr: any
         bool json_only;
     } failures[] = {
-        {{{"status", 429}, {"body", {{"code", "E_QUOTA"}, {"message", "今日额度已用完"}}}}, "E_QUOTA", "今日额度已用完", false},
+        {{{"status", 429}, {"body", {{"code", "E_QUOTA"}, {"message", "今日额度已用完"}}}},
+         "E_QUOTA",
+         "今日额度已用完",
+         false},
         {{{"status", 402}, {"body", {{"code", "E_INSUFFICIENT_CREDITS"}, {"message", "余额不足"}}}},
-         "E_INSUFFICIENT_CREDITS", "余额不足", false},
+         "E_INSUFFICIENT_CREDITS",
+         "余额不足",
+         false},
         {{{"status", 500}, {"body", {{"code", "E_INTERNAL"}, {"message", "boom"}}}}, "E_SERVER", "boom", false},
         {{{"drop", true}}, "E_NETWORK", nullptr, false},
         {{{"content", "```JSON\n{}\n```"}}, "E_LLM_FORMAT", "llm returned invalid json", true},

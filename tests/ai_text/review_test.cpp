@@ -2,13 +2,17 @@
 
 namespace {
 const std::string kShotAsk =
-    "请检查该分镜与角色性格、人物关系、剧情语境是否一致, 动作/对白是否清晰可拍、有无违和或漏洞、内容是否合规。只输出 JSON: "
-    "{\"summary\":\"一句话评价\",\"issues\":[{\"category\":\"一致性|性格|关系|剧情|审核\",\"severity\":\"high|medium|low\","
+    "请检查该分镜与角色性格、人物关系、剧情语境是否一致, 动作/对白是否清晰可拍、有无违和或漏洞、内容是否合规。只输出 "
+    "JSON: "
+    "{\"summary\":\"一句话评价\",\"issues\":[{\"category\":\"一致性|性格|关系|剧情|审核\",\"severity\":\"high|medium|"
+    "low\","
     "\"title\":\"\",\"detail\":\"\",\"suggestion\":\"\"}],\"revised\":\"修订后的动作/运镜描述(采纳建议; "
     "无需改则原样返回动作描述)\"}。没有问题时 issues 用空数组。";
 const std::string kEpisodeAsk =
-    "请作为制片监理审核本集, 检查: 全片上下文一致性、主角性格一致性、主要人物关系一致性、剧情逻辑/漏洞、内容合规。只输出 JSON: "
-    "{\"summary\":\"一句话总体评价\",\"issues\":[{\"category\":\"一致性|性格|关系|剧情|审核\",\"severity\":\"high|medium|low\","
+    "请作为制片监理审核本集, 检查: "
+    "全片上下文一致性、主角性格一致性、主要人物关系一致性、剧情逻辑/漏洞、内容合规。只输出 JSON: "
+    "{\"summary\":\"一句话总体评价\",\"issues\":[{\"category\":\"一致性|性格|关系|剧情|审核\",\"severity\":\"high|"
+    "medium|low\","
     "\"title\":\"简短问题\",\"detail\":\"具体说明(引用剧本处)\",\"suggestion\":\"具体修改建议\"}],\"revised\":"
     "\"采纳全部建议后的完整修订剧本(保持原格式与场次结构; 若无需改动则原样返回剧本)\"}。没有问题时 issues 用空数组。";
 const char* const kEmptyReview = R"({"summary":"","issues":[],"revised":""})";
@@ -93,7 +97,8 @@ TEST_F(Reviews, RepliesAreReadStrictly) {
 
 TEST_F(Reviews, MissingTargetsAndEmptyScripts) {
     EXPECT_EQ(fails("shot_ai_review", {{"shotId", "nope"}}), (Json{{"code", "E_NOT_FOUND"}, {"detail", "shot"}}));
-    EXPECT_EQ(fails("episode_ai_review", {{"episodeId", "nope"}}), (Json{{"code", "E_NOT_FOUND"}, {"detail", "episode"}}));
+    EXPECT_EQ(fails("episode_ai_review", {{"episodeId", "nope"}}),
+              (Json{{"code", "E_NOT_FOUND"}, {"detail", "episode"}}));
     const std::string shot = make_shot(episode);
     ok("episode_update", {{"id", episode}, {"patch", {{"script", " \n\t"}}}});
     EXPECT_EQ(fails("episode_ai_review", {{"episodeId", episode}}),

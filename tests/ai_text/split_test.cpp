@@ -3,7 +3,8 @@
 
 namespace {
 const std::string kSplitRules =
-    "每镜 duration_s 为时长(整数 5-15 秒), 必须按本镜对白长度估算——中文约每秒 3.5 字, 对白多的镜头要给足时间避免语速过快"
+    "每镜 duration_s 为时长(整数 5-15 秒), 必须按本镜对白长度估算——中文约每秒 3.5 字, "
+    "对白多的镜头要给足时间避免语速过快"
     "(如约 20 字给 8 秒、40 字给约 13 秒), 无对白按动作节奏给 5-8 秒; action 是具体的画面与运镜描述(不含对白); "
     "dialogue 是本镜对白(可空)。\n输出 JSON: {\"shots\":[{\"scene_no\":1,\"duration_s\":10,\"characters\":[\"名\"],"
     "\"scene\":\"名\",\"props\":[],\"action\":\"...\",\"dialogue\":\"...\"}]}\n剧本:\n";
@@ -25,14 +26,16 @@ protected:
     }
 
     Json shots() {
-        return rows("SELECT shot_no, order_key, scene_no, duration_s, action_prompt, dialogue FROM shot "
-                    "WHERE episode_id=? ORDER BY shot_no",
-                    episode);
+        return rows(
+            "SELECT shot_no, order_key, scene_no, duration_s, action_prompt, dialogue FROM shot "
+            "WHERE episode_id=? ORDER BY shot_no",
+            episode);
     }
     Json picks(const std::string& shot_id) {
-        return rows("SELECT sa.asset_id, sa.asset_version, sa.variant_key FROM shot_asset sa WHERE sa.shot_id=? "
-                    "ORDER BY sa.rowid",
-                    shot_id);
+        return rows(
+            "SELECT sa.asset_id, sa.asset_version, sa.variant_key FROM shot_asset sa WHERE sa.shot_id=? "
+            "ORDER BY sa.rowid",
+            shot_id);
     }
     std::string status() { return rows("SELECT status FROM episode WHERE id=?", episode)[0]["status"]; }
 
@@ -48,17 +51,23 @@ TEST_F(Splitting, RequestListsTheAssetNamesAndTheScript) {
     EXPECT_EQ(request["system"], kWriterSystem);
     EXPECT_EQ(request["json_mode"], true);
     EXPECT_EQ(request["max_tokens"], 4000);
-    EXPECT_EQ(request["user"].get<std::string>(),
-              "把以下第1集剧本拆解为适合 AI 视频生成的分镜列表。\n素材库可用素材(characters/scene/props 字段只能从中选, "
-              "没有合适的留空):\n角色: 林晚、陆川、小雨\n场景: 天台\n道具: 戒指\n" +
-                  kSplitRules + kScript);
+    EXPECT_EQ(
+        request["user"].get<std::string>(),
+        "把以下第1集剧本拆解为适合 AI 视频生成的分镜列表。\n素材库可用素材(characters/scene/props 字段只能从中选, "
+        "没有合适的留空):\n角色: 林晚、陆川、小雨\n场景: 天台\n道具: 戒指\n" +
+            kSplitRules + kScript);
 }
 
 TEST_F(Splitting, ShotsAreAppendedWithTheirAssetsAndTheEpisodeIsScripted) {
     for (int i = 0; i < 3; ++i) make_shot(episode);
     Json list = Json::array();
-    list.push_back({{"scene_no", 1}, {"duration_s", 5}, {"characters", {" 林晚 ", "林晚", "无名氏"}}, {"scene", "天台"},
-                    {"props", {"戒指"}}, {"action", "  推门  "}, {"dialogue", " 你来了。"}});
+    list.push_back({{"scene_no", 1},
+                    {"duration_s", 5},
+                    {"characters", {" 林晚 ", "林晚", "无名氏"}},
+                    {"scene", "天台"},
+                    {"props", {"戒指"}},
+                    {"action", "  推门  "},
+                    {"dialogue", " 你来了。"}});
     list.push_back({{"scene_no", 0}, {"duration_s", 0}, {"characters", {"旁白"}}, {"dialogue", kTwenty}});
     list.push_back({{"scene_no", -2}, {"duration_s", 16}, {"action", " \n "}, {"dialogue", kForty}});
     list.push_back({{"scene_no", 3}, {"duration_s", 4}, {"dialogue", " \u3000 "}, {"scene", ""}});
@@ -74,12 +83,12 @@ TEST_F(Splitting, ShotsAreAppendedWithTheirAssetsAndTheEpisodeIsScripted) {
     const auto row = [](int64_t no, int64_t scene, int64_t seconds, const char* action, const Json& dialogue) {
         char key[8];
         std::snprintf(key, sizeof key, "%06lld", static_cast<long long>(no));
-        return Json{{"shot_no", no}, {"order_key", key}, {"scene_no", scene}, {"duration_s", seconds},
-                    {"action_prompt", action}, {"dialogue", dialogue}};
+        return Json{{"shot_no", no},         {"order_key", key},        {"scene_no", scene},
+                    {"duration_s", seconds}, {"action_prompt", action}, {"dialogue", dialogue}};
     };
     const Json stored = shots();
     ASSERT_EQ(stored.size(), 9u);
-    const Json expected = {row(4, 1, 5, "推门", "你来了。"),  row(5, 1, 8, "", kTwenty),
+    const Json expected = {row(4, 1, 5, "推门", "你来了。"), row(5, 1, 8, "", kTwenty),
                            row(6, 1, 14, "", kForty),        row(7, 3, 5, "", nullptr),
                            row(8, 2, 15, "远景", "再见"),    row(9, 1, 15, "", kForty + "一二三")};
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -89,7 +98,8 @@ TEST_F(Splitting, ShotsAreAppendedWithTheirAssetsAndTheEpisodeIsScripted) {
 
     // Picks: characters, then the scene, then props, at each asset's head version; unknown
     // names pass, repeated ones pick once, and the name alone decides (a voice too).
-    EXPECT_EQ(picks(views[0]["id"].get<std::string>()), Json::parse(R"([{"asset_id":")" + lin + R"(","asset_version":2,"variant_key":null},
+    EXPECT_EQ(picks(views[0]["id"].get<std::string>()), Json::parse(R"([{"asset_id":")" + lin +
+                                                                    R"(","asset_version":2,"variant_key":null},
         {"asset_id":")" + roof + R"(","asset_version":1,"variant_key":null},
         {"asset_id":")" + ring + R"(","asset_version":1,"variant_key":null}])"));
     EXPECT_EQ(picks(views[1]["id"].get<std::string>())[0]["asset_id"], narrator);
@@ -103,8 +113,10 @@ TEST_F(Splitting, ShotsAreAppendedWithTheirAssetsAndTheEpisodeIsScripted) {
                                               "gen_mode", "id", "last_task_status", "order_key", "scene_no",
                                               "selected_take_id", "shot_no", "take_count"}));
     std::vector<std::string> entry_keys;
-    for (auto it = views[0]["assets"][0].begin(); it != views[0]["assets"][0].end(); ++it) entry_keys.push_back(it.key());
-    EXPECT_EQ(entry_keys, (std::vector<std::string>{"asset_id", "asset_version", "kind", "name", "shot_id", "variant_key"}));
+    for (auto it = views[0]["assets"][0].begin(); it != views[0]["assets"][0].end(); ++it)
+        entry_keys.push_back(it.key());
+    EXPECT_EQ(entry_keys,
+              (std::vector<std::string>{"asset_id", "asset_version", "kind", "name", "shot_id", "variant_key"}));
     const Json listed = ok("shot_list", {{"episodeId", episode}});
     for (size_t i = 0; i < views.size(); ++i) EXPECT_EQ(Json::parse(views[i].dump()), listed[i + 3]);
 
@@ -151,7 +163,8 @@ TEST_F(Splitting, FailuresLeaveTheEpisodeUnchanged) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply.dump());
         replies(Json::array({c.reply}));
-        EXPECT_EQ(fails("episode_split_shots", {{"episodeId", episode}}), (Json{{"code", c.code}, {"detail", c.detail}}));
+        EXPECT_EQ(fails("episode_split_shots", {{"episodeId", episode}}),
+                  (Json{{"code", c.code}, {"detail", c.detail}}));
         EXPECT_EQ(count("SELECT COUNT(*) FROM shot WHERE episode_id=?", episode), 1);
         EXPECT_EQ(count("SELECT COUNT(*) FROM shot_asset WHERE asset_id=?", lin), 0);
         EXPECT_EQ(status(), "planning");
@@ -160,8 +173,9 @@ TEST_F(Splitting, FailuresLeaveTheEpisodeUnchanged) {
 
 TEST_F(Splitting, AShotThatCannotBeStoredUndoesTheWholeSplit) {
     make_shot(episode);
-    exec("CREATE TRIGGER refuse_fifth BEFORE INSERT ON shot WHEN NEW.action_prompt = '第五镜' "
-         "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    exec(
+        "CREATE TRIGGER refuse_fifth BEFORE INSERT ON shot WHEN NEW.action_prompt = '第五镜' "
+        "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
     Json list = Json::array();
     for (const char* action : {"一", "二", "三", "四", "第五镜", "六"})
         list.push_back({{"characters", {"林晚"}}, {"scene", "天台"}, {"action", action}});
@@ -189,9 +203,11 @@ TEST_F(Splitting, NeedsAnEpisodeWithAScript) {
     EXPECT_EQ(fails("episode_split_shots", {{"episodeId", "missing"}}),
               (Json{{"code", "E_NOT_FOUND"}, {"detail", "episode"}}));
     const std::string empty = make_episode(project);
-    EXPECT_EQ(fails("episode_split_shots", {{"episodeId", empty}}), (Json{{"code", "E_PARAM"}, {"detail", "script is empty"}}));
+    EXPECT_EQ(fails("episode_split_shots", {{"episodeId", empty}}),
+              (Json{{"code", "E_PARAM"}, {"detail", "script is empty"}}));
     ok("episode_update", {{"id", empty}, {"patch", {{"script", "\u3000\n "}}}});
-    EXPECT_EQ(fails("episode_split_shots", {{"episodeId", empty}}), (Json{{"code", "E_PARAM"}, {"detail", "script is empty"}}));
+    EXPECT_EQ(fails("episode_split_shots", {{"episodeId", empty}}),
+              (Json{{"code", "E_PARAM"}, {"detail", "script is empty"}}));
     EXPECT_TRUE(llm_requests().empty());
 }
 }  // namespace

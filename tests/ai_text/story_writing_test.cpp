@@ -2,7 +2,8 @@
 
 namespace {
 const std::string kScriptFormat =
-    "格式: 每场以「场N 内景/外景·场景名·时间」开头, 动作行直接描写, 对白行「角色名: 台词」。适合竖屏短剧节奏, 单集 8-12 场, "
+    "格式: 每场以「场N 内景/外景·场景名·时间」开头, 动作行直接描写, 对白行「角色名: 台词」。适合竖屏短剧节奏, 单集 "
+    "8-12 场, "
     "每场可拆成 ≤15 秒的镜头。";
 const std::string kFullFormat =
     "请一次性产出本集四项内容: title(标题, 简短有钩子)、logline(本集梗概, 一句话)、recap(前情摘要, 100 字以内, "
@@ -58,9 +59,8 @@ TEST_F(StoryWriting, ScriptContinuesTheStoredScriptWithinTheStoryContext) {
     EXPECT_EQ(request["system"], kWriterSystem);
     EXPECT_EQ(request["json_mode"], false);
     EXPECT_EQ(request["max_tokens"], 4000);
-    EXPECT_EQ(request["user"].get<std::string>(),
-              kContext + "\n以下是本集已有剧本, 请续写后续场次(只输出新增部分):\n" + kScript + "\n补充要求: 多一些反转\n" +
-                  kScriptFormat);
+    EXPECT_EQ(request["user"].get<std::string>(), kContext + "\n以下是本集已有剧本, 请续写后续场次(只输出新增部分):\n" +
+                                                      kScript + "\n补充要求: 多一些反转\n" + kScriptFormat);
 
     reply("  场2 外景·咖啡馆·日\n");
     EXPECT_EQ(ok("episode_ai_write_script", {{"episodeId", current}}), "  场2 外景·咖啡馆·日\n")
@@ -74,7 +74,8 @@ TEST_F(StoryWriting, FullDraftContinuesTheStoredScript) {
     EXPECT_EQ(request["system"], kWriterSystem);
     EXPECT_EQ(request["json_mode"], true);
     EXPECT_EQ(request["max_tokens"], 4000);
-    EXPECT_EQ(request["user"].get<std::string>(), kContext + "\n任务: 在以下已有剧本基础上续写并完善本集(输出完整剧本):\n" +
+    EXPECT_EQ(request["user"].get<std::string>(), kContext +
+                                                      "\n任务: 在以下已有剧本基础上续写并完善本集(输出完整剧本):\n" +
                                                       kScript + "\n补充要求: -\n" + kFullFormat);
 }
 
@@ -98,9 +99,10 @@ TEST_F(StoryWriting, RecapIsStoredTrimmed) {
     EXPECT_EQ(request["system"], kWriterSystem);
     EXPECT_EQ(request["json_mode"], false);
     EXPECT_EQ(request["max_tokens"], 300);
-    EXPECT_EQ(request["user"].get<std::string>(),
-              std::string("以下是短剧《星河之约》第3集剧本, 用 100 字以内概括本集剧情(供后续集写作参考), 只输出摘要:\n") +
-                  kScript);
+    EXPECT_EQ(
+        request["user"].get<std::string>(),
+        std::string("以下是短剧《星河之约》第3集剧本, 用 100 字以内概括本集剧情(供后续集写作参考), 只输出摘要:\n") +
+            kScript);
 
     const struct {
         const char* reply;
@@ -154,7 +156,8 @@ TEST_F(BareStory, FullDraftTakesTheTextMembersOfTheReply) {
         const char* reply;
         const char *title, *logline, *recap, *script;
     } cases[] = {
-        {R"({"script":"场1\n","recap":"摘要","logline":"梗概","title":" 标题 ","extra":1})", " 标题 ", "梗概", "摘要", "场1\n"},
+        {R"({"script":"场1\n","recap":"摘要","logline":"梗概","title":" 标题 ","extra":1})", " 标题 ", "梗概", "摘要",
+         "场1\n"},
         {"```json\n{\"title\":\"只有标题\"}\n```", "只有标题", "", "", ""},
         {R"({"title":7,"logline":null,"recap":["x"],"script":{"a":1}})", "", "", "", ""},
         {R"(["标题","梗概","摘要","剧本"])", "", "", "", ""},

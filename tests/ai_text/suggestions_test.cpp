@@ -1,7 +1,8 @@
 #include "writing_fixture.h"
 
 namespace {
-const std::string kAskNames = "输出 JSON: {\"candidates\":[{\"title\":\"片名(2-8字)\",\"logline\":\"一句话梗概(30字内)\"}]}, 共 5 个候选。";
+const std::string kAskNames =
+    "输出 JSON: {\"candidates\":[{\"title\":\"片名(2-8字)\",\"logline\":\"一句话梗概(30字内)\"}]}, 共 5 个候选。";
 const std::string kAskDescription =
     "输出 JSON: {\"desc_prompt\":\"标准描述块(将注入视频生成提示词, 具体可视化的外观描述, 80字内, 不含运镜)\"";
 const std::string kAskPersona = ",\"persona_prompt\":\"性格描述块(供 AI 写剧本参考: 性格/动机/说话方式, 60字内)\"";
@@ -26,8 +27,9 @@ TEST_F(Suggestions, ProjectNamesRequest) {
         EXPECT_EQ(request["system"], kWriterSystem);
         EXPECT_EQ(request["json_mode"], true);
         EXPECT_EQ(request["max_tokens"], 1200);
-        EXPECT_EQ(request["user"].get<std::string>(), std::string("根据以下关键词为一部竖屏 AI 短剧起名并写一句话梗概。\n关键词: ") +
-                                                          c.keywords + "\n题材: " + c.genre + "\n" + kAskNames);
+        EXPECT_EQ(request["user"].get<std::string>(),
+                  std::string("根据以下关键词为一部竖屏 AI 短剧起名并写一句话梗概。\n关键词: ") + c.keywords +
+                      "\n题材: " + c.genre + "\n" + kAskNames);
     }
 }
 
@@ -59,21 +61,23 @@ TEST_F(Suggestions, ProjectNamesAreTheUsableCandidates) {
 }
 
 TEST_F(Suggestions, AssetRequestCarriesTheProjectAndAsksForAPersonaOnlyForCharacters) {
-    const std::string full = make_project(
-        {{"title", "雾港"}, {"genre", "悬疑"}, {"logline", "港口疑案"}, {"style_prompt", "胶片质感"}});
+    const std::string full =
+        make_project({{"title", "雾港"}, {"genre", "悬疑"}, {"logline", "港口疑案"}, {"style_prompt", "胶片质感"}});
     const std::string bare = make_project({{"title", "空白"}, {"logline", ""}});
     const struct {
         Json args;
         std::string user;
     } cases[] = {
         {{{"projectId", full}, {"kind", "character"}, {"name", "林晚"}, {"hint", "冷静"}},
-         "为短剧《雾港》设计一个角色。\n剧集信息: 题材 悬疑 / 梗概 港口疑案 / 画风 胶片质感\n角色名称: 林晚 / 用户补充: 冷静\n" +
+         "为短剧《雾港》设计一个角色。\n剧集信息: 题材 悬疑 / 梗概 港口疑案 / 画风 胶片质感\n角色名称: 林晚 / "
+         "用户补充: 冷静\n" +
              kAskDescription + kAskPersona + "}"},
         {{{"projectId", bare}, {"kind", "scene"}, {"name", nullptr}},
          "为短剧《空白》设计一个场景。\n剧集信息: 题材 - / 梗概  / 画风 -\n场景名称: (未定, 请自拟) / 用户补充: -\n" +
              kAskDescription + "}"},
         {{{"projectId", bare}, {"kind", "prop"}, {"name", ""}, {"hint", ""}},
-         "为短剧《空白》设计一个道具。\n剧集信息: 题材 - / 梗概  / 画风 -\n道具名称:  / 用户补充: \n" + kAskDescription + "}"},
+         "为短剧《空白》设计一个道具。\n剧集信息: 题材 - / 梗概  / 画风 -\n道具名称:  / 用户补充: \n" +
+             kAskDescription + "}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.dump());
@@ -93,8 +97,10 @@ TEST_F(Suggestions, AssetSuggestionIsTheDescriptionAndAnyPersona) {
         const char* reply;
         const char* result;  // nullptr: "no desc_prompt"
     } cases[] = {
-        {"character", R"({"persona_prompt":"沉默","desc_prompt":" 黑衣 "})", R"({"desc_prompt":" 黑衣 ","persona_prompt":"沉默"})"},
-        {"character", R"({"desc_prompt":"黑衣","persona_prompt":5})", R"({"desc_prompt":"黑衣","persona_prompt":null})"},
+        {"character", R"({"persona_prompt":"沉默","desc_prompt":" 黑衣 "})",
+         R"({"desc_prompt":" 黑衣 ","persona_prompt":"沉默"})"},
+        {"character", R"({"desc_prompt":"黑衣","persona_prompt":5})",
+         R"({"desc_prompt":"黑衣","persona_prompt":null})"},
         {"scene", R"({"desc_prompt":"","persona_prompt":"多余"})", R"({"desc_prompt":"","persona_prompt":"多余"})"},
         {"prop", R"({"desc_prompt":7})", nullptr},
         {"prop", R"({"desc_prompt":null})", nullptr},

@@ -4,7 +4,8 @@
 #include <cstdlib>
 
 namespace {
-const Json kSignedOut = {{"logged_in", false}, {"email", nullptr}, {"nickname", nullptr}, {"plan", nullptr}, {"credits", 0}};
+const Json kSignedOut = {
+    {"logged_in", false}, {"email", nullptr}, {"nickname", nullptr}, {"plan", nullptr}, {"credits", 0}};
 
 // Sets or unsets an environment variable for one scope.
 class EnvVar {
@@ -41,11 +42,10 @@ TEST_F(AuthTest, RegisterStatusLogout) {
     EXPECT_TRUE(body["device_name"].get<std::string>().ends_with(" (linux)"));
     EXPECT_EQ(ok("settings_get")["logged_in"], "true");
 
-    EXPECT_EQ(ok("auth_status"), (Json{{"logged_in", true},
-                                       {"email", "ann@example.com"},
-                                       {"nickname", ""},
-                                       {"plan", "free"},
-                                       {"credits", 100}}));
+    EXPECT_EQ(
+        ok("auth_status"),
+        (Json{
+            {"logged_in", true}, {"email", "ann@example.com"}, {"nickname", ""}, {"plan", "free"}, {"credits", 100}}));
 
     const std::string refresh = stored_tokens()["refresh"];
     mark_journal();
@@ -74,17 +74,36 @@ TEST_F(AuthTest, SignInOutcomes) {
     const Json login = {{"email", "bob@example.com"}, {"password", "right-password"}};
     const Case cases[] = {
         {"valid credentials", nullptr, login, nullptr, nullptr, "(new)"},
-        {"wrong password", nullptr, {{"email", "bob@example.com"}, {"password", "wrong-password"}}, "E_AUTH",
-         "invalid email or password", nullptr},
-        {"reply without tokens", {{"status", 200}, {"body", {{"user_id", "u1"}}}}, login, "E_SERVER",
-         "no tokens in response", nullptr},
+        {"wrong password",
+         nullptr,
+         {{"email", "bob@example.com"}, {"password", "wrong-password"}},
+         "E_AUTH",
+         "invalid email or password",
+         nullptr},
+        {"reply without tokens",
+         {{"status", 200}, {"body", {{"user_id", "u1"}}}},
+         login,
+         "E_SERVER",
+         "no tokens in response",
+         nullptr},
         {"reply with an empty access token",
-         {{"status", 200}, {"body", {{"tokens", {{"access_token", ""}, {"refresh_token", "r"}}}}}}, login, "E_SERVER",
-         "no tokens in response", nullptr},
-        {"reply with an access token only", {{"status", 200}, {"body", {{"tokens", {{"access_token", "a1"}}}}}}, login,
-         nullptr, nullptr, {{"access", "a1"}, {"refresh", ""}}},
-        {"device limit", {{"status", 403}, {"body", {{"code", "E_DEVICE_LIMIT"}, {"message", "3 devices"}}}}, login,
-         "E_DEVICE_LIMIT", "3 devices", nullptr},
+         {{"status", 200}, {"body", {{"tokens", {{"access_token", ""}, {"refresh_token", "r"}}}}}},
+         login,
+         "E_SERVER",
+         "no tokens in response",
+         nullptr},
+        {"reply with an access token only",
+         {{"status", 200}, {"body", {{"tokens", {{"access_token", "a1"}}}}}},
+         login,
+         nullptr,
+         nullptr,
+         {{"access", "a1"}, {"refresh", ""}}},
+        {"device limit",
+         {{"status", 403}, {"body", {{"code", "E_DEVICE_LIMIT"}, {"message", "3 devices"}}}},
+         login,
+         "E_DEVICE_LIMIT",
+         "3 devices",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,26 +124,29 @@ TEST_F(AuthTest, SignInOutcomes) {
         if (c.pair == "(new)") EXPECT_TRUE(stored_tokens().is_object());
         else EXPECT_EQ(stored_tokens(), c.pair);
     }
-    EXPECT_EQ(fails("auth_register", {{"email", "bob@example.com"}, {"password", "another-pass"}})["code"], "E_CONFLICT");
+    EXPECT_EQ(fails("auth_register", {{"email", "bob@example.com"}, {"password", "another-pass"}})["code"],
+              "E_CONFLICT");
     EXPECT_EQ(fails("auth_register", {{"email", "carol@example.com"}, {"password", "short"}})["code"], "E_PARAM");
 }
 
 TEST_F(AuthTest, StatusReadsTheAccount) {
     struct Case {
         const char* name;
-        Json rule;  // injected on GET /v1/me
+        Json rule;    // injected on GET /v1/me
         Json status;  // expected result; null: the command fails with E_SERVER
         bool tokens_kept;
     };
     auto signed_in = [](Json credits) {
-        return Json{{"logged_in", true}, {"email", "a@x"}, {"nickname", nullptr}, {"plan", "pro"}, {"credits", credits}};
+        return Json{
+            {"logged_in", true}, {"email", "a@x"}, {"nickname", nullptr}, {"plan", "pro"}, {"credits", credits}};
     };
     auto me = [](std::optional<Json> balance) {
         Json b = {{"email", "a@x"}, {"nickname", 7}, {"plan", "pro"}};
         if (balance) b["credits_balance"] = *balance;
         return Json{{"status", 200}, {"body", b}};
     };
-    const Json offline = {{"logged_in", true}, {"email", nullptr}, {"nickname", nullptr}, {"plan", nullptr}, {"credits", 0}};
+    const Json offline = {
+        {"logged_in", true}, {"email", nullptr}, {"nickname", nullptr}, {"plan", nullptr}, {"credits", 0}};
     const Case cases[] = {
         {"balance 120", me(120), signed_in(120), true},
         {"negative balance", me(-5), signed_in(-5), true},
@@ -134,7 +156,10 @@ TEST_F(AuthTest, StatusReadsTheAccount) {
         {"balance above the 64-bit range", me(Json(uint64_t(1) << 63)), signed_in(0), true},
         {"service unreachable", {{"drop", true}}, offline, true},
         {"service error", {{"status", 500}, {"body", {{"message", "down"}}}}, nullptr, true},
-        {"token refused after renewal", {{"times", 2}, {"status", 401}, {"body", {{"code", "E_AUTH"}}}}, kSignedOut, false},
+        {"token refused after renewal",
+         {{"times", 2}, {"status", 401}, {"body", {{"code", "E_AUTH"}}}},
+         kSignedOut,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,11 +191,14 @@ TEST_F(AuthTest, PasswordReset) {
     ASSERT_EQ(mails.size(), 1u);
     const std::string code = mails[0]["code"];
 
-    const Json wrong = fails("auth_reset", {{"email", "dan@example.com"}, {"code", "000000"}, {"newPassword", "new-password"}});
+    const Json wrong =
+        fails("auth_reset", {{"email", "dan@example.com"}, {"code", "000000"}, {"newPassword", "new-password"}});
     EXPECT_EQ(wrong["code"], "E_PARAM");
     mark_journal();
-    EXPECT_TRUE(ok("auth_reset", {{"email", "dan@example.com"}, {"code", code}, {"newPassword", "new-password"}}).is_null());
-    EXPECT_EQ(entries()[0]["body"], (Json{{"code", code}, {"email", "dan@example.com"}, {"new_password", "new-password"}}));
+    EXPECT_TRUE(
+        ok("auth_reset", {{"email", "dan@example.com"}, {"code", code}, {"newPassword", "new-password"}}).is_null());
+    EXPECT_EQ(entries()[0]["body"],
+              (Json{{"code", code}, {"email", "dan@example.com"}, {"new_password", "new-password"}}));
     EXPECT_EQ(fails("auth_login", {{"email", "dan@example.com"}, {"password", "old-password"}})["code"], "E_AUTH");
     ok("auth_login", {{"email", "dan@example.com"}, {"password", "new-password"}});
 }
@@ -205,7 +233,8 @@ TEST_F(AuthTest, ArgumentsAreChecked) {
               "invalid args `password` for command `auth_login`: command auth_login missing required key password");
     EXPECT_EQ(rejected("auth_register", {{"email", "a@x"}, {"password", "12345678"}, {"nickname", 5}}),
               "invalid args `nickname` for command `auth_register`: invalid type: integer `5`, expected a string");
-    EXPECT_EQ(rejected("auth_reset", {{"email", "a@x"}, {"code", "123456"}}),
-              "invalid args `newPassword` for command `auth_reset`: command auth_reset missing required key newPassword");
+    EXPECT_EQ(
+        rejected("auth_reset", {{"email", "a@x"}, {"code", "123456"}}),
+        "invalid args `newPassword` for command `auth_reset`: command auth_reset missing required key newPassword");
     EXPECT_TRUE(cloud().journal().empty());
 }

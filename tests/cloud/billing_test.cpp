@@ -37,8 +37,8 @@ TEST_F(BillingTest, RequestsAsSent) {
         Json body;           // null: no body
     };
     auto estimate = [](const char* kind, const char* model, Json extra = Json::object()) {
-        Json b = {{"chars", 0}, {"duration_s", 0}, {"kind", kind}, {"model", model}, {"n", 0}, {"quality", ""},
-                  {"resolution", "720p"}};
+        Json b = {{"chars", 0}, {"duration_s", 0}, {"kind", kind},        {"model", model},
+                  {"n", 0},     {"quality", ""},   {"resolution", "720p"}};
         b.update(extra);
         return b;
     };

@@ -74,9 +74,7 @@ Json stored_tokens() {
 Json error_of(const std::function<void()>& f) {
     try {
         f();
-    } catch (const AppError& e) {
-        return e.to_json();
-    }
+    } catch (const AppError& e) { return e.to_json(); }
     return Json();
 }
 

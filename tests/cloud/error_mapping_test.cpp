@@ -11,22 +11,33 @@ TEST_F(ErrorMappingTest, ErrorBodiesBecomeCodes) {
         const char* detail;  // nullptr: the transport's own text
     };
     std::vector<Case> cases = {
-        {"kept code with message, status ignored", {{"status", 500}, {"body", {{"code", "E_QUOTA"}, {"message", "m"}}}},
-         "E_QUOTA", "m"},
-        {"service-only code, no message", {{"status", 500}, {"body", {{"code", "E_AUTH_EXPIRED"}}}}, "E_SERVER",
+        {"kept code with message, status ignored",
+         {{"status", 500}, {"body", {{"code", "E_QUOTA"}, {"message", "m"}}}},
+         "E_QUOTA",
+         "m"},
+        {"service-only code, no message",
+         {{"status", 500}, {"body", {{"code", "E_AUTH_EXPIRED"}}}},
+         "E_SERVER",
          "server error"},
         {"no code, empty message", {{"status", 400}, {"body", {{"message", ""}}}}, "E_SERVER", ""},
-        {"code compared case-sensitively", {{"status", 409}, {"body", {{"code", "e_conflict"}, {"message", "x"}}}},
-         "E_SERVER", "x"},
-        {"code and message of other types", {{"status", 402}, {"body", {{"code", 5}, {"message", 7}}}}, "E_SERVER",
+        {"code compared case-sensitively",
+         {{"status", 409}, {"body", {{"code", "e_conflict"}, {"message", "x"}}}},
+         "E_SERVER",
+         "x"},
+        {"code and message of other types",
+         {{"status", 402}, {"body", {{"code", 5}, {"message", 7}}}},
+         "E_SERVER",
          "server error"},
         {"body not JSON", {{"status", 503}, {"raw", "Service Unavailable"}}, "E_SERVER", "server error"},
-        {"body a JSON array", {{"status", 418}, {"raw", "[1,2]"}, {"content_type", "application/json"}}, "E_SERVER",
+        {"body a JSON array",
+         {{"status", 418}, {"raw", "[1,2]"}, {"content_type", "application/json"}},
+         "E_SERVER",
          "server error"},
         {"connection dropped", {{"drop", true}}, "E_NETWORK", nullptr},
     };
-    for (const char* kept : {"E_AUTH", "E_PARAM", "E_QUOTA", "E_CONFLICT", "E_NOT_FOUND", "E_RATE_LIMIT",
-                             "E_DEVICE_LIMIT", "E_CONTENT_BLOCKED", "E_INSUFFICIENT_CREDITS", "E_PROVIDER_UNCONFIGURED"})
+    for (const char* kept :
+         {"E_AUTH", "E_PARAM", "E_QUOTA", "E_CONFLICT", "E_NOT_FOUND", "E_RATE_LIMIT", "E_DEVICE_LIMIT",
+          "E_CONTENT_BLOCKED", "E_INSUFFICIENT_CREDITS", "E_PROVIDER_UNCONFIGURED"})
         cases.push_back({kept, {{"status", 422}, {"body", {{"code", kept}, {"message", kept}}}}, kept, kept});
 
     struct Command {

@@ -48,19 +48,21 @@ TEST_F(LlmTest, CompletionRequestAndReply) {
     EXPECT_EQ(error_of([&] { complete("s", "u", false, 10); })["code"], "E_NOT_LOGGED_IN");
     sign_up();
     ok("settings_set", {{"key", "model_llm"}, {"value", "writer-2"}});
-    cloud().post_control("llm/replies", {{"replies",
-                                          {{{"content", "第一场"}},
-                                           {{"content", ""}},
-                                           {{"reply", {{"text", "no content"}}}},
-                                           {{"reply", {{"content", 5}}}},
-                                           {{"status", 429}, {"body", {{"code", "E_QUOTA"}, {"message", "used up"}}}}}}});
+    cloud().post_control("llm/replies",
+                         {{"replies",
+                           {{{"content", "第一场"}},
+                            {{"content", ""}},
+                            {{"reply", {{"text", "no content"}}}},
+                            {{"reply", {{"content", 5}}}},
+                            {{"status", 429}, {"body", {{"code", "E_QUOTA"}, {"message", "used up"}}}}}}});
     mark_journal();
     EXPECT_EQ(complete("你是编剧", "写一场戏", true, 4000), "第一场");
-    EXPECT_EQ(entries()[0]["body"], (Json{{"json_mode", true},
-                                          {"max_tokens", 4000},
-                                          {"messages", {{{"content", "你是编剧"}, {"role", "system"}},
-                                                        {{"content", "写一场戏"}, {"role", "user"}}}},
-                                          {"model", "writer-2"}}));
+    EXPECT_EQ(entries()[0]["body"],
+              (Json{{"json_mode", true},
+                    {"max_tokens", 4000},
+                    {"messages",
+                     {{{"content", "你是编剧"}, {"role", "system"}}, {{"content", "写一场戏"}, {"role", "user"}}}},
+                    {"model", "writer-2"}}));
     EXPECT_EQ(complete("s", "u", false, 300), "") << "an empty text is a reply";
     const Json empty = {{"code", "E_SERVER"}, {"detail", "empty llm response"}};
     EXPECT_EQ(error_of([&] { complete("s", "u", false, 300); }), empty);
@@ -101,7 +103,8 @@ TEST_F(LlmTest, WriterRepliesParse) {
         EXPECT_TRUE(s["dialogue"].is_string());
     };
     const Case cases[] = {
-        {"full draft", writer, story + "请一次性产出本集四项内容", 4000, text_members({"title", "logline", "recap", "script"})},
+        {"full draft", writer, story + "请一次性产出本集四项内容", 4000,
+         text_members({"title", "logline", "recap", "script"})},
         {"shot review", reviewer, story + "\n当前审核第3镜", 2000, review},
         {"episode review", reviewer, story + "请作为制片监理审核本集", 4000, review},
         {"shot list", writer, "把以下第1集剧本拆解为适合 AI 视频生成的分镜列表\n" + story, 4000,

@@ -37,27 +37,42 @@ TEST_F(RefreshTest, RenewalAfterRefusedToken) {
         inject({{"method", "GET"}, {"path", "/v1/orders"}, {"hold", true}, {"status", 401}, {"body", kRefusedToken}});
     };
     const Case cases[] = {
-        {"expired access token: one renewal, one retry", expire, nullptr, nullptr, nullptr,
-         {"GET /api/v1/orders 401", "POST /api/v1/auth/refresh 200", "GET /api/v1/orders 200"}, Pair::Renewed},
+        {"expired access token: one renewal, one retry",
+         expire,
+         nullptr,
+         nullptr,
+         nullptr,
+         {"GET /api/v1/orders 401", "POST /api/v1/auth/refresh 200", "GET /api/v1/orders 200"},
+         Pair::Renewed},
         {"refused renewal",
          [&] {
              expire();
              cloud().post_control("tokens/revoke-refresh");
          },
-         nullptr, "E_AUTH_EXPIRED", "session expired, login again",
-         {"GET /api/v1/orders 401", "POST /api/v1/auth/refresh 401"}, Pair::Unchanged},
+         nullptr,
+         "E_AUTH_EXPIRED",
+         "session expired, login again",
+         {"GET /api/v1/orders 401", "POST /api/v1/auth/refresh 401"},
+         Pair::Unchanged},
         {"second refusal is not renewed again",
          [&] {
-             inject({{"method", "GET"}, {"path", "/v1/orders"}, {"times", 2}, {"status", 401}, {"body", kRefusedToken}});
+             inject(
+                 {{"method", "GET"}, {"path", "/v1/orders"}, {"times", 2}, {"status", 401}, {"body", kRefusedToken}});
          },
-         nullptr, "E_AUTH", "token invalid",
-         {"GET /api/v1/orders 401", "POST /api/v1/auth/refresh 200", "GET /api/v1/orders 401"}, Pair::Renewed},
+         nullptr,
+         "E_AUTH",
+         "token invalid",
+         {"GET /api/v1/orders 401", "POST /api/v1/auth/refresh 200", "GET /api/v1/orders 401"},
+         Pair::Renewed},
         {"renewal reply without tokens",
          [&] {
              expire();
              inject({{"path", "/v1/auth/refresh"}, {"status", 200}, {"body", Json::object()}});
          },
-         nullptr, "E_SERVER", "no tokens in response", {"GET /api/v1/orders 401", "POST /api/v1/auth/refresh 200"},
+         nullptr,
+         "E_SERVER",
+         "no tokens in response",
+         {"GET /api/v1/orders 401", "POST /api/v1/auth/refresh 200"},
          Pair::Unchanged},
         {"renewal reply without a refresh token",
          [&] {
@@ -67,23 +82,39 @@ TEST_F(RefreshTest, RenewalAfterRefusedToken) {
                      {"status", 200},
                      {"body", {{"tokens", {{"access_token", elsewhere["access_token"]}}}}}});
          },
-         nullptr, nullptr, nullptr,
-         {"GET /api/v1/orders 401", "POST /api/v1/auth/refresh 200", "GET /api/v1/orders 200"}, Pair::Elsewhere,
+         nullptr,
+         nullptr,
+         nullptr,
+         {"GET /api/v1/orders 401", "POST /api/v1/auth/refresh 200", "GET /api/v1/orders 200"},
+         Pair::Elsewhere,
          "(empty)"},
         {"renewal unreachable",
          [&] {
              expire();
              inject({{"path", "/v1/auth/refresh"}, {"drop", true}});
          },
-         nullptr, "E_NETWORK", nullptr, {"GET /api/v1/orders 401", "POST /api/v1/auth/refresh 0"}, Pair::Unchanged},
-        {"pair renewed by someone else meanwhile", hold_first,
+         nullptr,
+         "E_NETWORK",
+         nullptr,
+         {"GET /api/v1/orders 401", "POST /api/v1/auth/refresh 0"},
+         Pair::Unchanged},
+        {"pair renewed by someone else meanwhile",
+         hold_first,
          [&] {
              elsewhere = second_pair();
              secure::save_tokens({elsewhere["access_token"], elsewhere["refresh_token"]});
          },
-         nullptr, nullptr, {"GET /api/v1/orders 401", "GET /api/v1/orders 200"}, Pair::Elsewhere},
-        {"signed out meanwhile", hold_first, [] { secure::clear_tokens(); }, "E_NOT_LOGGED_IN", "login required",
-         {"GET /api/v1/orders 401"}, Pair::Cleared},
+         nullptr,
+         nullptr,
+         {"GET /api/v1/orders 401", "GET /api/v1/orders 200"},
+         Pair::Elsewhere},
+        {"signed out meanwhile",
+         hold_first,
+         [] { secure::clear_tokens(); },
+         "E_NOT_LOGGED_IN",
+         "login required",
+         {"GET /api/v1/orders 401"},
+         Pair::Cleared},
     };
 
     for (const auto& c : cases) {

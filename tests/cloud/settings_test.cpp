@@ -3,18 +3,19 @@
 class SettingsTest : public CloudFixture {};
 
 TEST_F(SettingsTest, StoredSettings) {
-    Json expected = {{"server_base_url", cloud().base_url()}, {"resolution", "720p"}, {"concurrency", "1"},
-                     {"logged_in", "false"}};
+    Json expected = {
+        {"server_base_url", cloud().base_url()}, {"resolution", "720p"}, {"concurrency", "1"}, {"logged_in", "false"}};
     EXPECT_EQ(ok("settings_get"), expected);
 
-    const Json accepted[] = {{{"key", "model_llm"}, {"value", ""}},
-                             {{"key", "model_video"}, {"value", "v2"}},
-                             {{"key", "model_image"}, {"value", " img "}},
-                             {{"key", "resolution"}, {"value", "1080p"}},
-                             {{"key", "concurrency"}, {"value", "3"}},
-                             {{"key", "video_ref_limit"}, {"value", "9"}}};
+    const Json accepted[] = {
+        {{"key", "model_llm"}, {"value", ""}},        {{"key", "model_video"}, {"value", "v2"}},
+        {{"key", "model_image"}, {"value", " img "}}, {{"key", "resolution"}, {"value", "1080p"}},
+        {{"key", "concurrency"}, {"value", "3"}},     {{"key", "video_ref_limit"}, {"value", "9"}}};
     for (const auto& a : accepted) EXPECT_TRUE(ok("settings_set", a).is_null()) << a.dump();
-    expected.update({{"model_llm", ""}, {"model_video", "v2"}, {"model_image", " img "}, {"resolution", "1080p"},
+    expected.update({{"model_llm", ""},
+                     {"model_video", "v2"},
+                     {"model_image", " img "},
+                     {"resolution", "1080p"},
                      {"concurrency", "3"}});
     EXPECT_EQ(ok("settings_get"), expected) << "video_ref_limit is written but not listed";
 
@@ -31,8 +32,8 @@ TEST_F(SettingsTest, ConnectionTest) {
     struct Case {
         const char* name;
         std::string base;
-        Json rule;    // injected on /healthz when not null
-        Json error;   // null: healthy; {"code"} alone: any detail
+        Json rule;   // injected on /healthz when not null
+        Json error;  // null: healthy; {"code"} alone: any detail
     };
     const std::string base = cloud().base_url();
     const Json unhealthy = {{"code", "E_CONNECT"}, {"detail", "server unhealthy"}};
@@ -44,7 +45,9 @@ TEST_F(SettingsTest, ConnectionTest) {
         {"ok as text", base, {{"status", 200}, {"body", {{"ok", "true"}}}}, unhealthy},
         {"ok missing", base, {{"status", 200}, {"body", {{"status", "fine"}}}}, unhealthy},
         {"not JSON", base, {{"status", 200}, {"raw", "OK"}}, unhealthy},
-        {"503 not JSON", base, {{"status", 503}, {"raw", "Service Unavailable"}},
+        {"503 not JSON",
+         base,
+         {{"status", 503}, {"raw", "Service Unavailable"}},
          {{"code", "E_SERVER"}, {"detail", "server error"}}},
         {"dropped", base, {{"drop", true}}, {{"code", "E_NETWORK"}}},
         {"nobody listening", "http://127.0.0.1:1/api", nullptr, {{"code", "E_NETWORK"}}},

@@ -38,10 +38,15 @@ TEST_F(TelemetryTest, OneEventOnePost) {
 
     Json bodies = Json::array();
     for (const auto& r : received) bodies.push_back(r["event"]);
-    const Json expected_shot = {{"content", {{"scene_no", 1}, {"shot_no", 1}}}, {"deleted", false}, {"entity_id", "s1"},
-                                {"entity_type", "shot"}, {"parent_id", "e1"}, {"title", "镜1"}, {"type", "shot.create"}};
-    const Json expected_gone = {{"content", Json::object()}, {"deleted", true}, {"entity_id", "e2"},
-                                {"entity_type", "episode"}, {"parent_id", nullptr}, {"title", ""},
+    const Json expected_shot = {{"content", {{"scene_no", 1}, {"shot_no", 1}}},
+                                {"deleted", false},
+                                {"entity_id", "s1"},
+                                {"entity_type", "shot"},
+                                {"parent_id", "e1"},
+                                {"title", "镜1"},
+                                {"type", "shot.create"}};
+    const Json expected_gone = {{"content", Json::object()}, {"deleted", true},      {"entity_id", "e2"},
+                                {"entity_type", "episode"},  {"parent_id", nullptr}, {"title", ""},
                                 {"type", "episode.delete"}};
     EXPECT_TRUE(std::find(bodies.begin(), bodies.end(), expected_shot) != bodies.end()) << bodies.dump();
     EXPECT_TRUE(std::find(bodies.begin(), bodies.end(), expected_gone) != bodies.end()) << bodies.dump();

@@ -62,11 +62,12 @@ TEST_F(TransferTest, Downloads) {
     const std::string stored = client().upload_image(dir / "x.bin");
     const std::string tail = stored.substr(stored.find("/files/"));
 
-    const CloudClient impatient(cloud().base_url(), {.overall = std::chrono::seconds(30), .stall = std::chrono::milliseconds(700)});
+    const CloudClient impatient(cloud().base_url(),
+                                {.overall = std::chrono::seconds(30), .stall = std::chrono::milliseconds(700)});
     struct Case {
         const char* name;
         std::string url;
-        Json rule;  // injected first when not null
+        Json rule;           // injected first when not null
         const char* detail;  // expected "E_NETWORK" detail; nullptr: the download succeeds
     };
     const Case cases[] = {

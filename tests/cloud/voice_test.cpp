@@ -26,8 +26,9 @@ TEST_F(VoiceTest, SynthesisIsStoredAsMp3) {
     const Json first = ok("voice_tts", tts_args);
     const Json log = entries();
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0]["body"], (Json{{"emotion", ""}, {"speed_ratio", 1.0}, {"text", "你好，世界"},
-                                    {"voice_type", "zh_female_qingxin"}}));
+    EXPECT_EQ(
+        log[0]["body"],
+        (Json{{"emotion", ""}, {"speed_ratio", 1.0}, {"text", "你好，世界"}, {"voice_type", "zh_female_qingxin"}}));
     EXPECT_EQ(first["chars"], 5);
     EXPECT_EQ(first["credits"], log[0]["response"]["credits"]);
     const std::string path = first["path"];
@@ -93,10 +94,11 @@ TEST_F(VoiceTest, CloneSendsTheSample) {
         const char* file;
         const char* format;
     };
-    const Case cases[] = {{"Sample.MP3", "mp3"}, {"take.Wav", "wav"}, {"voice", "wav"}, {"a.tar.GZ", "gz"},
-                          {".hidden", "wav"}};
+    const Case cases[] = {
+        {"Sample.MP3", "mp3"}, {"take.Wav", "wav"}, {"voice", "wav"}, {"a.tar.GZ", "gz"}, {".hidden", "wav"}};
     const std::string sample = "RIFF-sample-bytes\x01\x02";
-    EXPECT_EQ(fails("voice_clone", {{"name", "n"}, {"filePath", (user_files / "missing.wav").string()}})["code"], "E_IO")
+    EXPECT_EQ(fails("voice_clone", {{"name", "n"}, {"filePath", (user_files / "missing.wav").string()}})["code"],
+              "E_IO")
         << "an unreadable file fails before anything else, signed out or not";
     sign_up_with_credits();
     for (const auto& c : cases) {
@@ -106,12 +108,14 @@ TEST_F(VoiceTest, CloneSendsTheSample) {
         const Json reply = ok("voice_clone", {{"name", "我的声音"}, {"filePath", (user_files / c.file).string()}});
         const Json log = entries();
         ASSERT_EQ(log.size(), 1u);
-        EXPECT_EQ(log[0]["body"], (Json{{"audio_base64", cloud::base64_encode(sample)}, {"audio_format", c.format},
-                                        {"name", "我的声音"}}));
+        EXPECT_EQ(
+            log[0]["body"],
+            (Json{{"audio_base64", cloud::base64_encode(sample)}, {"audio_format", c.format}, {"name", "我的声音"}}));
         EXPECT_EQ(reply, log[0]["response"]);
     }
     mark_journal();
-    EXPECT_EQ(fails("voice_clone", {{"name", "n"}, {"filePath", (user_files / "missing.wav").string()}})["code"], "E_IO");
+    EXPECT_EQ(fails("voice_clone", {{"name", "n"}, {"filePath", (user_files / "missing.wav").string()}})["code"],
+              "E_IO");
     EXPECT_TRUE(entries().empty());
 }
 

@@ -52,8 +52,8 @@ TEST(Text, TrimAndCut) {
         const char* in;
         const char* trimmed;
     } cases[] = {
-        {"  a b  ", "a b"}, {"\u3000标题\u3000", "标题"}, {"\t\n\u00a0x\u2003", "x"}, {"\u3000 \u2028", ""}, {"", ""},
-        {"a\u3000b", "a\u3000b"},
+        {"  a b  ", "a b"}, {"\u3000标题\u3000", "标题"}, {"\t\n\u00a0x\u2003", "x"}, {"\u3000 \u2028", ""},
+        {"", ""},           {"a\u3000b", "a\u3000b"},
     };
     for (const auto& c : cases) EXPECT_EQ(text::trim(c.in), c.trimmed) << c.in;
     EXPECT_EQ(text::cut_chars("星澜影坊abc", 3), "星澜影");
@@ -76,7 +76,8 @@ TEST(AppErrors, Conversions) {
     auto constraint = AppError::from(SQLite::Exception("UNIQUE constraint failed: episode.project_id, episode.no"));
     EXPECT_STREQ(constraint.code(), "E_DB");
     EXPECT_EQ(constraint.detail(), "UNIQUE constraint failed: episode.project_id, episode.no");
-    auto file = AppError::from(std::filesystem::filesystem_error("cannot read", std::error_code(2, std::generic_category())));
+    auto file =
+        AppError::from(std::filesystem::filesystem_error("cannot read", std::error_code(2, std::generic_category())));
     EXPECT_STREQ(file.code(), "E_IO");
     EXPECT_EQ(AppError::param("").to_json().dump(), R"({"code":"E_PARAM","detail":""})");
     EXPECT_TRUE(is_known_error_code("E_PKG_VERSION"));

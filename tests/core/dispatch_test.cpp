@@ -33,7 +33,8 @@ OJson make_project(const Call& c) {
 OJson fail_always(const Call&) { throw AppError::param(""); }
 
 Dispatcher test_dispatcher() {
-    return Dispatcher(States{}, {{"shot_list", echo_types}, {"project_create", make_project}, {"task_retry", fail_always}});
+    return Dispatcher(States{},
+                      {{"shot_list", echo_types}, {"project_create", make_project}, {"task_retry", fail_always}});
 }
 }  // namespace
 
@@ -53,21 +54,35 @@ TEST(Dispatch, ArgumentRejectionTexts) {
         const char* expected;  // empty: resolves
     } cases[] = {
         {R"({})", "invalid args `episodeId` for command `shot_list`: command shot_list missing required key episodeId"},
-        {R"({"episode_id":"e"})", "invalid args `episodeId` for command `shot_list`: command shot_list missing required key episodeId"},
-        {R"({"episodeId":null})", "invalid args `episodeId` for command `shot_list`: invalid type: null, expected a string"},
-        {R"({"episodeId":5})", "invalid args `episodeId` for command `shot_list`: invalid type: integer `5`, expected a string"},
-        {R"({"episodeId":"e","limit":20.5})", "invalid args `limit` for command `shot_list`: invalid type: floating point `20.5`, expected i64"},
-        {R"({"episodeId":"e","limit":"20"})", "invalid args `limit` for command `shot_list`: invalid type: string \"20\", expected i64"},
-        {R"({"episodeId":"e","height":3000000000})", "invalid args `height` for command `shot_list`: invalid value: integer `3000000000`, expected i32"},
-        {R"({"episodeId":"e","port":-1})", "invalid args `port` for command `shot_list`: invalid value: integer `-1`, expected u16"},
-        {R"({"episodeId":"e","port":70000})", "invalid args `port` for command `shot_list`: invalid value: integer `70000`, expected u16"},
-        {R"({"episodeId":"e","archived":1})", "invalid args `archived` for command `shot_list`: invalid type: integer `1`, expected a boolean"},
-        {R"({"episodeId":"e","ids":"a"})", "invalid args `ids` for command `shot_list`: invalid type: string \"a\", expected a sequence"},
-        {R"({"episodeId":"e","ids":["a",2]})", "invalid args `ids` for command `shot_list`: invalid type: integer `2`, expected a string"},
-        {R"({"episodeId":"e","speedRatio":true})", "invalid args `speedRatio` for command `shot_list`: invalid type: boolean `true`, expected f64"},
-        {R"({"episodeId":"e","speedRatio":{}})", "invalid args `speedRatio` for command `shot_list`: invalid type: map, expected f64"},
+        {R"({"episode_id":"e"})",
+         "invalid args `episodeId` for command `shot_list`: command shot_list missing required key episodeId"},
+        {R"({"episodeId":null})",
+         "invalid args `episodeId` for command `shot_list`: invalid type: null, expected a string"},
+        {R"({"episodeId":5})",
+         "invalid args `episodeId` for command `shot_list`: invalid type: integer `5`, expected a string"},
+        {R"({"episodeId":"e","limit":20.5})",
+         "invalid args `limit` for command `shot_list`: invalid type: floating point `20.5`, expected i64"},
+        {R"({"episodeId":"e","limit":"20"})",
+         "invalid args `limit` for command `shot_list`: invalid type: string \"20\", expected i64"},
+        {R"({"episodeId":"e","height":3000000000})",
+         "invalid args `height` for command `shot_list`: invalid value: integer `3000000000`, expected i32"},
+        {R"({"episodeId":"e","port":-1})",
+         "invalid args `port` for command `shot_list`: invalid value: integer `-1`, expected u16"},
+        {R"({"episodeId":"e","port":70000})",
+         "invalid args `port` for command `shot_list`: invalid value: integer `70000`, expected u16"},
+        {R"({"episodeId":"e","archived":1})",
+         "invalid args `archived` for command `shot_list`: invalid type: integer `1`, expected a boolean"},
+        {R"({"episodeId":"e","ids":"a"})",
+         "invalid args `ids` for command `shot_list`: invalid type: string \"a\", expected a sequence"},
+        {R"({"episodeId":"e","ids":["a",2]})",
+         "invalid args `ids` for command `shot_list`: invalid type: integer `2`, expected a string"},
+        {R"({"episodeId":"e","speedRatio":true})",
+         "invalid args `speedRatio` for command `shot_list`: invalid type: boolean `true`, expected f64"},
+        {R"({"episodeId":"e","speedRatio":{}})",
+         "invalid args `speedRatio` for command `shot_list`: invalid type: map, expected f64"},
         // The first bad argument in declaration order wins.
-        {R"({"limit":1.5})", "invalid args `episodeId` for command `shot_list`: command shot_list missing required key episodeId"},
+        {R"({"limit":1.5})",
+         "invalid args `episodeId` for command `shot_list`: command shot_list missing required key episodeId"},
         {R"({"episodeId":"e","limit":20,"speedRatio":2,"episode_id":7})", ""},
         {R"({"episodeId":"e","limit":null,"port":65535})", ""},
     };
@@ -120,10 +135,13 @@ TEST(Inputs, ReadingRules) {
         {"ProjectCreate", R"({"title":"x","genre":3})", "invalid type: integer `3`, expected a string"},
         {"ProjectCreate", R"({"titleEn":5,"Title":1,"id":"x","title":"t"})", ""},
         {"AssetCreate", R"({"project_id":"p","desc_prompt":"d"})", "missing field `kind`"},
-        {"AssetCreate", R"({"project_id":"p","desc_prompt":"d","name":4})", "invalid type: integer `4`, expected a string"},
+        {"AssetCreate", R"({"project_id":"p","desc_prompt":"d","name":4})",
+         "invalid type: integer `4`, expected a string"},
         {"ProjectCreate", R"(["t",null,null,null,null,null,null])", ""},
-        {"ProjectCreate", R"(["t",null,null,null,null,null])", "invalid length 6, expected struct ProjectCreate with 7 elements"},
-        {"ProjectCreate", R"(["t",null,null,null,null,null,null,null])", "invalid length 8, expected fewer elements in array"},
+        {"ProjectCreate", R"(["t",null,null,null,null,null])",
+         "invalid length 6, expected struct ProjectCreate with 7 elements"},
+        {"ProjectCreate", R"(["t",null,null,null,null,null,null,null])",
+         "invalid length 8, expected fewer elements in array"},
         {"AssetUpdate", R"(["a","b"])", "invalid length 2, expected struct AssetUpdate with 8 elements"},
         {"AssetUpdate", "[]", "invalid length 0, expected struct AssetUpdate with 8 elements"},
         {"ProjectCreate", "\"t\"", "invalid type: string \"t\", expected struct ProjectCreate"},
@@ -138,9 +156,7 @@ TEST(Inputs, ReadingRules) {
             else if (which == "ProjectUpdate") ProjectUpdate::read_json(v);
             else if (which == "AssetCreate") AssetCreate::read_json(v);
             else AssetUpdate::read_json(v);
-        } catch (const args::ReadError& e) {
-            error = e.what();
-        }
+        } catch (const args::ReadError& e) { error = e.what(); }
         EXPECT_EQ(error, c.error) << c.input << " " << c.json;
     }
 }

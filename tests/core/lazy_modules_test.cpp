@@ -24,8 +24,8 @@ bool maps(const std::string& mapped, const std::string& library) {
     return mapped.find("/" + library) != std::string::npos;
 }
 
-const char* const kLoadedOnDemand[] = {"velmora-http.so", "libcurl.so", "velmora-keyring.so", "libsecret-1.so",
-                                       "velmora-zip.so",  "libzip.so"};
+const char* const kLoadedOnDemand[] = {"velmora-http.so", "libcurl.so",     "velmora-keyring.so",
+                                       "libsecret-1.so",  "velmora-zip.so", "libzip.so"};
 }  // namespace
 
 TEST(LazyModules, ServeAnswersBeforeLoadingThemAndLoadsThemOnFirstUse) {

@@ -51,9 +51,7 @@ TEST(MediaStore, ImportStreamsAndKeepsTheExtension) {
     try {
         store.import_file("p/upload", src / "missing.wav");
         FAIL();
-    } catch (const AppError& e) {
-        EXPECT_STREQ(e.code(), "E_IO");
-    }
+    } catch (const AppError& e) { EXPECT_STREQ(e.code(), "E_IO"); }
 }
 
 TEST(MediaStore, CheckedJoinRefusesEscapes) {
@@ -63,9 +61,7 @@ TEST(MediaStore, CheckedJoinRefusesEscapes) {
         try {
             store.resolve(bad);
             ADD_FAILURE() << bad;
-        } catch (const AppError& e) {
-            EXPECT_STREQ(e.code(), "E_PATH") << bad;
-        }
+        } catch (const AppError& e) { EXPECT_STREQ(e.code(), "E_PATH") << bad; }
         EXPECT_THROW(store.save_bytes(bad, "txt", "x"), AppError) << bad;
     }
     EXPECT_EQ(store.resolve("p/x.mp4"), dir.path() / "p/x.mp4");

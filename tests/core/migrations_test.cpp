@@ -18,8 +18,9 @@ int64_t count(SQLite::Database& db, const std::string& sql) {
 
 std::string dump_bookkeeping(SQLite::Database& db) {
     std::string out;
-    SQLite::Statement st(db, "SELECT version, description, success, hex(checksum), execution_time, installed_on "
-                             "FROM schema_migrations ORDER BY version");
+    SQLite::Statement st(db,
+                         "SELECT version, description, success, hex(checksum), execution_time, installed_on "
+                         "FROM schema_migrations ORDER BY version");
     while (st.executeStep())
         for (int i = 0; i < 6; ++i) out += st.getColumn(i).getString() + "|";
     return out;
@@ -30,10 +31,18 @@ TEST(Migrations, FreshFileGetsAllNineWithBookkeeping) {
     TempDir dir;
     auto pool = db::init((dir / "velmora.db").string());
     auto conn = pool->acquire();
-    const char* expected[] = {"init", "settings", "edit", "edit tracks", "edit audio", "edit subtitle",
-                              "edit clip filepath", "edit clip duration", "style cache"};
-    SQLite::Statement st(*conn, "SELECT version, description, success, execution_time, length(checksum) "
-                                "FROM schema_migrations ORDER BY version");
+    const char* expected[] = {"init",
+                              "settings",
+                              "edit",
+                              "edit tracks",
+                              "edit audio",
+                              "edit subtitle",
+                              "edit clip filepath",
+                              "edit clip duration",
+                              "style cache"};
+    SQLite::Statement st(*conn,
+                         "SELECT version, description, success, execution_time, length(checksum) "
+                         "FROM schema_migrations ORDER BY version");
     int n = 0;
     while (st.executeStep()) {
         EXPECT_EQ(st.getColumn(0).getInt64(), n + 1);
@@ -46,7 +55,9 @@ TEST(Migrations, FreshFileGetsAllNineWithBookkeeping) {
     EXPECT_EQ(n, 9);
     for (const char* table : {"project", "episode", "shot", "take", "asset", "asset_version", "shot_asset", "gen_task",
                               "app_setting", "edit_track", "edit_clip", "style_cache"})
-        EXPECT_EQ(count(*conn, std::string("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='") + table + "'"), 1)
+        EXPECT_EQ(
+            count(*conn, std::string("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='") + table + "'"),
+            1)
             << table;
     EXPECT_EQ(count(*conn, "SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 7);
 }
@@ -67,8 +78,9 @@ TEST(Migrations, ReopeningChangesNothingAndOlderFilesCatchUp) {
         auto conn = pool->acquire();
         EXPECT_EQ(count(*conn, "SELECT count(*) FROM schema_migrations"), 9);
         // Rows that predate a column get its default.
-        SQLite::Statement clip(*conn, "SELECT track, start_s, volume, muted, kind, text, pos_x, pos_y, file_path, "
-                                      "duration_s FROM edit_clip");
+        SQLite::Statement clip(*conn,
+                               "SELECT track, start_s, volume, muted, kind, text, pos_x, pos_y, file_path, "
+                               "duration_s FROM edit_clip");
         ASSERT_TRUE(clip.executeStep());
         EXPECT_EQ(clip.getColumn(0).getInt(), 0);
         EXPECT_EQ(clip.getColumn(2).getDouble(), 1.0);
@@ -103,16 +115,18 @@ TEST(Migrations, LookupIndexesLiveOutsideTheBookkeeping) {
             auto list = first(9);
             if (c.with_tenth) list.push_back(tenth);
             db::migrate(raw, list);
-            raw.exec("INSERT INTO gen_task(id, kind, target_type, target_id, request, status, created_at, updated_at) "
-                     "VALUES ('t', 'video', 'shot', 's', '{}', 'queued', 1, 1)");
+            raw.exec(
+                "INSERT INTO gen_task(id, kind, target_type, target_id, request, status, created_at, updated_at) "
+                "VALUES ('t', 'video', 'shot', 's', '{}', 'queued', 1, 1)");
         }
         for (int open = 0; open < 2; ++open) {
             auto pool = db::init(path);
             auto conn = pool->acquire();
             EXPECT_EQ(count(*conn, "SELECT count(*) FROM schema_migrations"), 9) << c.name;
             EXPECT_EQ(count(*conn, "SELECT max(version) FROM schema_migrations"), 9) << c.name;
-            EXPECT_EQ(count(*conn, "SELECT count(*) FROM sqlite_master WHERE type='index' AND "
-                                   "name IN ('idx_task_created', 'idx_task_target')"),
+            EXPECT_EQ(count(*conn,
+                            "SELECT count(*) FROM sqlite_master WHERE type='index' AND "
+                            "name IN ('idx_task_created', 'idx_task_target')"),
                       2)
                 << c.name;
             EXPECT_EQ(count(*conn, "SELECT count(*) FROM gen_task"), 1) << c.name;
@@ -126,10 +140,12 @@ TEST(Migrations, RefusesDamagedBookkeeping) {
         const char* damage;
     } cases[] = {
         {"dirty row", "UPDATE schema_migrations SET success = 0 WHERE version = 3"},
-        {"unknown version", "INSERT INTO schema_migrations(version, description, success, checksum, execution_time) "
-                            "VALUES (1000, 'future', 1, x'00', 0)"},
-        {"unknown text as version 10", "INSERT INTO schema_migrations(version, description, success, checksum, "
-                                       "execution_time) VALUES (10, 'task created index', 1, x'00', 0)"},
+        {"unknown version",
+         "INSERT INTO schema_migrations(version, description, success, checksum, execution_time) "
+         "VALUES (1000, 'future', 1, x'00', 0)"},
+        {"unknown text as version 10",
+         "INSERT INTO schema_migrations(version, description, success, checksum, "
+         "execution_time) VALUES (10, 'task created index', 1, x'00', 0)"},
         {"changed text", "UPDATE schema_migrations SET checksum = x'0011' WHERE version = 6"},
     };
     for (const auto& c : cases) {
@@ -164,15 +180,17 @@ TEST(Schema, ConstraintsHold) {
     db.exec("INSERT INTO episode(id,project_id,no) VALUES('e1','p',1)");
     db.exec("INSERT INTO episode(id,project_id,no) VALUES('e2','q',1)");
     db.exec("INSERT INTO shot(id,episode_id,scene_no,shot_no,order_key) VALUES('s','e1',1,1,'000001')");
-    db.exec("INSERT INTO gen_task(id,kind,target_type,target_id,request,created_at,updated_at) "
-            "VALUES('t','video','shot','s','{}',1,1)");
+    db.exec(
+        "INSERT INTO gen_task(id,kind,target_type,target_id,request,created_at,updated_at) "
+        "VALUES('t','video','shot','s','{}',1,1)");
     db.exec("INSERT INTO take(id,shot_id,task_id,file_path,created_at) VALUES('k',NULL,'t','x.mp4',1)");
     db.exec("INSERT INTO shot_asset(shot_id,asset_id,asset_version) VALUES('s','a',1)");
     struct Refused {
         const char* what;
         const char* sql;
     } refused[] = {
-        {"asset kind", "INSERT INTO asset(id,project_id,kind,name,created_at,updated_at) VALUES('a','p','music','n',1,1)"},
+        {"asset kind",
+         "INSERT INTO asset(id,project_id,kind,name,created_at,updated_at) VALUES('a','p','music','n',1,1)"},
         {"episode number twice", "INSERT INTO episode(id,project_id,no) VALUES('e3','p',1)"},
         {"take without task", "INSERT INTO take(id,task_id,file_path,created_at) VALUES('k2','nope','x',1)"},
         {"asset picked twice", "INSERT INTO shot_asset(shot_id,asset_id,asset_version) VALUES('s','a',2)"},

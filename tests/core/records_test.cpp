@@ -41,8 +41,9 @@ TEST_F(Records, MembersNullsAndDefaults) {
               R"({"id":"p","title":"T","title_en":null,"genre":null,"logline":null,"aspect_ratio":"9:16",)"
               R"("style_prompt":"","negative_prompt":"","media_root":"p","created_at":1,"updated_at":2,"archived":0,)"
               R"("episode_count":0,"asset_count":0})");
-    auto counted = read<Project>("SELECT *, (SELECT count(*) FROM episode WHERE project_id=p.id) AS episode_count, "
-                                 "(SELECT count(*) FROM asset WHERE project_id=p.id) AS asset_count FROM project p");
+    auto counted = read<Project>(
+        "SELECT *, (SELECT count(*) FROM episode WHERE project_id=p.id) AS episode_count, "
+        "(SELECT count(*) FROM asset WHERE project_id=p.id) AS asset_count FROM project p");
     EXPECT_EQ(counted[0].episode_count, 1);
     EXPECT_EQ(counted[0].asset_count, 1);
 
@@ -88,9 +89,10 @@ TEST_F(Records, WrongStorageClassFailsTheWholeList) {
     (*conn).exec("INSERT INTO project(id,title,media_root,created_at,updated_at) VALUES('q','Q','q',1,1)");
     try {
         // The column's TEXT affinity would convert a stored number, so the number comes from the query.
-        read<Project>("SELECT id, CASE id WHEN 'q' THEN 42 ELSE title END AS title, title_en, genre, logline, "
-                      "aspect_ratio, style_prompt, negative_prompt, media_root, created_at, updated_at, archived "
-                      "FROM project ORDER BY id");
+        read<Project>(
+            "SELECT id, CASE id WHEN 'q' THEN 42 ELSE title END AS title, title_en, genre, logline, "
+            "aspect_ratio, style_prompt, negative_prompt, media_root, created_at, updated_at, archived "
+            "FROM project ORDER BY id");
         FAIL() << "a number in a text column must fail the read";
     } catch (const std::exception& e) {
         const auto err = AppError::from(e);
@@ -98,8 +100,7 @@ TEST_F(Records, WrongStorageClassFailsTheWholeList) {
         EXPECT_NE(err.detail().find("title"), std::string::npos) << err.detail();
     }
     // A NULL reaching a required member reads as empty text / 0.
-    auto joined = read<ShotAssetEntry>(
-        "SELECT sa.*, NULL AS name, NULL AS kind FROM shot_asset sa");
+    auto joined = read<ShotAssetEntry>("SELECT sa.*, NULL AS name, NULL AS kind FROM shot_asset sa");
     EXPECT_EQ(joined[0].name, "");
     // A required member whose column is missing fails.
     EXPECT_ANY_THROW(read<Take>("SELECT id FROM take"));

@@ -16,8 +16,8 @@
 
 namespace {
 test_support::CommandResult serve(const TempDir& data, const std::string& port) {
-    return test_support::run_command({"env", "VELMORA_DATA_DIR=" + (data / "data").string(), "timeout", "20",
-                                      VELMORA_BIN, "serve", "--port", port});
+    return test_support::run_command(
+        {"env", "VELMORA_DATA_DIR=" + (data / "data").string(), "timeout", "20", VELMORA_BIN, "serve", "--port", port});
 }
 }  // namespace
 

@@ -110,7 +110,8 @@ TEST_F(Serve, CommandChannelAnswerForms) {
     } cases[] = {
         {"/ipc/shot_list", R"({"text":"星澜"})", 200, "\"星澜\""},
         {"/ipc/nope", "{}", 400, "Command nope not found"},
-        {"/ipc/shot_list", "{}", 400, "invalid args `text` for command `shot_list`: command shot_list missing required key text"},
+        {"/ipc/shot_list", "{}", 400,
+         "invalid args `text` for command `shot_list`: command shot_list missing required key text"},
         {"/ipc/shot_list", "{not json", 400, "invalid JSON arguments"},
         {"/ipc/auth_logout", "", 200, "\"ran\""},
         {"/ipc/auth_logout", "{}", 200, "\"ran\""},
@@ -180,7 +181,8 @@ TEST_F(Serve, CommandsAnswerWhileManyConnectionsStayOpen) {
     const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
     std::vector<RawConnection> held;
     for (int i = 0; i < 200; ++i) held.emplace_back(port).send("POST /ipc/shot_list HTTP/1.1\r\n" + host);
-    for (int i = 0; i < 100; ++i) held.emplace_back(port).send("GET /events HTTP/1.1\r\n" + host + "Cookie: " + cookie + "\r\n\r\n");
+    for (int i = 0; i < 100; ++i)
+        held.emplace_back(port).send("GET /events HTTP/1.1\r\n" + host + "Cookie: " + cookie + "\r\n\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     httplib::Client fresh("127.0.0.1", port);
     fresh.set_read_timeout(std::chrono::seconds(2));
@@ -196,8 +198,8 @@ TEST_F(Serve, RefusesCommandPostsFromAnotherOrigin) {
     const struct {
         const char* origin;
         int status;
-    } cases[] = {{nullptr, 200}, {"null", 403}, {"http://evil.example", 403},
-                 {"http://127.0.0.1:1", 403}, {"own", 200}};
+    } cases[] = {
+        {nullptr, 200}, {"null", 403}, {"http://evil.example", 403}, {"http://127.0.0.1:1", 403}, {"own", 200}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.origin ? c.origin : "(none)");
         auto headers = session();
@@ -257,13 +259,18 @@ TEST_F(Serve, PageCarriesTheWindowsPolicyAndNothingIsSniffed) {
     // Pointed at another service, the page may show that service's media.
     settings::set(*states.app->pool, "server_base_url", "http://127.0.0.1:40000/api");
     const auto moved = client->Get("/", session(false))->get_header_value("Content-Security-Policy");
-    EXPECT_EQ(moved, app_context::served_content_security_policy(app_context::hosts_for_service("http://127.0.0.1:40000/api")));
-    EXPECT_NE(moved.find("img-src 'self' asset: http://asset.localhost data: blob: " + hosts.media + " http://127.0.0.1:40000;"),
-              std::string::npos) << moved;
+    EXPECT_EQ(moved, app_context::served_content_security_policy(
+                         app_context::hosts_for_service("http://127.0.0.1:40000/api")));
+    EXPECT_NE(moved.find("img-src 'self' asset: http://asset.localhost data: blob: " + hosts.media +
+                         " http://127.0.0.1:40000;"),
+              std::string::npos)
+        << moved;
 }
 
 TEST_F(Serve, RefusesRequestsWithoutSessionHostOrHeader) {
-    EXPECT_EQ(client->Post("/ipc/shot_list", httplib::Headers{{"X-Velmora-Ipc", "1"}}, "{}", "application/json")->status, 403);
+    EXPECT_EQ(
+        client->Post("/ipc/shot_list", httplib::Headers{{"X-Velmora-Ipc", "1"}}, "{}", "application/json")->status,
+        403);
     EXPECT_EQ(client->Post("/ipc/shot_list", session(false), R"({"text":"x"})", "application/json")->status, 403);
     auto headers = session();
     headers.emplace("Host", "evil.example:" + std::to_string(port));

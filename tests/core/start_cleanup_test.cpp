@@ -23,7 +23,8 @@ void age(const fs::path& path, minutes ago) { fs::last_write_time(path, fs::file
 // Every entry below dir by its "/"-separated relative path, sorted.
 std::vector<std::string> entries(const fs::path& dir) {
     std::vector<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) out.push_back(e.path().lexically_relative(dir).generic_string());
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        out.push_back(e.path().lexically_relative(dir).generic_string());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -57,28 +58,34 @@ TEST(StartCleanup, HalfWrittenMediaFilesOfAKilledProcessAreRemoved) {
     for (const char* name : {"p/episodes/e/shots/s/takes/0190.mp4", "p/.part", "p/notes.part.txt"}) write(media / name);
 
     const States states = startup::setup(data.path(), {.resume_tasks = false});
-    EXPECT_EQ(entries(media), (std::vector<std::string>{"p", "p/.part", "p/episodes", "p/episodes/e",
-                                                        "p/episodes/e/shots", "p/episodes/e/shots/s",
-                                                        "p/episodes/e/shots/s/takes",
-                                                        "p/episodes/e/shots/s/takes/0190.mp4", "p/notes.part.txt",
-                                                        "thumbs"}));
+    EXPECT_EQ(entries(media),
+              (std::vector<std::string>{"p", "p/.part", "p/episodes", "p/episodes/e", "p/episodes/e/shots",
+                                        "p/episodes/e/shots/s", "p/episodes/e/shots/s/takes",
+                                        "p/episodes/e/shots/s/takes/0190.mp4", "p/notes.part.txt", "thumbs"}));
 }
 
 // A render's text files live in a directory of their own in the temporary directory; a
 // killed process leaves it behind and a later start removes it, but never one in use.
 TEST(StartCleanup, TextDirectoriesOfKilledRendersAreRemoved) {
     OwnTemporaryDirectory tmp;
-    for (const char* name : {"vm_sub_Ab12Cd/line0.txt", "vm_asr_Xy34Zq/mix.mp3"}) age(write(tmp.path() / name).parent_path(), minutes(90));
+    for (const char* name : {"vm_sub_Ab12Cd/line0.txt", "vm_asr_Xy34Zq/mix.mp3"})
+        age(write(tmp.path() / name).parent_path(), minutes(90));
     const edit::PrivateTempDir in_use("vm_sub_");
     write(in_use.path() / "line0.txt");
     age(in_use.path(), minutes(90));
     write(tmp.path() / "vm_sub_Ef56Gh/line0.txt");  // just made: its render may not hold it yet
-    for (const char* name : {"vm_subtitles/a.txt", "other/a.txt"}) age(write(tmp.path() / name).parent_path(), minutes(90));
+    for (const char* name : {"vm_subtitles/a.txt", "other/a.txt"})
+        age(write(tmp.path() / name).parent_path(), minutes(90));
 
     TempDir data;
     const States states = startup::setup(data.path(), {.resume_tasks = false});
-    std::vector<std::string> kept = {"other", "other/a.txt", "vm_sub_Ef56Gh", "vm_sub_Ef56Gh/line0.txt",
-                                     "vm_subtitles", "vm_subtitles/a.txt", in_use.path().filename().string(),
+    std::vector<std::string> kept = {"other",
+                                     "other/a.txt",
+                                     "vm_sub_Ef56Gh",
+                                     "vm_sub_Ef56Gh/line0.txt",
+                                     "vm_subtitles",
+                                     "vm_subtitles/a.txt",
+                                     in_use.path().filename().string(),
                                      in_use.path().filename().string() + "/line0.txt"};
     std::vector<std::string> found = entries(tmp.path());
     std::erase_if(found, [&](const std::string& e) { return e.starts_with(data.path().filename().string()); });

@@ -19,10 +19,10 @@ GPid start_velmora(const std::string& data_dir, bool keep_display, gint* stdout_
     gchar** env = g_environ_setenv(g_get_environ(), "VELMORA_DATA_DIR", data_dir.c_str(), TRUE);
     if (!keep_display) env = g_environ_unsetenv(g_environ_unsetenv(env, "DISPLAY"), "WAYLAND_DISPLAY");
     GPid pid = 0;
-    const bool started = g_spawn_async_with_pipes(
-        nullptr, const_cast<gchar**>(argv), env,
-        static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr, &pid,
-        nullptr, stdout_fd, nullptr, nullptr);
+    const bool started =
+        g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), env,
+                                 static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL),
+                                 nullptr, nullptr, &pid, nullptr, stdout_fd, nullptr, nullptr);
     g_strfreev(env);
     return started ? pid : 0;
 }

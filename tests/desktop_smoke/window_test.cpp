@@ -29,14 +29,18 @@ protected:
 
     // Posts to the channel from the page without waiting; reply() waits for the answer's text.
     void post_from_page(const std::string& path, const Json& args) {
-        in_page(view, "window.__reply = undefined;"
-                      "fetch('ipc://localhost/" + path + "', { method: 'POST', body: " + Json(args.dump()).dump() + " })"
-                      "  .then((r) => r.text()).then((t) => { window.__reply = t; });"
-                      "return null;");
+        in_page(view,
+                "window.__reply = undefined;"
+                "fetch('ipc://localhost/" +
+                    path + "', { method: 'POST', body: " + Json(args.dump()).dump() +
+                    " })"
+                    "  .then((r) => r.text()).then((t) => { window.__reply = t; });"
+                    "return null;");
     }
     std::string reply() {
         Json text;
-        EXPECT_TRUE(spin_until([&] { return (text = in_page(view, "return window.__reply ?? null;")).is_string(); }, 30));
+        EXPECT_TRUE(
+            spin_until([&] { return (text = in_page(view, "return window.__reply ?? null;")).is_string(); }, 30));
         return text.is_string() ? text.get<std::string>() : "";
     }
 
@@ -61,8 +65,9 @@ TEST_F(OpenWindow, AnswersCommandsAndFacilitiesInTheChannelForms) {
     EXPECT_EQ(replies[0], Json::array({200, json, Json(states.app->media_store->root().string()).dump()}));
     EXPECT_EQ(replies[1], Json::array({200, json, "\"1.0.5\""}));
     EXPECT_EQ(replies[2], Json::array({400, text, "Command no_such not found"}));
-    EXPECT_EQ(replies[3], Json::array({400, text, "not allowed to open javascript:星澜: only mailto, tel, http and https "
-                                                  "URLs open outside the application"}));
+    EXPECT_EQ(replies[3], Json::array({400, text,
+                                       "not allowed to open javascript:星澜: only mailto, tel, http and https "
+                                       "URLs open outside the application"}));
     // The content security policy holds: the page cannot evaluate text as code.
     EXPECT_EQ(in_page(view, "try { eval('1'); return 'evaluated'; } catch (e) { return 'refused'; }"), "refused");
 }
@@ -82,49 +87,60 @@ TEST_F(OpenWindow, LoadsStoredMediaOnlyFromTheMediaDirectory) {
     const auto asset = [&](const fs::path& p) { return url("asset://localhost/", p); };
     const auto http = [&](const fs::path& p) { return url("http://asset.localhost/", p); };
 
-    const Json images = in_page(view, "const load = (src) => new Promise((done) => {"
-                                      "  const img = new Image();"
-                                      "  img.onload = () => done([img.naturalWidth, img.naturalHeight]);"
-                                      "  img.onerror = () => done('refused');"
-                                      "  img.src = src;"
-                                      "});"
-                                      "return [await load(" + asset(image) + "), await load(" + asset(dir / "velmora.db") +
-                                      "), await load(" + http(image) + "), await load(" + http(dir / "velmora.db") + ")];");
+    const Json images = in_page(view,
+                                "const load = (src) => new Promise((done) => {"
+                                "  const img = new Image();"
+                                "  img.onload = () => done([img.naturalWidth, img.naturalHeight]);"
+                                "  img.onerror = () => done('refused');"
+                                "  img.src = src;"
+                                "});"
+                                "return [await load(" +
+                                    asset(image) + "), await load(" + asset(dir / "velmora.db") + "), await load(" +
+                                    http(image) + "), await load(" + http(dir / "velmora.db") + ")];");
     EXPECT_EQ(images, Json::parse(R"([[64,48],"refused",[64,48],"refused"])"));
 
     // The policy's connect-src has no asset: source, so the page cannot fetch stored files itself.
-    EXPECT_EQ(in_page(view, "try { await fetch(" + asset(image) + "); return 'fetched'; } catch (e) { return 'refused'; }"),
-              "refused");
+    EXPECT_EQ(
+        in_page(view, "try { await fetch(" + asset(image) + "); return 'fetched'; } catch (e) { return 'refused'; }"),
+        "refused");
 
     // Media elements of WebKitGTK load only over http(s), so a stored video plays through the
     // protocol's other form, http://asset.localhost/<percent-encoded absolute path>.
-    const fs::path video = states.app->media_store->root() / "p1" / "episodes" / "e1" / "shots" / "s1" / "takes" / "take.mp4";
+    const fs::path video =
+        states.app->media_store->root() / "p1" / "episodes" / "e1" / "shots" / "s1" / "takes" / "take.mp4";
     fs::create_directories(video.parent_path());
     gchar* ffmpeg_error = nullptr;
     gint ffmpeg_status = 0;
-    const char* ffmpeg[] = {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3",
-                            "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "10", video.c_str(), nullptr};
+    const char* ffmpeg[] = {
+        "ffmpeg", "-loglevel", "error",    "-f",      "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3",
+        "-c:v",   "libx264",   "-pix_fmt", "yuv420p", "-g",    "10", video.c_str(),
+        nullptr};
     ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(ffmpeg), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
                              nullptr, &ffmpeg_error, &ffmpeg_status, nullptr) &&
                 g_spawn_check_wait_status(ffmpeg_status, nullptr))
         << (ffmpeg_error ? ffmpeg_error : "");
     g_free(ffmpeg_error);
-    const Json played = in_page(view, "const v = document.createElement('video');"
-                                      "v.muted = true; v.preload = 'auto';"
-                                      "const on = (event) => new Promise((done, fail) => {"
-                                      "  v.addEventListener(event, () => done(), { once: true });"
-                                      "  v.addEventListener('error', () => fail(new Error('media error ' + v.error?.code)), { once: true });"
-                                      "});"
-                                      "const loaded = on('loadedmetadata'); v.src = " + http(video) + "; await loaded;"
-                                      "const seeked = on('seeked'); v.currentTime = 2.2; await seeked;"
-                                      "return [v.videoWidth, v.videoHeight, Math.round(v.duration), Math.round(v.currentTime * 10)];");
+    const Json played =
+        in_page(view,
+                "const v = document.createElement('video');"
+                "v.muted = true; v.preload = 'auto';"
+                "const on = (event) => new Promise((done, fail) => {"
+                "  v.addEventListener(event, () => done(), { once: true });"
+                "  v.addEventListener('error', () => fail(new Error('media error ' + v.error?.code)), { once: true });"
+                "});"
+                "const loaded = on('loadedmetadata'); v.src = " +
+                    http(video) +
+                    "; await loaded;"
+                    "const seeked = on('seeked'); v.currentTime = 2.2; await seeked;"
+                    "return [v.videoWidth, v.videoHeight, Math.round(v.duration), Math.round(v.currentTime * 10)];");
     EXPECT_EQ(played, Json::parse("[320,240,3,22]"));
 }
 
 TEST_F(OpenWindow, DeliversEventsFromAnyThreadInOrder) {
-    in_page(view, "window.__seen = []; const deliver = window.__VELMORA_EVENT__;"
-                  "window.__VELMORA_EVENT__ = (n, p) => { window.__seen.push([n, p]); deliver && deliver(n, p); };"
-                  "return null;");
+    in_page(view,
+            "window.__seen = []; const deliver = window.__VELMORA_EVENT__;"
+            "window.__VELMORA_EVENT__ = (n, p) => { window.__seen.push([n, p]); deliver && deliver(n, p); };"
+            "return null;");
     std::thread([&] {
         for (int i = 0; i < 50; ++i) states.handle->emit("export_progress", i);
         states.handle->emit("file_drop", Json{{"paths", {"/tmp/星 1.png"}}});
@@ -139,9 +155,12 @@ TEST_F(OpenWindow, DeliversEventsFromAnyThreadInOrder) {
 }
 
 TEST_F(OpenWindow, AsksWithNativeDialogsModalToTheWindow) {
-    const Json question = {{"title", "星澜影坊 · 更新"}, {"message", "发现新版本 v1.0.6，现在下载并更新？"},
-                           {"okLabel", "立即更新"}, {"cancelLabel", "稍后"}};
-    for (const auto& [response, expected] : {std::pair{GTK_RESPONSE_OK, "true"}, std::pair{GTK_RESPONSE_CANCEL, "false"}}) {
+    const Json question = {{"title", "星澜影坊 · 更新"},
+                           {"message", "发现新版本 v1.0.6，现在下载并更新？"},
+                           {"okLabel", "立即更新"},
+                           {"cancelLabel", "稍后"}};
+    for (const auto& [response, expected] :
+         {std::pair{GTK_RESPONSE_OK, "true"}, std::pair{GTK_RESPONSE_CANCEL, "false"}}) {
         post_from_page("__shell/dialog_ask", question);
         GtkWindow* dialog = nullptr;
         ASSERT_TRUE(spin_until([&] { return (dialog = toplevel_titled("星澜影坊 · 更新")) != nullptr; }, 30));
@@ -155,7 +174,8 @@ TEST_F(OpenWindow, AsksWithNativeDialogsModalToTheWindow) {
 
     const fs::path chosen = dir / "镜头 01.PNG";
     { std::ofstream(chosen) << "png"; }
-    post_from_page("__shell/dialog_open", {{"title", "选择参考图"}, {"filters", {{{"name", "Images"}, {"extensions", {"png", "jpg"}}}}}});
+    post_from_page("__shell/dialog_open",
+                   {{"title", "选择参考图"}, {"filters", {{{"name", "Images"}, {"extensions", {"png", "jpg"}}}}}});
     GtkWindow* chooser = nullptr;
     ASSERT_TRUE(spin_until([&] { return (chooser = toplevel_titled("选择参考图")) != nullptr; }, 30));
     ASSERT_TRUE(GTK_IS_FILE_CHOOSER(chooser));

@@ -20,7 +20,8 @@ std::optional<WindowFrame> window_titled(const std::string& title) {
             !name)
             continue;
         XWindowAttributes a;
-        if (title == reinterpret_cast<char*>(name) && XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
+        if (title == reinterpret_cast<char*>(name) && XGetWindowAttributes(x, children[i], &a) &&
+            a.map_state == IsViewable)
             found = WindowFrame{a.x, a.y, a.width, a.height};
         XFree(name);
     }

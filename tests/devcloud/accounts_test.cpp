@@ -11,10 +11,7 @@ using devcloud_test::Reply;
 using nlohmann::json;
 
 json credentials(const std::string& email, const std::string& password, const std::string& device) {
-    return {{"email", email},
-            {"password", password},
-            {"device_fingerprint", device},
-            {"device_name", "host (macos)"}};
+    return {{"email", email}, {"password", password}, {"device_fingerprint", device}, {"device_name", "host (macos)"}};
 }
 
 class AccountsTest : public ::testing::Test {
@@ -40,8 +37,7 @@ TEST_F(AccountsTest, RegisterGivesTokensAndTheSignUpCredits) {
                              {"plan", "free"},
                              {"credits_balance", 100}}));
     // E-mail addresses match without regard to case.
-    EXPECT_EQ(api.post("/v1/auth/login", credentials("mia@example.COM", "longpassword", "dev-a")).status,
-              200);
+    EXPECT_EQ(api.post("/v1/auth/login", credentials("mia@example.COM", "longpassword", "dev-a")).status, 200);
 }
 
 TEST_F(AccountsTest, RefusalsCarryTheCodeTheAppMaps) {
@@ -53,11 +49,9 @@ TEST_F(AccountsTest, RefusalsCarryTheCodeTheAppMaps) {
         int status;
         const char* code;
     } cases[] = {
-        {"duplicate e-mail", "/v1/auth/register", credentials("A@b.cn", "otherpassword", "d1"), 409,
-         "E_CONFLICT"},
+        {"duplicate e-mail", "/v1/auth/register", credentials("A@b.cn", "otherpassword", "d1"), 409, "E_CONFLICT"},
         {"short password", "/v1/auth/register", credentials("c@d.cn", "short", "d1"), 400, "E_PARAM"},
-        {"address without @", "/v1/auth/register", credentials("nobody", "longpassword", "d1"), 400,
-         "E_PARAM"},
+        {"address without @", "/v1/auth/register", credentials("nobody", "longpassword", "d1"), 400, "E_PARAM"},
         {"wrong password", "/v1/auth/login", credentials("a@b.cn", "wrongpassword", "d1"), 401, "E_AUTH"},
         {"unknown e-mail", "/v1/auth/login", credentials("x@y.cn", "longpassword", "d1"), 401, "E_AUTH"},
         {"password not a string", "/v1/auth/login", {{"email", "a@b.cn"}, {"password", 5}}, 400, "E_PARAM"},
@@ -99,8 +93,7 @@ TEST_F(AccountsTest, ARefusedTokenIsAnsweredBeforeAnyEffect) {
           {"max_tokens", 10},
           {"model", ""},
           {"messages", json::array({{{"role", "user"}, {"content", "hi"}}})}}},
-        {"/v1/ai/tts",
-         {{"emotion", ""}, {"speed_ratio", 1.0}, {"text", "你好"}, {"voice_type", "zh_male_chenwen"}}},
+        {"/v1/ai/tts", {{"emotion", ""}, {"speed_ratio", 1.0}, {"text", "你好"}, {"voice_type", "zh_male_chenwen"}}},
     };
     for (const auto& c : cases) {
         for (const std::string& t : {token, std::string("at_9999_forged"), std::string()}) {
@@ -142,8 +135,7 @@ TEST_F(AccountsTest, RefreshRenewsAccessUntilLogoutOrRevocation) {
 
     Reply again = api.post("/v1/auth/login", credentials("r@s.cn", "longpassword", "d1"));
     dc.post_control("tokens/revoke-refresh", {{"email", "r@s.cn"}});
-    EXPECT_EQ(api.post("/v1/auth/refresh", {{"refresh_token", again.body["tokens"]["refresh_token"]}}).status,
-              401);
+    EXPECT_EQ(api.post("/v1/auth/refresh", {{"refresh_token", again.body["tokens"]["refresh_token"]}}).status, 401);
     // Revoking refresh tokens leaves the current access token working.
     EXPECT_EQ(api.get("/v1/me", again.body["tokens"]["access_token"]).status, 200);
 }
@@ -156,8 +148,7 @@ TEST_F(AccountsTest, RotationModeKillsTheOldRefreshToken) {
     ASSERT_EQ(first.status, 200);
     EXPECT_NE(first.body["tokens"]["refresh_token"], old);
     EXPECT_EQ(api.post("/v1/auth/refresh", {{"refresh_token", old}}).status, 401);
-    EXPECT_EQ(api.post("/v1/auth/refresh", {{"refresh_token", first.body["tokens"]["refresh_token"]}}).status,
-              200);
+    EXPECT_EQ(api.post("/v1/auth/refresh", {{"refresh_token", first.body["tokens"]["refresh_token"]}}).status, 200);
 }
 
 TEST_F(AccountsTest, PasswordResetNeedsTheMailedCodeOnce) {

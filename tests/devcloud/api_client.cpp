@@ -111,8 +111,8 @@ std::string ScratchDir::write(const std::string& name, const std::string& bytes)
 }
 
 nlohmann::json probe(const std::string& path) {
-    auto r = test_support::run_command(
-        {"ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", path});
+    auto r =
+        test_support::run_command({"ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", path});
     if (r.exit_code != 0) throw std::runtime_error("ffprobe failed: " + r.output);
     return nlohmann::json::parse(r.output);
 }

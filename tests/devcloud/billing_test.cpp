@@ -106,8 +106,7 @@ TEST_F(BillingTest, EstimatesFollowThePriceTable) {
 TEST_F(BillingTest, AJobIsRefusedOrChargedExactlyAsEstimated) {
     const std::string token = api.sign_in("c@x.cn", 299);
     json video = devcloud_test::job_body("video", "a boat at dawn", 3, "9:16");
-    Reply estimate =
-        api.post("/v1/ai/estimate", {{"kind", "video"}, {"duration_s", 3}, {"resolution", "720p"}}, token);
+    Reply estimate = api.post("/v1/ai/estimate", {{"kind", "video"}, {"duration_s", 3}, {"resolution", "720p"}}, token);
     ASSERT_EQ(estimate.body["credits"], 300);
     EXPECT_FALSE(estimate.body["sufficient"]);
 

@@ -43,8 +43,9 @@ TEST(DevcloudConsole, PrintsEachMailedCode) {
         ASSERT_EQ(mail.substr(0, prefix.size()), prefix) << mail;
         const std::string code = mail.substr(prefix.size());
         EXPECT_EQ(code.size(), 6u) << mail;
-        EXPECT_EQ(post("password/reset", {{"email", "mail@velmora.test"}, {"code", code}, {"new_password", next_password}}),
-                  200)
+        EXPECT_EQ(
+            post("password/reset", {{"email", "mail@velmora.test"}, {"code", code}, {"new_password", next_password}}),
+            200)
             << "the printed code is the one that works";
     }
     // An unknown address gets the same answer and no mail.

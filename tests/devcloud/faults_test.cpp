@@ -59,13 +59,12 @@ TEST_F(FaultsTest, InjectedAnswersReplaceTheRouteForTheNextRequestsOnly) {
 }
 
 TEST_F(FaultsTest, InjectionsCoverEveryRouteIncludingAnonAndMedia) {
-    dc.post_control("inject",
-                    {{"rules", json::array({
-                                   {{"method", "POST"}, {"path", "/api/v1/auth/refresh"}, {"status", 401}},
-                                   {{"path", "/healthz"}, {"status", 200}, {"body", {{"ok", false}}}},
-                                   {{"path", "/media/*"}, {"status", 404}, {"raw", "gone"}},
-                                   {{"path", "/v1/ai/usage/summary?days=7"}, {"drop", true}},
-                               })}});
+    dc.post_control("inject", {{"rules", json::array({
+                                             {{"method", "POST"}, {"path", "/api/v1/auth/refresh"}, {"status", 401}},
+                                             {{"path", "/healthz"}, {"status", 200}, {"body", {{"ok", false}}}},
+                                             {{"path", "/media/*"}, {"status", 404}, {"raw", "gone"}},
+                                             {{"path", "/v1/ai/usage/summary?days=7"}, {"drop", true}},
+                                         })}});
     EXPECT_EQ(api.post("/v1/auth/refresh", {{"refresh_token", "x"}}).status, 401);
     EXPECT_EQ(api.get("/healthz").body, json({{"ok", false}}));
     EXPECT_EQ(api.get("/media/anything.mp4").raw, "gone");
@@ -112,8 +111,7 @@ TEST_F(FaultsTest, ADroppedLlmReplyIsAConnectionFailure) {
 
 TEST_F(FaultsTest, TheJournalRecordsRequestsWithTheirAnswers) {
     dc.post_control("journal/clear");
-    api.post("/v1/events", {{"events", json::array({{{"type", "shot.delete"}, {"parent_id", nullptr}}})}},
-             token);
+    api.post("/v1/events", {{"events", json::array({{{"type", "shot.delete"}, {"parent_id", nullptr}}})}}, token);
     api.get("/v1/ai/usage/summary?days=7", token);
     api.get("/v1/me", "bad");
     json entries = dc.journal();
@@ -173,17 +171,15 @@ TEST(DevcloudWithoutControls, ControlRoutesDoNotExist) {
     }
     EXPECT_EQ(api.get("/__dev/journal").status, 404);
     // Without controls, jobs take one poll so the app's polling runs.
-    Reply reg = api.post("/v1/auth/register", {{"email", "n@x.cn"},
-                                               {"password", "longpassword"},
-                                               {"device_fingerprint", "d"},
-                                               {"device_name", "h"}});
+    Reply reg = api.post(
+        "/v1/auth/register",
+        {{"email", "n@x.cn"}, {"password", "longpassword"}, {"device_fingerprint", "d"}, {"device_name", "h"}});
     const std::string token = reg.body["tokens"]["access_token"];
     Reply job = api.post("/v1/ai/jobs", devcloud_test::job_body("image", "polled", 0, "", 1), token);
     EXPECT_EQ(job.body["status"], "queued");
     EXPECT_EQ(api.get("/v1/ai/jobs/" + job.body["id"].get<std::string>(), token).body["status"], "succeeded");
     // Marker syntax means nothing without controls.
-    Reply marked =
-        api.post("/v1/ai/jobs", devcloud_test::job_body("image", "x [[http:500:E_X]]", 0, "", 1), token);
+    Reply marked = api.post("/v1/ai/jobs", devcloud_test::job_body("image", "x [[http:500:E_X]]", 0, "", 1), token);
     EXPECT_EQ(marked.status, 200);
 }
 

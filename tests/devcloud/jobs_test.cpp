@@ -167,9 +167,7 @@ TEST_F(JobsTest, UrlStylesForTheDownloadPaths) {
         const char* style;
         std::string prefix;
         int download_status;
-    } cases[] = {{"HTTP", "HTTP://127.0.0.1:", 200},
-                 {"relative", "/media/", 0},
-                 {"404", dc.origin() + "/media/", 404}};
+    } cases[] = {{"HTTP", "HTTP://127.0.0.1:", 200}, {"relative", "/media/", 0}, {"404", dc.origin() + "/media/", 404}};
     for (const auto& c : cases) {
         dc.post_control("jobs/outcomes", {{"outcomes", json::array({{{"url_style", c.style}}})}});
         Reply r = post_job(job_body("video", std::string("style ") + c.style, 2, "9:16"));
@@ -184,14 +182,11 @@ TEST_F(JobsTest, UrlStylesForTheDownloadPaths) {
 }
 
 TEST_F(JobsTest, BadJobsAreRefusedWithoutARecord) {
-    Reply up =
-        api.post("/v1/upload", {{"data_base64", "iVBORw0KGgo="}, {"filename", "firstframe.png"}}, token);
+    Reply up = api.post("/v1/upload", {{"data_base64", "iVBORw0KGgo="}, {"filename", "firstframe.png"}}, token);
     const std::string frame = up.body["url"];
     auto with = [](json body, const char* key, json value) {
-        if (value.is_null())
-            body.erase(key);
-        else
-            body[key] = value;
+        if (value.is_null()) body.erase(key);
+        else body[key] = value;
         return body;
     };
     const json base = job_body("video", "checked", 2, "9:16");

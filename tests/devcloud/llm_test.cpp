@@ -88,9 +88,8 @@ TEST_F(LlmTest, TextRequestsGetTextBuiltFromTheStory) {
 
     Request recap{
         "recap", kWriter,
-        "以下是短剧《雨夜来信》第2集剧本, 用 100 字以内概括本集剧情(供后续集写作参考), 只输出摘要:\n" +
-            kScript,
-        false, 300};
+        "以下是短剧《雨夜来信》第2集剧本, 用 100 字以内概括本集剧情(供后续集写作参考), 只输出摘要:\n" + kScript, false,
+        300};
     const std::string summary = complete(recap).body["content"];
     EXPECT_NE(summary.find("苏念推开门"), std::string::npos) << summary;
 
@@ -107,10 +106,9 @@ TEST_F(LlmTest, TextRequestsGetTextBuiltFromTheStory) {
 TEST_F(LlmTest, JsonRequestsGetTheShapeTheyRead) {
     json full = complete_json(
         {"write full", kWriter,
-         kContext +
-             "任务: 从头创作本集。\n补充要求: -\n请一次性产出本集四项内容: title(标题, 简短有钩子)、"
-             "logline(本集梗概, 一句话)、recap(前情摘要, 100 字以内, 供后续集写作参考)、script(完整剧本)。\n"
-             "只输出 JSON 对象: {\"title\":\"\",\"logline\":\"\",\"recap\":\"\",\"script\":\"\"}",
+         kContext + "任务: 从头创作本集。\n补充要求: -\n请一次性产出本集四项内容: title(标题, 简短有钩子)、"
+                    "logline(本集梗概, 一句话)、recap(前情摘要, 100 字以内, 供后续集写作参考)、script(完整剧本)。\n"
+                    "只输出 JSON 对象: {\"title\":\"\",\"logline\":\"\",\"recap\":\"\",\"script\":\"\"}",
          true, 4000});
     EXPECT_TRUE(all_strings(full, {"title", "logline", "recap", "script"})) << full.dump();
     EXPECT_NE(full["script"].get<std::string>().find("旧书店"), std::string::npos);
@@ -136,15 +134,14 @@ TEST_F(LlmTest, JsonRequestsGetTheShapeTheyRead) {
         EXPECT_TRUE(all_strings(s, {"scene", "action", "dialogue"}));
     }
 
-    json next =
-        complete_json({"continue", kWriter,
-                       "为第2集续写【下一镜】(只写 1 "
-                       "个分镜)。要自然承接已有分镜、贴合剧情与节奏。\n素材库(characters/scene/props "
-                       "只能从下列中精确选取, 没合适的留空):\n"
-                       "角色: 苏念、顾言\n场景: 旧书店\n道具: \n已有分镜:\n镜1 场3: 苏念回头 「等等」\n规则: "
-                       "duration_s 整数 5-15 秒; scene_no 场次号(延续上一镜或进入新场, 上一镜为场3)。\n"
-                       "只输出一个 JSON 对象: {\"scene_no\":1}",
-                       true, 1200});
+    json next = complete_json({"continue", kWriter,
+                               "为第2集续写【下一镜】(只写 1 "
+                               "个分镜)。要自然承接已有分镜、贴合剧情与节奏。\n素材库(characters/scene/props "
+                               "只能从下列中精确选取, 没合适的留空):\n"
+                               "角色: 苏念、顾言\n场景: 旧书店\n道具: \n已有分镜:\n镜1 场3: 苏念回头 「等等」\n规则: "
+                               "duration_s 整数 5-15 秒; scene_no 场次号(延续上一镜或进入新场, 上一镜为场3)。\n"
+                               "只输出一个 JSON 对象: {\"scene_no\":1}",
+                               true, 1200});
     EXPECT_EQ(next["scene_no"], 3);
     EXPECT_EQ(next["scene"], "旧书店");
     EXPECT_EQ(next["props"], json::array());
@@ -178,8 +175,7 @@ TEST_F(LlmTest, JsonRequestsGetTheShapeTheyRead) {
 TEST_F(LlmTest, ReviewsReadAsReviewResults) {
     json shot = complete_json(
         {"shot review", kReviewer,
-         kContext +
-             "\n当前审核第1场的一个分镜:\n动作/运镜: 苏念推门而入\n对白: -\n\n请检查该分镜。只输出 JSON: {}",
+         kContext + "\n当前审核第1场的一个分镜:\n动作/运镜: 苏念推门而入\n对白: -\n\n请检查该分镜。只输出 JSON: {}",
          true, 2000});
     EXPECT_TRUE(all_strings(shot, {"summary", "revised"}));
     ASSERT_TRUE(shot["issues"].is_array());

@@ -15,10 +15,9 @@ using nlohmann::json;
 TEST(DevcloudPersistence, RecordsAndFilesSurviveARestart) {
     test_support::DevcloudProcess dc;
     Api api(dc);
-    Reply reg = api.post("/v1/auth/register", {{"email", "keep@x.cn"},
-                                               {"password", "longpassword"},
-                                               {"device_fingerprint", "d"},
-                                               {"device_name", "h"}});
+    Reply reg = api.post(
+        "/v1/auth/register",
+        {{"email", "keep@x.cn"}, {"password", "longpassword"}, {"device_fingerprint", "d"}, {"device_name", "h"}});
     const std::string access = reg.body["tokens"]["access_token"];
     const std::string refresh = reg.body["tokens"]["refresh_token"];
     dc.post_control("credits", {{"email", "keep@x.cn"}, {"set", 10000}});
@@ -27,19 +26,15 @@ TEST(DevcloudPersistence, RecordsAndFilesSurviveARestart) {
         api.post("/v1/upload", {{"data_base64", "aGVsbG8="}, {"filename", "a.txt"}}, access).body["url"];
     dc.post_control("jobs/config", {{"timing", "polls"}, {"polls", 1}});
     const std::string pending_job =
-        api.post("/v1/ai/jobs", devcloud_test::job_body("image", "after restart", 0, "", 2), access)
-            .body["id"];
+        api.post("/v1/ai/jobs", devcloud_test::job_body("image", "after restart", 0, "", 2), access).body["id"];
     ASSERT_EQ(
-        api.post("/v1/orders", {{"credits", 1000}, {"pay_provider", "wechat"}, {"type", "credits"}}, access)
+        api.post("/v1/orders", {{"credits", 1000}, {"pay_provider", "wechat"}, {"type", "credits"}}, access).status,
+        200);
+    ASSERT_EQ(
+        api.post("/v1/ai/voice/clone", {{"audio_base64", "aGVsbG8="}, {"audio_format", "wav"}, {"name", "v"}}, access)
             .status,
         200);
-    ASSERT_EQ(api.post("/v1/ai/voice/clone",
-                       {{"audio_base64", "aGVsbG8="}, {"audio_format", "wav"}, {"name", "v"}}, access)
-                  .status,
-              200);
-    ASSERT_EQ(
-        api.post("/v1/events", {{"events", json::array({{{"type", "project.create"}}})}}, access).status,
-        200);
+    ASSERT_EQ(api.post("/v1/events", {{"events", json::array({{{"type", "project.create"}}})}}, access).status, 200);
     const int64_t credits = api.credits(access);
 
     dc.restart();

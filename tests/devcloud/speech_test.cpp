@@ -15,16 +15,15 @@ using nlohmann::json;
 
 std::string base64(const std::string& bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                    reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(bytes.data()),
+                    static_cast<int>(bytes.size()));
     return out;
 }
 
 std::string unbase64(const std::string& text) {
     std::string out(text.size(), '\0');
-    int n =
-        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     out.resize(n < 0 ? 0 : static_cast<size_t>(n));
     return out;
 }
@@ -37,8 +36,7 @@ protected:
     devcloud_test::ScratchDir scratch;
 
     Reply tts(const std::string& text, const std::string& voice) {
-        return api.post("/v1/ai/tts",
-                        {{"emotion", ""}, {"speed_ratio", 1.0}, {"text", text}, {"voice_type", voice}},
+        return api.post("/v1/ai/tts", {{"emotion", ""}, {"speed_ratio", 1.0}, {"text", text}, {"voice_type", voice}},
                         token);
     }
 };
@@ -52,8 +50,8 @@ TEST_F(SpeechTest, SynthesisReturnsDecodableMp3AndChargesPerCharacter) {
     json info = devcloud_test::probe(scratch.write("speech.mp3", mp3));
     EXPECT_EQ(info["streams"][0]["codec_name"], "mp3");
     EXPECT_GT(std::stod(info["format"]["duration"].get<std::string>()), 0.3);
-    auto decoded = test_support::run_command(
-        {"ffmpeg", "-v", "error", "-i", scratch.write("s2.mp3", mp3), "-f", "null", "-"});
+    auto decoded =
+        test_support::run_command({"ffmpeg", "-v", "error", "-i", scratch.write("s2.mp3", mp3), "-f", "null", "-"});
     EXPECT_EQ(decoded.exit_code, 0) << decoded.output;
     EXPECT_EQ(api.credits(token), 5000 - 11);
 }
@@ -67,8 +65,7 @@ TEST_F(SpeechTest, SynthesisRefusals) {
         {"empty text", {{"text", "  "}, {"voice_type", "zh_male_chenwen"}}},
         {"speed out of range", {{"text", "你好"}, {"voice_type", "zh_male_chenwen"}, {"speed_ratio", 9}}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(api.post("/v1/ai/tts", c.body, token).body["code"], "E_PARAM") << c.what;
+    for (const auto& c : cases) EXPECT_EQ(api.post("/v1/ai/tts", c.body, token).body["code"], "E_PARAM") << c.what;
     dc.post_control("credits", {{"email", "voice@x.cn"}, {"set", 1}});
     EXPECT_EQ(tts("你好", "zh_male_chenwen").body["code"], "E_INSUFFICIENT_CREDITS");
 }
@@ -90,8 +87,7 @@ TEST_F(SpeechTest, CatalogueAndAClonedVoiceThatTrainsThenSpeaks) {
 
     Reply clone = api.post(
         "/v1/ai/voice/clone",
-        {{"audio_base64", base64("RIFF....WAVEfmt sample")}, {"audio_format", "wav"}, {"name", " 我的声音 "}},
-        token);
+        {{"audio_base64", base64("RIFF....WAVEfmt sample")}, {"audio_format", "wav"}, {"name", " 我的声音 "}}, token);
     ASSERT_EQ(clone.status, 200) << clone.raw;
     EXPECT_EQ(clone.body["speaker_id"], "spk_0001");
     EXPECT_EQ(clone.body["status"], "training");
@@ -109,8 +105,7 @@ TEST_F(SpeechTest, CatalogueAndAClonedVoiceThatTrainsThenSpeaks) {
     dc.post_control("voices/status", {{"speaker_id", "spk_0001"}, {"status", "failed"}});
     EXPECT_EQ(api.get("/v1/ai/voices", token).body["cloned"][0]["status"], "failed");
     EXPECT_EQ(api.get("/v1/ai/voice/clone/status?speaker_id=spk_9", token).status, 404);
-    EXPECT_EQ(api.post("/v1/ai/voice/clone",
-                       {{"audio_base64", "no!"}, {"audio_format", "wav"}, {"name", "x"}}, token)
+    EXPECT_EQ(api.post("/v1/ai/voice/clone", {{"audio_base64", "no!"}, {"audio_format", "wav"}, {"name", "x"}}, token)
                   .body["code"],
               "E_PARAM");
 }
@@ -132,14 +127,12 @@ TEST_F(SpeechTest, UploadsAreServedBackWithoutAuth) {
         EXPECT_EQ(got.content_type, c.type) << url;
     }
     EXPECT_EQ(api.get("/files/up_0001/other.mp3").status, 404);
-    EXPECT_EQ(api.post("/v1/upload", {{"data_base64", "abc"}, {"filename", "a.png"}}, token).body["code"],
-              "E_PARAM");
+    EXPECT_EQ(api.post("/v1/upload", {{"data_base64", "abc"}, {"filename", "a.png"}}, token).body["code"], "E_PARAM");
 }
 
 TEST_F(SpeechTest, RecognitionAnswersCuesForItsOwnUploads) {
     const std::string url =
-        api.post("/v1/upload", {{"data_base64", base64("ID3audio")}, {"filename", "vm_asr_9.mp3"}}, token)
-            .body["url"];
+        api.post("/v1/upload", {{"data_base64", base64("ID3audio")}, {"filename", "vm_asr_9.mp3"}}, token).body["url"];
     auto recognise = [&](const std::string& audio_url, const std::string& format) {
         return api.post("/v1/ai/subtitle", {{"audio_url", audio_url}, {"format", format}}, token);
     };
@@ -155,8 +148,7 @@ TEST_F(SpeechTest, RecognitionAnswersCuesForItsOwnUploads) {
     EXPECT_EQ(recognise(url, "wav").body["code"], "E_PARAM");
     EXPECT_EQ(recognise(dc.origin() + "/files/up_0099/x.mp3", "mp3").body["code"], "E_PARAM");
     const std::string stranger = api.sign_in("other@x.cn");
-    EXPECT_EQ(api.post("/v1/ai/subtitle", {{"audio_url", url}, {"format", "mp3"}}, stranger).body["code"],
-              "E_PARAM");
+    EXPECT_EQ(api.post("/v1/ai/subtitle", {{"audio_url", url}, {"format", "mp3"}}, stranger).body["code"], "E_PARAM");
 }
 
 }  // namespace

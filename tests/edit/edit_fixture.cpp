@@ -47,14 +47,10 @@ void bind_all(SQLite::Statement& st, const std::vector<Json>& values) {
     for (size_t i = 0; i < values.size(); ++i) {
         const int at = static_cast<int>(i + 1);
         const Json& v = values[i];
-        if (v.is_null())
-            st.bind(at);
-        else if (v.is_string())
-            st.bind(at, v.get<std::string>());
-        else if (v.is_number_integer())
-            st.bind(at, v.get<int64_t>());
-        else
-            st.bind(at, v.get<double>());
+        if (v.is_null()) st.bind(at);
+        else if (v.is_string()) st.bind(at, v.get<std::string>());
+        else if (v.is_number_integer()) st.bind(at, v.get<int64_t>());
+        else st.bind(at, v.get<double>());
     }
 }
 }  // namespace
@@ -184,7 +180,8 @@ void EditFixture::sign_in(const test_support::DevcloudProcess& cloud) {
     (void)kPrivateTokenStore;
     settings::set(*states.app->pool, "server_base_url", cloud.base_url());
     const Json r = cloud.post_control(
-        "/__dev/users", {{"email", "ann@example.com"}, {"password", "pw-123456"}, {"credits", 100000}, {"tokens", true}});
+        "/__dev/users",
+        {{"email", "ann@example.com"}, {"password", "pw-123456"}, {"credits", 100000}, {"tokens", true}});
     secure::save_tokens({r["tokens"]["access_token"], r["tokens"]["refresh_token"]});
 }
 

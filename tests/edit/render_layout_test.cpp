@@ -141,19 +141,71 @@ const std::string kBox = R"({"w":0.4,"h":0.3,"strength":0.1})";
 INSTANTIATE_TEST_SUITE_P(
     Timelines, RenderLayout,
     testing::Values(
-        Timeline{"BackToBack", [] { return std::vector{clip("a.mp4", 0, 0), clip("b.mp4", 0, 2), with(clip("a.mp4", 0, 4), [](EditClip& c) { c.in_s = 0.5; })}; }, {}},
-        Timeline{"GapsOffTheFrameGrid", [] { return std::vector{clip("a.mp4", 0, 0.345), clip("b.mp4", 0, 2.5), clip("a.mp4", 0, 5.017)}; }, {}},
-        Timeline{"StartsOnWholeSecondsAndThirds", [] { return std::vector{clip("b.mp4", 0, 1), clip("a.mp4", 0, 3.0 + 1.0 / 3)}; }, {}},
-        Timeline{"AFade", [] { return std::vector{clip("a.mp4", 0, 0), with(clip("b.mp4", 0, 2), [](EditClip& c) { c.transition = "dissolve"; })}; }, {}},
-        Timeline{"UpperTrackTakesOver", [] { return std::vector{clip("a.mp4", 0, 0), with(clip("b.mp4", 1, 1.2), [](EditClip& c) { c.muted = 1; })}; }, {}},
-        Timeline{"OverlappingSounds", [] { return std::vector{clip("a.mp4", 0, 0), clip("b.mp4", 1, 1.2)}; }, {}},
-        Timeline{"UpperTrackInsideTheLower", [] { return std::vector{clip("a.mp4", 0, 0, 3), clip("b.mp4", 1, 1, 1)}; }, {}},
-        Timeline{"AMosaic", [] { return std::vector{clip("a.mp4", 0, 0), clip("b.mp4", 0, 2), drawn("mosaic", kBox, 1, 2)}; }, {}},
-        Timeline{"SubtitlesAndText", [] { return std::vector{clip("a.mp4", 0, 0.5), drawn("subtitle", "字幕 Subtitle", 0, 2), drawn("text", R"({"content":"文字"})", 1, 1.5)}; }, {}},
-        Timeline{"AMutedTrack", [] { return std::vector{clip("a.mp4", 0, 0), clip("b.mp4", 3, 2)}; }, {{3, "video", 0, 1}}},
-        Timeline{"AudioOnlyClipUnderPictures", [] { return std::vector{clip("quiet.mp4", 0, 0), clip("tone.m4a", 2, 0.5, 3)}; }, {}},
+        Timeline{"BackToBack",
+                 [] {
+                     return std::vector{clip("a.mp4", 0, 0), clip("b.mp4", 0, 2),
+                                        with(clip("a.mp4", 0, 4), [](EditClip& c) { c.in_s = 0.5; })};
+                 },
+                 {}},
+        Timeline{"GapsOffTheFrameGrid",
+                 [] {
+                     return std::vector{clip("a.mp4", 0, 0.345), clip("b.mp4", 0, 2.5), clip("a.mp4", 0, 5.017)};
+                 },
+                 {}},
+        Timeline{"StartsOnWholeSecondsAndThirds",
+                 [] {
+                     return std::vector{clip("b.mp4", 0, 1), clip("a.mp4", 0, 3.0 + 1.0 / 3)};
+                 },
+                 {}},
+        Timeline{"AFade",
+                 [] {
+                     return std::vector{clip("a.mp4", 0, 0),
+                                        with(clip("b.mp4", 0, 2), [](EditClip& c) { c.transition = "dissolve"; })};
+                 },
+                 {}},
+        Timeline{
+            "UpperTrackTakesOver",
+            [] {
+                return std::vector{clip("a.mp4", 0, 0), with(clip("b.mp4", 1, 1.2), [](EditClip& c) { c.muted = 1; })};
+            },
+            {}},
+        Timeline{"OverlappingSounds",
+                 [] {
+                     return std::vector{clip("a.mp4", 0, 0), clip("b.mp4", 1, 1.2)};
+                 },
+                 {}},
+        Timeline{"UpperTrackInsideTheLower",
+                 [] {
+                     return std::vector{clip("a.mp4", 0, 0, 3), clip("b.mp4", 1, 1, 1)};
+                 },
+                 {}},
+        Timeline{"AMosaic",
+                 [] {
+                     return std::vector{clip("a.mp4", 0, 0), clip("b.mp4", 0, 2), drawn("mosaic", kBox, 1, 2)};
+                 },
+                 {}},
+        Timeline{"SubtitlesAndText",
+                 [] {
+                     return std::vector{clip("a.mp4", 0, 0.5), drawn("subtitle", "字幕 Subtitle", 0, 2),
+                                        drawn("text", R"({"content":"文字"})", 1, 1.5)};
+                 },
+                 {}},
+        Timeline{"AMutedTrack",
+                 [] {
+                     return std::vector{clip("a.mp4", 0, 0), clip("b.mp4", 3, 2)};
+                 },
+                 {{3, "video", 0, 1}}},
+        Timeline{"AudioOnlyClipUnderPictures",
+                 [] {
+                     return std::vector{clip("quiet.mp4", 0, 0), clip("tone.m4a", 2, 0.5, 3)};
+                 },
+                 {}},
         Timeline{"OnlySound", [] { return std::vector{clip("tone.m4a", 2, 0.25, 3)}; }, {}},
-        Timeline{"ClipLongerThanItsMedia", [] { return std::vector{clip("a.mp4", 0, 0, 3), clip("b.mp4", 0, 3)}; }, {}}),
+        Timeline{"ClipLongerThanItsMedia",
+                 [] {
+                     return std::vector{clip("a.mp4", 0, 0, 3), clip("b.mp4", 0, 3)};
+                 },
+                 {}}),
     [](const testing::TestParamInfo<Timeline>& info) { return info.param.name; });
 
 TEST(PictureRuns, FramesGoToTheLastVisibleClipOrToBlack) {
@@ -167,9 +219,15 @@ TEST(PictureRuns, FramesGoToTheLastVisibleClipOrToBlack) {
     const std::vector<Case> cases = {
         {"nothing shown", {}, 3, {{std::nullopt, 0, 2}}},
         // Frame k is at k/30 s; both ends of a window are included.
-        {"one clip with black around it", {{0, 0.09, 0.21}}, 9, {{std::nullopt, 0, 2}, {0, 3, 6}, {std::nullopt, 7, 8}}},
+        {"one clip with black around it",
+         {{0, 0.09, 0.21}},
+         9,
+         {{std::nullopt, 0, 2}, {0, 3, 6}, {std::nullopt, 7, 8}}},
         {"the later clip wins where both show", {{0, 0, 1.5}, {1, 0.99, 2}}, 60, {{0, 0, 29}, {1, 30, 59}}},
-        {"an earlier clip resumes after a later one", {{0, 0, 2}, {1, 0.49, 1.01}}, 60, {{0, 0, 14}, {1, 15, 30}, {0, 31, 59}}},
+        {"an earlier clip resumes after a later one",
+         {{0, 0, 2}, {1, 0.49, 1.01}},
+         60,
+         {{0, 0, 14}, {1, 15, 30}, {0, 31, 59}}},
         {"a start between frames shows from the next one", {{0, 0.345, 1}}, 12, {{std::nullopt, 0, 10}, {0, 11, 11}}},
     };
     for (const auto& c : cases) {

@@ -40,9 +40,9 @@ struct Plan {
     // stacked layout's; the joined one is held to the same frames by the render tests.
     Plan(const std::vector<EditClip>& clips, const std::string& aspect = "9:16",
          const std::vector<edit::EditTrack>& tracks = {}, const std::set<std::string>& silent_files = {})
-        : plan(edit::plan_render(clips, tracks, aspect, 720, store, "/out/x.mp4",
-                                 [&](const EditClip& c) { return silent_files.count(c.file_path) > 0; },
-                                 edit::PictureLayout::Stacked)) {}
+        : plan(edit::plan_render(
+              clips, tracks, aspect, 720, store, "/out/x.mp4",
+              [&](const EditClip& c) { return silent_files.count(c.file_path) > 0; }, edit::PictureLayout::Stacked)) {}
     const std::string& graph() const {
         for (size_t i = 0; i + 1 < plan.args.size(); ++i)
             if (plan.args[i] == "-filter_complex") return plan.args[i + 1];
@@ -104,7 +104,8 @@ TEST(RenderPlan, FilesWithoutSoundAreLeftOutOfTheMix) {
     EXPECT_NE(mixed.graph().find("[a1]amix=inputs=1:"), std::string::npos) << mixed.graph();
 
     Plan only_silent({mute_file}, "9:16", {}, {"m/silent.mp4"});
-    EXPECT_NE(std::find(only_silent.plan.args.begin(), only_silent.plan.args.end(), "-an"), only_silent.plan.args.end());
+    EXPECT_NE(std::find(only_silent.plan.args.begin(), only_silent.plan.args.end(), "-an"),
+              only_silent.plan.args.end());
     EXPECT_EQ(only_silent.graph().find("amix"), std::string::npos);
 }
 
@@ -226,7 +227,8 @@ TEST(Overlays, TextLinesAreCentredAndNumberedAcrossSubtitlesAndTexts) {
 
 TEST(Overlays, EveryFontKeyFindsAnInstalledFontWithChineseGlyphs) {
     std::vector<std::optional<std::string>> fonts = {edit::default_font()};
-    for (const char* key : {"songti", "heiti", "kaiti", "pingfang", "unknown"}) fonts.push_back(edit::text_fontfile(key));
+    for (const char* key : {"songti", "heiti", "kaiti", "pingfang", "unknown"})
+        fonts.push_back(edit::text_fontfile(key));
     for (const auto& font : fonts) {
         ASSERT_TRUE(font);
         EXPECT_TRUE(std::filesystem::is_regular_file(*font)) << *font;

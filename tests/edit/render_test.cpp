@@ -45,30 +45,77 @@ TEST_F(RenderTest, TimelinesRenderAtTheirFrameSizeAndLength) {
     };
     const Json fade = {{"transition", "dissolve"}, {"transition_dur", 0.5}};
     const std::vector<Case> cases = {
-        {"one clip", "16:9", 720, [&](EditFixture& f) { return Json::array({red(f)}); },  //
-         Json::array(), 1280, 720, 2.0, {"h264", "aac"}},
-        {"a fade into the next clip, just below the 1080 base", "9:16", 1079,
-         [&](EditFixture& f) { return Json::array({red(f), blue(f, 2, fade)}); },  //
-         Json::array(), 720, 1280, 4.0, {"h264", "aac"}},
-        {"a gap, on the 1080 base", "1:1", 1080,
-         [&](EditFixture& f) { return Json::array({red(f), blue(f, 3, Json::object())}); },  //
-         Json::array(), 1080, 1080, 5.0, {"h264", "aac"}},
-        {"only a muted track: no sound", "4:3", 720,
+        {"one clip",
+         "16:9",
+         720,
+         [&](EditFixture& f) { return Json::array({red(f)}); },  //
+         Json::array(),
+         1280,
+         720,
+         2.0,
+         {"h264", "aac"}},
+        {"a fade into the next clip, just below the 1080 base",
+         "9:16",
+         1079,
+         [&](EditFixture& f) {
+             return Json::array({red(f), blue(f, 2, fade)});
+         },  //
+         Json::array(),
+         720,
+         1280,
+         4.0,
+         {"h264", "aac"}},
+        {"a gap, on the 1080 base",
+         "1:1",
+         1080,
+         [&](EditFixture& f) {
+             return Json::array({red(f), blue(f, 3, Json::object())});
+         },  //
+         Json::array(),
+         1080,
+         1080,
+         5.0,
+         {"h264", "aac"}},
+        {"only a muted track: no sound",
+         "4:3",
+         720,
          [](EditFixture& f) { return Json::array({f.media_clip(media_samples::pattern(), 2, 0)}); },
-         Json::array({EditFixture::track(2, "video", 1)}), 720, 1280, 2.0, {"h264"}},
-        {"a picture without sound left audible: no sound", "16:9", 720,
+         Json::array({EditFixture::track(2, "video", 1)}),
+         720,
+         1280,
+         2.0,
+         {"h264"}},
+        {"a picture without sound left audible: no sound",
+         "16:9",
+         720,
          [](EditFixture& f) { return Json::array({f.media_clip(media_samples::pattern(), 0, 0)}); },  //
-         Json::array(), 1280, 720, 2.0, {"h264"}},
-        {"a silent picture before one with sound", "16:9", 720,
+         Json::array(),
+         1280,
+         720,
+         2.0,
+         {"h264"}},
+        {"a silent picture before one with sound",
+         "16:9",
+         720,
          [&](EditFixture& f) {
              return Json::array({f.media_clip(media_samples::pattern(), 0, 0), blue(f, 2, Json::object())});
          },
-         Json::array(), 1280, 720, 4.0, {"h264", "aac"}},
-        {"only sound: a black picture", "1:1", 720,
+         Json::array(),
+         1280,
+         720,
+         4.0,
+         {"h264", "aac"}},
+        {"only sound: a black picture",
+         "1:1",
+         720,
          [](EditFixture& f) {
              return Json::array({f.media_clip(media_samples::tone(1000), 1, 0.5, {{"kind", "audio"}})});
          },
-         Json::array(), 720, 720, 3.5, {"h264", "aac"}},
+         Json::array(),
+         720,
+         720,
+         3.5,
+         {"h264", "aac"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,7 +373,8 @@ TEST_F(SlowRenderTest, AFailedRenderLeavesTheEarlierFileAndNoPartOfItsOwn) {
 }
 
 TEST_F(SlowRenderTest, AKilledVelmoraTakesItsRenderAlong) {
-    ChildProcess velmora({VELMORA_BIN, "invoke", "edit_export", args.dump()}, {"VELMORA_DATA_DIR=" + dir.path().string()});
+    ChildProcess velmora({VELMORA_BIN, "invoke", "edit_export", args.dump()},
+                         {"VELMORA_DATA_DIR=" + dir.path().string()});
     const bool running = wait_until([&] { return !renders_in(scratch.path()).empty(); }, 60);
     velmora.kill(SIGKILL);
     velmora.wait();

@@ -11,7 +11,8 @@ protected:
     std::string generated_shot(const std::string& episode, const std::string& dialogue) {
         const std::string shot = ok("shot_create", {{"episodeId", episode}})["id"];
         ok("shot_update",
-           {{"id", shot}, {"patch", {{"action_prompt", "a lantern sways"}, {"dialogue", dialogue}, {"duration_s", 2}}}});
+           {{"id", shot},
+            {"patch", {{"action_prompt", "a lantern sways"}, {"dialogue", dialogue}, {"duration_s", 2}}}});
         ok("shot_generate", {{"shotId", shot}});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (ok("take_list", {{"shotId", shot}}).empty() && std::chrono::steady_clock::now() < deadline)

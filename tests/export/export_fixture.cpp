@@ -85,8 +85,8 @@ std::string episode(db::Pool& pool, const std::string& project_id, int64_t no) {
     return id;
 }
 
-std::string shot(db::Pool& pool, const std::string& episode_id, int64_t scene_no, int64_t shot_no,
-                 int64_t duration_s, const std::optional<std::string>& dialogue) {
+std::string shot(db::Pool& pool, const std::string& episode_id, int64_t scene_no, int64_t shot_no, int64_t duration_s,
+                 const std::optional<std::string>& dialogue) {
     const std::string id = db::new_id();
     char order_key[16];
     std::snprintf(order_key, sizeof order_key, "%06lld", static_cast<long long>(shot_no));
@@ -148,9 +148,9 @@ std::map<std::string, std::string> tree(const fs::path& dir) {
 
 void make_video(const fs::path& path) {
     fs::create_directories(path.parent_path());
-    const auto r = test_support::run_command({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                              "testsrc=duration=1:size=64x64:rate=10", "-pix_fmt", "yuv420p",
-                                              path.string()});
+    const auto r =
+        test_support::run_command({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                   "testsrc=duration=1:size=64x64:rate=10", "-pix_fmt", "yuv420p", path.string()});
     if (r.exit_code != 0) throw std::runtime_error("ffmpeg failed: " + r.output);
 }
 }  // namespace files

@@ -47,7 +47,9 @@ TEST_F(FcpxmlExport, ShotsSharingNumbersShareOneFile) {
 
     EXPECT_EQ(run()["exported"], 2);
     const std::string doc = files::read(out / "E02.fcpxml");
-    EXPECT_NE(doc.find("<asset-clip ref=\"a1\" offset=\"5s\" duration=\"6s\" name=\"E02_S01_C01\"/>"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("<asset-clip ref=\"a1\" offset=\"5s\" duration=\"6s\" name=\"E02_S01_C01\"/>"),
+              std::string::npos)
+        << doc;
     EXPECT_NE(doc.find("duration=\"11s\" tcStart"), std::string::npos);
     EXPECT_EQ(files::read(out / "E02_S01_C01.mp4"), "second");
 }

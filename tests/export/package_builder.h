@@ -11,7 +11,7 @@ namespace pkg {
 struct Entry {
     std::string name;
     std::string data;
-    int32_t method = 0;                  // libzip's ZIP_CM_* (0: stored)
+    int32_t method = 0;                 // libzip's ZIP_CM_* (0: stored)
     std::optional<uint32_t> unix_mode;  // e.g. 0120777 marks a symbolic link
 };
 void write_zip(const fs::path& path, const std::vector<Entry>& entries);

@@ -46,7 +46,8 @@ TEST_F(PackageExport, UnknownProjectWritesNothing) {
 
 TEST_F(PackageExport, DestinationInAMissingDirectoryFailsWithoutWriting) {
     const auto package = out / "missing" / "p.vmpkg";
-    EXPECT_EQ(fails("project_export_package", {{"projectId", project}, {"destFile", package.string()}})["code"], "E_IO");
+    EXPECT_EQ(fails("project_export_package", {{"projectId", project}, {"destFile", package.string()}})["code"],
+              "E_IO");
     EXPECT_FALSE(fs::exists(package.parent_path()));
 }
 
@@ -57,7 +58,8 @@ TEST_F(PackageExport, ThumbnailsSharedMissingOrOfAssetImagesAreHandled) {
     seed::take(pool(), shot, task, project + "/takes/a.mp4", 3, "thumbs/gone.jpg");
     seed::take(pool(), shot, task, project + "/takes/a.mp4", 4, "https://cdn.example/t.jpg");
     media_file("thumbs/image.jpg", "asset image thumb");
-    seed::take(pool(), std::nullopt, seed::task(pool(), project, "image"), "https://cdn.example/i.png", 5, "thumbs/image.jpg");
+    seed::take(pool(), std::nullopt, seed::task(pool(), project, "image"), "https://cdn.example/i.png", 5,
+               "thumbs/image.jpg");
 
     const auto package = out / "p.vmpkg";
     EXPECT_EQ(run(package)["media_files"], 3);
@@ -116,7 +118,8 @@ TEST_F(PackageExport, FailedExportKeepsTheEarlierPackage) {
     fs::create_directories(media() / "thumbs/dir.jpg");
     seed::take(pool(), shot, task, project + "/takes/a.mp4", 1, "thumbs/dir.jpg");
 
-    EXPECT_EQ(fails("project_export_package", {{"projectId", project}, {"destFile", package.string()}})["code"], "E_IO");
+    EXPECT_EQ(fails("project_export_package", {{"projectId", project}, {"destFile", package.string()}})["code"],
+              "E_IO");
     EXPECT_EQ(files::read(package), before);
     EXPECT_EQ(listing(out.path()), std::vector<std::string>{"p.vmpkg"}) << "no temporary file is left beside it";
 }

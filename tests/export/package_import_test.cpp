@@ -60,26 +60,55 @@ Json refused(const char* code, const std::string& detail = "") {
 
 const BadInput kInputs[] = {
     {"entry climbing out with dot dot",
-     [](const Env& e, const fs::path& p) { e.package(p, {{"media/../escape.txt", "x"}, {"media/" + e.s.project + "/../../up.txt", "x"}}); },
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {{"media/../escape.txt", "x"}, {"media/" + e.s.project + "/../../up.txt", "x"}});
+     },
      [](const Env&) { return imported(1); }},
-    {"absolute entry", [](const Env& e, const fs::path& p) { e.package(p, {{"media//etc/evil", "x"}}); },
+    {"absolute entry",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {{"media//etc/evil", "x"}});
+     },
      [](const Env&) { return imported(1); }},
-    {"dots inside a name", [](const Env& e, const fs::path& p) { e.package(p, {{"media/" + e.s.project + "/a..b.mp4", "x"}}); },
+    {"dots inside a name",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {{"media/" + e.s.project + "/a..b.mp4", "x"}});
+     },
      [](const Env&) { return imported(1); }},
-    {"directory entries", [](const Env& e, const fs::path& p) { e.package(p, {{"media/", ""}, {"media/" + e.s.project + "/dir/", ""}}); },
+    {"directory entries",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {{"media/", ""}, {"media/" + e.s.project + "/dir/", ""}});
+     },
      [](const Env&) { return imported(1); }},
-    {"entry outside media", [](const Env& e, const fs::path& p) { e.package(p, {{"other/readme.txt", "x"}}); },
+    {"entry outside media",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {{"other/readme.txt", "x"}});
+     },
      [](const Env&) { return imported(1); }},
     {"symbolic link entry",
-     [](const Env& e, const fs::path& p) { e.package(p, {{"media/" + e.s.project + "/link", "/etc/passwd", 0, 0120777u}}); },
-     [](const Env& e) { return refused("E_PARAM", "package entry media/" + e.s.project + "/link is a symbolic link"); }},
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {{"media/" + e.s.project + "/link", "/etc/passwd", 0, 0120777u}});
+     },
+     [](const Env& e) {
+         return refused("E_PARAM", "package entry media/" + e.s.project + "/link is a symbolic link");
+     }},
     {"entry in another project's directory",
-     [](const Env& e, const fs::path& p) { e.package(p, {{"media/" + e.other + "/q.mp4", "overwritten"}}); },
-     [](const Env& e) { return refused("E_PARAM", "package entry media/" + e.other + "/q.mp4 lies outside the project's media"); }},
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {{"media/" + e.other + "/q.mp4", "overwritten"}});
+     },
+     [](const Env& e) {
+         return refused("E_PARAM", "package entry media/" + e.other + "/q.mp4 lies outside the project's media");
+     }},
     {"another project's thumbnail",
-     [](const Env& e, const fs::path& p) { e.package(p, {{"media/thumbs/q.jpg", "overwritten"}}); },
-     [](const Env&) { return refused("E_PARAM", "package entry media/thumbs/q.jpg would replace a file of another project"); }},
-    {"bzip2 entry", [](const Env& e, const fs::path& p) { e.package(p, {{"media/" + e.s.project + "/b.txt", "bz", ZIP_CM_BZIP2}}); },
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {{"media/thumbs/q.jpg", "overwritten"}});
+     },
+     [](const Env&) {
+         return refused("E_PARAM", "package entry media/thumbs/q.jpg would replace a file of another project");
+     }},
+    {"bzip2 entry",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {{"media/" + e.s.project + "/b.txt", "bz", ZIP_CM_BZIP2}});
+     },
      [](const Env&) { return refused("E_IO"); }},
     {"xz entry",
      [](const Env& e, const fs::path& p) {
@@ -93,11 +122,17 @@ const BadInput kInputs[] = {
          fs::resize_file(p, fs::file_size(p) - 30);
      },
      [](const Env&) { return refused("E_IO"); }},
-    {"not a zip at all", [](const Env&, const fs::path& p) { files::write(p, "just text"); }, [](const Env&) { return refused("E_IO"); }},
-    {"zip without data.json", [](const Env& e, const fs::path& p) { pkg::write_zip(p, {{e.take_entry(), "x"}}); },
+    {"not a zip at all", [](const Env&, const fs::path& p) { files::write(p, "just text"); },
+     [](const Env&) { return refused("E_IO"); }},
+    {"zip without data.json",
+     [](const Env& e, const fs::path& p) {
+         pkg::write_zip(p, {{e.take_entry(), "x"}});
+     },
      [](const Env&) { return refused("E_PARAM", "not a vmpkg file"); }},
     {"data.json compressed with bzip2",
-     [](const Env& e, const fs::path& p) { pkg::write_zip(p, {{"data.json", e.manifest(), ZIP_CM_BZIP2}}); },
+     [](const Env& e, const fs::path& p) {
+         pkg::write_zip(p, {{"data.json", e.manifest(), ZIP_CM_BZIP2}});
+     },
      [](const Env&) { return refused("E_PARAM", "not a vmpkg file"); }},
     {"manifest with repeated keys",
      [](const Env& e, const fs::path& p) {
@@ -113,30 +148,43 @@ const BadInput kInputs[] = {
          e.package(p, {}, text);
      },
      [](const Env&) { return kBadPackageData; }},
-    {"wrong version", [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest([](Json& d) { d["format"] = 7; })); },
+    {"wrong version",
+     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest([](Json& d) { d["format"] = 7; })); },
      [](const Env&) { return refused("E_PKG_VERSION", "unsupported format 7"); }},
     {"asset id of another project",
      [](const Env& e, const fs::path& p) {
          e.package(p, {}, e.manifest([&](Json& d) {
-             d["assets"] = {{{"id", e.other_asset}, {"project_id", e.s.project}, {"kind", "prop"}, {"name", "Mine"},
-                             {"head_version", 1}, {"created_at", 1}, {"updated_at", 1}}};
+             d["assets"] = {{{"id", e.other_asset},
+                             {"project_id", e.s.project},
+                             {"kind", "prop"},
+                             {"name", "Mine"},
+                             {"head_version", 1},
+                             {"created_at", 1},
+                             {"updated_at", 1}}};
          }));
      },
      [](const Env& e) { return refused("E_PARAM", "asset " + e.other_asset + " belongs to another project"); }},
     {"take id of another project",
-     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest([&](Json& d) { d["takes"][0]["id"] = e.other_take; })); },
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([&](Json& d) { d["takes"][0]["id"] = e.other_take; }));
+     },
      [](const Env& e) { return refused("E_PARAM", "take " + e.other_take + " belongs to another project"); }},
     {"episode put under another project",
-     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest([&](Json& d) { d["episodes"][0]["project_id"] = e.other; })); },
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([&](Json& d) { d["episodes"][0]["project_id"] = e.other; }));
+     },
      [](const Env& e) { return refused("E_PARAM", "episode " + e.s.episode + " belongs to another project"); }},
     {"shot put under another project's episode",
-     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest([&](Json& d) { d["shots"][0]["episode_id"] = e.other_episode; })); },
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([&](Json& d) { d["shots"][0]["episode_id"] = e.other_episode; }));
+     },
      [](const Env& e) { return refused("E_PARAM", "episode " + e.other_episode + " belongs to another project"); }},
     {"project id naming a path",
-     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest([&](Json& d) { d["project"]["id"] = e.other + "/inside"; })); },
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([&](Json& d) { d["project"]["id"] = e.other + "/inside"; }));
+     },
      [](const Env& e) { return refused("E_PARAM", "package project id is not a plain name: " + e.other + "/inside"); }},
-    {"link standing at the entry's own name",
-     [](const Env& e, const fs::path& p) { e.package(p); },
+    {"link standing at the entry's own name", [](const Env& e, const fs::path& p) { e.package(p); },
      [](const Env&) { return imported(1); },
      [](const Env& e) {
          files::write(e.data / "victim.txt", "victim");
@@ -144,33 +192,50 @@ const BadInput kInputs[] = {
          fs::create_symlink(e.data / "victim.txt", e.data / "media" / e.s.take_path());
      }},
     {"task asking for another project's shot",
-     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest_with_request({{"shot_id", e.other_shot}})); },
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest_with_request({{"shot_id", e.other_shot}}));
+     },
      [](const Env& e) { return refused("E_PARAM", "shot " + e.other_shot + " belongs to another project"); }},
     {"task asking for another project's asset",
-     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest_with_request({{"asset_id", e.other_asset}})); },
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest_with_request({{"asset_id", e.other_asset}}));
+     },
      [](const Env& e) { return refused("E_PARAM", "asset " + e.other_asset + " belongs to another project"); }},
     {"task asking for another project",
-     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest_with_request({{"project_id", e.other}})); },
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest_with_request({{"project_id", e.other}}));
+     },
      [](const Env& e) { return refused("E_PARAM", "task " + e.s.task + " names another project"); }},
     {"take file path that is absolute",
-     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest([](Json& d) { d["takes"][0]["file_path"] = "/etc/passwd"; })); },
-     [](const Env& e) { return refused("E_PARAM", "take " + e.s.take + " has a file_path outside the media directory: /etc/passwd"); }},
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([](Json& d) { d["takes"][0]["file_path"] = "/etc/passwd"; }));
+     },
+     [](const Env& e) {
+         return refused("E_PARAM", "take " + e.s.take + " has a file_path outside the media directory: /etc/passwd");
+     }},
     {"take file path climbing out",
      [](const Env& e, const fs::path& p) {
          e.package(p, {}, e.manifest([&](Json& d) { d["takes"][0]["file_path"] = e.s.project + "/../../velmora.db"; }));
      },
      [](const Env& e) {
-         return refused("E_PARAM", "take " + e.s.take + " has a file_path outside the media directory: " + e.s.project + "/../../velmora.db");
+         return refused("E_PARAM", "take " + e.s.take + " has a file_path outside the media directory: " + e.s.project +
+                                       "/../../velmora.db");
      }},
     {"take thumbnail path that is absolute",
-     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest([](Json& d) { d["takes"][0]["thumb_path"] = "/tmp/t.jpg"; })); },
-     [](const Env& e) { return refused("E_PARAM", "take " + e.s.take + " has a thumb_path outside the media directory: /tmp/t.jpg"); }},
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([](Json& d) { d["takes"][0]["thumb_path"] = "/tmp/t.jpg"; }));
+     },
+     [](const Env& e) {
+         return refused("E_PARAM", "take " + e.s.take + " has a thumb_path outside the media directory: /tmp/t.jpg");
+     }},
     {"media entry named twice",
      [](const Env& e, const fs::path& p) {
          e.package(p, {{"media/" + e.s.project + "/a.txt", "first"}, {"media/" + e.s.project + "/b.txt", "second"}});
          patch_bytes(p, e.s.project + "/b.txt", e.s.project + "/a.txt");  // libzip itself never writes a name twice
      },
-     [](const Env& e) { return refused("E_PARAM", "package entry media/" + e.s.project + "/a.txt appears more than once"); }},
+     [](const Env& e) {
+         return refused("E_PARAM", "package entry media/" + e.s.project + "/a.txt appears more than once");
+     }},
     {"data.json named twice",
      [](const Env& e, const fs::path& p) {
          e.package(p, {{"data.jsoN", e.manifest([](Json& d) { d["project"]["title"] = "Second"; })}});
@@ -184,8 +249,7 @@ const BadInput kInputs[] = {
          pkg::set_recorded_size(p, name, 1000);
      },
      [](const Env&) { return refused("E_IO"); }},
-    {"project directory is a link out of the media directory",
-     [](const Env& e, const fs::path& p) { e.package(p); },
+    {"project directory is a link out of the media directory", [](const Env& e, const fs::path& p) { e.package(p); },
      [](const Env&) { return refused("E_IO"); },
      [](const Env& e) {
          fs::create_directories(e.data / "outside");
@@ -212,7 +276,8 @@ TEST_P(PackageImportBadInput, IsRefusedOrSkippedAndNothingOfItIsWritten) {
     env.other_take =
         seed::take(pool(), env.other_shot, seed::task(pool(), env.other), env.other + "/q.mp4", 1, "thumbs/q.jpg");
     env.other_asset = db::new_id();
-    seed::exec(pool(), "INSERT INTO asset (id,project_id,kind,name,created_at,updated_at) VALUES (?,?,'prop','Cup',1,1)",
+    seed::exec(pool(),
+               "INSERT INTO asset (id,project_id,kind,name,created_at,updated_at) VALUES (?,?,'prop','Cup',1,1)",
                {env.other_asset, env.other});
     media_file(env.other + "/q.mp4", "other take");
     media_file("thumbs/q.jpg", "other thumb");
@@ -257,7 +322,8 @@ TEST_F(ExportFixture, TakeWhoseTaskIsNowhereRollsBackEveryRow) {
     doc["takes"][0]["task_id"] = "missing";
     pkg::write_package(package, doc.dump(), {{"media/" + s.take_path(), "bytes"}});
     EXPECT_EQ(fails("project_import_package", {{"srcFile", package.string()}})["code"], "E_DB");
-    for (const char* table : {"project", "episode", "shot", "gen_task", "take"}) EXPECT_EQ(seed::count(pool(), table), 0) << table;
+    for (const char* table : {"project", "episode", "shot", "gen_task", "take"})
+        EXPECT_EQ(seed::count(pool(), table), 0) << table;
     EXPECT_EQ(files::read(media() / s.take_path()), "bytes") << "media files are written before the rows";
 }
 
@@ -288,8 +354,8 @@ TEST_F(ExportFixture, TasksStillActiveArriveCanceled) {
     const Json task = doc["gen_tasks"][0];
     doc["gen_tasks"] = Json::array();
     const std::vector<std::pair<std::string, std::string>> statuses = {
-        {"queued", "canceled"}, {"submitted", "canceled"}, {"polling", "canceled"},
-        {"succeeded", "succeeded"}, {"failed", "failed"}, {"canceled", "canceled"}};
+        {"queued", "canceled"},     {"submitted", "canceled"}, {"polling", "canceled"},
+        {"succeeded", "succeeded"}, {"failed", "failed"},      {"canceled", "canceled"}};
     for (const auto& [before, after] : statuses) {
         Json t = task;
         t["id"] = db::new_id();
@@ -303,8 +369,9 @@ TEST_F(ExportFixture, TasksStillActiveArriveCanceled) {
 
     ok("project_import_package", {{"srcFile", package.string()}});
     for (size_t i = 0; i < statuses.size(); ++i)
-        EXPECT_EQ(seed::rows(pool(), "SELECT status FROM gen_task WHERE id=?", {doc["gen_tasks"][i]["id"]})[0]["status"],
-                  statuses[i].second)
+        EXPECT_EQ(
+            seed::rows(pool(), "SELECT status FROM gen_task WHERE id=?", {doc["gen_tasks"][i]["id"]})[0]["status"],
+            statuses[i].second)
             << statuses[i].first;
     EXPECT_EQ(ok("task_stats")["active"], 0);
 }

@@ -32,46 +32,88 @@ std::string nested(int levels) {
     return v;
 }
 
-
 const ManifestCase kCases[] = {
     {"valid", [](const auto& s) { return s.manifest().dump(); }, nullptr},
     {"without takes", [](const auto& s) { return edited(s, [](Json& d) { d.erase("takes"); }); }, kBadPackageData},
     {"takes empty", [](const auto& s) { return edited(s, [](Json& d) { d["takes"] = Json::array(); }); }, nullptr},
-    {"unknown key in a shot", [](const auto& s) { return edited(s, [](Json& d) { d["shots"][0]["tags"] = {1, {{"x", 2}}}; }); }, nullptr},
-    {"episode without script", [](const auto& s) { return edited(s, [](Json& d) { d["episodes"][0].erase("script"); }); }, nullptr},
-    {"episode status null", [](const auto& s) { return edited(s, [](Json& d) { d["episodes"][0]["status"] = nullptr; }); }, kBadPackageData},
-    {"episode status missing", [](const auto& s) { return edited(s, [](Json& d) { d["episodes"][0].erase("status"); }); }, kBadPackageData},
-    {"shot duration 10.0", [](const auto& s) { return edited(s, [](Json& d) { d["shots"][0]["duration_s"] = 10.0; }); }, kBadPackageData},
-    {"shot duration as text", [](const auto& s) { return edited(s, [](Json& d) { d["shots"][0]["duration_s"] = "10"; }); }, kBadPackageData},
-    {"shot duration with exponent", [](const auto& s) { return replaced(s, "\"duration_s\":10", "\"duration_s\":1e1"); }, kBadPackageData},
-    {"take duration 10", [](const auto& s) { return edited(s, [](Json& d) { d["takes"][0]["duration_s"] = 10; }); }, nullptr},
-    {"archived true", [](const auto& s) { return edited(s, [](Json& d) { d["project"]["archived"] = true; }); }, kBadPackageData},
+    {"unknown key in a shot",
+     [](const auto& s) { return edited(s, [](Json& d) {
+                             d["shots"][0]["tags"] = {1, {{"x", 2}}};
+                         }); }, nullptr},
+    {"episode without script",
+     [](const auto& s) { return edited(s, [](Json& d) { d["episodes"][0].erase("script"); }); }, nullptr},
+    {"episode status null",
+     [](const auto& s) { return edited(s, [](Json& d) { d["episodes"][0]["status"] = nullptr; }); }, kBadPackageData},
+    {"episode status missing",
+     [](const auto& s) { return edited(s, [](Json& d) { d["episodes"][0].erase("status"); }); }, kBadPackageData},
+    {"shot duration 10.0", [](const auto& s) { return edited(s, [](Json& d) { d["shots"][0]["duration_s"] = 10.0; }); },
+     kBadPackageData},
+    {"shot duration as text",
+     [](const auto& s) { return edited(s, [](Json& d) { d["shots"][0]["duration_s"] = "10"; }); }, kBadPackageData},
+    {"shot duration with exponent",
+     [](const auto& s) { return replaced(s, "\"duration_s\":10", "\"duration_s\":1e1"); }, kBadPackageData},
+    {"take duration 10", [](const auto& s) { return edited(s, [](Json& d) { d["takes"][0]["duration_s"] = 10; }); },
+     nullptr},
+    {"archived true", [](const auto& s) { return edited(s, [](Json& d) { d["project"]["archived"] = true; }); },
+     kBadPackageData},
     {"archived 1", [](const auto& s) { return edited(s, [](Json& d) { d["project"]["archived"] = 1; }); }, nullptr},
-    {"integer past 64 bits", [](const auto& s) { return replaced(s, "\"exported_at\":5", "\"exported_at\":9223372036854775808"); }, kBadPackageData},
-    {"largest integer", [](const auto& s) { return replaced(s, "\"exported_at\":5", "\"exported_at\":9223372036854775807"); }, nullptr},
-    {"format 2", [](const auto& s) { return edited(s, [](Json& d) { d["format"] = 2; }); },
+    {"integer past 64 bits",
+     [](const auto& s) { return replaced(s, "\"exported_at\":5", "\"exported_at\":9223372036854775808"); },
+     kBadPackageData},
+    {"largest integer",
+     [](const auto& s) { return replaced(s, "\"exported_at\":5", "\"exported_at\":9223372036854775807"); }, nullptr},
+    {"format 2",
+     [](const auto& s) { return edited(s, [](Json& d) { d["format"] = 2; }); },
      {{"code", "E_PKG_VERSION"}, {"detail", "unsupported format 2"}}},
     {"format as text", [](const auto& s) { return edited(s, [](Json& d) { d["format"] = "1"; }); }, kBadPackageData},
-    {"format 2 with other records", [](const auto& s) { return edited(s, [](Json& d) { d["format"] = 2; d["shots"] = {{{"id", 1}}}; }); }, kBadPackageData},
-    {"two id keys in a record", [](const auto& s) { return replaced(s, "\"id\":\"" + s.shot + "\"", "\"id\":\"" + s.shot + "\",\"id\":\"" + s.shot + "\""); }, kBadPackageData},
-    {"two format keys", [](const auto& s) { return replaced(s, "\"format\":1", "\"format\":1,\"format\":1"); }, kBadPackageData},
-    {"repeated unknown key", [](const auto& s) { return replaced(s, "\"format\":1", "\"format\":1,\"note\":1,\"note\":{\"a\":1,\"a\":2}"); }, nullptr},
-    {"records as arrays", [](const auto& s) { return edited(s, [](Json& d) {
-         Json shot = Json::array();
-         for (const char* k : {"id", "episode_id", "scene_no", "shot_no", "order_key", "duration_s", "action_prompt", "dialogue", "gen_mode", "selected_take_id"})
-             shot.push_back(d["shots"][0][k]);
-         d["shots"][0] = shot;
-     }); }, nullptr},
-    {"record array one short", [](const auto& s) { return edited(s, [&s](Json& d) { d["shot_assets"] = {{s.shot, "a", 1}}; }); }, kBadPackageData},
-    {"package as array", [](const auto& s) {
+    {"format 2 with other records",
+     [](const auto& s) {
+         return edited(s, [](Json& d) {
+             d["format"] = 2;
+             d["shots"] = {{{"id", 1}}};
+         });
+     },
+     kBadPackageData},
+    {"two id keys in a record",
+     [](const auto& s) {
+         return replaced(s, "\"id\":\"" + s.shot + "\"", "\"id\":\"" + s.shot + "\",\"id\":\"" + s.shot + "\"");
+     },
+     kBadPackageData},
+    {"two format keys", [](const auto& s) { return replaced(s, "\"format\":1", "\"format\":1,\"format\":1"); },
+     kBadPackageData},
+    {"repeated unknown key",
+     [](const auto& s) { return replaced(s, "\"format\":1", "\"format\":1,\"note\":1,\"note\":{\"a\":1,\"a\":2}"); },
+     nullptr},
+    {"records as arrays",
+     [](const auto& s) {
+         return edited(s, [](Json& d) {
+             Json shot = Json::array();
+             for (const char* k : {"id", "episode_id", "scene_no", "shot_no", "order_key", "duration_s",
+                                   "action_prompt", "dialogue", "gen_mode", "selected_take_id"})
+                 shot.push_back(d["shots"][0][k]);
+             d["shots"][0] = shot;
+         });
+     },
+     nullptr},
+    {"record array one short",
+     [](const auto& s) { return edited(s, [&s](Json& d) {
+                             d["shot_assets"] = {{s.shot, "a", 1}};
+                         }); },
+     kBadPackageData},
+    {"package as array",
+     [](const auto& s) {
          const Json d = s.manifest();
          Json a = Json::array();
-         for (const char* k : {"format", "exported_at", "project", "assets", "asset_versions", "episodes", "shots", "shot_assets", "gen_tasks", "takes"})
+         for (const char* k : {"format", "exported_at", "project", "assets", "asset_versions", "episodes", "shots",
+                               "shot_assets", "gen_tasks", "takes"})
              a.push_back(d[k]);
          return a.dump();
-     }, nullptr},
-    {"127 levels", [](const auto& s) { return replaced(s, "\"format\":1", "\"format\":1,\"deep\":" + nested(126)); }, nullptr},
-    {"128 levels", [](const auto& s) { return replaced(s, "\"format\":1", "\"format\":1,\"deep\":" + nested(127)); }, kBadPackageData},
+     },
+     nullptr},
+    {"127 levels", [](const auto& s) { return replaced(s, "\"format\":1", "\"format\":1,\"deep\":" + nested(126)); },
+     nullptr},
+    {"128 levels", [](const auto& s) { return replaced(s, "\"format\":1", "\"format\":1,\"deep\":" + nested(127)); },
+     kBadPackageData},
     {"white space around", [](const auto& s) { return " \n\t" + s.manifest().dump(2) + "\r\n "; }, nullptr},
     {"trailing text", [](const auto& s) { return s.manifest().dump() + " x"; }, kBadPackageData},
     {"byte-order mark", [](const auto& s) { return "\xEF\xBB\xBF" + s.manifest().dump(); }, kBadPackageData},
@@ -95,13 +137,12 @@ TEST_P(PackageManifest, IsReadByTheStrictRules) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PackageManifest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, PackageManifest, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+});
 
 TEST_F(ExportFixture, ManifestValuesAreStoredAsRead) {
     const pkg::Sample s;

@@ -17,18 +17,21 @@ protected:
         const std::string s3 = seed::shot(pool(), e2, 2, 1, 8, "第二集");
 
         const std::string hero = db::new_id(), station = db::new_id();
-        seed::exec(pool(),
-                   "INSERT INTO asset (id,project_id,kind,name,name_en,head_version,extra,created_at,updated_at) "
-                   "VALUES (?,?,'character','Lin',NULL,2,'{\"age\":30}',7,8), (?,?,'scene','Station','Station',1,NULL,9,9)",
-                   {hero, project, station, project});
+        seed::exec(
+            pool(),
+            "INSERT INTO asset (id,project_id,kind,name,name_en,head_version,extra,created_at,updated_at) "
+            "VALUES (?,?,'character','Lin',NULL,2,'{\"age\":30}',7,8), (?,?,'scene','Station','Station',1,NULL,9,9)",
+            {hero, project, station, project});
         const std::string ref = project + "/assets/" + hero + "/gen/ref.png";
         seed::exec(pool(),
                    "INSERT INTO asset_version (asset_id,version,desc_prompt,persona_prompt,ref_images,variant,note,"
                    "created_at) VALUES (?,1,'tall',NULL,'[]',NULL,NULL,7), (?,2,'taller','brave',?,'{\"k\":1}','n',8),"
                    "(?,1,'platform',NULL,'[]',NULL,NULL,9)",
                    {hero, hero, Json::array({{{"path", ref}, {"primary", true}}}).dump(), station});
-        seed::exec(pool(), "INSERT INTO shot_asset (shot_id,asset_id,asset_version,variant_key) VALUES (?,?,2,'coat'),(?,?,1,NULL)",
-                   {s1, hero, s1, station});
+        seed::exec(
+            pool(),
+            "INSERT INTO shot_asset (shot_id,asset_id,asset_version,variant_key) VALUES (?,?,2,'coat'),(?,?,1,NULL)",
+            {s1, hero, s1, station});
 
         const std::string video = seed::task(pool(), project), image = seed::task(pool(), project, "image");
         const std::string dir1 = project + "/episodes/" + e1 + "/shots/" + s1 + "/takes/";
@@ -73,13 +76,16 @@ protected:
                                     "WHERE a.project_id=? ORDER BY v.asset_id, v.version",
                                     project_id)},
             {"episode", table(pool, "SELECT * FROM episode WHERE project_id=? ORDER BY id", project_id)},
-            {"shot", table(pool, "SELECT s.* FROM shot s JOIN episode e ON e.id=s.episode_id WHERE e.project_id=? ORDER BY s.id",
-                           project_id)},
+            {"shot",
+             table(pool,
+                   "SELECT s.* FROM shot s JOIN episode e ON e.id=s.episode_id WHERE e.project_id=? ORDER BY s.id",
+                   project_id)},
             {"shot_asset", table(pool,
                                  "SELECT sa.* FROM shot_asset sa JOIN shot s ON s.id=sa.shot_id JOIN episode e "
                                  "ON e.id=s.episode_id WHERE e.project_id=? ORDER BY sa.shot_id, sa.asset_id",
                                  project_id)},
-            {"gen_task", table(pool, "SELECT * FROM gen_task WHERE request LIKE '%' || ? || '%' ORDER BY id", project_id)},
+            {"gen_task",
+             table(pool, "SELECT * FROM gen_task WHERE request LIKE '%' || ? || '%' ORDER BY id", project_id)},
             {"take", table(pool,
                            "SELECT t.* FROM take t JOIN gen_task g ON g.id=t.task_id "
                            "WHERE g.request LIKE '%' || ? || '%' ORDER BY t.id",
@@ -134,9 +140,9 @@ TEST_F(PackageRoundTrip, FreshDataDirectoryGetsEveryRowAndFile) {
 
     // The selected take plays where its row says it is.
     const Json take = seed::rows(there.pool(), "SELECT file_path FROM take WHERE file_path LIKE '%real.mp4'")[0];
-    const auto probe = test_support::run_command(
-        {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
-         (there.media() / take["file_path"].get<std::string>()).string()});
+    const auto probe =
+        test_support::run_command({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                   (there.media() / take["file_path"].get<std::string>()).string()});
     EXPECT_EQ(probe.exit_code, 0) << probe.output;
     EXPECT_NEAR(std::stod(probe.output), 1.0, 0.05);
 }
@@ -145,7 +151,8 @@ TEST_F(PackageRoundTrip, ImportMergesIntoTheSameProjectAndKeepsLocalRows) {
     const auto package = out / "night.vmpkg";
     ok("project_export_package", {{"projectId", project}, {"destFile", package.string()}});
 
-    const std::string episode = seed::rows(pool(), "SELECT id FROM episode WHERE project_id=? AND no=1", {project})[0]["id"];
+    const std::string episode =
+        seed::rows(pool(), "SELECT id FROM episode WHERE project_id=? AND no=1", {project})[0]["id"];
     const std::string added = seed::shot(pool(), episode, 3, 9);
     seed::exec(pool(), "UPDATE project SET title='Renamed', updated_at=1 WHERE id=?", {project});
     seed::exec(pool(), "UPDATE shot SET dialogue='changed' WHERE episode_id=? AND shot_no=1", {episode});
@@ -155,8 +162,9 @@ TEST_F(PackageRoundTrip, ImportMergesIntoTheSameProjectAndKeepsLocalRows) {
     const Json row = seed::rows(pool(), "SELECT title, updated_at FROM project WHERE id=?", {project})[0];
     EXPECT_EQ(row["title"], "Night Train");
     EXPECT_GT(row["updated_at"].get<int64_t>(), 2000);
-    EXPECT_EQ(seed::rows(pool(), "SELECT dialogue FROM shot WHERE episode_id=? AND shot_no=1", {episode})[0]["dialogue"],
-              "Who goes there?");
+    EXPECT_EQ(
+        seed::rows(pool(), "SELECT dialogue FROM shot WHERE episode_id=? AND shot_no=1", {episode})[0]["dialogue"],
+        "Who goes there?");
     EXPECT_EQ(seed::rows(pool(), "SELECT COUNT(*) AS n FROM shot WHERE id=?", {added})[0]["n"], 1);
     EXPECT_EQ(seed::count(pool(), "project"), 2);
 }
@@ -175,7 +183,8 @@ TEST_F(PackageRoundTrip, ArchiveHoldsTheManifestFirstAndFixedEntrySettings) {
         EXPECT_EQ(e.external_attributes, 0100644u << 16);
         const bool media = e.name.ends_with(".mp4") || e.name.ends_with(".png") || e.name.ends_with(".jpg");
         EXPECT_EQ(e.method, media ? 0 : 8) << "media already compressed is stored, the rest deflated";
-        EXPECT_TRUE(e.name == "data.json" || e.name.starts_with("media/" + project + "/") || e.name.starts_with("media/thumbs/"));
+        EXPECT_TRUE(e.name == "data.json" || e.name.starts_with("media/" + project + "/") ||
+                    e.name.starts_with("media/thumbs/"));
     }
 }
 
@@ -189,12 +198,13 @@ TEST_F(PackageRoundTrip, ManifestIsCompactWithEveryKeyInTableOrder) {
     EXPECT_EQ(text, doc.dump()) << "no white space between tokens, none at the end";
     std::vector<std::string> keys;
     for (const auto& [k, v] : doc.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"format", "exported_at", "project", "assets", "asset_versions", "episodes",
-                                              "shots", "shot_assets", "gen_tasks", "takes"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"format", "exported_at", "project", "assets", "asset_versions",
+                                              "episodes", "shots", "shot_assets", "gen_tasks", "takes"}));
     keys.clear();
     for (const auto& [k, v] : doc["project"].items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "title", "title_en", "genre", "logline", "aspect_ratio", "style_prompt",
-                                              "negative_prompt", "media_root", "created_at", "updated_at", "archived"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"id", "title", "title_en", "genre", "logline", "aspect_ratio", "style_prompt",
+                                        "negative_prompt", "media_root", "created_at", "updated_at", "archived"}));
     EXPECT_TRUE(doc["project"]["title_en"].is_null());
     EXPECT_NE(text.find("\"title\":\"Bare \\\"quoted\\\" / 名\""), std::string::npos) << text;
     for (const char* list : {"assets", "asset_versions", "episodes", "shots", "shot_assets", "gen_tasks", "takes"})

@@ -25,7 +25,8 @@ TEST_F(SrtExport, MatchesTheGoldenFileAndFfmpegReadsIt) {
     EXPECT_EQ(run(episode, out.path()), Json({{"srt", (out / "E03.srt").string()}, {"subtitles", 4}}));
     EXPECT_EQ(files::read(out / "E03.srt"), files::read(kGolden / "E03.srt"));
 
-    const auto read = test_support::run_command({"ffmpeg", "-v", "error", "-i", (out / "E03.srt").string(), "-f", "srt", "-"});
+    const auto read =
+        test_support::run_command({"ffmpeg", "-v", "error", "-i", (out / "E03.srt").string(), "-f", "srt", "-"});
     ASSERT_EQ(read.exit_code, 0) << read.output;
     for (const char* text : {"你好", "world", "Bye", "Long", "01:02:05,000"})
         EXPECT_NE(read.output.find(text), std::string::npos) << text << " in\n" << read.output;

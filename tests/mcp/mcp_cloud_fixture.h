@@ -21,24 +21,24 @@ namespace mcp_test {
 std::string read_file(const std::filesystem::path& path);
 
 class McpCloudTest : public ::testing::Test {
- protected:
-  McpCloudTest();
+protected:
+    McpCloudTest();
 
-  // Registers an account through the service's sign-up route; returns its access token.
-  std::string register_account(const std::string& email);
-  // (Re)starts the server with a token and extra arguments, and initializes `client`.
-  void start_mcp(const std::string& access_token, std::vector<std::string> extra_args = {});
-  // Journal entries of the service for one method and route, oldest first.
-  std::vector<nlohmann::json> requests(const std::string& method, const std::string& route) const;
-  // Names of the files in the working directory, sorted (hidden partial files included).
-  std::vector<std::string> workdir_files() const;
+    // Registers an account through the service's sign-up route; returns its access token.
+    std::string register_account(const std::string& email);
+    // (Re)starts the server with a token and extra arguments, and initializes `client`.
+    void start_mcp(const std::string& access_token, std::vector<std::string> extra_args = {});
+    // Journal entries of the service for one method and route, oldest first.
+    std::vector<nlohmann::json> requests(const std::string& method, const std::string& route) const;
+    // Names of the files in the working directory, sorted (hidden partial files included).
+    std::vector<std::string> workdir_files() const;
 
-  test_support::DevcloudProcess cloud;
-  TempDir dir;
-  std::filesystem::path workdir;  // not there until the server makes it
-  std::string token;
-  std::unique_ptr<McpProcess> mcp;
-  std::unique_ptr<McpClient> client;
+    test_support::DevcloudProcess cloud;
+    TempDir dir;
+    std::filesystem::path workdir;  // not there until the server makes it
+    std::string token;
+    std::unique_ptr<McpProcess> mcp;
+    std::unique_ptr<McpClient> client;
 };
 
 }  // namespace mcp_test

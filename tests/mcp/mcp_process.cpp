@@ -26,91 +26,91 @@ const std::string kListening = "velmora-mcp listening on http://127.0.0.1:";
 // The test's environment without the server's own variables and without proxies, which would
 // send loopback requests elsewhere.
 std::vector<std::string> child_environment(const McpProcess::Config& c) {
-  static const std::vector<std::string> dropped = {"VELMORA_TOKEN", "VELMORA_BASE_URL", "VELMORA_WORKDIR",
-                                                   "http_proxy", "https_proxy", "all_proxy",
-                                                   "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"};
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    if (std::find(dropped.begin(), dropped.end(), name) == dropped.end()) env.push_back(entry);
-  }
-  env.push_back("VELMORA_TOKEN=" + c.token);
-  env.push_back("VELMORA_BASE_URL=" + c.base_url);
-  env.push_back("VELMORA_WORKDIR=" + c.workdir.string());
-  return env;
+    static const std::vector<std::string> dropped = {"VELMORA_TOKEN", "VELMORA_BASE_URL", "VELMORA_WORKDIR",
+                                                     "http_proxy",    "https_proxy",      "all_proxy",
+                                                     "HTTP_PROXY",    "HTTPS_PROXY",      "ALL_PROXY"};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (std::find(dropped.begin(), dropped.end(), name) == dropped.end()) env.push_back(entry);
+    }
+    env.push_back("VELMORA_TOKEN=" + c.token);
+    env.push_back("VELMORA_BASE_URL=" + c.base_url);
+    env.push_back("VELMORA_WORKDIR=" + c.workdir.string());
+    return env;
 }
 
 std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  for (auto& t : texts) out.push_back(t.data());
-  out.push_back(nullptr);
-  return out;
+    std::vector<char*> out;
+    for (auto& t : texts) out.push_back(t.data());
+    out.push_back(nullptr);
+    return out;
 }
 
 bool exited(pid_t pid) {
-  int status = 0;
-  return ::waitpid(pid, &status, WNOHANG) == pid;
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == pid;
 }
 
 }  // namespace
 
 McpProcess::McpProcess(const Config& config) : log_(log_dir_ / "velmora-mcp.log") {
-  std::vector<std::string> argv = {VELMORA_MCP_BIN};
-  argv.insert(argv.end(), config.args.begin(), config.args.end());
-  std::vector<std::string> env = child_environment(config);
+    std::vector<std::string> argv = {VELMORA_MCP_BIN};
+    argv.insert(argv.end(), config.args.begin(), config.args.end());
+    std::vector<std::string> env = child_environment(config);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  const int rc = posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, pointers(argv).data(),
-                             pointers(env).data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start velmora-mcp: " + std::string(std::strerror(rc)));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int rc = posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, pointers(argv).data(), pointers(env).data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start velmora-mcp: " + std::string(std::strerror(rc)));
 
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  for (;;) {
-    const std::string out = output();
-    if (const size_t at = out.find(kListening); at != std::string::npos && out.find('\n', at) != std::string::npos) {
-      port_ = std::stoi(out.substr(at + kListening.size()));
-      return;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+        const std::string out = output();
+        if (const size_t at = out.find(kListening);
+            at != std::string::npos && out.find('\n', at) != std::string::npos) {
+            port_ = std::stoi(out.substr(at + kListening.size()));
+            return;
+        }
+        if (exited(pid_)) {
+            pid_ = -1;
+            throw std::runtime_error("velmora-mcp exited before listening: " + out);
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            stop();
+            throw std::runtime_error("velmora-mcp did not start in time: " + out);
+        }
+        std::this_thread::sleep_for(20ms);
     }
-    if (exited(pid_)) {
-      pid_ = -1;
-      throw std::runtime_error("velmora-mcp exited before listening: " + out);
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      stop();
-      throw std::runtime_error("velmora-mcp did not start in time: " + out);
-    }
-    std::this_thread::sleep_for(20ms);
-  }
 }
 
 McpProcess::~McpProcess() { stop(); }
 
 void McpProcess::stop() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  bool gone = false;
-  for (int i = 0; i < 250 && !gone; ++i) {
-    gone = exited(pid_);
-    if (!gone) std::this_thread::sleep_for(20ms);
-  }
-  if (!gone) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  pid_ = -1;
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    bool gone = false;
+    for (int i = 0; i < 250 && !gone; ++i) {
+        gone = exited(pid_);
+        if (!gone) std::this_thread::sleep_for(20ms);
+    }
+    if (!gone) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
 }
 
 std::string McpProcess::output() const {
-  std::ifstream in(log_);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+    std::ifstream in(log_);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 }  // namespace mcp_test

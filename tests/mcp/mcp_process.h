@@ -12,32 +12,32 @@
 namespace mcp_test {
 
 class McpProcess {
- public:
-  struct Config {
-    std::string token;
-    std::string base_url;
-    std::filesystem::path workdir;
-    // As the workbench passes them, but on a free port (the server prints the one it took).
-    std::vector<std::string> args = {"--http", "--port", "0"};
-  };
+public:
+    struct Config {
+        std::string token;
+        std::string base_url;
+        std::filesystem::path workdir;
+        // As the workbench passes them, but on a free port (the server prints the one it took).
+        std::vector<std::string> args = {"--http", "--port", "0"};
+    };
 
-  explicit McpProcess(const Config& config);
-  ~McpProcess();
-  McpProcess(const McpProcess&) = delete;
-  McpProcess& operator=(const McpProcess&) = delete;
+    explicit McpProcess(const Config& config);
+    ~McpProcess();
+    McpProcess(const McpProcess&) = delete;
+    McpProcess& operator=(const McpProcess&) = delete;
 
-  int port() const { return port_; }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  // Everything the server wrote to its standard output and error so far.
-  std::string output() const;
+    int port() const { return port_; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // Everything the server wrote to its standard output and error so far.
+    std::string output() const;
 
- private:
-  void stop();
+private:
+    void stop();
 
-  TempDir log_dir_;
-  std::filesystem::path log_;
-  pid_t pid_ = -1;
-  int port_ = 0;
+    TempDir log_dir_;
+    std::filesystem::path log_;
+    pid_t pid_ = -1;
+    int port_ = 0;
 };
 
 }  // namespace mcp_test

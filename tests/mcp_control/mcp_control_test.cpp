@@ -22,7 +22,8 @@ protected:
     ~McpControl() override { ok("mcp_stop"); }
 
     void sign_in() {
-        auto user = cloud.post_control("/__dev/users", {{"email", "m@example.com"}, {"password", "secret-pass"}, {"tokens", true}});
+        auto user = cloud.post_control("/__dev/users",
+                                       {{"email", "m@example.com"}, {"password", "secret-pass"}, {"tokens", true}});
         secure::save_tokens({user["tokens"]["access_token"], user["tokens"]["refresh_token"]});
     }
     static int free_port() {
@@ -48,8 +49,10 @@ bool healthy(int port) {
 }  // namespace
 
 TEST_F(McpControl, StatusBeforeAnyStart) {
-    EXPECT_EQ(ok("mcp_status").dump(), R"({"host":"127.0.0.1","port":52333,"running":false,"url":"http://127.0.0.1:52333"})");
-    EXPECT_EQ(ok("mcp_stop").dump(), R"({"host":"127.0.0.1","port":52333,"running":false,"url":"http://127.0.0.1:52333"})");
+    EXPECT_EQ(ok("mcp_status").dump(),
+              R"({"host":"127.0.0.1","port":52333,"running":false,"url":"http://127.0.0.1:52333"})");
+    EXPECT_EQ(ok("mcp_stop").dump(),
+              R"({"host":"127.0.0.1","port":52333,"running":false,"url":"http://127.0.0.1:52333"})");
 }
 
 TEST_F(McpControl, SignedOutCannotStart) {

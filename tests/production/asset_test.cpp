@@ -7,10 +7,9 @@ protected:
     std::string project = make_project();
 };
 
-const std::vector<std::string> kAssetKeys = {"id",         "project_id", "kind",        "name",
-                                             "name_en",    "head_version", "extra",     "created_at",
-                                             "updated_at", "desc_prompt", "persona_prompt", "ref_images",
-                                             "variant",    "ref_count"};
+const std::vector<std::string> kAssetKeys = {
+    "id",         "project_id", "kind",        "name",           "name_en",    "head_version", "extra",
+    "created_at", "updated_at", "desc_prompt", "persona_prompt", "ref_images", "variant",      "ref_count"};
 
 TEST_F(Assets, CreateChecksKindBeforeName) {
     struct Case {
@@ -29,9 +28,10 @@ TEST_F(Assets, CreateChecksKindBeforeName) {
     }
     EXPECT_EQ(rejected("asset_create", {{"input", {{"project_id", project}, {"desc_prompt", "d"}}}}),
               "invalid args `input` for command `asset_create`: missing field `kind`");
-    EXPECT_EQ(fails("asset_create",
-                    {{"input", {{"project_id", "missing"}, {"kind", "prop"}, {"name", "x"}, {"desc_prompt", ""}}}})["code"],
-              "E_DB");
+    EXPECT_EQ(
+        fails("asset_create",
+              {{"input", {{"project_id", "missing"}, {"kind", "prop"}, {"name", "x"}, {"desc_prompt", ""}}}})["code"],
+        "E_DB");
     EXPECT_EQ(count("SELECT COUNT(*) FROM asset"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM asset_version"), 0);
 }
@@ -61,8 +61,9 @@ TEST_F(Assets, CreateStoresVersionOneWithCompactJson) {
 }
 
 TEST_F(Assets, UpdateAppendsAVersionOnlyForVersionedFields) {
-    const auto id = make_asset(project, "character", "Lin",
-                               {{"persona_prompt", "calm"}, {"ref_images", {{{"path", "a.png"}}}}, {"variant", {{"k", "v"}}}});
+    const auto id =
+        make_asset(project, "character", "Lin",
+                   {{"persona_prompt", "calm"}, {"ref_images", {{{"path", "a.png"}}}}, {"variant", {{"k", "v"}}}});
     struct Case {
         Json patch;
         int64_t head;
@@ -73,7 +74,9 @@ TEST_F(Assets, UpdateAppendsAVersionOnlyForVersionedFields) {
         {{{"note", "only a note"}}, 1, {{"name", "Lin Yu"}}, nullptr},
         {{{"desc_prompt", "older"}},
          2,
-         {{"desc_prompt", "older"}, {"persona_prompt", "calm"}, {"ref_images", R"([{"path":"a.png"}])"},
+         {{"desc_prompt", "older"},
+          {"persona_prompt", "calm"},
+          {"ref_images", R"([{"path":"a.png"}])"},
           {"variant", R"({"k":"v"})"}},
          nullptr},
         {{{"variant", {{"b", 2}, {"a", 1}}}, {"note", "new looks"}},
@@ -89,7 +92,8 @@ TEST_F(Assets, UpdateAppendsAVersionOnlyForVersionedFields) {
         EXPECT_EQ(a["head_version"], c.head) << c.patch.dump();
         EXPECT_GT(a["updated_at"].get<int64_t>(), 1);
         for (const auto& [k, v] : c.expected.items()) EXPECT_EQ(a[k], v) << c.patch.dump() << " " << k;
-        EXPECT_EQ(row("SELECT note FROM asset_version WHERE asset_id = ? AND version = ?", {id, c.head})["note"], c.note);
+        EXPECT_EQ(row("SELECT note FROM asset_version WHERE asset_id = ? AND version = ?", {id, c.head})["note"],
+                  c.note);
     }
     Json detail = ok("asset_get", {{"id", id}});
     std::vector<int64_t> versions;
@@ -154,7 +158,8 @@ TEST_F(Assets, PickedAssetsCannotBeDeleted) {
     OJson check = ordered("asset_delete_check", {{"id", id}});
     EXPECT_EQ(check.dump(), R"({"ref_count":2,"deletable":false})");
     EXPECT_EQ(ok("asset_get", {{"id", id}})["ref_count"], 2);
-    EXPECT_EQ(fails("asset_delete", {{"id", id}}), (Json{{"code", "E_ASSET_IN_USE"}, {"detail", "referenced by 2 shots"}}));
+    EXPECT_EQ(fails("asset_delete", {{"id", id}}),
+              (Json{{"code", "E_ASSET_IN_USE"}, {"detail", "referenced by 2 shots"}}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM asset_version WHERE asset_id = ?", {id}), 2);
 
     exec("DELETE FROM shot_asset");

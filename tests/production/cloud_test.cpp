@@ -24,7 +24,8 @@ protected:
     test_support::DevcloudProcess& cloud() { return *cloud_; }
 
     void sign_in() {
-        Json r = cloud().post_control("users", {{"email", "director@example.com"}, {"password", "password-1"}, {"tokens", true}});
+        Json r = cloud().post_control(
+            "users", {{"email", "director@example.com"}, {"password", "password-1"}, {"tokens", true}});
         secure::save_tokens({r["tokens"]["access_token"], r["tokens"]["refresh_token"]});
     }
 
@@ -82,12 +83,13 @@ TEST_F(WithCloud, OddCatalogueRepliesAreHandled) {
     } cases[] = {
         {{{"styles", Json::array()}}, {"sty_cinematic", "sty_anime", "sty_ink"}},
         {{{"items", "none"}}, {"sty_cinematic", "sty_anime", "sty_ink"}},
-        {{{"items", {{{"id", "a"}, {"name", 5}, {"prompt", "pa"}},
-                     {{"id", ""}, {"name", "skipped"}},
-                     "not an object",
-                     {{"id", "b"}, {"name", "B"}},
-                     {{"id", "a"}, {"name", "A2"}},
-                     {{"id", "z"}, {"name", "Z"}}}}},
+        {{{"items",
+           {{{"id", "a"}, {"name", 5}, {"prompt", "pa"}},
+            {{"id", ""}, {"name", "skipped"}},
+            "not an object",
+            {{"id", "b"}, {"name", "B"}},
+            {{"id", "a"}, {"name", "A2"}},
+            {{"id", "z"}, {"name", "Z"}}}}},
          {"b", "a", "z"}},
         {{{"items", Json::array()}}, {}},
     };
@@ -97,17 +99,20 @@ TEST_F(WithCloud, OddCatalogueRepliesAreHandled) {
         for (const auto& s : ok("styles_sync")) ids.push_back(s["id"]);
         EXPECT_EQ(ids, c.ids) << c.body.dump();
     }
-    cloud().post_control("inject", {{"method", "GET"}, {"path", "*/v1/styles"}, {"status", 500}, {"body", Json::object()}});
+    cloud().post_control("inject",
+                         {{"method", "GET"}, {"path", "*/v1/styles"}, {"status", 500}, {"body", Json::object()}});
     EXPECT_EQ(ok("styles_sync"), Json::array());
 }
 
 TEST_F(WithCloud, DuplicateStyleIdsKeepTheLaterOnesPlace) {
     sign_in();
-    cloud().post_control("inject", {{"method", "GET"},
-                                    {"path", "*/v1/styles"},
-                                    {"status", 200},
-                                    {"body", {{"items", {{{"id", "a"}, {"name", 5}}, {{"id", "b"}, {"name", "B"}},
-                                                         {{"id", "a"}, {"name", "A2"}}}}}}});
+    cloud().post_control(
+        "inject",
+        {{"method", "GET"},
+         {"path", "*/v1/styles"},
+         {"status", 200},
+         {"body",
+          {{"items", {{{"id", "a"}, {"name", 5}}, {{"id", "b"}, {"name", "B"}}, {{"id", "a"}, {"name", "A2"}}}}}}});
     Json styles = ok("styles_sync");
     ASSERT_EQ(styles.size(), 2u);
     EXPECT_EQ(styles[0]["id"], "b");
@@ -157,9 +162,11 @@ TEST_F(WithCloud, UploadFailuresWriteNothing) {
     sign_in();
     EXPECT_EQ(fails("asset_upload_ref_image", {{"assetId", "missing"}, {"filePath", file.string()}}),
               (Json{{"code", "E_NOT_FOUND"}, {"detail", "asset"}}));
-    EXPECT_EQ(fails("asset_upload_ref_image", {{"assetId", asset}, {"filePath", (user_files / "none.png").string()}})["code"],
-              "E_IO");
-    cloud().post_control("inject", {{"method", "POST"}, {"path", "*/v1/upload"}, {"status", 200}, {"body", Json::object()}});
+    EXPECT_EQ(
+        fails("asset_upload_ref_image", {{"assetId", asset}, {"filePath", (user_files / "none.png").string()}})["code"],
+        "E_IO");
+    cloud().post_control("inject",
+                         {{"method", "POST"}, {"path", "*/v1/upload"}, {"status", 200}, {"body", Json::object()}});
     EXPECT_EQ(fails("asset_add_ref_image_data", {{"assetId", asset}, {"dataBase64", "Zm9v"}}),
               (Json{{"code", "E_SERVER"}, {"detail", "no url in response"}}));
     EXPECT_EQ(requests("POST", api(cloud(), "/v1/upload")).size(), 1u);
@@ -252,33 +259,56 @@ TEST_F(WithCloud, FirstFrameIsUploadedForTheVideoRequest) {
     EXPECT_TRUE(frame.ends_with("/firstframe.png")) << frame;
     EXPECT_EQ(ok("fetch_image_data", {{"url", frame}}), "Zmlyc3Q=");
 
-    cloud().post_control("inject", {{"method", "POST"}, {"path", "*/v1/upload"}, {"status", 500}, {"body", Json::object()}});
+    cloud().post_control("inject",
+                         {{"method", "POST"}, {"path", "*/v1/upload"}, {"status", 500}, {"body", Json::object()}});
     const std::string second =
         ok("shot_generate", {{"shotId", shot}, {"overridePrompt", "go"}, {"firstFrameData", "Zmlyc3Q="}});
-    EXPECT_EQ(Json::parse(row("SELECT request FROM gen_task WHERE id = ?", {second})["request"].get<std::string>())
-                  ["first_frame"],
-              "");
+    EXPECT_EQ(
+        Json::parse(
+            row("SELECT request FROM gen_task WHERE id = ?", {second})["request"].get<std::string>())["first_frame"],
+        "");
 }
 
 TEST_F(WithCloud, ProductionChangesPostEntityEvents) {
     sign_in();
-    const auto id = ok("project_create", {{"input", {{"title", " Night "}, {"genre", "noir"}}}})["id"].get<std::string>();
+    const auto id =
+        ok("project_create", {{"input", {{"title", " Night "}, {"genre", "noir"}}}})["id"].get<std::string>();
     const auto episode = ok("episode_create", {{"projectId", id}, {"title", "E1"}})["id"].get<std::string>();
     const auto shot = make_shot(episode);
     ok("shot_update", {{"id", shot}, {"patch", {{"dialogue", "hi"}, {"scene_no", 2}}}});
     ok("project_archive", {{"id", id}, {"archived", true}});
 
     const std::vector<Json> expected = {
-        {{"type", "project.create"}, {"entity_id", id}, {"parent_id", nullptr}, {"title", "Night"},
-         {"content", {{"genre", "noir"}, {"logline", nullptr}, {"title_en", nullptr}}}, {"deleted", false}},
-        {{"type", "episode.create"}, {"entity_id", episode}, {"parent_id", id}, {"title", "E1"},
-         {"content", {{"no", 1}}}, {"deleted", false}},
-        {{"type", "shot.create"}, {"entity_id", shot}, {"parent_id", episode}, {"title", "镜1"},
-         {"content", {{"scene_no", 1}, {"shot_no", 1}}}, {"deleted", false}},
-        {{"type", "shot.update"}, {"entity_id", shot}, {"parent_id", nullptr}, {"title", ""},
-         {"content", {{"dialogue", "hi"}, {"scene_no", 2}}}, {"deleted", false}},
-        {{"type", "project.archive"}, {"entity_id", id}, {"parent_id", nullptr}, {"title", ""},
-         {"content", {{"archived", true}}}, {"deleted", true}},
+        {{"type", "project.create"},
+         {"entity_id", id},
+         {"parent_id", nullptr},
+         {"title", "Night"},
+         {"content", {{"genre", "noir"}, {"logline", nullptr}, {"title_en", nullptr}}},
+         {"deleted", false}},
+        {{"type", "episode.create"},
+         {"entity_id", episode},
+         {"parent_id", id},
+         {"title", "E1"},
+         {"content", {{"no", 1}}},
+         {"deleted", false}},
+        {{"type", "shot.create"},
+         {"entity_id", shot},
+         {"parent_id", episode},
+         {"title", "镜1"},
+         {"content", {{"scene_no", 1}, {"shot_no", 1}}},
+         {"deleted", false}},
+        {{"type", "shot.update"},
+         {"entity_id", shot},
+         {"parent_id", nullptr},
+         {"title", ""},
+         {"content", {{"dialogue", "hi"}, {"scene_no", 2}}},
+         {"deleted", false}},
+        {{"type", "project.archive"},
+         {"entity_id", id},
+         {"parent_id", nullptr},
+         {"title", ""},
+         {"content", {{"archived", true}}},
+         {"deleted", true}},
     };
     // Events are posted from detached tasks: wait for them to arrive.
     Json events;

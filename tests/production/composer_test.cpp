@@ -8,8 +8,8 @@ struct Pick {
     const char* kind;
     const char* name;
     const char* desc;
-    const char* refs = "[]";                  // stored list text of the pinned version
-    const char* variant = nullptr;            // stored variant text
+    const char* refs = "[]";        // stored list text of the pinned version
+    const char* variant = nullptr;  // stored variant text
     const char* variant_key = nullptr;
 };
 
@@ -32,43 +32,102 @@ const char* kImg = R"([{"path":"img.png","sha256":"","view":null,"primary":true}
 std::vector<Case> cases() {
     return {
         {"nothing to say", "", "", "", std::nullopt, {}, std::nullopt, "", {}, {}, {}},
-        {"blanks are dropped and texts trimmed", "  noir film \u3000", " \t", " runs away ", "  ", {}, std::nullopt,
-         "[风格] noir film\n[画面] runs away", {"style", "action"}, {}, {}},
-        {"every segment in its order", "style", "ugly", "action", " hi ",
+        {"blanks are dropped and texts trimmed",
+         "  noir film \u3000",
+         " \t",
+         " runs away ",
+         "  ",
+         {},
+         std::nullopt,
+         "[风格] noir film\n[画面] runs away",
+         {"style", "action"},
+         {},
+         {}},
+        {"every segment in its order",
+         "style",
+         "ugly",
+         "action",
+         " hi ",
          {{"prop", "Knife", "knife"}, {"scene", "Hall", " hall "}, {"character", "Lin", "tall"}},
          std::nullopt,
          "[风格] style\n[角色] 角色Lin: tall\n[画面] action\n[场景] hall\n[道具] knife\n[对白] hi\n--negative-- ugly",
-         {"style", "character", "action", "scene", "prop", "dialogue", "negative"}, {}, {}},
-        {"characters in pick order with their variants", "", "", "", std::nullopt,
+         {"style", "character", "action", "scene", "prop", "dialogue", "negative"},
+         {},
+         {}},
+        {"characters in pick order with their variants",
+         "",
+         "",
+         "",
+         std::nullopt,
          {{"character", "B", " short ", "[]", R"({"night":" 黑衣 ","day":"白"})", "night"},
           {"character", "A", "", "[]", R"({"night":"x"})", nullptr},
           {"character", "C", "old", "[]", R"({"night":3})", "night"},
           {"character", "D", "young", "[]", "not json", "night"},
           {"character", "E", "kid", "[]", R"({"night":"x"} trailing)", "night"}},
-         std::nullopt, "[角色] 角色B: short 黑衣; 角色A: ; 角色C: old; 角色D: young; 角色E: kid", {"character"}, {}, {}},
-        {"scenes each get a segment, props share one", "", "", "", std::nullopt,
+         std::nullopt,
+         "[角色] 角色B: short 黑衣; 角色A: ; 角色C: old; 角色D: young; 角色E: kid",
+         {"character"},
+         {},
+         {}},
+        {"scenes each get a segment, props share one",
+         "",
+         "",
+         "",
+         std::nullopt,
          {{"scene", "Hall", "hall", "[]", R"({"t":" dusk "})", "t"},
           {"scene", "Void", ""},
           {"prop", "P1", ""},
           {"prop", "P2", "knife", "[]", R"({"t":"bloody"})", "t"}},
-         std::nullopt, "[场景] hall dusk\n[场景] \n[道具] ; knife", {"scene", "scene", "prop"}, {}, {}},
-        {"voices add nothing", "", "", "", std::nullopt, {{"voice", "Narrator", "deep voice", kImg}}, std::nullopt, "",
-         {}, {}, {}},
-        {"images by kind, then the limit", "", "", "", std::nullopt,
+         std::nullopt,
+         "[场景] hall dusk\n[场景] \n[道具] ; knife",
+         {"scene", "scene", "prop"},
+         {},
+         {}},
+        {"voices add nothing",
+         "",
+         "",
+         "",
+         std::nullopt,
+         {{"voice", "Narrator", "deep voice", kImg}},
+         std::nullopt,
+         "",
+         {},
+         {},
+         {}},
+        {"images by kind, then the limit",
+         "",
+         "",
+         "",
+         std::nullopt,
          {{"scene", "S", "s", R"([{"path":"s.png"}])"},
           {"prop", "P", "p", R"([{"path":"p.png"}])"},
           {"character", "C1", "c", R"([{"path":"c1.png","view":"front"}])"},
           {"character", "C2", "c", R"([{"path":"c2.png"}])"},
           {"character", "C3", "c", R"([{"path":"c3.png"}])"}},
-         "2", "[角色] 角色C1: c; 角色C2: c; 角色C3: c\n[场景] s\n[道具] p", {"character", "scene", "prop"},
-         {"C1|c1.png|front", "C2|c2.png|"}, {"C3", "S", "P"}},
-        {"primary entry first, else the first entry", "", "", "", std::nullopt,
-         {{"character", "A", "a", R"([{"path":"1.png"},{"path":"2.png","primary":false},{"path":"3.png","primary":true,"sha256":"x"}])"},
+         "2",
+         "[角色] 角色C1: c; 角色C2: c; 角色C3: c\n[场景] s\n[道具] p",
+         {"character", "scene", "prop"},
+         {"C1|c1.png|front", "C2|c2.png|"},
+         {"C3", "S", "P"}},
+        {"primary entry first, else the first entry",
+         "",
+         "",
+         "",
+         std::nullopt,
+         {{"character", "A", "a",
+           R"([{"path":"1.png"},{"path":"2.png","primary":false},{"path":"3.png","primary":true,"sha256":"x"}])"},
           {"character", "B", "b", R"([{"path":"4.png","view":"side"},{"path":"5.png"}])"},
           {"prop", "P", "p", R"([["6.png","top",true]])"}},
-         std::nullopt, "[角色] 角色A: a; 角色B: b\n[道具] p", {"character", "prop"},
-         {"A|3.png|", "B|4.png|side", "P|6.png|top"}, {}},
-        {"unreadable lists give no image and take no place", "", "", "", std::nullopt,
+         std::nullopt,
+         "[角色] 角色A: a; 角色B: b\n[道具] p",
+         {"character", "prop"},
+         {"A|3.png|", "B|4.png|side", "P|6.png|top"},
+         {}},
+        {"unreadable lists give no image and take no place",
+         "",
+         "",
+         "",
+         std::nullopt,
          {{"character", "Empty", "e", "[]"},
           {"character", "NoPath", "n", R"([{"view":"x"}])"},
           {"character", "Twice", "t", R"([{"path":"a.png","path":"b.png"}])"},
@@ -76,14 +135,18 @@ std::vector<Case> cases() {
           {"character", "NotList", "l", R"({"path":"a.png"})"},
           {"character", "Tail", "t", R"([{"path":"a.png"}] x)"},
           {"character", "Fine", "f", R"([{"path":"ok.png","note":{"path":1,"path":2}}])"}},
-         "1", "[角色] 角色Empty: e; 角色NoPath: n; 角色Twice: t; 角色BadView: v; 角色NotList: l; 角色Tail: t; 角色Fine: f",
-         {"character"}, {"Fine|ok.png|"}, {}},
+         "1",
+         "[角色] 角色Empty: e; 角色NoPath: n; 角色Twice: t; 角色BadView: v; 角色NotList: l; 角色Tail: t; 角色Fine: f",
+         {"character"},
+         {"Fine|ok.png|"},
+         {}},
     };
 }
 
 TEST_F(Composer, ComposesShotsFromTheirPicksAndSettings) {
     for (const auto& c : cases()) {
-        const auto project = make_project({{"title", c.name}, {"style_prompt", c.style}, {"negative_prompt", c.negative}});
+        const auto project =
+            make_project({{"title", c.name}, {"style_prompt", c.style}, {"negative_prompt", c.negative}});
         const auto shot = make_shot(make_episode(project));
         Json patch = {{"action_prompt", c.action}};
         if (c.dialogue) patch["dialogue"] = *c.dialogue;
@@ -93,7 +156,8 @@ TEST_F(Composer, ComposesShotsFromTheirPicksAndSettings) {
             const auto asset = make_asset(project, p.kind, p.name, {{"desc_prompt", p.desc}});
             exec("UPDATE asset_version SET ref_images = ?, variant = ? WHERE asset_id = ?",
                  {p.refs, p.variant ? Json(p.variant) : Json(nullptr), asset});
-            picks.push_back({{"asset_id", asset}, {"variant_key", p.variant_key ? Json(p.variant_key) : Json(nullptr)}});
+            picks.push_back(
+                {{"asset_id", asset}, {"variant_key", p.variant_key ? Json(p.variant_key) : Json(nullptr)}});
         }
         ok("shot_set_assets", {{"shotId", shot}, {"picks", picks}});
         if (c.ref_limit_setting) settings::set(*states.app->pool, "video_ref_limit", *c.ref_limit_setting);
@@ -128,8 +192,16 @@ TEST_F(Composer, ReferenceLimitSetting) {
     struct Case {
         std::optional<std::string> stored;
         uint64_t limit;
-    } cases[] = {{std::nullopt, 4}, {"7", 7}, {"0", 1}, {"+3", 3}, {"-1", 4}, {"3a", 4}, {"", 4},
-                 {"+", 4},          {" 3", 4}, {"18446744073709551615", 18446744073709551615ull},
+    } cases[] = {{std::nullopt, 4},
+                 {"7", 7},
+                 {"0", 1},
+                 {"+3", 3},
+                 {"-1", 4},
+                 {"3a", 4},
+                 {"", 4},
+                 {"+", 4},
+                 {" 3", 4},
+                 {"18446744073709551615", 18446744073709551615ull},
                  {"18446744073709551616", 4}};
     for (const auto& c : cases) {
         if (c.stored) settings::set(*states.app->pool, "video_ref_limit", *c.stored);
@@ -146,6 +218,7 @@ TEST_F(Composer, PinnedVersionsAreComposedNotTheHead) {
     ok("shot_set_assets", {{"shotId", shot}, {"picks", {{{"asset_id", asset}}}}});
     ok("asset_update", {{"id", asset}, {"patch", {{"desc_prompt", "old"}}}});
     EXPECT_EQ(ok("shot_compose_prompt", {{"shotId", shot}})["text"], "[角色] 角色Lin: young");
-    EXPECT_EQ(fails("shot_compose_prompt", {{"shotId", "missing"}}), (Json{{"code", "E_NOT_FOUND"}, {"detail", "shot"}}));
+    EXPECT_EQ(fails("shot_compose_prompt", {{"shotId", "missing"}}),
+              (Json{{"code", "E_NOT_FOUND"}, {"detail", "shot"}}));
 }
 }  // namespace

@@ -45,7 +45,9 @@ TEST_F(Episodes, ConcurrentCreationsGetDistinctNumbers) {
     const auto p = make_project();
     std::vector<std::future<Outcome>> calls;
     for (int i = 0; i < 12; ++i)
-        calls.push_back(std::async(std::launch::async, [&] { return dispatcher->run("episode_create", {{"projectId", p}}); }));
+        calls.push_back(std::async(std::launch::async, [&] {
+            return dispatcher->run("episode_create", {{"projectId", p}});
+        }));
     for (auto& c : calls) EXPECT_EQ(c.get().kind, Outcome::Kind::Resolved);
     std::vector<int64_t> numbers;
     for (const auto& e : ok("episode_list", {{"projectId", p}})) numbers.push_back(e["no"]);

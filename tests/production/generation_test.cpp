@@ -27,16 +27,18 @@ TEST_F(Generation, ShotRequestIsStoredExactly) {
     const auto lin = make_asset(project, "character", "林", {{"ref_images", {{{"path", "lin.png"}}}}});
     const auto hall = make_asset(project, "scene", "Hall", {{"ref_images", {{{"path", "https://x/h.png"}}}}});
     const auto cup = make_asset(project, "prop", "Cup");
-    ok("shot_set_assets", {{"shotId", shot}, {"picks", {{{"asset_id", hall}}, {{"asset_id", cup}}, {{"asset_id", lin}}}}});
+    ok("shot_set_assets",
+       {{"shotId", shot}, {"picks", {{{"asset_id", hall}}, {{"asset_id", cup}}, {{"asset_id", lin}}}}});
 
     const std::string id = ok("shot_generate", {{"shotId", shot}});
     const Json r = task_row(id);
     expect_queued_row(r, "video", "shot", shot);
-    EXPECT_EQ(r["request"],
-              R"({"prompt":"[风格] noir\n[角色] 角色林: 林 desc\n[画面] runs\n[场景] Hall desc\n[道具] Cup desc\n[对白] 走！",)"
-              R"("ref_paths":["lin.png","https://x/h.png"],"duration_s":6,"resolution":"","ratio":"16:9","n":0,)"
-              R"("quality":"","first_frame":"","project_id":")" +
-                  project + R"(","episode_id":")" + episode + R"(","shot_id":")" + shot + R"(","asset_id":null})");
+    EXPECT_EQ(
+        r["request"],
+        R"({"prompt":"[风格] noir\n[角色] 角色林: 林 desc\n[画面] runs\n[场景] Hall desc\n[道具] Cup desc\n[对白] 走！",)"
+        R"("ref_paths":["lin.png","https://x/h.png"],"duration_s":6,"resolution":"","ratio":"16:9","n":0,)"
+        R"("quality":"","first_frame":"","project_id":")" +
+            project + R"(","episode_id":")" + episode + R"(","shot_id":")" + shot + R"(","asset_id":null})");
     EXPECT_EQ(ok("shot_list", {{"episodeId", episode}})[0]["last_task_status"], "queued");
 }
 
@@ -70,14 +72,16 @@ TEST_F(Generation, PromptOverrideAndEmptyPrompts) {
         EXPECT_EQ(request["prompt"], c.prompt);
         EXPECT_EQ(request["ref_paths"], Json::array({"cup.png"}));
     }
-    EXPECT_EQ(fails("shot_generate", {{"shotId", bare_shot}}), (Json{{"code", "E_PARAM"}, {"detail", "prompt is empty"}}));
+    EXPECT_EQ(fails("shot_generate", {{"shotId", bare_shot}}),
+              (Json{{"code", "E_PARAM"}, {"detail", "prompt is empty"}}));
     EXPECT_EQ(fails("shot_generate", {{"shotId", "missing"}}), (Json{{"code", "E_NOT_FOUND"}, {"detail", "shot"}}));
 }
 
 TEST_F(Generation, FirstFrameUploadFailureStillQueues) {
     // Nobody is signed in: a given first frame cannot be uploaded, blank ones are not tried.
     for (const char* frame : {"", "  ", "iVBORw0KGgo="}) {
-        const std::string id = ok("shot_generate", {{"shotId", shot}, {"overridePrompt", "go"}, {"firstFrameData", frame}});
+        const std::string id =
+            ok("shot_generate", {{"shotId", shot}, {"overridePrompt", "go"}, {"firstFrameData", frame}});
         EXPECT_EQ(Json::parse(task_row(id)["request"].get<std::string>())["first_frame"], "") << frame;
     }
 }
@@ -98,10 +102,11 @@ TEST_F(Generation, AssetRequestsAreStoredExactly) {
                                                            {"n", 2},
                                                            {"quality", "hd"}});
     expect_queued_row(task_row(image_task), "image", "asset", asset);
-    EXPECT_EQ(task_row(image_task)["request"],
-              R"({"prompt":"noir  tall man ","ref_paths":["https://x/1.png","rel/2.png"],"duration_s":0,"resolution":"",)"
-              R"("ratio":"","n":2,"quality":"hd")" +
-                  tail);
+    EXPECT_EQ(
+        task_row(image_task)["request"],
+        R"({"prompt":"noir  tall man ","ref_paths":["https://x/1.png","rel/2.png"],"duration_s":0,"resolution":"",)"
+        R"("ratio":"","n":2,"quality":"hd")" +
+            tail);
 }
 
 TEST_F(Generation, AssetRequestCountsAndPrompts) {
@@ -133,8 +138,10 @@ TEST_F(Generation, AssetRequestCountsAndPrompts) {
         EXPECT_EQ(request["n"], c.n) << c.command << " " << c.args.dump();
         EXPECT_EQ(request["prompt"], c.prompt) << c.command << " " << c.args.dump();
     }
-    EXPECT_EQ(fails("asset_gen_ref_images", {{"assetId", "missing"}}), (Json{{"code", "E_NOT_FOUND"}, {"detail", "asset"}}));
-    EXPECT_EQ(rejected("asset_gen_images", {{"assetId", asset}}),
-              "invalid args `prompt` for command `asset_gen_images`: command asset_gen_images missing required key prompt");
+    EXPECT_EQ(fails("asset_gen_ref_images", {{"assetId", "missing"}}),
+              (Json{{"code", "E_NOT_FOUND"}, {"detail", "asset"}}));
+    EXPECT_EQ(
+        rejected("asset_gen_images", {{"assetId", asset}}),
+        "invalid args `prompt` for command `asset_gen_images`: command asset_gen_images missing required key prompt");
 }
 }  // namespace

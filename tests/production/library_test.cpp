@@ -18,7 +18,8 @@ protected:
 };
 
 TEST_F(Library, TaskResultsShowStatusErrorAndTakesOldestFirst) {
-    const auto queued = ok("asset_gen_ref_images", {{"assetId", make_asset(project, "prop", "Cup")}}).get<std::string>();
+    const auto queued =
+        ok("asset_gen_ref_images", {{"assetId", make_asset(project, "prop", "Cup")}}).get<std::string>();
     EXPECT_EQ(ordered("gen_task_result", {{"taskId", queued}}).dump(),
               R"({"status":"queued","error_code":null,"takes":[]})");
 
@@ -63,7 +64,8 @@ TEST_F(Library, LibraryHoldsTheProjectsImagesAndSkipsUnreadableRequests) {
 
     OJson list = ordered("gen_library_list", {{"projectId", project}});
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0].dump(), R"({"id":")" + new_image + R"(","file_path":"https://cdn/new.png","thumb_path":null,"created_at":30})");
+    EXPECT_EQ(list[0].dump(),
+              R"({"id":")" + new_image + R"(","file_path":"https://cdn/new.png","thumb_path":null,"created_at":30})");
     EXPECT_EQ(list[1]["id"], old_image);
     EXPECT_EQ(list[1]["thumb_path"], "thumbs/t.jpg");
     EXPECT_EQ(ok("gen_library_list", {{"projectId", "unknown"}}), Json::array());

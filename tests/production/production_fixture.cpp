@@ -84,12 +84,13 @@ int64_t ProductionFixture::count(const std::string& sql, const std::vector<Json>
 }
 
 std::string ProductionFixture::insert_task(const std::string& kind, const std::string& target_type,
-                                           const std::string& target_id, const std::string& request,
-                                           int64_t created_at, const std::string& status) {
+                                           const std::string& target_id, const std::string& request, int64_t created_at,
+                                           const std::string& status) {
     const std::string id = db::new_id();
-    exec("INSERT INTO gen_task (id, kind, target_type, target_id, request, status, created_at, updated_at) "
-         "VALUES (?,?,?,?,?,?,?,?)",
-         {id, kind, target_type, target_id, request, status, created_at, created_at});
+    exec(
+        "INSERT INTO gen_task (id, kind, target_type, target_id, request, status, created_at, updated_at) "
+        "VALUES (?,?,?,?,?,?,?,?)",
+        {id, kind, target_type, target_id, request, status, created_at, created_at});
     return id;
 }
 

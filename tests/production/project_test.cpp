@@ -3,10 +3,10 @@
 namespace {
 class Projects : public ProductionFixture {};
 
-const std::vector<std::string> kProjectKeys = {"id",           "title",           "title_en",   "genre",
-                                               "logline",      "aspect_ratio",    "style_prompt", "negative_prompt",
-                                               "media_root",   "created_at",      "updated_at", "archived",
-                                               "episode_count", "asset_count"};
+const std::vector<std::string> kProjectKeys = {
+    "id",           "title",        "title_en",        "genre",      "logline",
+    "aspect_ratio", "style_prompt", "negative_prompt", "media_root", "created_at",
+    "updated_at",   "archived",     "episode_count",   "asset_count"};
 
 TEST_F(Projects, CreateTrimsTheTitleAndFillsDefaults) {
     OJson p = ordered("project_create", {{"input", {{"title", "\u3000 星澜 \n"}}}});

@@ -44,8 +44,7 @@ TEST_F(RefImages, ListOperations) {
     } cases[] = {
         {"first image is primary", "[]", "add", "a", list({A})},
         {"later images are not", list({A}), "add", "b", list({A, B})},
-        {"ninth image fits", eight, "add", "p8",
-         eight.substr(0, eight.size() - 1) + "," + entry("p8", false) + "]"},
+        {"ninth image fits", eight, "add", "p8", eight.substr(0, eight.size() - 1) + "," + entry("p8", false) + "]"},
         {"tenth image does not", nine, "add", "x", "E_REF_LIMIT"},
         {"object text counts as empty", "{}", "add", "a", list({A})},
         {"malformed text counts as empty", "not json", "remove", "a", "[]"},
@@ -65,16 +64,19 @@ TEST_F(RefImages, ListOperations) {
          R"(["x",{"path":"b","primary":true}])"},
     };
     for (const auto& c : cases) {
-        const auto asset = make_asset(project, "character", c.name, {{"persona_prompt", "p"}, {"variant", {{"k", "v"}}}});
+        const auto asset =
+            make_asset(project, "character", c.name, {{"persona_prompt", "p"}, {"variant", {{"k", "v"}}}});
         set_head_list(asset, c.initial);
         exec("UPDATE asset SET updated_at = 1");
-        Outcome o = std::string(c.op) == "add"
-                        ? add(asset, c.path)
-                        : dispatcher->run(std::string(c.op) == "primary" ? "asset_set_primary_ref" : "asset_remove_ref_image",
-                                          {{"assetId", asset}, {"path", c.path}});
+        Outcome o =
+            std::string(c.op) == "add"
+                ? add(asset, c.path)
+                : dispatcher->run(std::string(c.op) == "primary" ? "asset_set_primary_ref" : "asset_remove_ref_image",
+                                  {{"assetId", asset}, {"path", c.path}});
         if (c.expected.starts_with("E_")) {
             ASSERT_EQ(o.kind, Outcome::Kind::Failed) << c.name;
-            EXPECT_EQ(Json::parse(o.body), (Json{{"code", c.expected}, {"detail", "max 9 reference images"}})) << c.name;
+            EXPECT_EQ(Json::parse(o.body), (Json{{"code", c.expected}, {"detail", "max 9 reference images"}}))
+                << c.name;
             EXPECT_EQ(count("SELECT head_version FROM asset WHERE id = ?", {asset}), 1) << c.name;
             continue;
         }
@@ -103,9 +105,10 @@ TEST_F(RefImages, AddingFromATakeKeepsItsPathDigestAndView) {
     ASSERT_EQ(add(asset, "p/1/assets/x/gen/img.png", "front").kind, Outcome::Kind::Resolved);
     const auto no_digest = insert_take(std::nullopt, task, "https://cdn.example/i.png", 1);
     ok("asset_add_ref_from_take", {{"assetId", asset}, {"takeId", no_digest}});
-    EXPECT_EQ(head_list(asset),
-              R"([{"path":"p/1/assets/x/gen/img.png","primary":true,"sha256":"sha-p/1/assets/x/gen/img.png","view":"front"},)"
-              R"({"path":"https://cdn.example/i.png","primary":false,"sha256":"","view":null}])");
+    EXPECT_EQ(
+        head_list(asset),
+        R"([{"path":"p/1/assets/x/gen/img.png","primary":true,"sha256":"sha-p/1/assets/x/gen/img.png","view":"front"},)"
+        R"({"path":"https://cdn.example/i.png","primary":false,"sha256":"","view":null}])");
 
     EXPECT_EQ(fails("asset_add_ref_from_take", {{"assetId", asset}, {"takeId", "missing"}}),
               (Json{{"code", "E_NOT_FOUND"}, {"detail", "take"}}));

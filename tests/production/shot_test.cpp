@@ -16,8 +16,8 @@ protected:
 };
 
 const std::vector<std::string> kShotViewKeys = {
-    "id",           "episode_id", "scene_no", "shot_no",          "order_key", "duration_s",      "action_prompt",
-    "dialogue",     "gen_mode",   "selected_take_id", "assets", "take_count", "last_task_status"};
+    "id",       "episode_id", "scene_no",         "shot_no", "order_key",  "duration_s",      "action_prompt",
+    "dialogue", "gen_mode",   "selected_take_id", "assets",  "take_count", "last_task_status"};
 
 TEST_F(Shots, FirstShotOfAnEpisode) {
     OJson s = ordered("shot_create", {{"episodeId", episode}});
@@ -56,15 +56,17 @@ TEST_F(Shots, NumbersAreNeverRenumbered) {
         ok("shot_delete", {{"id", made[c.delete_no - 1]}});
         Json next = ok("shot_create", {{"episodeId", e}});
         EXPECT_EQ(next["shot_no"], c.next_no);
-        EXPECT_EQ(next["order_key"], std::string(6 - std::to_string(c.next_no).size(), '0') + std::to_string(c.next_no));
+        EXPECT_EQ(next["order_key"],
+                  std::string(6 - std::to_string(c.next_no).size(), '0') + std::to_string(c.next_no));
     }
 }
 
 TEST_F(Shots, ConcurrentCreationsGetDistinctNumbers) {
     std::vector<std::future<Outcome>> calls;
     for (int i = 0; i < 12; ++i)
-        calls.push_back(
-            std::async(std::launch::async, [&] { return dispatcher->run("shot_create", {{"episodeId", episode}}); }));
+        calls.push_back(std::async(std::launch::async, [&] {
+            return dispatcher->run("shot_create", {{"episodeId", episode}});
+        }));
     for (auto& c : calls) EXPECT_EQ(c.get().kind, Outcome::Kind::Resolved);
     std::vector<int64_t> numbers;
     for (const auto& s : ok("shot_list", {{"episodeId", episode}})) numbers.push_back(s["shot_no"]);
@@ -79,8 +81,12 @@ TEST_F(Shots, ViewsListPicksByKindThenPickOrderWithCountsAndLastStatus) {
     const auto hall = make_asset(project, "scene", "Hall");
     const auto villain = make_asset(project, "character", "Villain");
     ok("shot_set_assets", {{"shotId", shot},
-                           {"picks", {{{"asset_id", prop}}, {{"asset_id", voice}}, {{"asset_id", hero}},
-                                      {{"asset_id", hall}}, {{"asset_id", villain}, {"variant_key", "night"}}}}});
+                           {"picks",
+                            {{{"asset_id", prop}},
+                             {{"asset_id", voice}},
+                             {{"asset_id", hero}},
+                             {{"asset_id", hall}},
+                             {{"asset_id", villain}, {"variant_key", "night"}}}}});
     const auto old_task = insert_task("video", "shot", shot, "{}", 100, "succeeded");
     insert_task("video", "shot", shot, "{}", 300, "canceled");
     insert_task("video", "shot", shot, "{}", 200, "failed");
@@ -89,8 +95,8 @@ TEST_F(Shots, ViewsListPicksByKindThenPickOrderWithCountsAndLastStatus) {
 
     OJson view = ordered("shot_list", {{"episodeId", episode}})[0];
     EXPECT_EQ(ids(view["assets"], "asset_id"), (std::vector<std::string>{hero, villain, hall, prop, voice}));
-    EXPECT_EQ(keys(view["assets"][0]), (std::vector<std::string>{"shot_id", "asset_id", "asset_version", "variant_key",
-                                                                 "name", "kind"}));
+    EXPECT_EQ(keys(view["assets"][0]),
+              (std::vector<std::string>{"shot_id", "asset_id", "asset_version", "variant_key", "name", "kind"}));
     EXPECT_EQ(view["assets"][0]["variant_key"], nullptr);
     EXPECT_EQ(view["assets"][1]["variant_key"], "night");
     EXPECT_EQ(view["assets"][1]["name"], "Villain");
@@ -168,8 +174,8 @@ TEST_F(Shots, PicksPinTheHeadVersionWhenSaved) {
     const auto asset = make_asset(project, "character", "Lin");
     ok("asset_update", {{"id", asset}, {"patch", {{"desc_prompt", "v2"}}}});
     auto pinned = [&] {
-        return ok("shot_set_assets", {{"shotId", shot}, {"picks", {{{"asset_id", asset}, {"variant_key", "red"}}}}})
-            ["assets"][0];
+        return ok("shot_set_assets",
+                  {{"shotId", shot}, {"picks", {{{"asset_id", asset}, {"variant_key", "red"}}}}})["assets"][0];
     };
     EXPECT_EQ(pinned()["asset_version"], 2);
     ok("asset_update", {{"id", asset}, {"patch", {{"desc_prompt", "v3"}}}});

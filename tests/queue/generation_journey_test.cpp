@@ -110,8 +110,8 @@ TEST(GenerationJourney, ShotVideoFromRequestToSelectedTake) {
     ASSERT_EQ(takes.size(), 1u) << takes;
     const Json take = takes[0];
     EXPECT_EQ(take["task_id"], task);
-    const std::filesystem::path file = std::filesystem::path(ui.call("storage_root").get<std::string>()) /
-                                       take["file_path"].get<std::string>();
+    const std::filesystem::path file =
+        std::filesystem::path(ui.call("storage_root").get<std::string>()) / take["file_path"].get<std::string>();
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
     EXPECT_EQ(take["sha256"], sha256_file(file));
     const Json shots = ui.call("shot_list", {{"episodeId", episode}});

@@ -11,7 +11,8 @@ namespace {
 using Journal = Json;
 
 std::string probe(const std::filesystem::path& file, const char* entries) {
-    auto r = test_support::run_command({"ffprobe", "-v", "error", "-show_entries", entries, "-of", "csv=p=0", file.string()});
+    auto r = test_support::run_command(
+        {"ffprobe", "-v", "error", "-show_entries", entries, "-of", "csv=p=0", file.string()});
     return r.output;
 }
 }  // namespace
@@ -53,7 +54,7 @@ TEST_F(WorkerFixture, ImageJobsStoreUrlsOrFilesByTheirRealFormat) {
     struct Case {
         const char* url_style;
         const char* format;
-        const char* ext;     // "" when the URL itself is kept
+        const char* ext;  // "" when the URL itself is kept
         bool thumbnail;
     } cases[] = {
         {"http", "jpeg", "", true},
@@ -87,7 +88,8 @@ TEST_F(WorkerFixture, ImageJobsStoreUrlsOrFilesByTheirRealFormat) {
             EXPECT_EQ(file.rfind("p1/assets/a1/gen/", 0), 0u) << file;
             EXPECT_EQ(file.substr(file.size() - std::string(c.ext).size()), c.ext) << file;
             EXPECT_FALSE(st.getColumn(1).isNull()) << c.format;
-            auto thumb = vips::VImage::new_from_file((states.app->media_store->root() / st.getColumn(1).getString()).c_str());
+            auto thumb =
+                vips::VImage::new_from_file((states.app->media_store->root() / st.getColumn(1).getString()).c_str());
             EXPECT_EQ(std::max(thumb.width(), thumb.height()), 512);
         }
         EXPECT_EQ(takes, 2) << c.url_style << c.format;
@@ -102,16 +104,28 @@ TEST_F(WorkerFixture, FailuresEndWithTheirCodes) {
         const char* code;
         const char* detail;  // nullptr: not checked
     } cases[] = {
-        {"kept job code", {{"outcome", "failed"}, {"error_code", "E_CONTENT_BLOCKED"}, {"error_msg", "blocked"}}, nullptr,
-         "E_CONTENT_BLOCKED", "blocked"},
+        {"kept job code",
+         {{"outcome", "failed"}, {"error_code", "E_CONTENT_BLOCKED"}, {"error_msg", "blocked"}},
+         nullptr,
+         "E_CONTENT_BLOCKED",
+         "blocked"},
         {"unknown job code", {{"outcome", "failed"}, {"error_code", "E_WHATEVER"}}, nullptr, "E_PROVIDER", ""},
         {"cancelled at the service", {{"outcome", "canceled"}}, nullptr, "E_PROVIDER", nullptr},
-        {"402 at post", {{"outcome", "http_error"}, {"status", 402}, {"body", {{"code", "E_INSUFFICIENT_CREDITS"}, {"message", "poor"}}}},
-         nullptr, "E_INSUFFICIENT_CREDITS", "poor"},
+        {"402 at post",
+         {{"outcome", "http_error"},
+          {"status", 402},
+          {"body", {{"code", "E_INSUFFICIENT_CREDITS"}, {"message", "poor"}}}},
+         nullptr,
+         "E_INSUFFICIENT_CREDITS",
+         "poor"},
         {"no id", {{"outcome", "no_id"}}, nullptr, "E_SERVER", "no job id in response"},
         {"no video url", {{"outcome", "no_video_url"}}, nullptr, "E_SERVER", "no video url"},
         {"video 404", {{"url_style", "404"}}, nullptr, "E_NETWORK", "download failed"},
-        {"dropped post", nullptr, {{"method", "POST"}, {"path", "/api/v1/ai/jobs"}, {"drop", true}}, "E_NETWORK", nullptr},
+        {"dropped post",
+         nullptr,
+         {{"method", "POST"}, {"path", "/api/v1/ai/jobs"}, {"drop", true}},
+         "E_NETWORK",
+         nullptr},
     };
     for (const auto& c : cases) {
         if (!c.outcome.is_null()) cloud.post_control("/__dev/jobs/outcomes", c.outcome);
@@ -130,8 +144,9 @@ TEST_F(WorkerFixture, BadSnapshotAndSignedOut) {
     const std::string id = db::new_id();
     {
         auto conn = states.app->pool->acquire();
-        SQLite::Statement st(*conn, "INSERT INTO gen_task(id,kind,target_type,target_id,request,created_at,updated_at) "
-                                    "VALUES(?,'video','shot','s1','{\"prompt\":1}',1,1)");
+        SQLite::Statement st(*conn,
+                             "INSERT INTO gen_task(id,kind,target_type,target_id,request,created_at,updated_at) "
+                             "VALUES(?,'video','shot','s1','{\"prompt\":1}',1,1)");
         st.bind(1, id);
         st.exec();
     }
@@ -175,7 +190,8 @@ TEST_F(WorkerFixture, ResumedTaskKeepsPollingThroughANetworkFailure) {
         st.exec();
     }
     // The resumed worker's first GET finds the service unreachable.
-    cloud.post_control("/__dev/inject", {{"method", "GET"}, {"path", "/api/v1/ai/jobs/" + job}, {"drop", true}, {"times", 1}});
+    cloud.post_control("/__dev/inject",
+                       {{"method", "GET"}, {"path", "/api/v1/ai/jobs/" + job}, {"drop", true}, {"times", 1}});
     states.queue->spawn(id);
     cloud.post_control("/__dev/jobs/complete", {{"id", job}});
     auto row = wait_status(id, "", 40);

@@ -34,8 +34,9 @@ TEST(Recovery, KilledWhilePollingResumesWithoutASecondPost) {
     TempDir data;
     test_support::DevcloudProcess cloud;
     cloud.post_control("/__dev/jobs/config", {{"timing", "manual"}});
-    auto user = cloud.post_control("/__dev/users", {{"email", "k@example.com"}, {"password", "secret-pass"},
-                                                     {"credits", 100000}, {"tokens", true}});
+    auto user = cloud.post_control(
+        "/__dev/users",
+        {{"email", "k@example.com"}, {"password", "secret-pass"}, {"credits", 100000}, {"tokens", true}});
     secure::configure(data.path());
     secure::save_tokens({user["tokens"]["access_token"], user["tokens"]["refresh_token"]});
 
@@ -55,8 +56,9 @@ TEST(Recovery, KilledWhilePollingResumesWithoutASecondPost) {
           INSERT INTO episode(id,project_id,no) VALUES('e1','p1',1);
           INSERT INTO shot(id,episode_id,scene_no,shot_no,order_key) VALUES('s1','e1',1,1,'000001');
         )");
-        SQLite::Statement st(*conn, "INSERT INTO gen_task(id,kind,target_type,target_id,request,created_at,updated_at) "
-                                    "VALUES(?,'video','shot','s1',?,1,1)");
+        SQLite::Statement st(*conn,
+                             "INSERT INTO gen_task(id,kind,target_type,target_id,request,created_at,updated_at) "
+                             "VALUES(?,'video','shot','s1',?,1,1)");
         st.bind(1, id);
         st.bind(2, req.to_text());
         st.exec();

@@ -8,8 +8,9 @@ class TaskCommands : public AppFixture {
 protected:
     void insert(const std::string& id, const std::string& status, int64_t created_at, int64_t updated_at = 1) {
         auto conn = states.app->pool->acquire();
-        SQLite::Statement st(*conn, "INSERT INTO gen_task(id,kind,target_type,target_id,request,status,created_at,"
-                                    "updated_at,provider_task_id,error_code,error_msg) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+        SQLite::Statement st(*conn,
+                             "INSERT INTO gen_task(id,kind,target_type,target_id,request,status,created_at,"
+                             "updated_at,provider_task_id,error_code,error_msg) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
         st.bind(1, id);
         st.bind(2, "video");
         st.bind(3, "shot");
@@ -44,8 +45,10 @@ TEST_F(TaskCommands, ListPagesNewestFirst) {
     EXPECT_EQ(ok("task_count"), 105);
     const std::string members = dispatcher->run("task_list", Json::object()).body;
     EXPECT_EQ(members.find("\"id\""), 2u);  // [{"id":...
-    EXPECT_NE(members.find(R"("provider_task_id":null,"status":"succeeded","error_code":null,"error_msg":null,"cost_credits":null,"billing_mode":null)"),
-              std::string::npos)
+    EXPECT_NE(
+        members.find(
+            R"("provider_task_id":null,"status":"succeeded","error_code":null,"error_msg":null,"cost_credits":null,"billing_mode":null)"),
+        std::string::npos)
         << members;
     EXPECT_EQ(rejected("task_list", {{"limit", 20.5}}),
               "invalid args `limit` for command `task_list`: invalid type: floating point `20.5`, expected i64");
@@ -65,7 +68,8 @@ TEST_F(TaskCommands, CancelAndRetryFollowTheStatusRules) {
             EXPECT_TRUE(ok("task_cancel", {{"id", id}}).is_null());
             EXPECT_EQ(row(id)["status"], "canceled");
         } else {
-            EXPECT_EQ(fails("task_cancel", {{"id", id}}), Json::parse(R"({"code":"E_TASK_STATE","detail":"task not cancelable"})"));
+            EXPECT_EQ(fails("task_cancel", {{"id", id}}),
+                      Json::parse(R"({"code":"E_TASK_STATE","detail":"task not cancelable"})"));
             EXPECT_EQ(row(id)["updated_at"], 1) << c.status;
         }
     }
@@ -80,7 +84,8 @@ TEST_F(TaskCommands, CancelAndRetryFollowTheStatusRules) {
             EXPECT_TRUE(r["error_code"].is_null());
             EXPECT_EQ(fails("task_retry", {{"id", id}})["detail"], "task not retryable");
         } else {
-            EXPECT_EQ(fails("task_retry", {{"id", id}}), Json::parse(R"({"code":"E_TASK_STATE","detail":"task not retryable"})"));
+            EXPECT_EQ(fails("task_retry", {{"id", id}}),
+                      Json::parse(R"({"code":"E_TASK_STATE","detail":"task not retryable"})"));
         }
     }
     EXPECT_EQ(fails("task_cancel", {{"id", "nope"}})["code"], "E_TASK_STATE");
@@ -93,6 +98,7 @@ TEST_F(TaskCommands, StatsCountByStatus) {
     insert("c", "failed", 3);
     insert("d", "succeeded", 4, now);
     insert("e", "succeeded", 5, now - 3 * 86400000LL);
-    EXPECT_EQ(dispatcher->run("task_stats", Json::object()).body, R"({"active":2,"today_succeeded":1,"failed":1,"total":5})");
+    EXPECT_EQ(dispatcher->run("task_stats", Json::object()).body,
+              R"({"active":2,"today_succeeded":1,"failed":1,"total":5})");
     EXPECT_EQ(ok("task_count"), ok("task_stats")["total"]);
 }

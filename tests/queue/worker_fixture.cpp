@@ -8,8 +8,9 @@
 
 WorkerFixture::WorkerFixture() {
     settings::set(*states.app->pool, "server_base_url", cloud.base_url());
-    auto user = cloud.post_control("/__dev/users", {{"email", "director@example.com"}, {"password", "secret-pass"},
-                                                     {"credits", 100000}, {"tokens", true}});
+    auto user = cloud.post_control(
+        "/__dev/users",
+        {{"email", "director@example.com"}, {"password", "secret-pass"}, {"credits", 100000}, {"tokens", true}});
     secure::save_tokens({user["tokens"]["access_token"], user["tokens"]["refresh_token"]});
     cloud.post_control("/__dev/jobs/config", {{"timing", "instant"}});
     auto conn = states.app->pool->acquire();
@@ -42,8 +43,9 @@ std::string WorkerFixture::start_task(const std::string& kind, TaskRequest reque
     const std::string id = db::new_id();
     {
         auto conn = states.app->pool->acquire();
-        SQLite::Statement st(*conn, "INSERT INTO gen_task(id,kind,target_type,target_id,provider,request,status,"
-                                    "billing_mode,created_at,updated_at) VALUES(?,?,?,?,'jimeng',?,'queued','byok',?,?)");
+        SQLite::Statement st(*conn,
+                             "INSERT INTO gen_task(id,kind,target_type,target_id,provider,request,status,"
+                             "billing_mode,created_at,updated_at) VALUES(?,?,?,?,'jimeng',?,'queued','byok',?,?)");
         st.bind(1, id);
         st.bind(2, kind);
         st.bind(3, kind == "image" ? "asset" : "shot");

@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 TEST(AppContext, ContentSecurityPolicyWordForWord) {
-    const app_context::PolicyHosts hosts{"https://media.velmora.example", "https://cdn.cutout.example", "cutout.example"};
+    const app_context::PolicyHosts hosts{"https://media.velmora.example", "https://cdn.cutout.example",
+                                         "cutout.example"};
     EXPECT_EQ(app_context::content_security_policy(hosts),
               "default-src 'self'; "
               "img-src 'self' asset: http://asset.localhost data: blob: https://media.velmora.example; "

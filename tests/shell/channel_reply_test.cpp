@@ -30,8 +30,13 @@ TEST(ChannelReply, ResultFailureAndDispatchRejection) {
         {"greet", {{"name", "星澜"}}, 200, json, R"({"text":"你好 星澜"})"},
         {"nothing", Json::object(), 200, json, "null"},
         {"refuse", Json::object(), 422, json, R"({"code":"E_NOT_FOUND","detail":"project"})"},
-        {"greet", {{"name", 5}}, 400, text, "invalid args `name` for command `greet`: invalid type: integer `5`, expected a string"},
-        {"greet", Json::object(), 400, text, "invalid args `name` for command `greet`: command greet missing required key name"},
+        {"greet",
+         {{"name", 5}},
+         400,
+         text,
+         "invalid args `name` for command `greet`: invalid type: integer `5`, expected a string"},
+        {"greet", Json::object(), 400, text,
+         "invalid args `name` for command `greet`: command greet missing required key name"},
         {"nope", Json::object(), 400, text, "Command nope not found"},
     };
     for (const auto& c : cases) {

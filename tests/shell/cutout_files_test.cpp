@@ -36,9 +36,7 @@ TEST(CutoutFiles, ServesOnlyPlainFilesOfTheirOwnFolder) {
     for (const auto& c : cases) {
         const auto file = cutout_files::resolve(files, c.path);
         EXPECT_EQ(file.has_value(), c.served) << c.what;
-        if (file) {
-            EXPECT_EQ(file->parent_path(), files) << c.what;
-        }
+        if (file) { EXPECT_EQ(file->parent_path(), files) << c.what; }
     }
 }
 

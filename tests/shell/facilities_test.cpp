@@ -52,9 +52,11 @@ TEST_F(Facilities, RefusesWithPlainTexts) {
     EXPECT_EQ(refusal("format_disk"), "unknown shell facility `format_disk`");
     EXPECT_EQ(refusal("open_url", {{"url", 5}}),
               "invalid args `url` for command `open_url`: invalid type: integer `5`, expected a string");
-    EXPECT_EQ(refusal("open_url"), "invalid args `url` for command `open_url`: command open_url missing required key url");
-    EXPECT_EQ(refusal("open_url", {{"url", "file:///etc/passwd"}}),
-              "not allowed to open file:///etc/passwd: only mailto, tel, http and https URLs open outside the application");
+    EXPECT_EQ(refusal("open_url"),
+              "invalid args `url` for command `open_url`: command open_url missing required key url");
+    EXPECT_EQ(
+        refusal("open_url", {{"url", "file:///etc/passwd"}}),
+        "not allowed to open file:///etc/passwd: only mailto, tel, http and https URLs open outside the application");
     EXPECT_EQ(refusal("reveal", {{"path", (dir / "missing.mp4").string()}}),
               "cannot reveal " + (dir / "missing.mp4").string() + ": no such file or folder");
     EXPECT_EQ(refusal("dialog_open", {{"filters", {{{"name", "Images"}}}}}),
@@ -62,7 +64,8 @@ TEST_F(Facilities, RefusesWithPlainTexts) {
     EXPECT_EQ(refusal("dialog_message", {{"message", "hi"}, {"kind", "shout"}}),
               "unknown message kind `shout`: expected info, warning or error");
     // No display behind this shell: dialogs and the window are not there.
-    EXPECT_EQ(refusal("dialog_ask", {{"message", "继续？"}}), "dialogs need a display, and this Velmora runs without one");
+    EXPECT_EQ(refusal("dialog_ask", {{"message", "继续？"}}),
+              "dialogs need a display, and this Velmora runs without one");
     for (const char* window_only : {"window_drag", "window_toggle_maximize", "restart"})
         EXPECT_EQ(refusal(window_only), "only the desktop window can do this") << window_only;
 }

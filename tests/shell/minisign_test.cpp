@@ -16,13 +16,9 @@ protected:
         try {
             minisign::verify_file(minisign::parse_public_key(k.public_base64()), minisign::parse_signature(sig), file);
             return "";
-        } catch (const minisign::Error& e) {
-            return e.what();
-        }
+        } catch (const minisign::Error& e) { return e.what(); }
     }
-    std::string signature_text() const {
-        return release_kit::read_file(file.string() + ".minisig");
-    }
+    std::string signature_text() const { return release_kit::read_file(file.string() + ".minisig"); }
 
     TempDir dir;
     release_kit::KeyPair key = release_kit::make_key_pair(dir.path(), "release");

@@ -13,18 +13,18 @@ TEST(Opener, OpensOnlyMailtoTelAndHttpUrls) {
         {"HTTPS://EXAMPLE.COM/", true},
         {"mailto:support@velmora.example?subject=hi", true},
         {"tel:+86-10-1234-5678", true},
-        {"https://", false},                     // no host
-        {"https:example.com", false},            // no authority
+        {"https://", false},           // no host
+        {"https:example.com", false},  // no authority
         {"http:///etc/passwd", false},
         {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},
         {"data:text/html,<script>1</script>", false},
         {"ftp://example.com/", false},
-        {"httpsx://example.com/", false},        // not a prefix match
+        {"httpsx://example.com/", false},  // not a prefix match
         {"mailto:", false},
         {"tel:", false},
         {"mailto://host", false},
-        {" https://example.com/", false},        // not a parseable URI
+        {" https://example.com/", false},  // not a parseable URI
         {"https://exa mple.com/", false},
         {"/relative/path", false},
         {"", false},

@@ -9,19 +9,21 @@ std::string failure(long status, const std::string& body) {
     try {
         read_release(status, body, "linux-x86_64", "1.0.5");
         return "";
-    } catch (const UpdateError& e) {
-        return e.what();
-    }
+    } catch (const UpdateError& e) { return e.what(); }
 }
 }  // namespace
 
 TEST(ReleaseDocument, OffersOnlyANewerVersion) {
     EXPECT_FALSE(read_release(204, "", "linux-x86_64", "1.0.5"));
-    EXPECT_FALSE(read_release(200, R"({"version":"1.0.5","url":"https://u/p","signature":"s"})", "linux-x86_64", "1.0.5"));
-    EXPECT_FALSE(read_release(200, R"({"version":"1.0.4","url":"https://u/p","signature":"s"})", "linux-x86_64", "1.0.5"));
-    EXPECT_FALSE(read_release(200, R"({"version":"1.0.6-rc.1","url":"https://u/p","signature":"s"})", "linux-x86_64", "1.0.6"));
+    EXPECT_FALSE(
+        read_release(200, R"({"version":"1.0.5","url":"https://u/p","signature":"s"})", "linux-x86_64", "1.0.5"));
+    EXPECT_FALSE(
+        read_release(200, R"({"version":"1.0.4","url":"https://u/p","signature":"s"})", "linux-x86_64", "1.0.5"));
+    EXPECT_FALSE(
+        read_release(200, R"({"version":"1.0.6-rc.1","url":"https://u/p","signature":"s"})", "linux-x86_64", "1.0.6"));
 
-    auto top = read_release(200, R"({"version":"1.0.6","url":"https://u/p.tar.gz","signature":"c2ln"})", "linux-x86_64", "1.0.5");
+    auto top = read_release(200, R"({"version":"1.0.6","url":"https://u/p.tar.gz","signature":"c2ln"})", "linux-x86_64",
+                            "1.0.5");
     ASSERT_TRUE(top);
     EXPECT_EQ(top->version, "1.0.6");
     EXPECT_EQ(top->url, "https://u/p.tar.gz");
@@ -29,12 +31,12 @@ TEST(ReleaseDocument, OffersOnlyANewerVersion) {
     EXPECT_FALSE(top->notes);
     EXPECT_FALSE(top->date);
 
-    auto per_platform = read_release(
-        200,
-        R"({"version":"v2.0.0","notes":"新功能","pub_date":"2026-01-02T03:04:05Z","platforms":{
+    auto per_platform =
+        read_release(200,
+                     R"({"version":"v2.0.0","notes":"新功能","pub_date":"2026-01-02T03:04:05Z","platforms":{
             "darwin-aarch64":{"url":"https://u/mac","signature":"bWFj"},
             "linux-x86_64":{"url":"https://u/linux","signature":"bGlu"}}})",
-        "linux-x86_64", "1.0.5");
+                     "linux-x86_64", "1.0.5");
     ASSERT_TRUE(per_platform);
     EXPECT_EQ(per_platform->url, "https://u/linux");
     EXPECT_EQ(per_platform->signature, "bGlu");
@@ -74,9 +76,10 @@ TEST(ReleaseDocument, EndpointAndTransport) {
                                      "linux", "x86_64", "1.0.5"),
               "https://u.example/api/update/velmora/linux/x86_64/1.0.5");
     EXPECT_FALSE(updater::machine_arch().empty());
-    for (const char* ok : {"https://u.example/x", "http://127.0.0.1:52380/api", "http://localhost/x", "http://[::1]:8/x"})
+    for (const char* ok :
+         {"https://u.example/x", "http://127.0.0.1:52380/api", "http://localhost/x", "http://[::1]:8/x"})
         EXPECT_TRUE(updater::transport_allowed(ok)) << ok;
-    for (const char* bad : {"http://u.example/x", "http://127.0.0.2/x", "ftp://u.example/x", "file:///tmp/x", "https://",
-                            "not a url"})
+    for (const char* bad :
+         {"http://u.example/x", "http://127.0.0.2/x", "ftp://u.example/x", "file:///tmp/x", "https://", "not a url"})
         EXPECT_FALSE(updater::transport_allowed(bad)) << bad;
 }

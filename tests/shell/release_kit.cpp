@@ -16,7 +16,8 @@ std::string run(const std::vector<std::string>& argv) {
     gchar *out = nullptr, *err = nullptr;
     gint status = 0;
     GError* error = nullptr;
-    if (!g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, &err, &status, &error)) {
+    if (!g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, &err, &status,
+                      &error)) {
         const std::string message = error->message;
         g_error_free(error);
         throw std::runtime_error(argv[0] + ": " + message);

@@ -47,7 +47,8 @@ protected:
 
     updater::Config config(const std::string& route = "api/update/velmora") const {
         updater::Config c;
-        c.endpoint = "http://127.0.0.1:" + std::to_string(port) + "/" + route + "/{{target}}/{{arch}}/{{current_version}}";
+        c.endpoint =
+            "http://127.0.0.1:" + std::to_string(port) + "/" + route + "/{{target}}/{{arch}}/{{current_version}}";
         c.public_key = key.public_base64();
         c.current_version = "1.0.5";
         c.app_dir = app;
@@ -69,9 +70,7 @@ protected:
         try {
             u.install({});
             return "";
-        } catch (const UpdateError& e) {
-            return e.what();
-        }
+        } catch (const UpdateError& e) { return e.what(); }
     }
 
     TempDir dir;

@@ -38,9 +38,9 @@ TEST(Version, PrecedenceFollowsSemanticVersioning) {
 }
 
 TEST(Version, RefusesWhatIsNotASemanticVersion) {
-    for (const char* bad : {"", "1", "1.0", "1.0.5.1", "01.0.5", "1.00.5", "1.0.-5", "1.0.5-", "1.0.5-01",
-                            "1.0.5-be..ta", "1.0.5+", "1.0.5-beta_2", "latest", "1.0.x",
-                            "18446744073709551616.0.0", " 1.0.5", "V1.0.5"})
+    for (const char* bad :
+         {"", "1", "1.0", "1.0.5.1", "01.0.5", "1.00.5", "1.0.-5", "1.0.5-", "1.0.5-01", "1.0.5-be..ta", "1.0.5+",
+          "1.0.5-beta_2", "latest", "1.0.x", "18446744073709551616.0.0", " 1.0.5", "V1.0.5"})
         EXPECT_FALSE(parse_version(bad)) << bad;
     EXPECT_TRUE(parse_version("1.0.5-0.3.7"));
     EXPECT_TRUE(parse_version("1.0.5+0017"));  // leading zeros are fine in build metadata

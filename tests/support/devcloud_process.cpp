@@ -42,8 +42,7 @@ pid_t spawn(const std::vector<std::string>& argv, int stdout_fd, int stderr_fd) 
 
 int wait_for(pid_t pid) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -52,8 +51,8 @@ int read_port(int fd) {
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     while (line.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) throw std::runtime_error("velmora-devcloud did not start in time");
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -93,10 +92,8 @@ CommandResult run_command(const std::vector<std::string>& argv) {
     char buf[4096];
     for (;;) {
         const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n > 0)
-            result.output.append(buf, static_cast<size_t>(n));
-        else if (n == 0 || errno != EINTR)
-            break;
+        if (n > 0) result.output.append(buf, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR) break;
     }
     ::close(fds[0]);
     result.exit_code = wait_for(pid);
@@ -179,13 +176,9 @@ void DevcloudProcess::restart() {
     start(port);
 }
 
-std::string DevcloudProcess::origin() const {
-    return "http://127.0.0.1:" + std::to_string(port_);
-}
+std::string DevcloudProcess::origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-std::string DevcloudProcess::base_url() const {
-    return origin() + "/api";
-}
+std::string DevcloudProcess::base_url() const { return origin() + "/api"; }
 
 std::string DevcloudProcess::control_path(const std::string& path) const {
     if (path.starts_with("/__dev/")) return path;
@@ -206,8 +199,6 @@ nlohmann::json DevcloudProcess::get_control(const std::string& path) const {
     return parse_reply(client.Get(p), "GET " + p);
 }
 
-nlohmann::json DevcloudProcess::journal() const {
-    return get_control("journal")["entries"];
-}
+nlohmann::json DevcloudProcess::journal() const { return get_control("journal")["entries"]; }
 
 }  // namespace test_support

@@ -39,8 +39,7 @@ public:
 
     // Control routes ("reset" and "/__dev/reset" name the same route). Throw std::runtime_error
     // unless the answer is 2xx; return the parsed JSON answer.
-    nlohmann::json post_control(const std::string& path,
-                                const nlohmann::json& body = nlohmann::json::object()) const;
+    nlohmann::json post_control(const std::string& path, const nlohmann::json& body = nlohmann::json::object()) const;
     nlohmann::json get_control(const std::string& path) const;
     // The request journal's entries, oldest first.
     nlohmann::json journal() const;

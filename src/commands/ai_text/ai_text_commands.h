@@ -6,8 +6,10 @@
 
 // Writing with the language model. Drafts, scripts, reviews and suggestions come back for the
 // user to save through the ordinary commands; recaps and shot lists are stored here.
-OJson episode_ai_write_script(AppState& app, const std::string& episode_id, const std::optional<std::string>& instruction);
-OJson episode_ai_write_full(AppState& app, const std::string& episode_id, const std::optional<std::string>& instruction);
+OJson episode_ai_write_script(AppState& app, const std::string& episode_id,
+                              const std::optional<std::string>& instruction);
+OJson episode_ai_write_full(AppState& app, const std::string& episode_id,
+                            const std::optional<std::string>& instruction);
 OJson episode_ai_recap(AppState& app, const std::string& episode_id);
 OJson episode_ai_prev_recap(AppState& app, const std::string& episode_id);
 

@@ -29,8 +29,8 @@ struct ShotsSoFar {
 
 ShotsSoFar shots_so_far(AppState& app, const std::string& episode_id) {
     auto conn = app.pool->acquire();
-    SQLite::Statement st(*conn,
-                         "SELECT shot_no, scene_no, action_prompt, dialogue FROM shot WHERE episode_id=? ORDER BY shot_no");
+    SQLite::Statement st(
+        *conn, "SELECT shot_no, scene_no, action_prompt, dialogue FROM shot WHERE episode_id=? ORDER BY shot_no");
     st.bind(1, episode_id);
     ShotsSoFar out;
     const db::Row row(st);
@@ -38,10 +38,10 @@ ShotsSoFar shots_so_far(AppState& app, const std::string& episode_id) {
         const auto dialogue = row.opt_text("dialogue");
         out.last_scene = row.integer("scene_no");
         if (!out.lines.empty()) out.lines += "\n";
-        out.lines += ai_text::fill(kShotLine, {std::to_string(row.integer("shot_no")), std::to_string(out.last_scene),
-                                               row.text("action_prompt"),
-                                               dialogue && !dialogue->empty() ? ai_text::fill(kDialoguePart, {*dialogue})
-                                                                              : std::string()});
+        out.lines += ai_text::fill(
+            kShotLine,
+            {std::to_string(row.integer("shot_no")), std::to_string(out.last_scene), row.text("action_prompt"),
+             dialogue && !dialogue->empty() ? ai_text::fill(kDialoguePart, {*dialogue}) : std::string()});
     }
     if (out.lines.empty()) out.lines = kNoShots;
     return out;
@@ -70,9 +70,9 @@ OJson shot_ai_continue(AppState& app, const std::string& episode_id) {
     const ShotsSoFar so_far = shots_so_far(app, episode_id);
     const std::string& script = ai_text::script_of(ctx);
     const std::string reference = text::is_blank(script) ? std::string() : ai_text::fill(kScriptReference, {script});
-    std::string prompt = ai_text::fill(kContinuePrompt, {std::to_string(ctx.no), names.characters, names.scenes,
-                                                         names.props, so_far.lines, reference,
-                                                         std::to_string(so_far.last_scene)});
+    std::string prompt =
+        ai_text::fill(kContinuePrompt, {std::to_string(ctx.no), names.characters, names.scenes, names.props,
+                                        so_far.lines, reference, std::to_string(so_far.last_scene)});
     const SplitShot shot = proposed_shot(
         ai_text::parse_reply(ai_text::ask(*app.pool, ai_text::kWriterSystem, std::move(prompt), true, 1200)));
 

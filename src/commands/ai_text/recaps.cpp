@@ -11,7 +11,8 @@ constexpr std::string_view kRecapPrompt =
     "以下是短剧《{}》第{}集剧本, 用 100 字以内概括本集剧情(供后续集写作参考), 只输出摘要:\n{}";
 constexpr std::string_view kPrevLine = "第{}集: {}\n";
 constexpr std::string_view kPrevPrompt =
-    "以下是短剧《{}》前面各集的剧情, 请概括成一段「前情提要」(150 字以内), 供创作第 {} 集时衔接参考, 只输出摘要正文:\n{}";
+    "以下是短剧《{}》前面各集的剧情, 请概括成一段「前情提要」(150 字以内), 供创作第 {} 集时衔接参考, "
+    "只输出摘要正文:\n{}";
 
 // One line per earlier episode that has a text: its recap, or its script when the recap is blank.
 std::string earlier_episodes(AppState& app, const EpisodeCtx& ctx) {
@@ -35,9 +36,9 @@ OJson episode_ai_recap(AppState& app, const std::string& episode_id) {
     const EpisodeCtx ctx = ai_text::episode_ctx(*app.pool, episode_id);
     const std::string& script = ai_text::script_of(ctx);
     if (text::is_blank(script)) throw AppError::param("script is empty");
-    const std::string reply = ai_text::ask(*app.pool, ai_text::kWriterSystem,
-                                           ai_text::fill(kRecapPrompt, {ctx.project_title, std::to_string(ctx.no), script}),
-                                           false, 300);
+    const std::string reply =
+        ai_text::ask(*app.pool, ai_text::kWriterSystem,
+                     ai_text::fill(kRecapPrompt, {ctx.project_title, std::to_string(ctx.no), script}), false, 300);
     const std::string recap = text::trim(reply);
     auto conn = app.pool->acquire();
     SQLite::Statement st(*conn, "UPDATE episode SET recap=? WHERE id=?");

@@ -27,7 +27,7 @@ struct Misfit {};
 // The record's members by name from an object, or by position from an array of at most as
 // many values as there are names; nullptr for a missing one.
 std::vector<const Json*> record_members(const Json& v, std::initializer_list<const char*> names);
-std::string text_member(const Json* member);                     // missing: ""
-int64_t integer_member(const Json* member);                      // missing: 0
-std::vector<std::string> text_list_member(const Json* member);   // missing: none
+std::string text_member(const Json* member);                    // missing: ""
+int64_t integer_member(const Json* member);                     // missing: 0
+std::vector<std::string> text_list_member(const Json* member);  // missing: none
 }  // namespace ai_text

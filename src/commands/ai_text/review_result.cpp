@@ -30,9 +30,7 @@ std::optional<ReviewResult> ReviewResult::read(const Json& v) {
         }
         r.revised = ai_text::text_member(m[2]);
         return r;
-    } catch (const ai_text::Misfit&) {
-        return std::nullopt;
-    }
+    } catch (const ai_text::Misfit&) { return std::nullopt; }
 }
 
 OJson ReviewResult::to_json() const {

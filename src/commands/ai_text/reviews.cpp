@@ -10,7 +10,8 @@
 
 namespace {
 constexpr std::string_view kReviewerSystem =
-    "你是资深影视制片监理与剧本医生。你审核短剧内容的全片上下文一致性、主角性格一致性、主要人物关系一致性、剧情逻辑与漏洞、"
+    "你是资深影视制片监理与剧本医生。你审核短剧内容的全片上下文一致性、主角性格一致性、主要人物关系一致性、剧情逻辑与漏"
+    "洞、"
     "以及内容合规(暴力/色情/敏感等)。只指出真实存在的问题, 不无中生有; 建议具体可执行。";
 
 constexpr std::string_view kShotReviewPrompt =
@@ -22,14 +23,16 @@ constexpr std::string_view kShotReviewPrompt =
 
 constexpr std::string_view kEpisodeReviewPrompt =
     "{}\n以下是第{}集剧本:\n{}\n\n请作为制片监理审核本集, 检查: 全片上下文一致性、主角性格一致性、主要人物关系一致性、"
-    "剧情逻辑/漏洞、内容合规。只输出 JSON: {\"summary\":\"一句话总体评价\",\"issues\":[{\"category\":\"一致性|性格|关系|"
+    "剧情逻辑/漏洞、内容合规。只输出 JSON: "
+    "{\"summary\":\"一句话总体评价\",\"issues\":[{\"category\":\"一致性|性格|关系|"
     "剧情|审核\",\"severity\":\"high|medium|low\",\"title\":\"简短问题\",\"detail\":\"具体说明(引用剧本处)\","
     "\"suggestion\":\"具体修改建议\"}],\"revised\":\"采纳全部建议后的完整修订剧本(保持原格式与场次结构; "
     "若无需改动则原样返回剧本)\"}。没有问题时 issues 用空数组。";
 
 // An answer that is JSON but not a review is no failure: the user gets the empty review.
 OJson review(AppState& app, std::string prompt, int64_t max_tokens) {
-    const auto reply = ai_text::parse_reply(ai_text::ask(*app.pool, kReviewerSystem, std::move(prompt), true, max_tokens));
+    const auto reply =
+        ai_text::parse_reply(ai_text::ask(*app.pool, kReviewerSystem, std::move(prompt), true, max_tokens));
     std::optional<ReviewResult> result;
     if (!reply.repeats_member) result = ReviewResult::read(reply.value);
     return result.value_or(ReviewResult{}).to_json();
@@ -58,8 +61,7 @@ OJson shot_ai_review(AppState& app, const std::string& shot_id) {
     const std::string context = ai_text::context_block(*app.pool, ctx);
     return review(app,
                   ai_text::fill(kShotReviewPrompt,
-                                {context, std::to_string(shot.scene_no), shot.action,
-                                 ai_text::shown(shot.dialogue)}),
+                                {context, std::to_string(shot.scene_no), shot.action, ai_text::shown(shot.dialogue)}),
                   2000);
 }
 

@@ -35,11 +35,13 @@ std::string script_prompt(AppState& app, const std::string& episode_id, const st
 
 OJson episode_ai_write_script(AppState& app, const std::string& episode_id,
                               const std::optional<std::string>& instruction) {
-    std::string prompt = script_prompt(app, episode_id, instruction, kScriptPrompt, kScriptContinueTask, kScriptNewTask);
+    std::string prompt =
+        script_prompt(app, episode_id, instruction, kScriptPrompt, kScriptContinueTask, kScriptNewTask);
     return ai_text::ask(*app.pool, ai_text::kWriterSystem, std::move(prompt), false, 4000);
 }
 
-OJson episode_ai_write_full(AppState& app, const std::string& episode_id, const std::optional<std::string>& instruction) {
+OJson episode_ai_write_full(AppState& app, const std::string& episode_id,
+                            const std::optional<std::string>& instruction) {
     std::string prompt = script_prompt(app, episode_id, instruction, kFullPrompt, kFullContinueTask, kFullNewTask);
     const Json reply = llm::parse_json(ai_text::ask(*app.pool, ai_text::kWriterSystem, std::move(prompt), true, 4000));
     OJson draft = OJson::object();

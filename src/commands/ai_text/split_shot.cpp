@@ -32,9 +32,7 @@ std::optional<SplitShot> SplitShot::read(const Json& v) {
         s.action = ai_text::text_member(m[5]);
         s.dialogue = ai_text::text_member(m[6]);
         return s;
-    } catch (const ai_text::Misfit&) {
-        return std::nullopt;
-    }
+    } catch (const ai_text::Misfit&) { return std::nullopt; }
 }
 
 int64_t SplitShot::duration() const {

@@ -110,8 +110,8 @@ std::string context_block(db::Pool& pool, const EpisodeCtx& ctx) {
     }
 
     std::string out = fill(kHeader, {ctx.project_title, shown(ctx.genre), shown(ctx.project_logline)});
-    const std::string assets = list_block(kCharactersHead, characters) + list_block(kScenesHead, scenes) +
-                               list_block(kPropsHead, props);
+    const std::string assets =
+        list_block(kCharactersHead, characters) + list_block(kScenesHead, scenes) + list_block(kPropsHead, props);
     out += assets;
     if (!recaps.empty()) out += std::string(kRecapsHead) + recaps;
     out += fill(kCurrent, {std::to_string(ctx.no), shown(ctx.title, kUntitled), shown(ctx.logline)});

@@ -16,7 +16,8 @@ constexpr std::string_view kAnyGenre = "不限";
 constexpr std::string_view kAssetPrompt =
     "为短剧《{}》设计一个{}。\n剧集信息: 题材 {} / 梗概 {} / 画风 {}\n{}名称: {} / 用户补充: {}\n输出 JSON: "
     "{\"desc_prompt\":\"标准描述块(将注入视频生成提示词, 具体可视化的外观描述, 80字内, 不含运镜)\"{}}";
-constexpr std::string_view kPersonaRequest = ",\"persona_prompt\":\"性格描述块(供 AI 写剧本参考: 性格/动机/说话方式, 60字内)\"";
+constexpr std::string_view kPersonaRequest =
+    ",\"persona_prompt\":\"性格描述块(供 AI 写剧本参考: 性格/动机/说话方式, 60字内)\"";
 constexpr std::string_view kUnnamed = "(未定, 请自拟)";
 
 // The asset kinds that can be suggested, with their label in the prompt.
@@ -68,11 +69,10 @@ OJson asset_ai_suggest(AppState& app, const std::string& project_id, const std::
     const ProjectInfo project = read_project(app, project_id);
     const std::string_view label = kind_label(kind);
     std::string prompt = ai_text::fill(
-        kAssetPrompt,
-        {project.title, label, ai_text::shown(project.genre), ai_text::shown(project.logline),
-         project.style_prompt.empty() ? ai_text::kDash : std::string_view(project.style_prompt), label,
-         ai_text::shown(name, kUnnamed), ai_text::shown(hint),
-         kind == "character" ? kPersonaRequest : std::string_view()});
+        kAssetPrompt, {project.title, label, ai_text::shown(project.genre), ai_text::shown(project.logline),
+                       project.style_prompt.empty() ? ai_text::kDash : std::string_view(project.style_prompt), label,
+                       ai_text::shown(name, kUnnamed), ai_text::shown(hint),
+                       kind == "character" ? kPersonaRequest : std::string_view()});
     const Json reply = llm::parse_json(ai_text::ask(*app.pool, ai_text::kWriterSystem, std::move(prompt), true, 800));
     const Json* desc = ai_text::string_member(reply, "desc_prompt");
     if (!desc) throw AppError("E_LLM_FORMAT", "no desc_prompt");

@@ -47,13 +47,15 @@ Asset change_ref_list(AppState& app, const std::string& asset_id, const char* no
 
 OJson append_ref_image(AppState& app, const std::string& asset_id, const std::string& path, const std::string& sha256,
                        const std::optional<std::string>& view) {
-    return change_ref_list(app, asset_id, "add ref image", [&](Json& list) {
-               if (list.size() >= kMaxRefImages) throw AppError("E_REF_LIMIT", "max 9 reference images");
-               list.push_back({{"path", path},
-                               {"sha256", sha256},
-                               {"view", view ? Json(*view) : Json(nullptr)},
-                               {"primary", list.empty()}});
-           })
+    return change_ref_list(app, asset_id, "add ref image",
+                           [&](Json& list) {
+                               if (list.size() >= kMaxRefImages)
+                                   throw AppError("E_REF_LIMIT", "max 9 reference images");
+                               list.push_back({{"path", path},
+                                               {"sha256", sha256},
+                                               {"view", view ? Json(*view) : Json(nullptr)},
+                                               {"primary", list.empty()}});
+                           })
         .to_json();
 }
 
@@ -93,32 +95,35 @@ OJson asset_add_ref_from_take(AppState& app, const std::string& asset_id, const 
 }
 
 OJson asset_set_primary_ref(AppState& app, const std::string& asset_id, const std::string& path) {
-    return change_ref_list(app, asset_id, "set primary ref", [&](Json& list) {
-               for (auto& entry : list)
-                   if (can_flag(entry)) entry["primary"] = has_path(entry, path);
-           })
+    return change_ref_list(app, asset_id, "set primary ref",
+                           [&](Json& list) {
+                               for (auto& entry : list)
+                                   if (can_flag(entry)) entry["primary"] = has_path(entry, path);
+                           })
         .to_json();
 }
 
 OJson asset_remove_ref_image(AppState& app, const std::string& asset_id, const std::string& path) {
-    return change_ref_list(app, asset_id, "remove ref image", [&](Json& list) {
-               bool removed_primary = false;
-               Json kept = Json::array();
-               for (auto& entry : list) {
-                   if (!has_path(entry, path)) {
-                       kept.push_back(std::move(entry));
-                       continue;
-                   }
-                   auto flag = entry.find("primary");
-                   if (flag != entry.end() && flag->is_boolean() && flag->get<bool>()) removed_primary = true;
-               }
-               if (removed_primary)
-                   for (auto& entry : kept)
-                       if (can_flag(entry)) {
-                           entry["primary"] = true;
-                           break;
-                       }
-               list = std::move(kept);
-           })
+    return change_ref_list(app, asset_id, "remove ref image",
+                           [&](Json& list) {
+                               bool removed_primary = false;
+                               Json kept = Json::array();
+                               for (auto& entry : list) {
+                                   if (!has_path(entry, path)) {
+                                       kept.push_back(std::move(entry));
+                                       continue;
+                                   }
+                                   auto flag = entry.find("primary");
+                                   if (flag != entry.end() && flag->is_boolean() && flag->get<bool>())
+                                       removed_primary = true;
+                               }
+                               if (removed_primary)
+                                   for (auto& entry : kept)
+                                       if (can_flag(entry)) {
+                                           entry["primary"] = true;
+                                           break;
+                                       }
+                               list = std::move(kept);
+                           })
         .to_json();
 }

@@ -36,8 +36,7 @@ std::string hostname_output() {
             text.append(buffer, static_cast<size_t>(n));
         }
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }
     ::close(out[0]);
     return text;
@@ -47,8 +46,7 @@ std::string hostname_output() {
 std::string device_id(AppState& app) {
     try {
         if (auto stored = settings::get(*app.pool, "device_id"); stored && !stored->empty()) return *stored;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     std::string id = db::new_id();
     try {
         settings::set(*app.pool, "device_id", id);
@@ -60,8 +58,8 @@ std::string device_id(AppState& app) {
 
 std::string device_name() {
     const char* env = std::getenv("HOSTNAME");
-    const std::string host = env && text::is_valid_utf8(env) ? std::string(env)
-                                                              : text::trim(cloud::lossy_utf8(hostname_output()));
+    const std::string host =
+        env && text::is_valid_utf8(env) ? std::string(env) : text::trim(cloud::lossy_utf8(hostname_output()));
     return host + " (linux)";
 }
 }  // namespace auth

@@ -66,9 +66,7 @@ void mix_down(const MediaStore& store, const std::vector<edit::EditClip>& audibl
     ffmpeg::Collected run;
     try {
         run = ffmpeg::run_to_end(exe, mix_args(store, audible, target.string()));
-    } catch (const ffmpeg::StartError& e) {
-        throw AppError("E_FFMPEG", std::string("音频合成失败: ") + e.what());
-    }
+    } catch (const ffmpeg::StartError& e) { throw AppError("E_FFMPEG", std::string("音频合成失败: ") + e.what()); }
     if (run.exit_code != 0) throw AppError("E_FFMPEG", "音频合成失败: " + last_lines(run.err));
 }
 

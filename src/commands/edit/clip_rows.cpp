@@ -38,9 +38,10 @@ void ClipRows::insert(const std::string& order_key, const ClipFields& c, double 
 
 void insert_track(SQLite::Database& db, const std::string& project_id, const EditTrack& track,
                   OnTrackConflict conflict) {
-    SQLite::Statement st(db, conflict == OnTrackConflict::KeepExisting
-                                 ? "INSERT OR IGNORE INTO edit_track (project_id, idx, kind, locked, muted) VALUES (?,?,?,?,?)"
-                                 : "INSERT INTO edit_track (project_id, idx, kind, locked, muted) VALUES (?,?,?,?,?)");
+    SQLite::Statement st(
+        db, conflict == OnTrackConflict::KeepExisting
+                ? "INSERT OR IGNORE INTO edit_track (project_id, idx, kind, locked, muted) VALUES (?,?,?,?,?)"
+                : "INSERT INTO edit_track (project_id, idx, kind, locked, muted) VALUES (?,?,?,?,?)");
     st.bind(1, project_id);
     st.bind(2, track.idx);
     st.bind(3, track.kind);

@@ -74,10 +74,8 @@ std::vector<std::string> split_cues(std::string_view dialogue) {
 
     std::vector<std::string> cues;
     for (const auto& s : sentences) {
-        if (text::char_count(s) < 23)
-            cues.push_back(s);
-        else
-            add_cut_sentence(s, cues);
+        if (text::char_count(s) < 23) cues.push_back(s);
+        else add_cut_sentence(s, cues);
     }
     std::erase_if(cues, [](const std::string& c) { return c.empty(); });
     return cues;

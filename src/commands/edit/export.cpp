@@ -92,9 +92,7 @@ OJson edit_export(const AppHandle& handle, AppState& app, const std::string& pro
                                         if (auto t = text::trim(line); !t.empty()) errors.push_back(std::move(t));
                                         if (errors.size() > kKeptErrorLines) errors.pop_front();
                                     }});
-    } catch (const ffmpeg::StartError& e) {
-        throw AppError("E_FFMPEG", std::string("ffmpeg 运行失败: ") + e.what());
-    }
+    } catch (const ffmpeg::StartError& e) { throw AppError("E_FFMPEG", std::string("ffmpeg 运行失败: ") + e.what()); }
     plan.text_dir.reset();
     if (exit_code != 0) throw AppError("E_FFMPEG", "导出失败: " + failure_detail(errors));
     target.place();

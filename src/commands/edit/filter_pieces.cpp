@@ -24,7 +24,8 @@ std::vector<EditClip> unmuted_clips(const std::vector<EditClip>& clips, const st
     const auto muted = muted_tracks(tracks);
     std::vector<EditClip> out;
     for (const auto& c : clips)
-        if (c.kind != ClipKind::Subtitle && muted.count(c.track) == 0 && c.muted == 0 && !c.file_path.empty()) out.push_back(c);
+        if (c.kind != ClipKind::Subtitle && muted.count(c.track) == 0 && c.muted == 0 && !c.file_path.empty())
+            out.push_back(c);
     return out;
 }
 
@@ -39,7 +40,8 @@ std::set<std::string> silent_files(const MediaStore& store, const std::vector<Ed
         std::vector<std::future<bool>> answers;
         const size_t last = std::min(asked.size(), first + at_once);
         for (size_t i = first; i < last; ++i)
-            answers.push_back(std::async(std::launch::async, [&, i] { return is_silent(media_input_path(store, asked[i])); }));
+            answers.push_back(
+                std::async(std::launch::async, [&, i] { return is_silent(media_input_path(store, asked[i])); }));
         for (size_t i = first; i < last; ++i)
             if (answers[i - first].get()) silent.insert(asked[i]);
     }

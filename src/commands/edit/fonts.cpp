@@ -53,8 +53,7 @@ std::optional<std::string> fontconfig_match(const std::string& pattern) {
             const auto run = ffmpeg::run_to_end(*fc_match, {"-f", "%{file}", pattern});
             const std::string file = text::trim(run.out);
             if (run.exit_code == 0 && !file.empty() && exists(file)) found = file;
-        } catch (const ffmpeg::StartError&) {
-        }
+        } catch (const ffmpeg::StartError&) {}
     }
     known.emplace(pattern, found);
     return found;
@@ -68,14 +67,10 @@ std::optional<std::string> default_font() {
 
 std::optional<std::string> text_fontfile(std::string_view key) {
     std::optional<std::string> own;
-    if (key == "songti")
-        own = first_existing(kSongti);
-    else if (key == "heiti")
-        own = first_existing(kHeiti);
-    else if (key == "kaiti")
-        own = first_existing(kKaiti);
-    else
-        own = first_existing(kDefaultPaths);
+    if (key == "songti") own = first_existing(kSongti);
+    else if (key == "heiti") own = first_existing(kHeiti);
+    else if (key == "kaiti") own = first_existing(kKaiti);
+    else own = first_existing(kDefaultPaths);
     if (own) return own;
     const bool serif = key == "songti" || key == "kaiti";
     if (auto f = fontconfig_match(serif ? kSerifPattern : kSansPattern)) return f;

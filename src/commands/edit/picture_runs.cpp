@@ -21,10 +21,8 @@ std::vector<PictureRun> picture_runs(const std::vector<ShownWindow>& windows, in
         std::optional<size_t> top;
         for (const auto& w : windows)
             if (t >= w.from && t <= w.to) top = w.clip;
-        if (!runs.empty() && runs.back().clip == top)
-            runs.back().last = k;
-        else
-            runs.push_back({top, k, k});
+        if (!runs.empty() && runs.back().clip == top) runs.back().last = k;
+        else runs.push_back({top, k, k});
     }
     return runs;
 }

@@ -32,9 +32,10 @@ bool is_ours(const std::string& name) {
 void remove_if_stale(const fs::path& dir, fs::file_time_type now) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
-    struct stat st{};
+    struct stat st {};
     std::error_code ec;
-    const bool settled = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && now - fs::last_write_time(dir, ec) > kSettled;
+    const bool settled =
+        ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && now - fs::last_write_time(dir, ec) > kSettled;
     if (settled && !ec && ::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove_all(dir, ec);
     ::close(fd);
 }

@@ -15,9 +15,7 @@ std::string report_on(const std::filesystem::path& file) {
     const auto exe = ffmpeg::prepare();
     try {
         return ffmpeg::run_to_end(exe, {"-i", file.string()}).err;
-    } catch (const ffmpeg::StartError& e) {
-        throw AppError("E_FFMPEG", std::string("ffmpeg 运行失败: ") + e.what());
-    }
+    } catch (const ffmpeg::StartError& e) { throw AppError("E_FFMPEG", std::string("ffmpeg 运行失败: ") + e.what()); }
 }
 }  // namespace
 

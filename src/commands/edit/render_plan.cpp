@@ -68,7 +68,8 @@ void stack_pictures(FilterGraph& graph, const std::vector<EditClip>& media, cons
     auto picture = pictures.begin();
     for (size_t i = 0; i < media.size(); ++i) {
         if (picture != pictures.end() && picture->clip == i) {
-            graph.text += video_chain(i, media[i], picture->lead, picture->shifted, scale) + "[v" + std::to_string(i) + "];";
+            graph.text +=
+                video_chain(i, media[i], picture->lead, picture->shifted, scale) + "[v" + std::to_string(i) + "];";
             ++picture;
         }
         graph.text += sound[i];
@@ -102,7 +103,8 @@ std::optional<std::string> join_pictures(const std::vector<EditClip>& media, con
         const PictureRun& run = runs[r];
         const std::string label = "[s" + std::to_string(r) + "]";
         if (run.clip) {
-            const auto p = std::find_if(pictures.begin(), pictures.end(), [&](const Placed& x) { return x.clip == *run.clip; });
+            const auto p =
+                std::find_if(pictures.begin(), pictures.end(), [&](const Placed& x) { return x.clip == *run.clip; });
             text += video_chain(p->clip, media[p->clip], p->lead, p->shifted, scale) +
                     ",tpad=stop=-1:stop_mode=clone,trim=start_pts=" + std::to_string(run.first) +
                     ":end_pts=" + std::to_string(run.last + 1) + ",setpts=PTS-STARTPTS" + label + ";";
@@ -138,19 +140,15 @@ std::optional<PrivateTempDir> text_directory(const Classified& c) {
     if (c.subtitles.empty() && c.texts.empty()) return std::nullopt;
     try {
         return PrivateTempDir(kSubtitleDirPrefix);
-    } catch (const AppError&) {
-        return std::nullopt;
-    }
+    } catch (const AppError&) { return std::nullopt; }
 }
 }  // namespace
 
 FrameSize output_size(std::string_view aspect, int32_t height) {
     const int32_t base = height >= 1080 ? 1080 : 720;
     FrameSize f{base, base * 16 / 9};
-    if (aspect == "16:9")
-        f = {base * 16 / 9, base};
-    else if (aspect == "1:1")
-        f = {base, base};
+    if (aspect == "16:9") f = {base * 16 / 9, base};
+    else if (aspect == "1:1") f = {base, base};
     return {even_up(f.width), even_up(f.height)};
 }
 
@@ -234,10 +232,8 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
     if (!audible.empty()) graph.text += ";" + audio_mix(audible);
 
     plan.args.insert(plan.args.end(), {"-filter_complex", graph.text, "-map", "[vo]"});
-    if (audible.empty())
-        plan.args.push_back("-an");
-    else
-        plan.args.insert(plan.args.end(), {"-map", "[ao]", "-c:a", "aac"});
+    if (audible.empty()) plan.args.push_back("-an");
+    else plan.args.insert(plan.args.end(), {"-map", "[ao]", "-c:a", "aac"});
     plan.args.insert(plan.args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart", "-progress",
                                        "pipe:1", "-nostats", "-f", "mp4", output_target(output)});
     return plan;

@@ -16,8 +16,7 @@ void touch_project(SQLite::Database& db, const std::string& project_id) {
         st.bind(1, db::now_ms());
         st.bind(2, project_id);
         st.exec();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 }  // namespace
 

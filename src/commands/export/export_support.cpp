@@ -17,9 +17,7 @@ std::optional<fs::path> existing_media_file(const MediaStore& store, std::string
     fs::path path;
     try {
         path = store.resolve(stored);
-    } catch (const AppError& e) {
-        throw io_err(e);
-    }
+    } catch (const AppError& e) { throw io_err(e); }
     std::error_code ec;
     if (!fs::exists(path, ec)) return std::nullopt;
     return path;

@@ -71,11 +71,13 @@ OJson export_fcpxml(AppState& app, const std::string& episode_id, const std::str
         const std::string id = "a" + std::to_string(k);
         const int64_t duration = std::max<int64_t>(row.duration_s, 0);  // a broken length counts as none
         const std::string d = seconds(duration);
-        assets += line(6, "asset",
-                       {{"id", id}, {"name", name}, {"start", "0s"}, {"duration", d}, {"hasVideo", "1"}, {"hasAudio", "1"}});
+        assets +=
+            line(6, "asset",
+                 {{"id", id}, {"name", name}, {"start", "0s"}, {"duration", d}, {"hasVideo", "1"}, {"hasAudio", "1"}});
         assets += line(0, "media-rep", {{"kind", "original-media"}, {"src", "./" + file_name}}, true);
         assets += end_line(6, "asset");
-        clips += line(12, "asset-clip", {{"ref", id}, {"offset", seconds(offset)}, {"duration", d}, {"name", name}}, true);
+        clips +=
+            line(12, "asset-clip", {{"ref", id}, {"offset", seconds(offset)}, {"duration", d}, {"name", name}}, true);
         offset += duration;
         ++exported;
     }

@@ -29,8 +29,10 @@ ImportGuard::ImportGuard(SQLite::Database& db, const Package& package)
       task_owner_(db, "SELECT " + kTaskProject + " FROM gen_task g WHERE g.id=?"),
       take_owner_(db,
                   "SELECT COALESCE((SELECT e.project_id FROM shot s JOIN episode e ON e.id=s.episode_id "
-                  "WHERE s.id=t.shot_id), (SELECT " + kTaskProject + " FROM gen_task g WHERE g.id=t.task_id)) "
-                  "FROM take t WHERE t.id=?"),
+                  "WHERE s.id=t.shot_id), (SELECT " +
+                      kTaskProject +
+                      " FROM gen_task g WHERE g.id=t.task_id)) "
+                      "FROM take t WHERE t.id=?"),
       thumb_users_(db, "SELECT id FROM take WHERE thumb_path=?") {}
 
 std::optional<std::string> ImportGuard::owner(SQLite::Statement& query, const std::string& id) {

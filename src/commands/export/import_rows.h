@@ -7,4 +7,4 @@ namespace export_ {
 // the row of the same key; the project's updated_at becomes the time of the import. Another
 // project's rows are never touched: the guard runs again inside the transaction.
 void write_package_rows(db::Pool& pool, const Package& package);
-}
+}  // namespace export_

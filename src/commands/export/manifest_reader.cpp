@@ -22,25 +22,26 @@ Json parse_marked(std::string_view text) {
     std::vector<std::vector<std::string>> repeated;
     auto watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
         switch (event) {
-            case Json::parse_event_t::object_start:
-                if (depth + 1 > kMaxDepth) throw BadData{};
-                seen.emplace_back();
-                repeated.emplace_back();
-                break;
-            case Json::parse_event_t::array_start:
-                if (depth + 1 > kMaxDepth) throw BadData{};
-                break;
-            case Json::parse_event_t::key: {
-                auto key = parsed.get<std::string>();
-                if (!seen.back().insert(key).second) repeated.back().push_back(std::move(key));
-                break;
-            }
-            case Json::parse_event_t::object_end:
-                for (const auto& key : repeated.back()) parsed[key] = Json::binary({});
-                seen.pop_back();
-                repeated.pop_back();
-                break;
-            default: break;
+        case Json::parse_event_t::object_start:
+            if (depth + 1 > kMaxDepth) throw BadData{};
+            seen.emplace_back();
+            repeated.emplace_back();
+            break;
+        case Json::parse_event_t::array_start:
+            if (depth + 1 > kMaxDepth) throw BadData{};
+            break;
+        case Json::parse_event_t::key: {
+            auto key = parsed.get<std::string>();
+            if (!seen.back().insert(key).second) repeated.back().push_back(std::move(key));
+            break;
+        }
+        case Json::parse_event_t::object_end:
+            for (const auto& key : repeated.back()) parsed[key] = Json::binary({});
+            seen.pop_back();
+            repeated.pop_back();
+            break;
+        default:
+            break;
         }
         return true;
     };
@@ -139,9 +140,7 @@ Package read_package(const Json& v) {
 std::optional<Package> parse_manifest(std::string_view text) {
     try {
         return read_package(parse_marked(text));
-    } catch (const BadData&) {
-        return std::nullopt;
-    } catch (const Json::exception&) {
+    } catch (const BadData&) { return std::nullopt; } catch (const Json::exception&) {
         return std::nullopt;
     }
 }

@@ -31,7 +31,7 @@ struct Fd {
 int hold_earlier_file(const fs::path& dest) {
     const int fd = ::open(dest.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return -1;
@@ -45,9 +45,7 @@ int hold_earlier_file(const fs::path& dest) {
 void close_in_background(int fd) {
     try {
         std::thread([fd] { ::close(fd); }).detach();
-    } catch (const std::system_error&) {
-        ::close(fd);
-    }
+    } catch (const std::system_error&) { ::close(fd); }
 }
 }  // namespace
 

@@ -28,9 +28,9 @@ void walk_files(const fs::path& dir, std::vector<fs::path>& list) {
 
 // Video, audio and image formats that are compressed already: deflate would only cost time.
 bool already_compressed(const fs::path& file) {
-    static constexpr std::array<std::string_view, 17> kExtensions = {
-        ".mp4", ".mov", ".m4v", ".webm", ".mkv", ".mp3", ".m4a", ".aac", ".ogg",
-        ".opus", ".flac", ".jpg", ".jpeg", ".png", ".webp", ".gif", ".avif"};
+    static constexpr std::array<std::string_view, 17> kExtensions = {".mp4",  ".mov", ".m4v",  ".webm", ".mkv",  ".mp3",
+                                                                     ".m4a",  ".aac", ".ogg",  ".opus", ".flac", ".jpg",
+                                                                     ".jpeg", ".png", ".webp", ".gif",  ".avif"};
     const std::string ext = text::to_lower_ascii(file.extension().string());
     for (auto known : kExtensions)
         if (ext == known) return true;
@@ -43,9 +43,7 @@ std::vector<fs::path> media_list(const MediaStore& store, const std::vector<std:
     std::vector<fs::path> list;
     try {
         walk_files(store.resolve(project_id), list);
-    } catch (const AppError& e) {
-        throw export_::io_err(e);
-    }
+    } catch (const AppError& e) { throw export_::io_err(e); }
     for (const auto& thumb_path : thumb_paths) {
         std::optional<fs::path> thumb;
         try {

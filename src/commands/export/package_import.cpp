@@ -36,9 +36,7 @@ std::string manifest_of(const ZipReader& zip) {
     std::optional<ZipReader::Stream> stream;
     try {
         stream.emplace(zip.open(*index));
-    } catch (const AppError&) {
-        throw AppError::param("not a vmpkg file");
-    }
+    } catch (const AppError&) { throw AppError::param("not a vmpkg file"); }
     std::string text;
     std::vector<char> buffer(1 << 16);
     while (const size_t n = stream->read(buffer.data(), buffer.size())) {
@@ -93,9 +91,7 @@ std::vector<MediaEntry> media_entries(const ZipReader& zip, const export_::Packa
         if (entry.symlink) throw AppError::param("package entry " + entry.name + " is a symbolic link");
         try {
             store.resolve(rest);
-        } catch (const AppError& e) {
-            throw export_::io_err(e);
-        }
+        } catch (const AppError& e) { throw export_::io_err(e); }
         if (rest.starts_with("thumbs/")) guard.check_thumbnail(rest, entry.name);
         else if (!rest.starts_with(project_dir))
             throw AppError::param("package entry " + entry.name + " lies outside the project's media");
@@ -113,7 +109,7 @@ void require_free_space(const fs::path& root, const std::vector<MediaEntry>& ent
         add(e.size);
         add(e.size / 20);
     }
-    struct statvfs fs_info{};
+    struct statvfs fs_info {};
     if (::statvfs(root.c_str(), &fs_info) != 0) throw AppError::io(errno_text("cannot read the free space of", root));
     const uint64_t available = static_cast<uint64_t>(fs_info.f_bavail) * fs_info.f_frsize;
     if (needed > available)
@@ -132,7 +128,8 @@ void extract_one(const ZipReader& zip, const MediaEntry& e, export_::StagedFiles
 // own: checksumming what is read and copying it into the page cache is most of the time,
 // and it divides across cores. The first failure stops the workers at their next entry.
 void extract(const fs::path& src, const std::vector<MediaEntry>& entries, export_::StagedFiles& staged) {
-    const size_t workers = std::min<size_t>({kMaxWorkers, entries.size(), std::max(1u, std::thread::hardware_concurrency())});
+    const size_t workers =
+        std::min<size_t>({kMaxWorkers, entries.size(), std::max(1u, std::thread::hardware_concurrency())});
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     std::exception_ptr failure;

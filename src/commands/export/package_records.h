@@ -87,53 +87,69 @@ struct TableOf;
 template <>
 struct TableOf<PkProject> {
     static constexpr const char* name = "project";
-    static constexpr auto columns = std::tuple{
-        col("id", &PkProject::id), col("title", &PkProject::title), col("title_en", &PkProject::title_en),
-        col("genre", &PkProject::genre), col("logline", &PkProject::logline),
-        col("aspect_ratio", &PkProject::aspect_ratio), col("style_prompt", &PkProject::style_prompt),
-        col("negative_prompt", &PkProject::negative_prompt), col("media_root", &PkProject::media_root),
-        col("created_at", &PkProject::created_at), col("updated_at", &PkProject::updated_at),
-        col("archived", &PkProject::archived)};
+    static constexpr auto columns = std::tuple{col("id", &PkProject::id),
+                                               col("title", &PkProject::title),
+                                               col("title_en", &PkProject::title_en),
+                                               col("genre", &PkProject::genre),
+                                               col("logline", &PkProject::logline),
+                                               col("aspect_ratio", &PkProject::aspect_ratio),
+                                               col("style_prompt", &PkProject::style_prompt),
+                                               col("negative_prompt", &PkProject::negative_prompt),
+                                               col("media_root", &PkProject::media_root),
+                                               col("created_at", &PkProject::created_at),
+                                               col("updated_at", &PkProject::updated_at),
+                                               col("archived", &PkProject::archived)};
 };
 
 template <>
 struct TableOf<PkAsset> {
     static constexpr const char* name = "asset";
-    static constexpr auto columns = std::tuple{
-        col("id", &PkAsset::id), col("project_id", &PkAsset::project_id), col("kind", &PkAsset::kind),
-        col("name", &PkAsset::name), col("name_en", &PkAsset::name_en), col("head_version", &PkAsset::head_version),
-        col("extra", &PkAsset::extra), col("created_at", &PkAsset::created_at),
-        col("updated_at", &PkAsset::updated_at)};
+    static constexpr auto columns = std::tuple{col("id", &PkAsset::id),
+                                               col("project_id", &PkAsset::project_id),
+                                               col("kind", &PkAsset::kind),
+                                               col("name", &PkAsset::name),
+                                               col("name_en", &PkAsset::name_en),
+                                               col("head_version", &PkAsset::head_version),
+                                               col("extra", &PkAsset::extra),
+                                               col("created_at", &PkAsset::created_at),
+                                               col("updated_at", &PkAsset::updated_at)};
 };
 
 template <>
 struct TableOf<PkAssetVersion> {
     static constexpr const char* name = "asset_version";
-    static constexpr auto columns = std::tuple{
-        col("asset_id", &PkAssetVersion::asset_id), col("version", &PkAssetVersion::version),
-        col("desc_prompt", &PkAssetVersion::desc_prompt), col("persona_prompt", &PkAssetVersion::persona_prompt),
-        col("ref_images", &PkAssetVersion::ref_images), col("variant", &PkAssetVersion::variant),
-        col("note", &PkAssetVersion::note), col("created_at", &PkAssetVersion::created_at)};
+    static constexpr auto columns = std::tuple{col("asset_id", &PkAssetVersion::asset_id),
+                                               col("version", &PkAssetVersion::version),
+                                               col("desc_prompt", &PkAssetVersion::desc_prompt),
+                                               col("persona_prompt", &PkAssetVersion::persona_prompt),
+                                               col("ref_images", &PkAssetVersion::ref_images),
+                                               col("variant", &PkAssetVersion::variant),
+                                               col("note", &PkAssetVersion::note),
+                                               col("created_at", &PkAssetVersion::created_at)};
 };
 
 template <>
 struct TableOf<PkEpisode> {
     static constexpr const char* name = "episode";
     static constexpr auto columns = std::tuple{
-        col("id", &PkEpisode::id), col("project_id", &PkEpisode::project_id), col("no", &PkEpisode::no),
-        col("title", &PkEpisode::title), col("logline", &PkEpisode::logline), col("script", &PkEpisode::script),
+        col("id", &PkEpisode::id),       col("project_id", &PkEpisode::project_id), col("no", &PkEpisode::no),
+        col("title", &PkEpisode::title), col("logline", &PkEpisode::logline),       col("script", &PkEpisode::script),
         col("recap", &PkEpisode::recap), col("status", &PkEpisode::status)};
 };
 
 template <>
 struct TableOf<PkShot> {
     static constexpr const char* name = "shot";
-    static constexpr auto columns = std::tuple{
-        col("id", &PkShot::id), col("episode_id", &PkShot::episode_id), col("scene_no", &PkShot::scene_no),
-        col("shot_no", &PkShot::shot_no), col("order_key", &PkShot::order_key),
-        col("duration_s", &PkShot::duration_s), col("action_prompt", &PkShot::action_prompt),
-        col("dialogue", &PkShot::dialogue), col("gen_mode", &PkShot::gen_mode),
-        col("selected_take_id", &PkShot::selected_take_id)};
+    static constexpr auto columns = std::tuple{col("id", &PkShot::id),
+                                               col("episode_id", &PkShot::episode_id),
+                                               col("scene_no", &PkShot::scene_no),
+                                               col("shot_no", &PkShot::shot_no),
+                                               col("order_key", &PkShot::order_key),
+                                               col("duration_s", &PkShot::duration_s),
+                                               col("action_prompt", &PkShot::action_prompt),
+                                               col("dialogue", &PkShot::dialogue),
+                                               col("gen_mode", &PkShot::gen_mode),
+                                               col("selected_take_id", &PkShot::selected_take_id)};
 };
 
 template <>
@@ -147,22 +163,33 @@ struct TableOf<PkShotAsset> {
 template <>
 struct TableOf<PkTask> {
     static constexpr const char* name = "gen_task";
-    static constexpr auto columns = std::tuple{
-        col("id", &PkTask::id), col("kind", &PkTask::kind), col("target_type", &PkTask::target_type),
-        col("target_id", &PkTask::target_id), col("provider", &PkTask::provider), col("request", &PkTask::request),
-        col("provider_task_id", &PkTask::provider_task_id), col("status", &PkTask::status),
-        col("error_code", &PkTask::error_code), col("error_msg", &PkTask::error_msg),
-        col("cost_credits", &PkTask::cost_credits), col("billing_mode", &PkTask::billing_mode),
-        col("created_at", &PkTask::created_at), col("updated_at", &PkTask::updated_at)};
+    static constexpr auto columns = std::tuple{col("id", &PkTask::id),
+                                               col("kind", &PkTask::kind),
+                                               col("target_type", &PkTask::target_type),
+                                               col("target_id", &PkTask::target_id),
+                                               col("provider", &PkTask::provider),
+                                               col("request", &PkTask::request),
+                                               col("provider_task_id", &PkTask::provider_task_id),
+                                               col("status", &PkTask::status),
+                                               col("error_code", &PkTask::error_code),
+                                               col("error_msg", &PkTask::error_msg),
+                                               col("cost_credits", &PkTask::cost_credits),
+                                               col("billing_mode", &PkTask::billing_mode),
+                                               col("created_at", &PkTask::created_at),
+                                               col("updated_at", &PkTask::updated_at)};
 };
 
 template <>
 struct TableOf<PkTake> {
     static constexpr const char* name = "take";
-    static constexpr auto columns = std::tuple{
-        col("id", &PkTake::id), col("shot_id", &PkTake::shot_id), col("task_id", &PkTake::task_id),
-        col("file_path", &PkTake::file_path), col("thumb_path", &PkTake::thumb_path),
-        col("duration_s", &PkTake::duration_s), col("sha256", &PkTake::sha256), col("created_at", &PkTake::created_at)};
+    static constexpr auto columns = std::tuple{col("id", &PkTake::id),
+                                               col("shot_id", &PkTake::shot_id),
+                                               col("task_id", &PkTake::task_id),
+                                               col("file_path", &PkTake::file_path),
+                                               col("thumb_path", &PkTake::thumb_path),
+                                               col("duration_s", &PkTake::duration_s),
+                                               col("sha256", &PkTake::sha256),
+                                               col("created_at", &PkTake::created_at)};
 };
 
 // Calls f with each column of record type R, in table order.

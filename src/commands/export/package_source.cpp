@@ -130,12 +130,11 @@ ProjectManifest write_project_manifest(db::Pool& pool, const std::string& projec
                             project_id);
     write_list<PkTask>(out, *conn, "gen_tasks", "SELECT g.* FROM gen_task g WHERE g.request LIKE '%' || ? || '%'",
                        project_id);
-    write_list<PkTake>(
-        out, *conn, "takes",
-        "SELECT t.* FROM take t JOIN gen_task g ON g.id=t.task_id WHERE g.request LIKE '%' || ? || '%'", project_id,
-        [&](const PkTake& take) {
-            if (take.thumb_path) manifest.thumb_paths.push_back(*take.thumb_path);
-        });
+    write_list<PkTake>(out, *conn, "takes",
+                       "SELECT t.* FROM take t JOIN gen_task g ON g.id=t.task_id WHERE g.request LIKE '%' || ? || '%'",
+                       project_id, [&](const PkTake& take) {
+                           if (take.thumb_path) manifest.thumb_paths.push_back(*take.thumb_path);
+                       });
     out.append("}");
     manifest.text = std::move(out).take();
     return manifest;

@@ -29,9 +29,10 @@ EpisodeTakes selected_takes(AppState& app, const std::string& episode_id, const 
     db::expect_row(episode);
     out.episode_no = db::Row(episode).integer("no");
 
-    SQLite::Statement rows(*conn,
-                           "SELECT s.scene_no, s.shot_no, t.id AS take_id, s.id AS shot_id, t.file_path, t.created_at "
-                           "FROM shot s JOIN take t ON t.id = s.selected_take_id WHERE s.episode_id=? ORDER BY s.order_key");
+    SQLite::Statement rows(
+        *conn,
+        "SELECT s.scene_no, s.shot_no, t.id AS take_id, s.id AS shot_id, t.file_path, t.created_at "
+        "FROM shot s JOIN take t ON t.id = s.selected_take_id WHERE s.episode_id=? ORDER BY s.order_key");
     rows.bind(1, episode_id);
     while (rows.executeStep()) {
         const db::Row r(rows);

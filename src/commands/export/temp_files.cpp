@@ -17,9 +17,8 @@ bool is_temp_file_name(std::string_view name) {
         !name.ends_with(kSuffix))
         return false;
     const auto id = name.substr(kPrefix.size(), kIdLength);
-    return std::all_of(id.begin(), id.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-';
-    });
+    return std::all_of(id.begin(), id.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-'; });
 }
 }  // namespace
 

@@ -8,7 +8,8 @@ namespace export_ {
 EpisodeTimeline timeline_rows(AppState& app, const std::string& episode_id) {
     auto conn = app.pool->acquire();
     EpisodeTimeline out;
-    SQLite::Statement episode(*conn, "SELECT e.no, p.title FROM episode e JOIN project p ON p.id=e.project_id WHERE e.id=?");
+    SQLite::Statement episode(*conn,
+                              "SELECT e.no, p.title FROM episode e JOIN project p ON p.id=e.project_id WHERE e.id=?");
     episode.bind(1, episode_id);
     if (!episode.executeStep()) throw AppError::not_found("episode");
     const db::Row head(episode);

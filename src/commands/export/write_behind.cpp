@@ -29,9 +29,7 @@ void WriteBehind::run() {
         std::exception_ptr failure;
         try {
             sink_(piece.offset, std::string_view(piece.bytes.data(), piece.bytes.size()));
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        } catch (...) { failure = std::current_exception(); }
         piece.bytes.clear();
         {
             std::lock_guard lock(mutex_);

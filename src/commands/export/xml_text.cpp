@@ -14,13 +14,23 @@ std::string xml_escape(std::string_view text) {
     out.reserve(text.size());
     for (const auto& [c, bytes] : edit::code_points(text)) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case U'\uFFFD': out += "\uFFFD"; break;  // also where the bytes were no UTF-8
-            default:
-                if (allowed_in_xml(c)) out += bytes;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case U'\uFFFD':
+            out += "\uFFFD";
+            break;  // also where the bytes were no UTF-8
+        default:
+            if (allowed_in_xml(c)) out += bytes;
         }
     }
     return out;

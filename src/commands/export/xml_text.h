@@ -7,4 +7,4 @@ namespace export_ {
 // characters XML 1.0 does not allow (control characters but tab and line breaks, U+FFFE,
 // U+FFFF) are dropped; bytes that are not UTF-8 become U+FFFD.
 std::string xml_escape(std::string_view text);
-}
+}  // namespace export_

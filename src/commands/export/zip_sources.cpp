@@ -56,7 +56,9 @@ struct FileState : SourceState {
             do n = ::read(fd, buffer.data(), want);
             while (n < 0 && errno == EINTR);
             if (n < 0) return refuse(ZIP_ER_READ, errno, errno_text("cannot read", path));
-            if (n == 0) return refuse(ZIP_ER_READ, 0, "cannot read " + path.string() + ": the file shrank while being exported");
+            if (n == 0)
+                return refuse(ZIP_ER_READ, 0,
+                              "cannot read " + path.string() + ": the file shrank while being exported");
             remaining -= static_cast<zip_uint64_t>(n);
             start = 0;
             end = static_cast<size_t>(n);
@@ -71,29 +73,35 @@ struct FileState : SourceState {
 zip_int64_t file_callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     auto& s = *static_cast<FileState*>(state);
     switch (cmd) {
-        case ZIP_SOURCE_OPEN:
-            s.fd = ::open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (s.fd < 0) return s.refuse(ZIP_ER_OPEN, errno, errno_text("cannot open", s.path));
-            s.remaining = s.size;
-            s.buffer.resize(kPiece);
-            s.start = s.end = 0;
-            return 0;
-        case ZIP_SOURCE_READ: return s.read(data, len);
-        case ZIP_SOURCE_CLOSE: s.close(); return 0;
-        case ZIP_SOURCE_STAT: {
-            auto* st = static_cast<zip_stat_t*>(data);
-            zip_stat_init(st);
-            st->size = s.size;
-            st->valid |= ZIP_STAT_SIZE;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR: return zip_error_to_data(&s.error, data, len);
-        case ZIP_SOURCE_FREE:
-            s.close();
-            delete &s;
-            return 0;
-        case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_READABLE;
-        default: return s.unsupported();
+    case ZIP_SOURCE_OPEN:
+        s.fd = ::open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (s.fd < 0) return s.refuse(ZIP_ER_OPEN, errno, errno_text("cannot open", s.path));
+        s.remaining = s.size;
+        s.buffer.resize(kPiece);
+        s.start = s.end = 0;
+        return 0;
+    case ZIP_SOURCE_READ:
+        return s.read(data, len);
+    case ZIP_SOURCE_CLOSE:
+        s.close();
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = s.size;
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s.error, data, len);
+    case ZIP_SOURCE_FREE:
+        s.close();
+        delete &s;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_READABLE;
+    default:
+        return s.unsupported();
     }
 }
 
@@ -148,8 +156,9 @@ struct ArchiveState : SourceState {
         auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &error);
         if (!args) return -1;
         flush();
-        const int64_t base = args->whence == SEEK_CUR ? static_cast<int64_t>(buffer_at)
-                             : args->whence == SEEK_END ? static_cast<int64_t>(size) : 0;
+        const int64_t base = args->whence == SEEK_CUR   ? static_cast<int64_t>(buffer_at)
+                             : args->whence == SEEK_END ? static_cast<int64_t>(size)
+                                                        : 0;
         if (base + args->offset < 0) {
             zip_error_set(&error, ZIP_ER_INVAL, 0);
             return -1;
@@ -163,31 +172,46 @@ zip_int64_t archive_callback(void* state, void* data, zip_uint64_t len, zip_sour
     auto& s = *static_cast<ArchiveState*>(state);
     try {
         switch (cmd) {
-            // There is no earlier archive to read: the destination counts as missing.
-            case ZIP_SOURCE_STAT: zip_error_set(&s.error, ZIP_ER_READ, ENOENT); return -1;
-            case ZIP_SOURCE_OPEN:
-            case ZIP_SOURCE_CLOSE:
-            case ZIP_SOURCE_SEEK:
-            case ZIP_SOURCE_TELL:
-            case ZIP_SOURCE_READ: return 0;
-            case ZIP_SOURCE_BEGIN_WRITE: s.begin(); return 0;
-            case ZIP_SOURCE_WRITE: return s.write(data, len);
-            case ZIP_SOURCE_SEEK_WRITE: return s.seek(data, len);
-            case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(s.buffer_at + s.buffer.size());
-            case ZIP_SOURCE_COMMIT_WRITE: s.commit(); return 0;
-            case ZIP_SOURCE_ROLLBACK_WRITE: s.rollback(); return 0;
-            case ZIP_SOURCE_REMOVE:  // an archive without entries is no file at all
-                if (::unlink(s.dest.c_str()) != 0 && errno != ENOENT)
-                    return s.refuse(ZIP_ER_REMOVE, errno, errno_text("cannot remove", s.dest));
-                return 0;
-            case ZIP_SOURCE_ERROR: return zip_error_to_data(&s.error, data, len);
-            case ZIP_SOURCE_FREE: delete &s; return 0;
-            case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_WRITABLE;
-            default: return s.unsupported();
+        // There is no earlier archive to read: the destination counts as missing.
+        case ZIP_SOURCE_STAT:
+            zip_error_set(&s.error, ZIP_ER_READ, ENOENT);
+            return -1;
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_SEEK:
+        case ZIP_SOURCE_TELL:
+        case ZIP_SOURCE_READ:
+            return 0;
+        case ZIP_SOURCE_BEGIN_WRITE:
+            s.begin();
+            return 0;
+        case ZIP_SOURCE_WRITE:
+            return s.write(data, len);
+        case ZIP_SOURCE_SEEK_WRITE:
+            return s.seek(data, len);
+        case ZIP_SOURCE_TELL_WRITE:
+            return static_cast<zip_int64_t>(s.buffer_at + s.buffer.size());
+        case ZIP_SOURCE_COMMIT_WRITE:
+            s.commit();
+            return 0;
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+            s.rollback();
+            return 0;
+        case ZIP_SOURCE_REMOVE:  // an archive without entries is no file at all
+            if (::unlink(s.dest.c_str()) != 0 && errno != ENOENT)
+                return s.refuse(ZIP_ER_REMOVE, errno, errno_text("cannot remove", s.dest));
+            return 0;
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&s.error, data, len);
+        case ZIP_SOURCE_FREE:
+            delete &s;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        default:
+            return s.unsupported();
         }
-    } catch (const AppError& e) {
-        return s.refuse(ZIP_ER_WRITE, 0, e.detail());
-    }
+    } catch (const AppError& e) { return s.refuse(ZIP_ER_WRITE, 0, e.detail()); }
 }
 }  // namespace
 

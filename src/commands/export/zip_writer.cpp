@@ -55,7 +55,7 @@ void ZipWriter::add_text(const std::string& name, std::string text) {
 }
 
 void ZipWriter::add_file(const std::string& name, const fs::path& file, bool deflate) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(file.c_str(), &st) != 0) throw AppError::io(errno_text("cannot read", file));
     if (!S_ISREG(st.st_mode)) throw AppError::io("cannot read " + file.string() + ": not a regular file");
     add(name, file_source(zip_, file, static_cast<uint64_t>(st.st_size), failure_), deflate);

@@ -20,7 +20,8 @@ extern char** environ;
 namespace {
 namespace fs = std::filesystem;
 
-std::vector<std::string> child_environment(const std::string& token, const std::string& base_url, const fs::path& workdir) {
+std::vector<std::string> child_environment(const std::string& token, const std::string& base_url,
+                                           const fs::path& workdir) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string_view entry(*e);
@@ -52,7 +53,8 @@ Child launch(const fs::path& program, uint16_t port, const std::vector<std::stri
     // Its output tells whether it took the port: only its own line counts as started, never
     // another program's answer on that port. After the start the output is read and dropped.
     int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw AppError("E_MCP", std::string("MCP 启动失败: ") + std::strerror(errno));
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
+        throw AppError("E_MCP", std::string("MCP 启动失败: ") + std::strerror(errno));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
@@ -74,7 +76,8 @@ bool wait_listening(int output, std::string& said) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     char buffer[512];
     while (said.find("listening on") == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd p{output, POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
@@ -143,7 +146,8 @@ OJson mcp_start(const AppHandle& handle, AppState& app, McpState& mcp, std::opti
     fs::create_directories(workdir, ignored);
 
     const auto program = executables::find("velmora-mcp");
-    if (!program) throw AppError("E_MCP", "velmora-mcp sidecar 未就绪: velmora-mcp not found beside velmora or on PATH");
+    if (!program)
+        throw AppError("E_MCP", "velmora-mcp sidecar 未就绪: velmora-mcp not found beside velmora or on PATH");
     const Child child = launch(*program, port, child_environment(tokens->access, base_url, workdir));
     mcp.record({child.pid, port});
     std::string said;
@@ -151,12 +155,10 @@ OJson mcp_start(const AppHandle& handle, AppState& app, McpState& mcp, std::opti
     // The monitor drains the output, reaps the process and forgets it when it ends, whoever ended it.
     std::thread([&mcp, child] {
         char sink[512];
-        while (::read(child.output, sink, sizeof sink) > 0 || errno == EINTR) {
-        }
+        while (::read(child.output, sink, sizeof sink) > 0 || errno == EINTR) {}
         ::close(child.output);
         int status = 0;
-        while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {}
         mcp.forget(child.pid);
     }).detach();
 

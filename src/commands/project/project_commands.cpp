@@ -85,8 +85,9 @@ OJson project_update(AppState& app, const std::string& id, const ProjectUpdate& 
         updated = project::fetch_project(*conn, id);
     }
     telemetry::changed(*app.pool, "project", "update", id,
-                       telemetry::Change().titled(updated.title).with(
-                           {{"genre", opt_value(updated.genre)}, {"logline", opt_value(updated.logline)}}));
+                       telemetry::Change()
+                           .titled(updated.title)
+                           .with({{"genre", opt_value(updated.genre)}, {"logline", opt_value(updated.logline)}}));
     return updated.to_json();
 }
 

@@ -5,8 +5,8 @@
 
 namespace gen_request {
 
-std::string insert_queued(SQLite::Database& db, const char* kind, const char* target_type,
-                          const std::string& target_id, const TaskRequest& request) {
+std::string insert_queued(SQLite::Database& db, const char* kind, const char* target_type, const std::string& target_id,
+                          const TaskRequest& request) {
     const std::string id = db::new_id();
     const int64_t now = db::now_ms();
     SQLite::Statement st(db,

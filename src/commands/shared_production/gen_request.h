@@ -8,8 +8,8 @@ class TaskQueue;
 namespace gen_request {
 // Inserts a new "queued" task (provider "jimeng", billing "byok") with the request text;
 // returns its id.
-std::string insert_queued(SQLite::Database& db, const char* kind, const char* target_type,
-                          const std::string& target_id, const TaskRequest& request);
+std::string insert_queued(SQLite::Database& db, const char* kind, const char* target_type, const std::string& target_id,
+                          const TaskRequest& request);
 
 // Hands a stored task to the queue. Without a queue in this process the row stays
 // "queued" and the next start picks it up.

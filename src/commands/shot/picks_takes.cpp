@@ -14,8 +14,8 @@ OJson shot_set_assets(AppState& app, const std::string& shot_id, const std::vect
         clear.bind(1, shot_id);
         clear.exec();
         SQLite::Statement head(*conn, "SELECT head_version FROM asset WHERE id=?");
-        SQLite::Statement insert(*conn,
-                                 "INSERT INTO shot_asset (shot_id, asset_id, asset_version, variant_key) VALUES (?,?,?,?)");
+        SQLite::Statement insert(
+            *conn, "INSERT INTO shot_asset (shot_id, asset_id, asset_version, variant_key) VALUES (?,?,?,?)");
         for (const auto& pick : picks) {
             head.reset();
             head.bind(1, pick.asset_id);

@@ -14,13 +14,14 @@ OJson shot_create(AppState& app, const std::string& episode_id, std::optional<in
         auto conn = app.pool->acquire();
         // Number and insert under one write lock: concurrent creations get distinct numbers.
         SQLite::Transaction tx(*conn, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement next(*conn,
-                               "SELECT COALESCE(MAX(shot_no),0)+1, COALESCE(MAX(scene_no),1) FROM shot WHERE episode_id = ?");
+        SQLite::Statement next(
+            *conn, "SELECT COALESCE(MAX(shot_no),0)+1, COALESCE(MAX(scene_no),1) FROM shot WHERE episode_id = ?");
         next.bind(1, episode_id);
         next.executeStep();
         const int64_t shot_no = next.getColumn(0).getInt64();
         const int64_t scene = scene_no.value_or(next.getColumn(1).getInt64());
-        SQLite::Statement st(*conn, "INSERT INTO shot (id, episode_id, scene_no, shot_no, order_key) VALUES (?,?,?,?,?)");
+        SQLite::Statement st(*conn,
+                             "INSERT INTO shot (id, episode_id, scene_no, shot_no, order_key) VALUES (?,?,?,?,?)");
         st.bind(1, id);
         st.bind(2, episode_id);
         st.bind(3, scene);
@@ -64,8 +65,8 @@ OJson shot_delete(AppState& app, const std::string& id) {
     {
         auto conn = app.pool->acquire();
         SQLite::Transaction tx(*conn, SQLite::TransactionBehavior::IMMEDIATE);
-        for (const char* sql :
-             {"DELETE FROM take WHERE shot_id=?", "DELETE FROM shot_asset WHERE shot_id=?", "DELETE FROM shot WHERE id=?"}) {
+        for (const char* sql : {"DELETE FROM take WHERE shot_id=?", "DELETE FROM shot_asset WHERE shot_id=?",
+                                "DELETE FROM shot WHERE id=?"}) {
             SQLite::Statement st(*conn, sql);
             st.bind(1, id);
             st.exec();

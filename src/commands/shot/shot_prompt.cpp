@@ -29,9 +29,7 @@ std::string upload_first_frame(AppState& app, const std::optional<std::string>& 
     if (!data || text::is_blank(*data)) return "";
     try {
         return settings::cloud_client(*app.pool).upload_bytes_b64(*data, "firstframe.png");
-    } catch (const std::exception&) {
-        return "";
-    }
+    } catch (const std::exception&) { return ""; }
 }
 }  // namespace
 

@@ -16,8 +16,7 @@ std::optional<Json> fetch_catalogue(db::Pool& pool) {
         Json reply = settings::cloud_client(pool).authed("GET", "/v1/styles");
         auto items = reply.is_object() ? reply.find("items") : reply.end();
         if (items != reply.end() && items->is_array()) return *items;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return std::nullopt;
 }
 
@@ -26,8 +25,7 @@ std::optional<Json> fetch_catalogue(db::Pool& pool) {
 void replace_local_copy(SQLite::Database& db, const Json& items) {
     try {
         db.exec("DELETE FROM style_cache");
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     const int64_t synced_at = db::now_ms();
     for (size_t position = 0; position < items.size(); ++position) {
         const Json& item = items[position];
@@ -44,8 +42,7 @@ void replace_local_copy(SQLite::Database& db, const Json& items) {
             st.bind(5, static_cast<int64_t>(position));
             st.bind(6, synced_at);
             st.exec();
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
 }
 }  // namespace

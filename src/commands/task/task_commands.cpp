@@ -26,9 +26,7 @@ template <class F>
 OJson db_call(F&& f) {
     try {
         return f();
-    } catch (const AppError&) {
-        throw;
-    } catch (const std::exception& e) {
+    } catch (const AppError&) { throw; } catch (const std::exception& e) {
         throw AppError::from(e);
     }
 }
@@ -59,9 +57,11 @@ OJson task_count(AppState& app) {
 OJson task_stats(AppState& app) {
     return db_call([&] {
         OJson out;
-        out["active"] = scalar(*app.pool, "SELECT COUNT(*) FROM gen_task WHERE status IN ('queued','submitted','polling')");
-        out["today_succeeded"] = scalar(*app.pool, "SELECT COUNT(*) FROM gen_task WHERE status='succeeded' AND updated_at >= ?",
-                                        day_start_utc8(db::now_ms()));
+        out["active"] =
+            scalar(*app.pool, "SELECT COUNT(*) FROM gen_task WHERE status IN ('queued','submitted','polling')");
+        out["today_succeeded"] =
+            scalar(*app.pool, "SELECT COUNT(*) FROM gen_task WHERE status='succeeded' AND updated_at >= ?",
+                   day_start_utc8(db::now_ms()));
         out["failed"] = scalar(*app.pool, "SELECT COUNT(*) FROM gen_task WHERE status='failed'");
         out["total"] = scalar(*app.pool, "SELECT COUNT(*) FROM gen_task");
         return out;

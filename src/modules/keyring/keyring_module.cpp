@@ -12,7 +12,14 @@ const SecretSchema* schema() {
                                    {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                     {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                     {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                   0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                   0,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
     return &s;
 }
 
@@ -31,8 +38,8 @@ int available() {
         return 0;
     }
     // A service without a usable default collection would prompt on every write.
-    SecretCollection* def = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
-                                                             SECRET_COLLECTION_NONE, nullptr, &error);
+    SecretCollection* def =
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
     const bool usable = def != nullptr && !secret_collection_get_locked(def);
     if (def) g_object_unref(def);
     hand_over(error, nullptr);
@@ -42,16 +49,16 @@ int available() {
 
 char* read(char** error_text) {
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "service", kService, "account", kAccount,
-                                                nullptr);
+    gchar* secret =
+        secret_password_lookup_sync(schema(), nullptr, &error, "service", kService, "account", kAccount, nullptr);
     hand_over(error, error_text);
     return secret;
 }
 
 int write(const char* secret, char** error_text) {
     GError* error = nullptr;
-    if (secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Velmora cloud tokens", secret, nullptr,
-                                   &error, "service", kService, "account", kAccount, nullptr))
+    if (secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Velmora cloud tokens", secret, nullptr, &error,
+                                   "service", kService, "account", kAccount, nullptr))
         return 1;
     if (!error) *error_text = g_strdup("secret service error");
     hand_over(error, error_text);

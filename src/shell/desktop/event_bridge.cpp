@@ -4,8 +4,8 @@
 namespace {
 std::string script_for(const std::string& name, const Json& payload) {
     // ASCII-only JSON: a valid script whatever the payload's text holds.
-    const std::string args = Json(name).dump(-1, ' ', true) + "," +
-                             payload.dump(-1, ' ', true, Json::error_handler_t::replace);
+    const std::string args =
+        Json(name).dump(-1, ' ', true) + "," + payload.dump(-1, ' ', true, Json::error_handler_t::replace);
     return "window.__VELMORA_EVENT__&&window.__VELMORA_EVENT__(" + args + ");";
 }
 }  // namespace
@@ -28,8 +28,8 @@ EventBridge::EventBridge(EventHub& hub, WebKitWebView* view) : hub_(hub) {
             }
             // Scripts run in the page in the order they are handed over.
             for (const auto& s : scripts)
-                webkit_web_view_evaluate_javascript(view, s.c_str(), static_cast<gssize>(s.size()), nullptr,
-                                                    nullptr, nullptr, nullptr, nullptr);
+                webkit_web_view_evaluate_javascript(view, s.c_str(), static_cast<gssize>(s.size()), nullptr, nullptr,
+                                                    nullptr, nullptr, nullptr);
         });
     });
 }

@@ -57,6 +57,7 @@ void watch(WebKitWebView* view, const AppHandle* handle) {
     auto* drag = new Drag{handle};
     g_signal_connect(view, "drag-data-received", G_CALLBACK(received), drag);
     g_signal_connect(view, "drag-drop", G_CALLBACK(dropped), drag);
-    g_object_weak_ref(G_OBJECT(view), [](gpointer d, GObject*) { delete static_cast<Drag*>(d); }, drag);
+    g_object_weak_ref(
+        G_OBJECT(view), [](gpointer d, GObject*) { delete static_cast<Drag*>(d); }, drag);
 }
 }  // namespace file_drop

@@ -7,4 +7,4 @@
 namespace file_drop {
 // `handle` must outlive the view.
 void watch(WebKitWebView* view, const AppHandle* handle);
-}
+}  // namespace file_drop

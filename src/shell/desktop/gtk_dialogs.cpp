@@ -13,7 +13,8 @@ std::string any_case_pattern(const std::string& extension) {
     if (extension == "*") return "*";
     std::string pattern = "*.";
     for (unsigned char c : extension) {
-        if (std::isalpha(c)) pattern += {'[', static_cast<char>(std::tolower(c)), static_cast<char>(std::toupper(c)), ']'};
+        if (std::isalpha(c))
+            pattern += {'[', static_cast<char>(std::tolower(c)), static_cast<char>(std::toupper(c)), ']'};
         else if (c == '[' || c == ']' || c == '*' || c == '?') pattern += {'[', static_cast<char>(c), ']'};
         else pattern.push_back(static_cast<char>(c));
     }
@@ -55,9 +56,12 @@ void run_chooser(GtkFileChooserNative* native, std::promise<std::vector<std::str
 
 GtkMessageType message_type(facilities::MessageKind kind) {
     switch (kind) {
-        case facilities::MessageKind::Warning: return GTK_MESSAGE_WARNING;
-        case facilities::MessageKind::Error: return GTK_MESSAGE_ERROR;
-        case facilities::MessageKind::Info: break;
+    case facilities::MessageKind::Warning:
+        return GTK_MESSAGE_WARNING;
+    case facilities::MessageKind::Error:
+        return GTK_MESSAGE_ERROR;
+    case facilities::MessageKind::Info:
+        break;
     }
     return GTK_MESSAGE_INFO;
 }
@@ -71,11 +75,12 @@ void message_answered(GtkDialog* dialog, gint response, gpointer done) {
 bool run_message(GtkWindow* parent, const facilities::MessageDialog& d, bool asking) {
     std::promise<bool> done;
     ui_thread::post([&] {
-        GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                                   message_type(d.kind),
-                                                   GTK_BUTTONS_NONE, "%s", d.message.c_str());
+        GtkWidget* dialog = gtk_message_dialog_new(
+            parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+            message_type(d.kind), GTK_BUTTONS_NONE, "%s", d.message.c_str());
         if (d.title) gtk_window_set_title(GTK_WINDOW(dialog), d.title->c_str());
-        if (asking) gtk_dialog_add_button(GTK_DIALOG(dialog), d.cancel_label.value_or("_Cancel").c_str(), GTK_RESPONSE_CANCEL);
+        if (asking)
+            gtk_dialog_add_button(GTK_DIALOG(dialog), d.cancel_label.value_or("_Cancel").c_str(), GTK_RESPONSE_CANCEL);
         gtk_dialog_add_button(GTK_DIALOG(dialog), d.ok_label.value_or("_OK").c_str(), GTK_RESPONSE_OK);
         gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
         g_signal_connect(dialog, "response", G_CALLBACK(message_answered), &done);

@@ -22,8 +22,8 @@ gboolean quit_on_close(GtkWidget*, GdkEvent*, gpointer) {
 
 WebKitWebContext* new_context(const std::filesystem::path& web_data_dir) {
     const std::string data = (web_data_dir / "data").string(), cache = (web_data_dir / "cache").string();
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                                                        "base-cache-directory", cache.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -51,12 +51,12 @@ MainWindow::MainWindow(const Dispatcher& dispatcher, updater::Config update_conf
     view_ = new_view(context_);
     dialogs_ = std::make_shared<GtkDialogs>(window_);
     const States& states = dispatcher.states();
-    shell_ = std::make_unique<facilities::Shell>(states, std::move(update_config), [d = dialogs_] { return d; }, this);
+    shell_ = std::make_unique<facilities::Shell>(
+        states, std::move(update_config), [d = dialogs_] { return d; }, this);
     schemes_ = std::make_unique<Schemes>(
         context_, dispatcher, *shell_,
         Schemes::Config{origins_, app_context::content_security_policy(app_context::built_in_hosts()),
-                        states.app->media_store->root(),
-                        [this](WebKitWebView* v) { return shows_application(v); }});
+                        states.app->media_store->root(), [this](WebKitWebView* v) { return shows_application(v); }});
     events_ = std::make_unique<EventBridge>(*states.handle->events, view_);
     media_proxy_ = std::make_unique<MediaProxy>(states.app->media_store->root());
     // Plain-http pages and media of other origins (the development server, a stand-in's media
@@ -88,7 +88,8 @@ void MainWindow::show() {
 }
 
 gboolean MainWindow::remember_press(GtkWidget*, GdkEventButton* e, gpointer self) {
-    if (e->type == GDK_BUTTON_PRESS) static_cast<MainWindow*>(self)->last_press_ = {e->button, e->x_root, e->y_root, e->time};
+    if (e->type == GDK_BUTTON_PRESS)
+        static_cast<MainWindow*>(self)->last_press_ = {e->button, e->x_root, e->y_root, e->time};
     return FALSE;
 }
 
@@ -102,8 +103,9 @@ bool MainWindow::shows_application(WebKitWebView* view) const {
 void MainWindow::start_drag() {
     ui_thread::post([this] {
         if (last_press_.button == 0) return;
-        gtk_window_begin_move_drag(window_, static_cast<gint>(last_press_.button), static_cast<gint>(last_press_.x_root),
-                                   static_cast<gint>(last_press_.y_root), last_press_.time);
+        gtk_window_begin_move_drag(window_, static_cast<gint>(last_press_.button),
+                                   static_cast<gint>(last_press_.x_root), static_cast<gint>(last_press_.y_root),
+                                   last_press_.time);
     });
 }
 

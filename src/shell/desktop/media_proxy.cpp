@@ -36,7 +36,8 @@ struct MediaProxy::Impl {
         const std::string& target = req.target;
         std::optional<fs::path> file;
         if (target.compare(0, kPrefix.size(), kPrefix) == 0) {
-            const std::string encoded = target.substr(kPrefix.size(), target.find_first_of("?#", kPrefix.size()) - kPrefix.size());
+            const std::string encoded =
+                target.substr(kPrefix.size(), target.find_first_of("?#", kPrefix.size()) - kPrefix.size());
             if (auto decoded = asset_scope::percent_decode(encoded)) file = asset_scope::resolve(media_root, *decoded);
         }
         res.set_header("Access-Control-Allow-Origin", app_context::kOrigin);
@@ -88,7 +89,8 @@ gboolean answer_proxy(WebKitWebView*, WebKitAuthenticationRequest* request, gpoi
 }
 }  // namespace
 
-void MediaProxy::attach(WebKitWebsiteDataManager* manager, WebKitWebView* view, const std::vector<std::string>& direct_origins) {
+void MediaProxy::attach(WebKitWebsiteDataManager* manager, WebKitWebView* view,
+                        const std::vector<std::string>& direct_origins) {
     if (impl_->port <= 0) return;  // no loopback port: stored media plays no video, nothing else changes
     std::vector<std::string> hosts;
     for (const auto& origin : direct_origins) {
@@ -105,7 +107,7 @@ void MediaProxy::attach(WebKitWebsiteDataManager* manager, WebKitWebView* view, 
     webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
     webkit_network_proxy_settings_free(settings);
     auto* credentials = new std::pair<std::string, int>(impl_->secret, impl_->port);
-    g_signal_connect_data(view, "authenticate", G_CALLBACK(answer_proxy), credentials,
-                          [](gpointer d, GClosure*) { delete static_cast<std::pair<std::string, int>*>(d); },
-                          GConnectFlags(0));
+    g_signal_connect_data(
+        view, "authenticate", G_CALLBACK(answer_proxy), credentials,
+        [](gpointer d, GClosure*) { delete static_cast<std::pair<std::string, int>*>(d); }, GConnectFlags(0));
 }

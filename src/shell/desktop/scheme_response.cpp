@@ -21,8 +21,8 @@ void finish(WebKitURISchemeRequest* request, int status, const std::string& cont
 void finish_text(WebKitURISchemeRequest* request, int status, const std::string& content_type, const Headers& headers,
                  std::string text) {
     auto* owned = new std::string(std::move(text));
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
     const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
     GInputStream* body = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);

@@ -63,7 +63,8 @@ void Schemes::serve_ui(WebKitURISchemeRequest* request, gpointer data) {
     const std::string method = method_of(request);
     if (method != "GET" && method != "HEAD") return finish_text(request, 405, kText, {}, "method not allowed");
     const char* path = webkit_uri_scheme_request_get_path(request);
-    const bool own_origin = navigation::origin_of(webkit_uri_scheme_request_get_uri(request)) == app_context::kOrigin && path;
+    const bool own_origin =
+        navigation::origin_of(webkit_uri_scheme_request_get_uri(request)) == app_context::kOrigin && path;
     if (own_origin && std::string_view(path).substr(0, cutout_files::kUrlPrefix.size()) == cutout_files::kUrlPrefix)
         return serve_cutout_file(request, path, method == "HEAD");
     auto asset = own_origin ? embedded::find(path) : std::nullopt;
@@ -145,7 +146,8 @@ void Schemes::serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     std::optional<std::filesystem::path> file;
     if (uri.rfind(prefix, 0) == 0) {
         const std::string encoded = uri.substr(prefix.size(), uri.find_first_of("?#", prefix.size()) - prefix.size());
-        if (auto decoded = asset_scope::percent_decode(encoded)) file = asset_scope::resolve(self->config_.media_root, *decoded);
+        if (auto decoded = asset_scope::percent_decode(encoded))
+            file = asset_scope::resolve(self->config_.media_root, *decoded);
     }
     GError* error = nullptr;
     GFile* gfile = file ? g_file_new_for_path(file->c_str()) : nullptr;
@@ -182,7 +184,8 @@ void Schemes::serve_asset(WebKitURISchemeRequest* request, gpointer data) {
         g_object_unref(in);
         return finish_text(request, 404, kText, headers, "not found");
     }
-    GInputStream* body = first + length < size ? range_stream_new(G_INPUT_STREAM(in), length) : G_INPUT_STREAM(g_object_ref(in));
+    GInputStream* body =
+        first + length < size ? range_stream_new(G_INPUT_STREAM(in), length) : G_INPUT_STREAM(g_object_ref(in));
     g_object_unref(in);
     finish(request, status, media_type_of(*file), headers, body, static_cast<gint64>(length));
 }

@@ -16,9 +16,7 @@ T call(std::function<T()> job) {
     post([&] {
         try {
             done.set_value(job());
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
+        } catch (...) { done.set_exception(std::current_exception()); }
     });
     return done.get_future().get();
 }

@@ -28,9 +28,7 @@ gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDeci
     if (verdict == navigation::Decision::OpenExternally) {
         try {
             opener::open_url(uri);
-        } catch (const std::exception& e) {
-            std::cerr << "velmora: " << e.what() << "\n";
-        }
+        } catch (const std::exception& e) { std::cerr << "velmora: " << e.what() << "\n"; }
     }
     return TRUE;
 }

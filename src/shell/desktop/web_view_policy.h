@@ -9,4 +9,4 @@
 namespace web_view_policy {
 // `origins` must outlive the view.
 void apply(WebKitWebView* view, const std::vector<std::string>* origins);
-}
+}  // namespace web_view_policy

@@ -62,7 +62,8 @@ GtkWidget* dress(GtkWindow* window, GtkWidget* content) {
     gtk_style_context_add_class(gtk_widget_get_style_context(buttons), "velmora-window-buttons");
     gtk_widget_set_halign(buttons, GTK_ALIGN_START);
     gtk_widget_set_valign(buttons, GTK_ALIGN_START);
-    gtk_box_pack_start(GTK_BOX(buttons), button("close", "Close", G_CALLBACK(gtk_window_close), window), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(buttons), button("close", "Close", G_CALLBACK(gtk_window_close), window), FALSE, FALSE,
+                       0);
     gtk_box_pack_start(GTK_BOX(buttons), button("minimize", "Minimize", G_CALLBACK(gtk_window_iconify), window), FALSE,
                        FALSE, 0);
     gtk_box_pack_start(GTK_BOX(buttons), button("maximize", "Maximize", G_CALLBACK(toggle_maximized), window), FALSE,

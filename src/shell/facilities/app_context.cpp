@@ -14,12 +14,17 @@ namespace app_context {
 std::string content_security_policy(const PolicyHosts& h) {
     const std::string media = " " + h.media;
     return "default-src 'self'; "
-           "img-src 'self' asset: http://asset.localhost data: blob:" + media + "; "
-           "media-src 'self' asset: http://asset.localhost" + media + "; "
+           "img-src 'self' asset: http://asset.localhost data: blob:" +
+           media +
+           "; "
+           "media-src 'self' asset: http://asset.localhost" +
+           media +
+           "; "
            "script-src 'self' 'wasm-unsafe-eval' blob:; "
            "worker-src 'self' blob:; "
-           "connect-src 'self' ipc: http://ipc.localhost" + media + " " + h.cutout_cdn + " https://*." +
-           h.cutout_domain + " blob: data:; "
+           "connect-src 'self' ipc: http://ipc.localhost" +
+           media + " " + h.cutout_cdn + " https://*." + h.cutout_domain +
+           " blob: data:; "
            "style-src 'self' 'unsafe-inline'";
 }
 

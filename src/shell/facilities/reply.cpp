@@ -4,24 +4,36 @@ namespace channel {
 
 Reply reply_for(const Outcome& outcome) {
     switch (outcome.kind) {
-        case Outcome::Kind::Resolved: return {200, "application/json; charset=utf-8", outcome.body};
-        case Outcome::Kind::Failed: return {422, "application/json; charset=utf-8", outcome.body};
-        case Outcome::Kind::Rejected: break;
+    case Outcome::Kind::Resolved:
+        return {200, "application/json; charset=utf-8", outcome.body};
+    case Outcome::Kind::Failed:
+        return {422, "application/json; charset=utf-8", outcome.body};
+    case Outcome::Kind::Rejected:
+        break;
     }
     return {400, "text/plain; charset=utf-8", outcome.body};
 }
 
 const char* reason_phrase(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 206: return "Partial Content";
-        case 400: return "Bad Request";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 416: return "Range Not Satisfiable";
-        case 422: return "Unprocessable Content";
-        default: return "";
+    case 200:
+        return "OK";
+    case 206:
+        return "Partial Content";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 416:
+        return "Range Not Satisfiable";
+    case 422:
+        return "Unprocessable Content";
+    default:
+        return "";
     }
 }
 }  // namespace channel

@@ -95,15 +95,12 @@ Outcome Shell::run(const std::string& name, const Json& arguments) {
     try {
         const Call call(name, arguments, states_);
         return {Outcome::Kind::Resolved, (this->*handler)(call).dump(-1, ' ', false, Json::error_handler_t::replace)};
-    } catch (const std::exception& e) {
-        return {Outcome::Kind::Rejected, e.what()};
-    }
+    } catch (const std::exception& e) { return {Outcome::Kind::Rejected, e.what()}; }
 }
 
 void Shell::dispatch(const std::string& name, Json arguments, std::function<void(Outcome)> reply) {
-    Runtime::shared().spawn([this, name, arguments = std::move(arguments), reply = std::move(reply)] {
-        reply(run(name, arguments));
-    });
+    Runtime::shared().spawn(
+        [this, name, arguments = std::move(arguments), reply = std::move(reply)] { reply(run(name, arguments)); });
 }
 
 Dialogs& Shell::dialogs() const {

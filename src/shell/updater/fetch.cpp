@@ -11,9 +11,7 @@ constexpr const char* kUserAgent = "velmora-updater/" VELMORA_VERSION;
 const VelmoraCurlApi& api() {
     try {
         return cloud::curl_library();
-    } catch (const std::exception& e) {
-        throw UpdateError(std::string("error sending request: ") + e.what());
-    }
+    } catch (const std::exception& e) { throw UpdateError(std::string("error sending request: ") + e.what()); }
 }
 
 struct CurlDeleter {
@@ -21,8 +19,7 @@ struct CurlDeleter {
 };
 
 std::unique_ptr<CURL, CurlDeleter> session(const std::string& url) {
-    if (!transport_allowed(url))
-        throw UpdateError("refusing to fetch " + url + ": updates travel over HTTPS only");
+    if (!transport_allowed(url)) throw UpdateError("refusing to fetch " + url + ": updates travel over HTTPS only");
     std::unique_ptr<CURL, CurlDeleter> curl(api().easy_init());
     if (!curl) throw UpdateError("error sending request: cannot start the HTTP client");
     api().easy_setopt(curl.get(), CURLOPT_URL, url.c_str());

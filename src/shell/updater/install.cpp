@@ -30,8 +30,8 @@ void extract(const fs::path& archive, const fs::path& into) {
     gint status = 0;
     GError* error = nullptr;
     const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
-                                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL),
-                                  nullptr, nullptr, nullptr, &err, &status, &error);
+                                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr,
+                                  nullptr, nullptr, &err, &status, &error);
     std::string detail = err ? err : "";
     g_free(err);
     if (!ran) {

@@ -24,7 +24,7 @@ struct PublicKey {
 struct Signature {
     KeyId key_id{};
     std::array<unsigned char, 64> signature{};         // over the BLAKE2b-512 digest of the file
-    std::string trusted_comment;                        // the text after "trusted comment: "
+    std::string trusted_comment;                       // the text after "trusted comment: "
     std::array<unsigned char, 64> global_signature{};  // over signature + trusted comment
 };
 

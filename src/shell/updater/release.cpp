@@ -51,14 +51,14 @@ std::optional<Release> read_release(long status, std::string_view body, std::str
     if (status < 200 || status >= 300)
         throw UpdateError("Could not fetch a valid release JSON from the remote (HTTP " + std::to_string(status) + ")");
     const Json doc = parse_json_bounded(body);
-    if (doc.is_discarded() || !doc.is_object())
-        throw UpdateError("the update server's answer is not a JSON object");
+    if (doc.is_discarded() || !doc.is_object()) throw UpdateError("the update server's answer is not a JSON object");
     Release r;
     r.version = required_text(doc, "version", "");
     const auto offered = parse_version(r.version);
     if (!offered) throw UpdateError("the update server offers \"" + r.version + "\", which is not a semantic version");
     const auto running = parse_version(current_version);
-    if (!running) throw UpdateError("the running version \"" + std::string(current_version) + "\" is not a semantic version");
+    if (!running)
+        throw UpdateError("the running version \"" + std::string(current_version) + "\" is not a semantic version");
     r.notes = optional_text(doc, "notes");
     r.date = optional_text(doc, "pub_date");
     const Json* entry = &doc;

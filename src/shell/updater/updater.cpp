@@ -11,7 +11,8 @@ std::optional<Release> Updater::check() {
     if (config_.public_key.empty()) return std::nullopt;
     const std::string url = fill_endpoint(config_.endpoint, config_.target, config_.arch, config_.current_version);
     const Answer answer = fetch_text(url);
-    auto release = read_release(answer.status, answer.body, config_.target + "-" + config_.arch, config_.current_version);
+    auto release =
+        read_release(answer.status, answer.body, config_.target + "-" + config_.arch, config_.current_version);
     std::lock_guard guard(lock_);
     offered_ = release;
     return release;
@@ -35,8 +36,6 @@ void Updater::install(const Progress& progress) {
         minisign::verify_file(key, signature, staging.package());
         unpack(staging, release->version);
         swap_in(staging, config_.app_dir);
-    } catch (const minisign::Error& e) {
-        throw UpdateError(e.what());
-    }
+    } catch (const minisign::Error& e) { throw UpdateError(e.what()); }
 }
 }  // namespace updater

@@ -9,8 +9,8 @@
 namespace updater {
 
 struct Config {
-    std::string endpoint;         // with the {{target}}, {{arch}}, {{current_version}} placeholders
-    std::string public_key;       // base64 of the minisign public-key file; empty: this build takes no updates
+    std::string endpoint;    // with the {{target}}, {{arch}}, {{current_version}} placeholders
+    std::string public_key;  // base64 of the minisign public-key file; empty: this build takes no updates
     std::string current_version;
     std::string target = "linux";
     std::string arch = machine_arch();
@@ -33,8 +33,8 @@ public:
 
 private:
     Config config_;
-    std::mutex lock_;              // guards offered_
-    std::mutex install_lock_;      // one installation at a time
+    std::mutex lock_;          // guards offered_
+    std::mutex install_lock_;  // one installation at a time
     std::optional<Release> offered_;
 };
 }  // namespace updater
