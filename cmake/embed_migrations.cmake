@@ -1,7 +1,8 @@
-# Writes a C++ source holding every migrations/NNNN_*.sql file as a raw string, in file-name order.
-file(GLOB files ${DIR}/*.sql)
+#Writes a C++ source holding every migrations / NNNN_*.sql file as a raw string, in file - name order.
+file(GLOB files ${
+    DIR}/*.sql)
 list(SORT files)
-set(body "#include \"db/migrations.h\"\nnamespace db {\nconst std::vector<EmbeddedMigration>& embedded_migrations() {\n  static const std::vector<EmbeddedMigration> list = {\n")
+set(body "#include \"db/migrations.h\"\nnamespace velmora::db {\nconst std::vector<EmbeddedMigration>& embedded_migrations() {\n  static const std::vector<EmbeddedMigration> list = {\n")
 foreach(f ${files})
   get_filename_component(name ${f} NAME_WE)
   string(REGEX MATCH "^([0-9]+)_(.*)$" _ ${name})
@@ -11,6 +12,6 @@ foreach(f ${files})
   file(READ ${f} sql)
   string(APPEND body "    {${version}, \"${description}\", R\"velmora_sql(${sql})velmora_sql\"},\n")
 endforeach()
-string(APPEND body "  };\n  return list;\n}\n}  // namespace db\n")
+string(APPEND body "  };\n  return list;\n}\n}  // namespace velmora::db\n")
 file(WRITE ${OUT}.tmp "${body}")
 file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
