@@ -1,5 +1,5 @@
 #include "cloud/cloud_client.h"
-#include "cloud_fixture.h"
+#include "support/cloud_fixture.h"
 #include "secure/tokens.h"
 #include <chrono>
 #include <functional>

@@ -9,7 +9,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSdkCheckDir = fs::path(__FILE__).parent_path().parent_path() / "e2e" / "mcp";
+const fs::path kSdkCheckDir = fs::path(VELMORA_SOURCE_DIR) / "tests" / "e2e" / "mcp";
 
 class SdkClientTest : public McpCloudTest {};
 

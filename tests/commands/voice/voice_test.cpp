@@ -1,5 +1,5 @@
 #include "cloud/base64.h"
-#include "cloud_fixture.h"
+#include "support/cloud_fixture.h"
 #include <fstream>
 
 namespace {

@@ -1,6 +1,6 @@
 #include "cloud/base64.h"
 #include "commands/shared_production/file_bytes.h"
-#include "production_fixture.h"
+#include "support/production_fixture.h"
 #include "secure/tokens.h"
 #include "services/settings.h"
 #include "support/devcloud_process.h"

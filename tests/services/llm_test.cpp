@@ -1,4 +1,4 @@
-#include "cloud_fixture.h"
+#include "support/cloud_fixture.h"
 #include "services/llm.h"
 
 TEST(LlmParseJson, FencesAndFailures) {

@@ -1,5 +1,5 @@
 #include "cloud/base64.h"
-#include "production_fixture.h"
+#include "support/production_fixture.h"
 #include "support/temp_dir.h"
 #include <fstream>
 

@@ -1,4 +1,4 @@
-#include "production_fixture.h"
+#include "support/production_fixture.h"
 #include <future>
 
 namespace {

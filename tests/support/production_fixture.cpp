@@ -1,4 +1,4 @@
-#include "production_fixture.h"
+#include "support/production_fixture.h"
 #include "queue/task_queue.h"
 #include "db/ids.h"
 #include <SQLiteCpp/Statement.h>

@@ -54,7 +54,7 @@ std::string sign(const KeyPair& key, const fs::path& file, const std::string& tr
 
 void make_release(const std::string& version, const fs::path& app_dir, const KeyPair& key, const fs::path& out,
                   const std::string& notes) {
-    const fs::path script = fs::path(__FILE__).parent_path().parent_path().parent_path() / "scripts" / "make-release";
+    const fs::path script = fs::path(VELMORA_SOURCE_DIR) / "scripts" / "make-release";
     run({script.string(), "--version", version, "--app-dir", app_dir.string(), "--key", key.secret.string(), "--out",
          out.string(), "--notes", notes});
 }
