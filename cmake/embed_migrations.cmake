@@ -1,6 +1,5 @@
-#Writes a C++ source holding every migrations / NNNN_*.sql file as a raw string, in file - name order.
-file(GLOB files ${
-    DIR}/*.sql)
+# Writes a C++ source holding every migrations/NNNN_*.sql file as a raw string, in file-name order.
+file(GLOB files ${DIR}/*.sql)
 list(SORT files)
 set(body "#include \"db/migrations.h\"\nnamespace velmora::db {\nconst std::vector<EmbeddedMigration>& embedded_migrations() {\n  static const std::vector<EmbeddedMigration> list = {\n")
 foreach(f ${files})
