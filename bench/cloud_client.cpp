@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+namespace velmora {
+
 namespace {
 struct Stand {
     test_support::DevcloudProcess cloud;
@@ -73,4 +75,7 @@ BENCHMARK(BM_RawAnon)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_ClientAnon)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_RawBearer)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_ClientAuthed)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace velmora
+
 BENCHMARK_MAIN();

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <thread>
 
+namespace velmora {
+
 namespace {
 constexpr int kCalls = 100;
 
@@ -52,4 +54,7 @@ void BM_ConcurrentCallsAfterExpiry(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ConcurrentCallsAfterExpiry)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+}  // namespace velmora
+
 BENCHMARK_MAIN();

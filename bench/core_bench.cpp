@@ -12,6 +12,8 @@
 #include <fstream>
 #include <thread>
 
+namespace velmora {
+
 namespace {
 // Start-up work on an empty data directory: the database with every migration, the states.
 void BM_SetupOnEmptyDataDir(benchmark::State& state) {
@@ -86,5 +88,7 @@ void BM_ImportFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportFile)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
+
+}  // namespace velmora
 
 BENCHMARK_MAIN();

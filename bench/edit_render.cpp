@@ -12,6 +12,8 @@
 #include "support/side_by_side.h"
 #include "support/temp_dir.h"
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -122,5 +124,7 @@ void BM_TimelineVersusHandWrittenConcat(benchmark::State& state) {
 }
 BENCHMARK(BM_TimelineVersusHandWrittenConcat)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
 }  // namespace
+
+}  // namespace velmora
 
 BENCHMARK_MAIN();

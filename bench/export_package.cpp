@@ -30,6 +30,9 @@
 #include <unistd.h>
 
 extern char** environ;
+
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -258,9 +261,11 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
 BENCHMARK(BM_PackageOneGibOfVideo)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
 
+}  // namespace velmora
+
 int main(int argc, char** argv) {
     if (argc == 6 && std::string_view(argv[1]) == "--run-command")
-        return run_command_child(argv[2], argv[3], argv[4], argv[5]);
+        return velmora::run_command_child(argv[2], argv[3], argv[4], argv[5]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

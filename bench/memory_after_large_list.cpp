@@ -14,6 +14,8 @@
 #include "support/side_by_side.h"
 #include "support/temp_dir.h"
 
+namespace velmora {
+
 namespace {
 constexpr int kShots = 10000, kRounds = 7;
 
@@ -82,5 +84,7 @@ void BM_MemoryAfterLargeList(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryAfterLargeList)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
+
+}  // namespace velmora
 
 BENCHMARK_MAIN();

@@ -6,6 +6,8 @@
 #include "support/temp_dir.h"
 #include <benchmark/benchmark.h>
 
+namespace velmora {
+
 namespace {
 struct Stand {
     TempDir dir;
@@ -62,4 +64,7 @@ void BM_ShotComposePrompt(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ShotComposePrompt)->Unit(benchmark::kMicrosecond);
+
+}  // namespace velmora
+
 BENCHMARK_MAIN();

@@ -10,6 +10,8 @@
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
 
+namespace velmora {
+
 namespace {
 constexpr int kProjects = 1000, kShots = 1000, kTakesPerShot = 5;
 
@@ -102,4 +104,7 @@ void BM_ProjectList1000(benchmark::State& state) { run(state, "project_list", Js
 
 BENCHMARK(BM_ShotList1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectList1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace velmora
+
 BENCHMARK_MAIN();

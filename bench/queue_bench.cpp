@@ -16,6 +16,8 @@
 #include <fstream>
 #include <thread>
 
+namespace velmora {
+
 namespace {
 void insert_tasks(db::Pool& pool, int count) {
     TaskRequest req;
@@ -98,5 +100,7 @@ void BM_MemoryAsTheQueueGrows(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryAsTheQueueGrows)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
+
+}  // namespace velmora
 
 BENCHMARK_MAIN();

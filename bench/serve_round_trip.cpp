@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 constexpr int kRounds = 9;
 constexpr int kRequestsPerRound = 2000;
@@ -55,7 +57,7 @@ std::string load_average() {
 }
 }  // namespace
 
-int main() {
+int measure() {
     httplib::Server echo;
     echo.set_tcp_nodelay(true);
     echo.set_keep_alive_max_count(std::numeric_limits<size_t>::max());
@@ -120,3 +122,7 @@ int main() {
     states.queue->stop();
     return 0;
 }
+
+}  // namespace velmora
+
+int main() { return velmora::measure(); }

@@ -10,6 +10,8 @@
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
 
+namespace velmora {
+
 namespace {
 constexpr int kShots = 100, kOtherTasks = 50000, kCallsPerRound = 20, kRounds = 15;
 
@@ -58,5 +60,7 @@ void BM_ShotListWithTaskHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_ShotListWithTaskHistory)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
+
+}  // namespace velmora
 
 BENCHMARK_MAIN();

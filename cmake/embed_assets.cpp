@@ -84,10 +84,10 @@ int main(int argc, char** argv) {
             << literal(packed) << ", " << packed.size() << ")},\n";
     }
     src << "  {\"\"sv, \"\"sv, \"\"sv}\n};\n}  // namespace\n\n"
-        << "std::optional<EmbeddedAsset> embedded::find(std::string_view path) {\n"
+        << "std::optional<velmora::EmbeddedAsset> velmora::embedded::find(std::string_view path) {\n"
         << "  if (path == \"/\") path = \"/index.html\";\n"
         << "  for (const auto& e : kEntries)\n"
-        << "    if (!e.path.empty() && e.path == path) return EmbeddedAsset{e.bytes, e.mime};\n"
+        << "    if (!e.path.empty() && e.path == path) return velmora::EmbeddedAsset{e.bytes, e.mime};\n"
         << "  return std::nullopt;\n}\n";
     const fs::path out = argv[2];
     const std::string text = src.str();

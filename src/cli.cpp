@@ -19,7 +19,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace cli {
+namespace velmora::cli {
 
 Started start(const startup::Options& options) {
     Started s;
@@ -156,4 +156,4 @@ int main(int argc, char** argv, const Window& window) {
         return 1;
     }
 }
-}  // namespace cli
+}  // namespace velmora::cli

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-namespace cli {
+namespace velmora::cli {
 // How a start without a mode opens the desktop window, where the executable can.
 struct Window {
     bool (*available)();
@@ -20,4 +20,4 @@ struct Started {
     States states;
 };
 Started start(const startup::Options& options);
-}  // namespace cli
+}  // namespace velmora::cli

@@ -1,6 +1,8 @@
 #include "command_table.h"
 #include "commands/command_tables.h"
 
+namespace velmora {
+
 std::vector<CommandSpec> all_commands() {
     std::vector<CommandSpec> all;
     for (auto table :
@@ -11,3 +13,5 @@ std::vector<CommandSpec> all_commands() {
         all.insert(all.end(), table.begin(), table.end());
     return all;
 }
+
+}  // namespace velmora

@@ -5,4 +5,6 @@
 #include "cli.h"
 #include "window_launcher.h"
 
-int main(int argc, char** argv) { return cli::main(argc, argv, {window_launcher::available, window_launcher::run}); }
+int main(int argc, char** argv) {
+    return velmora::cli::main(argc, argv, {velmora::window_launcher::available, velmora::window_launcher::run});
+}

@@ -13,6 +13,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace startup {
@@ -78,3 +80,5 @@ void on_exit(const States& states) {
     if (states.queue) states.queue->stop();
 }
 }  // namespace startup
+
+}  // namespace velmora

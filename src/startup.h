@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-namespace startup {
+namespace velmora::startup {
 // $VELMORA_DATA_DIR, else $XDG_DATA_HOME/ai.velmora.desktop, else ~/.local/share/ai.velmora.desktop.
 std::filesystem::path resolve_data_dir();
 
@@ -33,4 +33,4 @@ States setup(const std::filesystem::path& data_dir, const Options& options = {})
 void on_exit(const States& states);
 // Stops the started MCP server only, for an exit that cannot wait for the queue.
 void stop_companions(const States& states);
-}  // namespace startup
+}  // namespace velmora::startup

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <unistd.h>
 
-namespace window_launcher {
+namespace velmora::window_launcher {
 namespace {
 std::filesystem::path window_executable() { return executables::program_path().parent_path() / "velmora-window"; }
 
@@ -26,4 +26,4 @@ int run(int, char** argv, StartSession) {
     std::cerr << "velmora: cannot start " << path << ": " << std::strerror(errno) << "\n";
     return 1;
 }
-}  // namespace window_launcher
+}  // namespace velmora::window_launcher

@@ -4,4 +4,6 @@
 #include "cli.h"
 #include "shell/desktop_entry.h"
 
-int main(int argc, char** argv) { return cli::main(argc, argv, {desktop::available, desktop::run}); }
+int main(int argc, char** argv) {
+    return velmora::cli::main(argc, argv, {velmora::desktop::available, velmora::desktop::run});
+}

@@ -14,6 +14,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace velmora {
+
 namespace {
 test_support::CommandResult serve(const TempDir& data, const std::string& port) {
     return test_support::run_command(
@@ -92,3 +94,5 @@ TEST(ServeCommandLine, EndsOnSigtermWhileACommandWaitsOnTheService) {
     ::close(silent);
     EXPECT_TRUE(ended_on_its_own) << "still running 15 s after SIGTERM";
 }
+
+}  // namespace velmora

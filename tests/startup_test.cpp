@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -93,3 +95,5 @@ TEST(StartCleanup, TextDirectoriesOfKilledRendersAreRemoved) {
     EXPECT_EQ(found, kept);
 }
 }  // namespace
+
+}  // namespace velmora

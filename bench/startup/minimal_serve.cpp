@@ -24,7 +24,7 @@ int main() {
     sqlite3* db = nullptr;
     if (sqlite3_open((std::string(dir) + "/velmora.db").c_str(), &db) != SQLITE_OK) return 1;
     if (!exec(db, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL")) return 1;
-    for (const auto& m : db::embedded_migrations())
+    for (const auto& m : velmora::db::embedded_migrations())
         if (!exec(db, std::string("BEGIN;") + m.sql + ";COMMIT;")) return 1;
 
     httplib::Server server;

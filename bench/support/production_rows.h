@@ -7,7 +7,7 @@
 #include <string>
 #include "db/ids.h"
 
-namespace bench {
+namespace velmora::bench {
 class ProductionRows {
 public:
     explicit ProductionRows(SQLite::Database& db) : db_(db) {
@@ -64,4 +64,4 @@ private:
                             "INSERT INTO gen_task (id, kind, target_type, target_id, request, status, "
                             "created_at, updated_at) VALUES (?, 'video', 'shot', ?, '{}', 'succeeded', ?, ?)"};
 };
-}  // namespace bench
+}  // namespace velmora::bench

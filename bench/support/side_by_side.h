@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace velmora::bench {
 struct Side {
     std::string name;
     std::function<void()> run;
@@ -66,4 +66,4 @@ inline Spread compare(const std::string& title, const Side& ours, const Side& re
     std::fflush(stdout);
     return sr;
 }
-}  // namespace bench
+}  // namespace velmora::bench

@@ -8,6 +8,8 @@
 #include <optional>
 #include <regex>
 
+namespace devcloud {
+
 namespace {
 namespace fs = std::filesystem;
 
@@ -65,3 +67,5 @@ void add_update_routes(httplib::Server& server, const std::string& releases_dir)
                                  });
     });
 }
+
+}  // namespace devcloud

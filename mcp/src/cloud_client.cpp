@@ -71,7 +71,7 @@ nlohmann::json CloudClient::call(const std::string& path, const std::string* bod
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply_text);
 
     const long status = transfer.perform();
-    const nlohmann::json reply = parse_json_bounded(reply_text);
+    const nlohmann::json reply = velmora::parse_json_bounded(reply_text);
     if (status >= 400) throw service_error(status, reply.is_discarded() ? nlohmann::json() : reply);
     if (reply.is_discarded()) throw ToolFailure("E_SERVER", "the service's reply is not JSON");
     return reply;

@@ -110,9 +110,9 @@ bool HttpTransport::admit(const httplib::Request& req, httplib::Response& res, s
 }
 
 void HttpTransport::on_post(const httplib::Request& req, httplib::Response& res) {
-    if (json_too_deep(req.body))
+    if (velmora::json_too_deep(req.body))
         return refuse(res, 400, jsonrpc::kParseError,
-                      "Parse error: the body nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+                      "Parse error: the body nests deeper than " + std::to_string(velmora::kMaxJsonDepth) + " levels");
     const json body = json::parse(req.body, nullptr, false);
     if (body.is_discarded()) return refuse(res, 400, jsonrpc::kParseError, "Parse error: the body is not JSON");
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+namespace velmora {
+
 // The shared state of every data command: the database pool and the one media store.
 struct AppState {
     db::PoolPtr pool;
@@ -28,3 +30,5 @@ struct States {
     std::shared_ptr<McpState> mcp;
     std::shared_ptr<AppHandle> handle;
 };
+
+}  // namespace velmora

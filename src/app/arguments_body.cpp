@@ -1,6 +1,8 @@
 #include "app/arguments_body.h"
 #include "core/json_depth.h"
 
+namespace velmora {
+
 ArgumentsBody read_arguments_body(std::string_view body) {
     if (body.empty()) return {Json::object(), {}};
     if (json_too_deep(body))
@@ -12,3 +14,5 @@ ArgumentsBody read_arguments_body(std::string_view body) {
     if (!arguments.is_object()) return {std::nullopt, "invalid JSON arguments: expected an object"};
     return {std::move(arguments), {}};
 }
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // The arguments of a command as a transport receives them (a posted body, a command-line
 // argument): an object, or the plain-text dispatch rejection. An empty body is no arguments.
 struct ArgumentsBody {
@@ -12,3 +14,5 @@ struct ArgumentsBody {
 };
 
 ArgumentsBody read_arguments_body(std::string_view body);
+
+}  // namespace velmora

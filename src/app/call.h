@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace velmora {
+
 // A failure of the dispatch itself (bad argument): rejected with a plain text, not an AppError.
 struct DispatchError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -58,3 +60,5 @@ private:
     const Json& args_;
     const States& states_;
 };
+
+}  // namespace velmora

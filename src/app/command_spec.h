@@ -4,6 +4,8 @@
 #include "core/json_writer.h"
 #include <variant>
 
+namespace velmora {
+
 // One command: its name and the function that reads its arguments (in declaration
 // order, into locals) and runs it. A command that returns nothing answers null. A command
 // whose result is large may write its JSON text itself instead of returning a tree.
@@ -14,3 +16,5 @@ struct CommandSpec {
     // The command's result as compact JSON text.
     std::string result_text(const Call& call) const;
 };
+
+}  // namespace velmora

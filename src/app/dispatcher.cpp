@@ -3,6 +3,8 @@
 #include "core/app_error.h"
 #include <malloc.h>
 
+namespace velmora {
+
 namespace {
 // Building a large answer (a list of thousands of rows) leaves its many small pieces free in
 // the worker thread's heap, which the allocator keeps; hand those pages back afterwards so
@@ -59,3 +61,5 @@ Outcome Dispatcher::run(const std::string& name, const Json& arguments) const {
     if (is_large(outcome)) release_freed_memory();
     return outcome;
 }
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include <string>
 #include <unordered_map>
 
+namespace velmora {
+
 // How a call ended: resolved with JSON, rejected with an {"code","detail"} object,
 // or rejected with a plain text (a failure of the dispatch itself).
 struct Outcome {
@@ -30,3 +32,5 @@ private:
     States states_;
     std::unordered_map<std::string, CommandSpec> commands_;
 };
+
+}  // namespace velmora

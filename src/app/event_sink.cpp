@@ -1,5 +1,7 @@
 #include "app/event_sink.h"
 
+namespace velmora {
+
 EventHub::Token EventHub::attach(std::function<void(const std::string&, const OJson&)> listener) {
     std::lock_guard guard(lock_);
     listeners_.emplace_back(next_, std::move(listener));
@@ -16,3 +18,5 @@ void EventHub::emit(const std::string& name, const OJson& payload) {
     std::lock_guard guard(lock_);
     for (auto& [_, listener] : listeners_) listener(name, payload);
 }
+
+}  // namespace velmora

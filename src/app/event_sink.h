@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // Where native events go: each transport (window, serve, a test) implements one.
 class EventSink {
 public:
@@ -25,3 +27,5 @@ private:
     Token next_ = 1;
     std::vector<std::pair<Token, std::function<void(const std::string&, const OJson&)>>> listeners_;
 };
+
+}  // namespace velmora

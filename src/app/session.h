@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <memory>
 
+namespace velmora {
+
 // A started application as a transport takes it: its data directory and a dispatcher over its
 // shared states and every command. Ending it (destroying it) runs the exit hook, then frees
 // the data directory for the next process.
@@ -15,3 +17,5 @@ public:
 
 // Start-up, handed down by the program to a transport that starts the application itself.
 using StartSession = std::unique_ptr<Session> (*)();
+
+}  // namespace velmora

@@ -1,7 +1,7 @@
 #include "cloud/base64.h"
 #include <array>
 
-namespace cloud {
+namespace velmora::cloud {
 namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -61,4 +61,4 @@ std::optional<std::string> base64_decode(std::string_view text) {
     if ((acc & ((1u << bits) - 1)) != 0) return std::nullopt;
     return out;
 }
-}  // namespace cloud
+}  // namespace velmora::cloud

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace cloud {
+namespace velmora::cloud {
 // Standard alphabet, the end filled up with "=".
 std::string base64_encode(std::string_view bytes);
 // Strict reading of the same form: standard alphabet only, padding required, no white
@@ -12,4 +12,4 @@ std::string base64_encode(std::string_view bytes);
 std::optional<std::string> base64_decode(std::string_view text);
 // Length of the encoding of n bytes.
 constexpr uint64_t base64_size(uint64_t n) { return (n + 2) / 3 * 4; }
-}  // namespace cloud
+}  // namespace velmora::cloud

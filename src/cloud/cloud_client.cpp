@@ -5,6 +5,8 @@
 #include "cloud/utf8_lossy.h"
 #include <mutex>
 
+namespace velmora {
+
 namespace {
 // One lock for the whole process: requests that meet a 401 at the same moment, from any
 // client, renew the pair once and all retry with the renewed token.
@@ -85,3 +87,5 @@ std::string CloudClient::renewed_access_token(const std::string& refused) const 
     secure::save_tokens(renewed);
     return renewed.access;
 }
+
+}  // namespace velmora

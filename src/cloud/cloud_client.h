@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // The only way to the cloud service. Built per command or background task from a base URL
 // (the services read it from the "server_base_url" setting); every request has an overall time-out of 300 s and honours
 // the proxy variables of the environment.
@@ -69,3 +71,5 @@ std::string url_component(std::string_view text);
 // "E_PARAM" when empty, "." or ".." (which would name another path).
 std::string path_segment(std::string_view id);
 }  // namespace cloud
+
+}  // namespace velmora

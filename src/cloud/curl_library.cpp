@@ -1,7 +1,7 @@
 #include "cloud/curl_library.h"
 #include "core/program_files.h"
 
-namespace cloud {
+namespace velmora::cloud {
 const VelmoraCurlApi& curl_library() {
     static const VelmoraCurlApi& api = []() -> const VelmoraCurlApi& {
         const auto& loaded =
@@ -11,4 +11,4 @@ const VelmoraCurlApi& curl_library() {
     }();
     return api;
 }
-}  // namespace cloud
+}  // namespace velmora::cloud

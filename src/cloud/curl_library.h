@@ -1,8 +1,8 @@
 #pragma once
 #include "modules/http/curl_api.h"
 
-namespace cloud {
+namespace velmora::cloud {
 // libcurl, loaded and initialised once on first use. Throws AppError "E_NETWORK" naming
 // the module when it cannot be loaded.
 const VelmoraCurlApi& curl_library();
-}  // namespace cloud
+}  // namespace velmora::cloud

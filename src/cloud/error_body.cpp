@@ -1,7 +1,7 @@
 #include "cloud/cloud_client.h"
 #include <array>
 
-namespace cloud {
+namespace velmora::cloud {
 namespace {
 // The service's codes that pass through to the caller; every other code reads as "E_SERVER".
 constexpr std::array<const char*, 10> kKeptCodes = {"E_AUTH",
@@ -29,4 +29,4 @@ AppError err_from(const Json& body) {
     const Json message = body.is_object() ? body.value("message", Json()) : Json();
     return AppError(kept_code(code), message.is_string() ? message.get<std::string>() : "server error");
 }
-}  // namespace cloud
+}  // namespace velmora::cloud

@@ -3,7 +3,7 @@
 #include "core/text.h"
 #include <exception>
 
-namespace cloud::http {
+namespace velmora::cloud::http {
 namespace {
 using Clock = std::chrono::steady_clock;
 
@@ -168,4 +168,4 @@ Result perform(const Request& request, const std::function<void(std::string_view
     return result;
 }
 
-}  // namespace cloud::http
+}  // namespace velmora::cloud::http

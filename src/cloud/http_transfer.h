@@ -9,7 +9,7 @@
 // One HTTP exchange over libcurl: a fresh connection per request (a request that died on a
 // reused connection is never replayed behind the caller's back), http and https only,
 // proxies from the environment.
-namespace cloud::http {
+namespace velmora::cloud::http {
 
 struct Request {
     std::string_view method;
@@ -33,4 +33,4 @@ struct Result {
 // sink or of the request body's file is rethrown after the transfer is stopped.
 Result perform(const Request& request, const std::function<void(std::string_view)>& sink);
 
-}  // namespace cloud::http
+}  // namespace velmora::cloud::http

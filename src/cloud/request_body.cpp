@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace cloud {
+namespace velmora::cloud {
 namespace {
 // A multiple of 3, so every chunk encodes without padding except the file's last.
 constexpr size_t kChunk = 3 * 64 * 1024;
@@ -102,4 +102,4 @@ bool Body::Reader::refill() {
         return false;
     }
 }
-}  // namespace cloud
+}  // namespace velmora::cloud

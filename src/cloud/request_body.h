@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace cloud {
+namespace velmora::cloud {
 
 // A JSON request body. Usually its whole text; for uploads, an object one of whose members
 // holds a file's base64, encoded from disk while it is sent so a large file never sits
@@ -41,4 +41,4 @@ private:
     std::shared_ptr<const File> file_;
 };
 
-}  // namespace cloud
+}  // namespace velmora::cloud

@@ -1,7 +1,7 @@
 #include "cloud/token_reply.h"
 #include "cloud/cloud_client.h"
 
-namespace cloud {
+namespace velmora::cloud {
 namespace {
 std::string text_member(const Json& object, const char* key) {
     if (!object.is_object()) return "";
@@ -21,4 +21,4 @@ std::string store_login_response(const Json& reply) {
     secure::save_tokens(tokens);
     return text_member(reply, "user_id");
 }
-}  // namespace cloud
+}  // namespace velmora::cloud

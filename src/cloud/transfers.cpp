@@ -4,6 +4,8 @@
 #include "core/atomic_file.h"
 #include "core/text.h"
 
+namespace velmora {
+
 namespace {
 std::string upload_name(const std::filesystem::path& file) {
     std::string name = file.filename().string();
@@ -60,3 +62,5 @@ void CloudClient::download_to_file(const std::string& url, const std::filesystem
         throw;
     }
 }
+
+}  // namespace velmora

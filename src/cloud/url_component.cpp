@@ -1,6 +1,6 @@
 #include "cloud/cloud_client.h"
 
-namespace cloud {
+namespace velmora::cloud {
 // Everything but the unreserved characters is escaped, so an id can neither add a path
 // segment nor start another query parameter.
 std::string url_component(std::string_view text) {
@@ -25,4 +25,4 @@ std::string path_segment(std::string_view id) {
         throw AppError::param("invalid id for a request path: \"" + std::string(id) + "\"");
     return url_component(id);
 }
-}  // namespace cloud
+}  // namespace velmora::cloud

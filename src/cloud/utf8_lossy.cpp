@@ -1,7 +1,7 @@
 #include "cloud/utf8_lossy.h"
 #include "core/text.h"
 
-namespace cloud {
+namespace velmora::cloud {
 namespace {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
@@ -40,4 +40,4 @@ std::string lossy_utf8(std::string_view bytes) {
     }
     return out;
 }
-}  // namespace cloud
+}  // namespace velmora::cloud

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-namespace cloud {
+namespace velmora::cloud {
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
-}  // namespace cloud
+}  // namespace velmora::cloud

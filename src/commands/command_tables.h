@@ -3,7 +3,7 @@
 #include <span>
 
 // Each command group lists its commands in its own table; the program joins them all.
-namespace command_tables {
+namespace velmora::command_tables {
 std::span<const CommandSpec> project();
 std::span<const CommandSpec> episode();
 std::span<const CommandSpec> shot();
@@ -18,4 +18,4 @@ std::span<const CommandSpec> mcp();
 std::span<const CommandSpec> ai_text();
 std::span<const CommandSpec> edit();
 std::span<const CommandSpec> export_();
-}  // namespace command_tables
+}  // namespace velmora::command_tables

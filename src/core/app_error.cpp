@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+namespace velmora {
+
 namespace {
 constexpr std::array<std::string_view, 28> kCodes = {"E_PARAM",
                                                      "E_NOT_FOUND",
@@ -50,3 +52,5 @@ AppError AppError::from(const std::exception& e) {
 }
 
 nlohmann::json AppError::to_json() const { return {{"code", code_}, {"detail", detail_}}; }
+
+}  // namespace velmora

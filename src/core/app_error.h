@@ -3,6 +3,8 @@
 #include <string>
 #include <nlohmann/json_fwd.hpp>
 
+namespace velmora {
+
 // The one error of every command and service: a fixed code and a free-text detail.
 // It is thrown through the call stack and turned into {"code","detail"} by the dispatcher.
 class AppError : public std::exception {
@@ -29,3 +31,5 @@ private:
 
 // The error-code table: every code the system may carry.
 bool is_known_error_code(std::string_view code);
+
+}  // namespace velmora

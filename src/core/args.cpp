@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-namespace args {
+namespace velmora::args {
 namespace {
 std::string quote(const std::string& s) {
     // The JSON string form escapes quotes and control characters as the messages need.
@@ -151,4 +151,4 @@ Fields read_struct(const Json& v, std::string_view word, std::span<const FieldSp
             throw ReadError(std::string("missing field `") + fields[i].key + "`");
     return {fields, std::move(slots)};
 }
-}  // namespace args
+}  // namespace velmora::args

@@ -9,7 +9,7 @@
 
 // Reading typed values out of JSON with the exact rejection texts the front end sees
 // ("invalid type: integer `5`, expected a string", "missing field `title`", ...).
-namespace args {
+namespace velmora::args {
 
 // A failed read: the reason text, without the command wrapper.
 struct ReadError : std::runtime_error {
@@ -84,4 +84,4 @@ private:
 // `word` is the record's own name in messages ("struct ProjectCreate").
 Fields read_struct(const Json& v, std::string_view word, std::span<const FieldSpec> fields);
 
-}  // namespace args
+}  // namespace velmora::args

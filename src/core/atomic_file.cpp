@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace velmora {
+
 std::string errno_text(const std::string& what, const std::filesystem::path& path) {
     return what + " " + path.string() + ": " + std::strerror(errno);
 }
@@ -54,3 +56,5 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
         throw;
     }
 }
+
+}  // namespace velmora

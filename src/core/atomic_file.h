@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // A file written under "<target>.part" and moved to its name only once its data is on
 // disk, so a reader never sees a partial file under the final name.
 class AtomicFile {
@@ -28,3 +30,5 @@ private:
 void write_file_atomically(const std::filesystem::path& target, std::string_view bytes, unsigned mode = 0666);
 // The last OS error as text for E_IO details.
 std::string errno_text(const std::string& what, const std::filesystem::path& path);
+
+}  // namespace velmora

@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace executables {
@@ -29,3 +31,5 @@ std::optional<fs::path> find(const std::string& name) {
     return std::nullopt;
 }
 }  // namespace executables
+
+}  // namespace velmora

@@ -2,6 +2,8 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+namespace velmora {
+
 // JSON from outside (command arguments, request bodies, service replies) nests at most this
 // deep. Copying or printing a value recurses once per level, so deeper input is refused
 // before it is parsed rather than left to overflow the stack later.
@@ -34,3 +36,5 @@ inline nlohmann::json parse_json_bounded(std::string_view text) {
     if (json_too_deep(text)) return nlohmann::json(nlohmann::json::value_t::discarded);
     return nlohmann::json::parse(text, nullptr, false);
 }
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 std::optional<Json> parse_json_strict(std::string_view text) {
     bool repeated = false;
     std::vector<std::set<std::string>> open_objects;
@@ -28,3 +30,5 @@ std::optional<Json> parse_json_strict(std::string_view text) {
     if (value.is_discarded() || repeated) return std::nullopt;
     return value;
 }
+
+}  // namespace velmora

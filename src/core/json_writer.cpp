@@ -3,6 +3,8 @@
 #include "core/text.h"
 #include <charconv>
 
+namespace velmora {
+
 namespace {
 // The escapes ordered_json's dump uses; any other byte below 0x20 becomes \u00xx.
 const char* short_escape(unsigned char c) {
@@ -119,3 +121,5 @@ JsonWriter& JsonWriter::value(std::nullptr_t) {
     out_ += "null";
     return *this;
 }
+
+}  // namespace velmora

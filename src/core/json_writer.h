@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 // Compact JSON text written as it is produced, for results too large to build as a JSON
 // tree first (a shot board of a thousand shots). The text is byte for byte what dumping
 // the equivalent ordered_json would give.
@@ -44,3 +46,5 @@ private:
 struct JsonText {
     std::string text;
 };
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "core/mcp_state.h"
 #include <csignal>
 
+namespace velmora {
+
 bool McpState::is_running() {
     std::lock_guard guard(lock_);
     return running_.has_value();
@@ -29,3 +31,5 @@ void McpState::shutdown() {
     }
     if (taken) ::kill(taken->pid, SIGKILL);  // its monitor reaps it
 }
+
+}  // namespace velmora

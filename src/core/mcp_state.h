@@ -4,6 +4,8 @@
 #include <optional>
 #include <sys/types.h>
 
+namespace velmora {
+
 // The MCP server child process that this application started, if any.
 class McpState {
 public:
@@ -29,3 +31,5 @@ private:
     std::mutex lock_;
     std::optional<Running> running_;
 };
+
+}  // namespace velmora

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <sys/stat.h>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace path_guard {
@@ -73,3 +75,5 @@ fs::path check_source(std::string_view path) {
 }
 
 }  // namespace path_guard
+
+}  // namespace velmora

@@ -4,7 +4,7 @@
 
 // Checks on the paths a caller names for a command to write or read. The data directory
 // (database, token file, lock) is never such a path, except media files as sources.
-namespace path_guard {
+namespace velmora::path_guard {
 
 // The data directory of this process; set once at start.
 void protect_data_dir(const std::filesystem::path& data_dir);
@@ -20,4 +20,4 @@ void check_destination(std::string_view path);
 // path naming nothing passes: the reader reports it as it always has.
 std::filesystem::path check_source(std::string_view path);
 
-}  // namespace path_guard
+}  // namespace velmora::path_guard

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace program_files {
@@ -27,3 +29,5 @@ void* module_entry(const std::string& file, const char* symbol) {
     throw std::runtime_error("the program module " + file + " cannot be loaded" + reasons);
 }
 }  // namespace program_files
+
+}  // namespace velmora

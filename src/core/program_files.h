@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace program_files {
+namespace velmora::program_files {
 // The entry point `symbol` of the module `file` (such as "velmora-http.so"), loaded from
 // beside the executable, else from the build tree. Throws std::runtime_error naming the
 // module and what went wrong where neither holds a loadable copy.
@@ -20,4 +20,4 @@ const Api& module_table(const std::string& file, const char* symbol, const char*
         return table;
     } catch (const std::runtime_error& e) { throw AppError(code, e.what()); }
 }
-}  // namespace program_files
+}  // namespace velmora::program_files

@@ -7,6 +7,8 @@
 #include "core/app_error.h"
 #include "core/atomic_file.h"
 
+namespace velmora {
+
 void replace_file(const std::filesystem::path& finished, const std::filesystem::path& dest) {
     struct stat st {};
     const bool file_there = ::lstat(dest.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -20,3 +22,5 @@ void replace_file(const std::filesystem::path& finished, const std::filesystem::
     }
     if (::rename(finished.c_str(), dest.c_str()) != 0) throw AppError::io(errno_text("cannot replace", dest));
 }
+
+}  // namespace velmora

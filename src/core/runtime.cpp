@@ -1,6 +1,8 @@
 #include "core/runtime.h"
 #include <thread>
 
+namespace velmora {
+
 Runtime& Runtime::shared() {
     static Runtime* runtime = new Runtime(Limits{});  // never destroyed: detached workers may outlive main
     return *runtime;
@@ -45,3 +47,5 @@ void Runtime::work() {
     --workers_;
     gone_.notify_all();
 }
+
+}  // namespace velmora

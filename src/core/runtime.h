@@ -7,6 +7,8 @@
 #include <limits>
 #include <mutex>
 
+namespace velmora {
+
 // Worker threads for commands, background work and the loopback server's connections.
 // Grows whenever every worker is busy, so a long call (a render, a slow cloud request, an open
 // event stream) never holds up another, up to a ceiling beyond which jobs wait their turn;
@@ -36,3 +38,5 @@ private:
     size_t idle_ = 0, workers_ = 0;
     bool finishing_ = false;
 };
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include <openssl/evp.h>
 #include <vector>
 
+namespace velmora {
+
 struct Sha256::Impl {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     ~Impl() { EVP_MD_CTX_free(ctx); }
@@ -51,3 +53,5 @@ std::string sha256_file(const std::filesystem::path& file) {
     if (in.bad()) throw AppError::io(errno_text("cannot read", file));
     return h.hex();
 }
+
+}  // namespace velmora

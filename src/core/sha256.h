@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // Incremental SHA-256 so large files are hashed while they stream.
 class Sha256 {
 public:
@@ -22,3 +24,5 @@ std::string sha256_hex(std::string_view bytes);
 std::string sha256_file(const std::filesystem::path& file);
 // Lower-case hexadecimal text of a byte string.
 std::string to_hex(std::string_view bytes);
+
+}  // namespace velmora

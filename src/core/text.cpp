@@ -1,7 +1,7 @@
 #include "core/text.h"
 #include <cstdint>
 
-namespace text {
+namespace velmora::text {
 namespace {
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -99,4 +99,4 @@ std::string to_lower_ascii(std::string_view s) {
         if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
     return out;
 }
-}  // namespace text
+}  // namespace velmora::text

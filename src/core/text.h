@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-namespace text {
+namespace velmora::text {
 // Trims Unicode White_Space (U+3000 and the other wide blanks included) from both ends.
 std::string trim(std::string_view s);
 bool is_blank(std::string_view s);
@@ -12,4 +12,4 @@ std::string cut_chars(std::string_view s, size_t n);
 size_t char_count(std::string_view s);
 bool is_valid_utf8(std::string_view s);
 std::string to_lower_ascii(std::string_view s);
-}  // namespace text
+}  // namespace velmora::text

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
-namespace db {
+namespace velmora::db {
 namespace {
 // RFC 9562 "fixed-length dedicated counter" method: 42 counter bits after the timestamp,
 // reseeded randomly each new millisecond (top bit clear so it has room to grow) and
@@ -62,4 +62,4 @@ int64_t now_ms() {
     const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     return ms < 0 ? 0 : ms;
 }
-}  // namespace db
+}  // namespace velmora::db

@@ -1,6 +1,6 @@
 #include "db/lookup_indexes.h"
 
-namespace db {
+namespace velmora::db {
 void ensure_lookup_indexes(SQLite::Database& db) {
     // The task list pages newest first: without this every page sorts the whole table.
     db.exec("CREATE INDEX IF NOT EXISTS idx_task_created ON gen_task(created_at)");
@@ -8,4 +8,4 @@ void ensure_lookup_indexes(SQLite::Database& db) {
     // task history of the account.
     db.exec("CREATE INDEX IF NOT EXISTS idx_task_target ON gen_task(target_id)");
 }
-}  // namespace db
+}  // namespace velmora::db

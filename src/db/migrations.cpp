@@ -8,7 +8,7 @@
 #include <cstring>
 #include <map>
 
-namespace db {
+namespace velmora::db {
 namespace {
 constexpr const char* kBookkeeping = R"(CREATE TABLE IF NOT EXISTS schema_migrations (
     version BIGINT PRIMARY KEY,
@@ -109,4 +109,4 @@ PoolPtr init(const std::string& path) {
     ensure_lookup_indexes(*conn);
     return pool;
 }
-}  // namespace db
+}  // namespace velmora::db

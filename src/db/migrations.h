@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace db {
+namespace velmora::db {
 struct EmbeddedMigration {
     int64_t version;
     const char* description;
@@ -21,4 +21,4 @@ void migrate(SQLite::Database& db, const std::vector<EmbeddedMigration>& list);
 
 // Opens (creating if missing) the database file, builds the pool and migrates it.
 PoolPtr init(const std::string& path);
-}  // namespace db
+}  // namespace velmora::db

@@ -1,7 +1,7 @@
 #include "db/pool.h"
 #include "core/app_error.h"
 
-namespace db {
+namespace velmora::db {
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kAcquireTimeout = std::chrono::seconds(30);
@@ -70,4 +70,4 @@ void Pool::give_back(std::unique_ptr<SQLite::Database> db, Clock::time_point bor
     else --open_count_;
     freed_.notify_one();
 }
-}  // namespace db
+}  // namespace velmora::db

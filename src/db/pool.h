@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace db {
+namespace velmora::db {
 
 class Pool;
 
@@ -57,4 +57,4 @@ private:
 };
 
 using PoolPtr = std::shared_ptr<Pool>;
-}  // namespace db
+}  // namespace velmora::db

@@ -5,7 +5,7 @@
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
-namespace db {
+namespace velmora::db {
 namespace {
 const char* class_name(int type) {
     switch (type) {
@@ -89,4 +89,4 @@ int64_t Row::integer_or(const char* column, int64_t fallback) const { return has
 void expect_row(SQLite::Statement& st) {
     if (!st.executeStep()) throw AppError::not_found("row not found");
 }
-}  // namespace db
+}  // namespace velmora::db

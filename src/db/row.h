@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace db {
+namespace velmora::db {
 
 // One result row read by column name with strict storage classes: NULL reads as absent
 // (or empty text / 0 for required members); a value of another class fails the read
@@ -38,4 +38,4 @@ private:
 // Steps a prepared, bound statement to its first row; a query that finds none is the caller's
 // E_NOT_FOUND "row not found".
 void expect_row(SQLite::Statement& st);
-}  // namespace db
+}  // namespace velmora::db

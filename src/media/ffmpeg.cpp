@@ -12,6 +12,8 @@
 
 extern char** environ;
 
+namespace velmora {
+
 namespace ffmpeg {
 namespace {
 
@@ -168,3 +170,5 @@ Collected run_to_end(const std::filesystem::path& program, const std::vector<std
 }
 
 }  // namespace ffmpeg
+
+}  // namespace velmora

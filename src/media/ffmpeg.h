@@ -10,7 +10,7 @@
 // Running the ffmpeg executable (and other helper programs) as an argument vector, never
 // through a shell: standard input is /dev/null, the environment is inherited, and the program
 // is killed when the thread that started it ends, with the process or alone.
-namespace ffmpeg {
+namespace velmora::ffmpeg {
 
 // The program could not be started; what() is the system's text.
 struct StartError : std::runtime_error {
@@ -40,4 +40,4 @@ struct LineHandlers {
 std::optional<int> follow(const std::filesystem::path& program, const std::vector<std::string>& args,
                           const LineHandlers& handlers);
 
-}  // namespace ffmpeg
+}  // namespace velmora::ffmpeg

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace media {
@@ -110,3 +112,5 @@ StoredFile MediaStore::import_file(std::string_view subdir, const fs::path& sour
     }
     return {std::string(subdir) + "/" + name, digest.hex()};
 }
+
+}  // namespace velmora

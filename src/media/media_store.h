@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 struct StoredFile {
     std::string path;    // relative to the media directory, "/" separated
     std::string sha256;  // lower-case hex
@@ -48,3 +50,5 @@ private:
 namespace media {
 std::string hex(std::string_view bytes);
 }
+
+}  // namespace velmora

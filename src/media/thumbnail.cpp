@@ -5,6 +5,8 @@
 #include "media/media_store.h"
 #include "thumbs/thumb_module.h"
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -53,3 +55,5 @@ std::optional<fs::path> media::scaled_copy(const fs::path& source, int max_side,
     if (!suffix || !*suffix) return std::nullopt;
     return fs::path(destination_stem.string() + suffix);
 }
+
+}  // namespace velmora

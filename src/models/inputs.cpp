@@ -1,6 +1,8 @@
 #include "models/inputs.h"
 #include "core/args.h"
 
+namespace velmora {
+
 namespace {
 using args::Field;
 using args::FieldSpec;
@@ -68,3 +70,5 @@ AssetUpdate AssetUpdate::read_json(const Json& v) {
             f.opt<Json>("variant"),
             f.opt<std::string>("note")};
 }
+
+}  // namespace velmora

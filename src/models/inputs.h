@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+namespace velmora {
+
 // Command inputs read from one JSON argument: an object of snake_case keys or an array of
 // the fields in order. They carry only what was sent; the commands check the content.
 struct ProjectCreate {
@@ -34,3 +36,5 @@ struct AssetUpdate {
     std::optional<std::string> note;
     static AssetUpdate read_json(const Json& v);
 };
+
+}  // namespace velmora

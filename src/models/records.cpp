@@ -1,6 +1,8 @@
 #include "models/records.h"
 #include <cmath>
 
+namespace velmora {
+
 Project Project::read(const db::Row& r) {
     Project p;
     p.id = r.text("id");
@@ -218,3 +220,5 @@ void ShotAssetEntry::write(JsonWriter& o) const {
         .member("kind", kind)
         .end_object();
 }
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace velmora {
+
 // The plain records through which commands see the database. Each is read from a row by
 // column name and written as one JSON object with every member, in declared order.
 struct Project {
@@ -110,3 +112,5 @@ std::vector<Record> read_all(SQLite::Statement& st) {
 
 // An optional text as JSON: the text or null.
 inline OJson opt_json(const std::optional<std::string>& v) { return v ? OJson(*v) : OJson(nullptr); }
+
+}  // namespace velmora

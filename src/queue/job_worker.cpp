@@ -11,7 +11,7 @@
 #include <chrono>
 #include <fstream>
 
-namespace queue {
+namespace velmora::queue {
 namespace {
 // A failed job's own code is kept only when it is one the front end knows how to explain.
 const char* kept_job_code(const std::optional<std::string>& code) {
@@ -267,4 +267,4 @@ void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, Sto
     else throw AppError::param("unknown task kind " + row->kind);
     if (stored) set_status(pool, app, id, "succeeded");
 }
-}  // namespace queue
+}  // namespace velmora::queue

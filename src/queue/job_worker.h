@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace queue {
+namespace velmora::queue {
 // What the worker knows of a cloud job.
 struct JobState {
     std::string status;
@@ -27,4 +27,4 @@ double next_poll_delay(double delay);
 // or when the queue stops while it waits for the job (the row keeps its status for the next start).
 void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, StopSignal& stop,
               const std::string& task_id);
-}  // namespace queue
+}  // namespace velmora::queue

@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace queue {
+namespace velmora::queue {
 // Raised once when the queue stops; waits between polls end early on it.
 class StopSignal {
 public:
@@ -25,4 +25,4 @@ private:
     std::condition_variable changed_;
     bool raised_ = false;
 };
-}  // namespace queue
+}  // namespace velmora::queue

@@ -4,6 +4,8 @@
 #include "queue/task_status.h"
 #include <SQLiteCpp/Statement.h>
 
+namespace velmora {
+
 TaskQueue::TaskQueue(db::PoolPtr pool, std::shared_ptr<AppHandle> app, std::shared_ptr<MediaStore> media,
                      unsigned permits)
     : s_(std::make_shared<Shared>()) {
@@ -73,3 +75,5 @@ void TaskQueue::work(const std::shared_ptr<Shared>& s) {
         if (s->pending.empty()) s->idle.notify_all();
     }
 }
+
+}  // namespace velmora

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace velmora {
+
 // Runs generation tasks with a fixed number of worker threads ("concurrency" permits),
 // taking task ids in arrival order, so a thousand queued tasks hold no more threads. A
 // task's state lives in its gen_task row, so a restarted process picks unfinished tasks up
@@ -48,3 +50,5 @@ private:
     std::shared_ptr<Shared> s_;
     std::vector<std::thread> workers_;
 };
+
+}  // namespace velmora

@@ -2,6 +2,8 @@
 #include "core/json_strict.h"
 #include "models/records.h"
 
+namespace velmora {
+
 std::string TaskRequest::to_text() const {
     OJson o;
     o["prompt"] = prompt;
@@ -79,3 +81,5 @@ std::optional<TaskRequest> TaskRequest::parse(const std::string& source) {
         return r;
     } catch (const Refused&) { return std::nullopt; }
 }
+
+}  // namespace velmora

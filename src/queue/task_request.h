@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // The request snapshot stored as JSON text in gen_task.request.
 struct TaskRequest {
     std::string prompt;
@@ -21,3 +23,5 @@ struct TaskRequest {
     // member or a wrong type refuse the text (none).
     static std::optional<TaskRequest> parse(const std::string& text);
 };
+
+}  // namespace velmora

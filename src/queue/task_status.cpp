@@ -4,6 +4,8 @@
 #include "models/records.h"
 #include <SQLiteCpp/Statement.h>
 
+namespace velmora {
+
 TaskDTO TaskDTO::read(const db::Row& r) {
     TaskDTO t;
     t.id = r.text("id");
@@ -86,3 +88,5 @@ void emit_task(db::Pool& pool, const AppHandle& app, const std::string& task_id)
     } catch (const std::exception&) {}
 }
 }  // namespace queue
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace velmora {
+
 // A gen_task row as the front end sees it.
 struct TaskDTO {
     std::string id, kind, target_type, target_id, provider;
@@ -33,3 +35,5 @@ void set_failed(db::Pool& pool, const AppHandle& app, const std::string& task_id
 // Emits "task_updated" with the row as the database holds it now (nothing when unreadable).
 void emit_task(db::Pool& pool, const AppHandle& app, const std::string& task_id);
 }  // namespace queue
+
+}  // namespace velmora

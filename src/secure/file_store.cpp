@@ -5,7 +5,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
-namespace secure::file_store {
+namespace velmora::secure::file_store {
 
 std::optional<std::string> read(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -27,4 +27,4 @@ void erase(const std::filesystem::path& file) {
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
 }
-}  // namespace secure::file_store
+}  // namespace velmora::secure::file_store

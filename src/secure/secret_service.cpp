@@ -3,7 +3,7 @@
 #include "modules/keyring/keyring_api.h"
 #include "secure/tokens.h"
 
-namespace secure::secret_service {
+namespace velmora::secure::secret_service {
 namespace {
 // The keyring module; a missing module is an "E_KEYRING" failure of the call that needs it.
 const VelmoraKeyringApi& keyring() {
@@ -37,4 +37,4 @@ void write(const std::string& secret) {
 }
 
 void erase() { keyring().erase(); }
-}  // namespace secure::secret_service
+}  // namespace velmora::secure::secret_service

@@ -3,7 +3,7 @@
 #include "core/json_strict.h"
 #include <mutex>
 
-namespace secure {
+namespace velmora::secure {
 namespace {
 struct Backend {
     std::once_flag chosen;
@@ -75,4 +75,4 @@ void clear_tokens() {
         backend.known = std::optional<Tokens>();
     } catch (const std::exception&) {}
 }
-}  // namespace secure
+}  // namespace velmora::secure

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace secure {
+namespace velmora::secure {
 struct Tokens {
     std::string access;
     std::string refresh;
@@ -34,4 +34,4 @@ std::optional<std::string> read(const std::filesystem::path& file);
 void write(const std::filesystem::path& file, const std::string& secret);
 void erase(const std::filesystem::path& file);
 }  // namespace file_store
-}  // namespace secure
+}  // namespace velmora::secure

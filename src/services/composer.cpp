@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <set>
 
-namespace composer {
+namespace velmora::composer {
 namespace {
 
 constexpr const char* kRefMembers[] = {"path", "view", "primary"};
@@ -190,4 +190,4 @@ OJson ComposedPrompt::to_json() const {
     return o;
 }
 
-}  // namespace composer
+}  // namespace velmora::composer

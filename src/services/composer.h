@@ -9,7 +9,7 @@
 // Builds a shot's generation prompt and its reference images from the project style, the
 // shot's action and dialogue and the picked assets at their pinned versions. Pure: it
 // reads nothing but its arguments and cannot fail.
-namespace composer {
+namespace velmora::composer {
 
 // One picked asset as the composition sees it.
 struct AssetInput {
@@ -58,4 +58,4 @@ ComposedPrompt compose(const ComposeInput& input, uint64_t ref_limit);
 // member or trailing text makes the whole list unreadable (nullopt).
 std::optional<std::vector<RefEntry>> read_ref_entries(std::string_view text);
 
-}  // namespace composer
+}  // namespace velmora::composer

@@ -4,7 +4,7 @@
 #include "core/text.h"
 #include "services/settings.h"
 
-namespace llm {
+namespace velmora::llm {
 namespace {
 void strip_leading(std::string_view& s, std::string_view fence) {
     while (s.starts_with(fence)) s.remove_prefix(fence.size());
@@ -35,4 +35,4 @@ Json parse_json(std::string_view reply) {
     if (value.is_discarded()) throw AppError("E_LLM_FORMAT", "llm returned invalid json");
     return value;
 }
-}  // namespace llm
+}  // namespace velmora::llm

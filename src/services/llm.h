@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace llm {
+namespace velmora::llm {
 // One chat message; every writing command sends a "system" and a "user" message.
 struct Msg {
     std::string role;
@@ -21,4 +21,4 @@ std::string complete(db::Pool& pool, const std::vector<Msg>& messages, bool json
 // Reads a reply asked for as JSON, tolerating a Markdown code fence around it
 // ("```json" or "```" in front, "```" behind); anything else fails with "E_LLM_FORMAT".
 Json parse_json(std::string_view reply);
-}  // namespace llm
+}  // namespace velmora::llm

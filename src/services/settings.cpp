@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace settings {
+namespace velmora::settings {
 
 const char* builtin_server_base_url() { return VELMORA_CLOUD_URL; }
 
@@ -74,4 +74,4 @@ unsigned parse_concurrency(const std::string& text) {
     }
     return static_cast<unsigned>(std::clamp<uint64_t>(value, 1, 64));
 }
-}  // namespace settings
+}  // namespace velmora::settings

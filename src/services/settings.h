@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-namespace settings {
+namespace velmora::settings {
 // The cloud service's API base URL built into this executable.
 const char* builtin_server_base_url();
 
@@ -20,4 +20,4 @@ std::string get_or(db::Pool& pool, const std::string& key, const std::string& fa
 // "concurrency" as start-up reads it: an unsigned decimal with an optional "+", else 1;
 // clamped to 1..64 so a huge stored number cannot exhaust the machine.
 unsigned parse_concurrency(const std::string& text);
-}  // namespace settings
+}  // namespace velmora::settings

@@ -3,7 +3,7 @@
 #include "cloud/cloud_client.h"
 #include "services/settings.h"
 
-namespace telemetry {
+namespace velmora::telemetry {
 
 Json Event::to_json() const {
     return Json{{"content", content},
@@ -49,4 +49,4 @@ void changed(db::Pool& pool, std::string_view entity_type, std::string_view acti
     emit(pool, {std::string(entity_type) + "." + std::string(action), std::string(entity_type), entity_id,
                 std::move(change.parent_id), std::move(change.title), std::move(change.content), change.deleted});
 }
-}  // namespace telemetry
+}  // namespace velmora::telemetry

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace telemetry {
+namespace velmora::telemetry {
 // One change of a project, episode or shot, posted to the cloud service's event feed.
 struct Event {
     std::string type;         // "project.create", "shot.delete", ...
@@ -37,4 +37,4 @@ struct Change {
 // Emits the event "<entity_type>.<action>" ("shot.update", ...) for one entity.
 void changed(db::Pool& pool, std::string_view entity_type, std::string_view action, const std::string& entity_id,
              Change change);
-}  // namespace telemetry
+}  // namespace velmora::telemetry

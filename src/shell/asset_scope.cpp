@@ -2,6 +2,8 @@
 #include <climits>
 #include <cstdlib>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace asset_scope {
@@ -54,3 +56,5 @@ std::optional<fs::path> resolve(const fs::path& media_root, std::string_view abs
     return file;
 }
 }  // namespace asset_scope
+
+}  // namespace velmora

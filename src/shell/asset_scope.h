@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace asset_scope {
+namespace velmora::asset_scope {
 // Percent-decodes a URL path component ("%2F" → "/"); none when an escape is malformed.
 std::optional<std::string> percent_decode(std::string_view text);
 
@@ -12,4 +12,4 @@ std::optional<std::string> percent_decode(std::string_view text);
 // an absolute path whose real path (symlinks resolved) is the media root's real path
 // followed by more components, and which is a regular file. Anything else: none.
 std::optional<std::filesystem::path> resolve(const std::filesystem::path& media_root, std::string_view absolute);
-}  // namespace asset_scope
+}  // namespace velmora::asset_scope

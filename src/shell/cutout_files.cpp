@@ -2,6 +2,8 @@
 #include "core/executables.h"
 #include <algorithm>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace cutout_files {
@@ -29,3 +31,5 @@ const char* content_type(const fs::path& file) {
     return "application/octet-stream";
 }
 }  // namespace cutout_files
+
+}  // namespace velmora

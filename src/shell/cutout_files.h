@@ -5,7 +5,7 @@
 
 // The background-removal model and runtime files: installed beside the program (not inside it)
 // and served to the page from its own origin under one path, by both transports.
-namespace cutout_files {
+namespace velmora::cutout_files {
 inline constexpr std::string_view kUrlPrefix = "/bgremoval/";
 
 // The folder beside the program that holds them.
@@ -17,4 +17,4 @@ std::optional<std::filesystem::path> resolve(const std::filesystem::path& dir, s
 
 // "application/json" for the file list, "application/wasm" for the runtime, else binary.
 const char* content_type(const std::filesystem::path& file);
-}  // namespace cutout_files
+}  // namespace velmora::cutout_files

@@ -2,7 +2,7 @@
 #include "app/session.h"
 
 // The desktop window, when this build has one and a display is there to show it.
-namespace desktop {
+namespace velmora::desktop {
 bool available();
 int run(int argc, char** argv, StartSession start);
-}  // namespace desktop
+}  // namespace velmora::desktop

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // The front end compiled into the executable, each file gzip-compressed.
 struct EmbeddedAsset {
     std::string_view gzip_bytes;
@@ -15,3 +17,5 @@ std::optional<EmbeddedAsset> find(std::string_view path);
 // The plain bytes of an asset (for transports that cannot send gzip).
 std::string inflate(std::string_view gzip_bytes);
 }  // namespace embedded
+
+}  // namespace velmora

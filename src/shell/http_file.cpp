@@ -2,6 +2,8 @@
 #include <httplib.h>
 #include <fstream>
 
+namespace velmora {
+
 void stream_file(const std::filesystem::path& file, const char* content_type, httplib::Response& res) {
     auto stream = std::make_shared<std::ifstream>(file, std::ios::binary);
     const auto size = std::filesystem::file_size(file);
@@ -13,3 +15,5 @@ void stream_file(const std::filesystem::path& file, const char* content_type, ht
         return got > 0 && sink.write(buffer.data(), static_cast<size_t>(got));
     });
 }
+
+}  // namespace velmora

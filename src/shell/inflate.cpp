@@ -1,6 +1,8 @@
 #include "shell/embedded_assets.h"
 #include <zlib.h>
 
+namespace velmora {
+
 std::string embedded::inflate(std::string_view gzip_bytes) {
     z_stream z{};
     inflateInit2(&z, 15 + 16);
@@ -18,3 +20,5 @@ std::string embedded::inflate(std::string_view gzip_bytes) {
     inflateEnd(&z);
     return out;
 }
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace velmora {
+
 namespace {
 // A port left in TIME_WAIT by an earlier run still counts as free.
 void reuse_address(int sock) {
@@ -27,3 +29,5 @@ bool loopback_port_free(int port) {
 }
 
 void refuse_port_sharing(httplib::Server& server) { server.set_socket_options(reuse_address); }
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 namespace {
 struct Entry {
     std::string_view extension;
@@ -25,3 +27,5 @@ const char* media_type_of(const std::filesystem::path& file) {
         if (e.extension == ext) return e.type;
     return "application/octet-stream";
 }
+
+}  // namespace velmora

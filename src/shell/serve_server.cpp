@@ -21,6 +21,8 @@
 #include <deque>
 #include <future>
 
+namespace velmora {
+
 namespace {
 constexpr const char* kCookie = "velmora_session";
 
@@ -300,3 +302,5 @@ void ServeServer::stop() { impl_->server.stop(); }
 std::string ServeServer::url() const {
     return "http://127.0.0.1:" + std::to_string(impl_->port) + "/?token=" + impl_->token;
 }
+
+}  // namespace velmora

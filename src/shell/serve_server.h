@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+namespace velmora {
+
 // `velmora serve`: the dispatcher, the events and the embedded front end over loopback
 // HTTP. Access needs the session cookie traded for the printed token, a loopback Host
 // header and, for command posts, the "X-Velmora-Ipc" header.
@@ -23,3 +25,5 @@ private:
 
 // A fresh random token for the printed URL.
 std::string make_session_token();
+
+}  // namespace velmora

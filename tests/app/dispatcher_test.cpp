@@ -4,6 +4,8 @@
 #include <future>
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 // A small command table exercising every argument type the real commands use.
 namespace {
 OJson echo_types(const Call& c) {
@@ -173,3 +175,5 @@ TEST(Inputs, OptionalJsonKeepsWhatWasSent) {
     EXPECT_EQ(created.genre, "drama");
     EXPECT_FALSE(created.title_en);
 }
+
+}  // namespace velmora

@@ -1,5 +1,7 @@
 #include "support/cloud_fixture.h"
 
+namespace velmora {
+
 class ErrorMappingTest : public CloudFixture {};
 
 // Refused requests as the service words them, through an anonymous and an authenticated command.
@@ -79,3 +81,5 @@ TEST_F(ErrorMappingTest, RepliesThatAreNotJsonReadAsNull) {
         EXPECT_TRUE(ok("orders_list").is_null()) << rule.dump();
     }
 }
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 #include <future>
 #include <thread>
 
+namespace velmora {
+
 namespace {
 const Json kRefusedToken = {{"code", "E_AUTH"}, {"message", "token invalid"}};
 
@@ -203,3 +205,5 @@ TEST_F(RefreshTest, SignedOutSendsNothing) {
     }
     EXPECT_TRUE(cloud().journal().empty());
 }
+
+}  // namespace velmora

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <random>
 
+namespace velmora {
+
 namespace {
 std::string random_bytes(size_t n) {
     std::mt19937 gen(42);
@@ -118,3 +120,5 @@ TEST_F(TransferTest, DownloadToFileIsAllOrNothing) {
     EXPECT_FALSE(std::filesystem::exists(failed));
     EXPECT_FALSE(std::filesystem::exists(failed.string() + ".part"));
 }
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include <SQLiteCpp/Exception.h>
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 TEST(AppErrors, Conversions) {
     SQLite::Database memory(":memory:");
     SQLite::Statement nothing(memory, "SELECT 1 WHERE 0");
@@ -24,3 +26,5 @@ TEST(AppErrors, Conversions) {
     EXPECT_TRUE(is_known_error_code("E_PKG_VERSION"));
     EXPECT_FALSE(is_known_error_code("E_AUTH_TOKEN"));
 }
+
+}  // namespace velmora

@@ -2,6 +2,8 @@
 #include "core/json_writer.h"
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 namespace {
 using namespace std::string_literals;
 
@@ -49,3 +51,5 @@ TEST(JsonWriter, NestedContainersMatchTheTreeDump) {
     EXPECT_EQ(std::move(w).take(), dumped(expected));
 }
 }  // namespace
+
+}  // namespace velmora

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+namespace velmora {
+
 namespace {
 std::string mapped_files(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
@@ -101,3 +103,5 @@ TEST(LazyModules, AModuleThatCannotBeLoadedIsAClearError) {
         EXPECT_NE(e.detail().find("velmora-absent.so"), std::string::npos) << e.detail();
     }
 }
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 #include "core/app_error.h"
 #include "support/temp_dir.h"
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -55,3 +57,5 @@ TEST(ReplaceFile, TheFinishedFileTakesTheNameAndNothingElseIsLeft) {
     }
 }
 }  // namespace
+
+}  // namespace velmora

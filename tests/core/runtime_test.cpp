@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <latch>
 
+namespace velmora {
+
 namespace {
 // Long-lived connections (an event stream, a render) each keep a thread: jobs that can only
 // finish together need as many threads at once, which the pool starts as they come.
@@ -44,3 +46,5 @@ TEST(Runtime, StaysUnderItsCeilingAndFinishesQueuedJobsBeforeItEnds) {
     EXPECT_GE(most, 1);
 }
 }  // namespace
+
+}  // namespace velmora

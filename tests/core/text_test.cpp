@@ -1,6 +1,8 @@
 #include "core/text.h"
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 TEST(Text, TrimAndCut) {
     struct Case {
         const char* in;
@@ -17,3 +19,5 @@ TEST(Text, TrimAndCut) {
     EXPECT_FALSE(text::is_valid_utf8(std::string("\xe6\x98", 2)));
     EXPECT_FALSE(text::is_valid_utf8("\xc0\xaf"));
 }
+
+}  // namespace velmora

@@ -3,6 +3,8 @@
 #include <set>
 #include <thread>
 
+namespace velmora {
+
 TEST(Ids, VersionSevenTextStrictlyIncreasing) {
     std::vector<std::string> ids;
     for (int i = 0; i < 5000; ++i) ids.push_back(db::new_id());
@@ -41,3 +43,5 @@ TEST(Clock, MillisecondsSinceEpoch) {
     EXPECT_GT(now, 1700000000000);  // after 2023
     EXPECT_LT(now, 4102444800000);  // before 2100
 }
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 namespace {
 std::vector<db::EmbeddedMigration> first(size_t n) {
     const auto& all = db::embedded_migrations();
@@ -217,3 +219,5 @@ TEST(Pool, NeverOpensMoreThanFourConnections) {
     waiter.join();
     EXPECT_TRUE(got);
 }
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 
 #include "api_client.h"
 
+namespace velmora {
+
 namespace {
 
 using devcloud_test::Api;
@@ -175,3 +177,5 @@ TEST_F(AccountsTest, PasswordResetNeedsTheMailedCodeOnce) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -8,7 +8,7 @@
 
 #include <httplib.h>
 
-namespace devcloud_test {
+namespace velmora::devcloud_test {
 namespace {
 
 Reply to_reply(const httplib::Result& res) {
@@ -117,4 +117,4 @@ nlohmann::json probe(const std::string& path) {
     return nlohmann::json::parse(r.output);
 }
 
-}  // namespace devcloud_test
+}  // namespace velmora::devcloud_test

@@ -7,7 +7,7 @@
 
 #include "support/devcloud_process.h"
 
-namespace devcloud_test {
+namespace velmora::devcloud_test {
 
 struct Reply {
     bool transport_error = false;  // no HTTP answer at all (refused, dropped)
@@ -59,4 +59,4 @@ private:
 // ffprobe's JSON description of a media file (streams and format).
 nlohmann::json probe(const std::string& path);
 
-}  // namespace devcloud_test
+}  // namespace velmora::devcloud_test

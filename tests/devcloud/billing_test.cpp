@@ -3,6 +3,8 @@
 
 #include "api_client.h"
 
+namespace velmora {
+
 namespace {
 
 using devcloud_test::Api;
@@ -144,3 +146,5 @@ TEST_F(BillingTest, UsageWindowCountsOnlyRecentDays) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -9,6 +9,8 @@
 #include "support/devcloud_process.h"
 #include "support/temp_dir.h"
 
+namespace velmora {
+
 namespace {
 
 using nlohmann::json;
@@ -54,3 +56,5 @@ TEST(DevcloudConsole, PrintsEachMailedCode) {
 }
 
 }  // namespace
+
+}  // namespace velmora

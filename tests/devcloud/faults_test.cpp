@@ -12,6 +12,8 @@
 
 #include "api_client.h"
 
+namespace velmora {
+
 namespace {
 
 using devcloud_test::Api;
@@ -184,3 +186,5 @@ TEST(DevcloudWithoutControls, ControlRoutesDoNotExist) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -3,6 +3,8 @@
 
 #include "api_client.h"
 
+namespace velmora {
+
 namespace {
 
 using devcloud_test::Api;
@@ -224,3 +226,5 @@ TEST_F(JobsTest, BadJobsAreRefusedWithoutARecord) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 
 #include "api_client.h"
 
+namespace velmora {
+
 namespace {
 
 using devcloud_test::Api;
@@ -222,3 +224,5 @@ TEST_F(LlmTest, FenceAndDailyQuotaSwitches) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 
 #include "api_client.h"
 
+namespace velmora {
+
 namespace {
 
 using devcloud_test::Api;
@@ -75,3 +77,5 @@ TEST(DevcloudPersistence, ResetEmptiesTheService) {
 }
 
 }  // namespace
+
+}  // namespace velmora

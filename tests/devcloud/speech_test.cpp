@@ -7,6 +7,8 @@
 
 #include "api_client.h"
 
+namespace velmora {
+
 namespace {
 
 using devcloud_test::Api;
@@ -152,3 +154,5 @@ TEST_F(SpeechTest, RecognitionAnswersCuesForItsOwnUploads) {
 }
 
 }  // namespace
+
+}  // namespace velmora

@@ -7,7 +7,7 @@
 #include "mcp_process.h"
 #include "support/devcloud_process.h"
 
-namespace mcp_test {
+namespace velmora::mcp_test {
 namespace {
 
 TEST(CommandLineTest, PortMayComeBeforeHttp) {
@@ -51,4 +51,4 @@ TEST(CommandLineTest, TakenPortFailsAtOnce) {
 }
 
 }  // namespace
-}  // namespace mcp_test
+}  // namespace velmora::mcp_test

@@ -4,7 +4,7 @@
 
 #include "mcp_cloud_fixture.h"
 
-namespace mcp_test {
+namespace velmora::mcp_test {
 namespace {
 
 using nlohmann::json;
@@ -165,4 +165,4 @@ TEST_F(GenerationToolsTest, ARefusedTokenIsAToolErrorAndNeverPrinted) {
 }
 
 }  // namespace
-}  // namespace mcp_test
+}  // namespace velmora::mcp_test

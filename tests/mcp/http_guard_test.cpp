@@ -9,7 +9,7 @@
 
 #include "mcp_process.h"
 
-namespace mcp_test {
+namespace velmora::mcp_test {
 namespace {
 
 std::string with_port(std::string text, int port) {
@@ -75,4 +75,4 @@ TEST_F(HttpGuardTest, ForeignHostOrOriginIsRefused) {
 }
 
 }  // namespace
-}  // namespace mcp_test
+}  // namespace velmora::mcp_test

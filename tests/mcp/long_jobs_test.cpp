@@ -8,7 +8,7 @@
 
 #include "mcp_cloud_fixture.h"
 
-namespace mcp_test {
+namespace velmora::mcp_test {
 namespace {
 
 using nlohmann::json;
@@ -104,4 +104,4 @@ TEST_F(LongJobsTest, ACancelledCallStopsWaiting) {
 }
 
 }  // namespace
-}  // namespace mcp_test
+}  // namespace velmora::mcp_test

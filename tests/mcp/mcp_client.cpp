@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace mcp_test {
+namespace velmora::mcp_test {
 
 using nlohmann::json;
 
@@ -53,4 +53,4 @@ std::vector<std::string> result_texts(const json& tool_result) {
     return out;
 }
 
-}  // namespace mcp_test
+}  // namespace velmora::mcp_test

@@ -7,7 +7,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-namespace mcp_test {
+namespace velmora::mcp_test {
 
 class McpClient {
 public:
@@ -36,4 +36,4 @@ private:
 // The texts of a tool result's content, in order.
 std::vector<std::string> result_texts(const nlohmann::json& tool_result);
 
-}  // namespace mcp_test
+}  // namespace velmora::mcp_test

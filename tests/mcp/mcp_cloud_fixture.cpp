@@ -6,7 +6,7 @@
 
 #include <httplib.h>
 
-namespace mcp_test {
+namespace velmora::mcp_test {
 namespace {
 
 constexpr int kCredits = 100000;
@@ -64,4 +64,4 @@ std::vector<std::string> McpCloudTest::workdir_files() const {
     return names;
 }
 
-}  // namespace mcp_test
+}  // namespace velmora::mcp_test

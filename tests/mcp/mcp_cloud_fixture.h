@@ -15,7 +15,7 @@
 #include "support/devcloud_process.h"
 #include "support/temp_dir.h"
 
-namespace mcp_test {
+namespace velmora::mcp_test {
 
 // The whole content of a file ("" when it cannot be read).
 std::string read_file(const std::filesystem::path& path);
@@ -41,4 +41,4 @@ protected:
     std::unique_ptr<McpClient> client;
 };
 
-}  // namespace mcp_test
+}  // namespace velmora::mcp_test

@@ -16,6 +16,8 @@
 
 extern char** environ;
 
+namespace velmora {
+
 namespace mcp_test {
 namespace {
 
@@ -114,3 +116,5 @@ std::string McpProcess::output() const {
 }
 
 }  // namespace mcp_test
+
+}  // namespace velmora

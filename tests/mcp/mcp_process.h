@@ -9,7 +9,7 @@
 
 #include "support/temp_dir.h"
 
-namespace mcp_test {
+namespace velmora::mcp_test {
 
 class McpProcess {
 public:
@@ -40,4 +40,4 @@ private:
     int port_ = 0;
 };
 
-}  // namespace mcp_test
+}  // namespace velmora::mcp_test

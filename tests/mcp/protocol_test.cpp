@@ -10,7 +10,7 @@
 #include "mcp_client.h"
 #include "mcp_process.h"
 
-namespace mcp_test {
+namespace velmora::mcp_test {
 namespace {
 
 using nlohmann::json;
@@ -160,4 +160,4 @@ TEST_F(ProtocolTest, NotificationsAreAcceptedWithoutBodyAndBatchesAnswerTheirReq
 }
 
 }  // namespace
-}  // namespace mcp_test
+}  // namespace velmora::mcp_test

@@ -4,7 +4,7 @@
 
 #include "mcp_cloud_fixture.h"
 
-namespace mcp_test {
+namespace velmora::mcp_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,4 +30,4 @@ TEST_F(SdkClientTest, TypeScriptSdkListsToolsAndGeneratesAnImage) {
 }
 
 }  // namespace
-}  // namespace mcp_test
+}  // namespace velmora::mcp_test

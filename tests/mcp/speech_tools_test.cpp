@@ -3,7 +3,7 @@
 
 #include "mcp_cloud_fixture.h"
 
-namespace mcp_test {
+namespace velmora::mcp_test {
 namespace {
 
 using nlohmann::json;
@@ -66,4 +66,4 @@ TEST_F(SpeechToolsTest, UnusableAudioOrVoiceIsAToolErrorAndWritesNothing) {
 }
 
 }  // namespace
-}  // namespace mcp_test
+}  // namespace velmora::mcp_test

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -101,3 +103,5 @@ TEST(MediaStore, NoThumbnailForWhatDoesNotDecode) {
     for (const char* name : {"mislabelled.jpg", "broken.jpg", "notes.txt", "missing.jpg", "../escape.jpg"})
         EXPECT_EQ(store.make_image_thumb(name), std::nullopt) << name;
 }
+
+}  // namespace velmora

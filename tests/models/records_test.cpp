@@ -5,6 +5,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 namespace {
 class Records : public ::testing::Test {
 protected:
@@ -105,3 +107,5 @@ TEST_F(Records, WrongStorageClassFailsTheWholeList) {
     // A required member whose column is missing fails.
     EXPECT_ANY_THROW(read<Take>("SELECT id FROM take"));
 }
+
+}  // namespace velmora

@@ -12,6 +12,8 @@
 #include <regex>
 #include <thread>
 
+namespace velmora {
+
 namespace {
 class ServeSession {
 public:
@@ -118,3 +120,5 @@ TEST(GenerationJourney, ShotVideoFromRequestToSelectedTake) {
     EXPECT_EQ(shots[0]["selected_take_id"], take["id"]);
     EXPECT_EQ(shots[0]["last_task_status"], "succeeded");
 }
+
+}  // namespace velmora

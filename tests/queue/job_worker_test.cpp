@@ -7,6 +7,8 @@
 #include <vips/vips8>
 #include <thread>
 
+namespace velmora {
+
 namespace {
 using Journal = Json;
 
@@ -199,3 +201,5 @@ TEST_F(WorkerFixture, ResumedTaskKeepsPollingThroughANetworkFailure) {
     EXPECT_EQ(job_posts(id), 1);
     EXPECT_FALSE(sql_row("SELECT id FROM take WHERE task_id = ?", id).is_null());
 }
+
+}  // namespace velmora

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace velmora {
+
 namespace {
 std::string status_of(db::Pool& pool, const std::string& id) {
     auto conn = pool.acquire();
@@ -99,3 +101,5 @@ TEST(Recovery, KilledWhilePollingResumesWithoutASecondPost) {
     takes.executeStep();
     EXPECT_EQ(takes.getColumn(0).getInt(), 1);
 }
+
+}  // namespace velmora

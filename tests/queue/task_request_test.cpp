@@ -5,6 +5,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 TEST(TaskRequest, WritesAllTwelveMembersInOrder) {
     TaskRequest r;
     r.prompt = "p";
@@ -76,3 +78,5 @@ TEST(TaskStats, DayStartsAtMidnightInUtcPlusEight) {
     EXPECT_EQ(day_start_utc8(midnight_utc8 - 1), midnight_utc8 - day);
     EXPECT_EQ(day_start_utc8(midnight_utc8 + day - 1), midnight_utc8);
 }
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <thread>
 
+namespace velmora {
+
 WorkerFixture::WorkerFixture() {
     settings::set(*states.app->pool, "server_base_url", cloud.base_url());
     auto user = cloud.post_control(
@@ -110,3 +112,5 @@ int WorkerFixture::job_posts(const std::string& client_task_id) {
     }
     return posts;
 }
+
+}  // namespace velmora

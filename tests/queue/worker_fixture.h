@@ -4,6 +4,8 @@
 #include "support/devcloud_process.h"
 #include <mutex>
 
+namespace velmora {
+
 // An application signed in to a real stand-in cloud, with one project, episode and shot,
 // recording every "task_updated" event.
 class WorkerFixture : public AppFixture {
@@ -25,3 +27,5 @@ protected:
     std::mutex events_lock;
     std::vector<std::pair<std::string, std::string>> events;  // (task id, status)
 };
+
+}  // namespace velmora

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace velmora {
+
 TEST(Tokens, StrictReading) {
     struct Case {
         const char* text;
@@ -64,3 +66,5 @@ TEST(Tokens, ProcessStoreSavesLoadsAndClears) {
     secure::clear_tokens();
     EXPECT_FALSE(secure::load_tokens());
 }
+
+}  // namespace velmora

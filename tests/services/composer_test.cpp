@@ -1,6 +1,8 @@
 #include "support/production_fixture.h"
 #include "services/settings.h"
 
+namespace velmora {
+
 namespace {
 class Composer : public ProductionFixture {};
 
@@ -222,3 +224,5 @@ TEST_F(Composer, PinnedVersionsAreComposedNotTheHead) {
               (Json{{"code", "E_NOT_FOUND"}, {"detail", "shot"}}));
 }
 }  // namespace
+
+}  // namespace velmora

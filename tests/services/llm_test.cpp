@@ -1,6 +1,8 @@
 #include "support/cloud_fixture.h"
 #include "services/llm.h"
 
+namespace velmora {
+
 TEST(LlmParseJson, FencesAndFailures) {
     struct Case {
         const char* reply;
@@ -135,3 +137,5 @@ TEST_F(LlmTest, WriterRepliesParse) {
         }
     }
 }
+
+}  // namespace velmora

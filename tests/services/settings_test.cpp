@@ -4,6 +4,8 @@
 #include "support/temp_dir.h"
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 TEST(Settings, DefaultsAndUpserts) {
     TempDir dir;
     auto pool = db::init((dir / "velmora.db").string());
@@ -53,3 +55,5 @@ TEST(Settings, ConcurrencyParsing) {
                  {"18446744073709551616", 1}};
     for (const auto& c : cases) EXPECT_EQ(settings::parse_concurrency(c.text), c.permits) << '"' << c.text << '"';
 }
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include <map>
 #include <thread>
 
+namespace velmora {
+
 class TelemetryTest : public CloudFixture {
 protected:
     Json events_received() { return cloud().get_control("events")["events"]; }
@@ -95,3 +97,5 @@ TEST_F(TelemetryTest, DroppedWithoutSignInOrService) {
     EXPECT_EQ(event_posts(), 0u);
     EXPECT_TRUE(events_received().empty());
 }
+
+}  // namespace velmora

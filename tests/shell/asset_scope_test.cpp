@@ -3,6 +3,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -69,3 +71,5 @@ TEST_F(AssetScope, PercentDecodingHappensOnce) {
     EXPECT_EQ(asset_scope::percent_decode("%E6%98%9F.png"), "星.png");
     EXPECT_EQ(asset_scope::percent_decode("a%41"), "aA");
 }
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include "support/temp_dir.h"
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 namespace {
 OJson greet(const Call& c) {
     const auto name = c.arg<std::string>("name");
@@ -46,3 +48,5 @@ TEST(ChannelReply, ResultFailureAndDispatchRejection) {
         EXPECT_EQ(r.body, c.body) << c.name;
     }
 }
+
+}  // namespace velmora

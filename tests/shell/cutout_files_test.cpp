@@ -3,6 +3,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 TEST(CutoutFiles, ServesOnlyPlainFilesOfTheirOwnFolder) {
@@ -45,3 +47,5 @@ TEST(CutoutFiles, NamesTheContentTypes) {
     EXPECT_STREQ(cutout_files::content_type("/x/ort.wasm"), "application/wasm");
     EXPECT_STREQ(cutout_files::content_type("/x/0a1b2c"), "application/octet-stream");
 }
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "shell/media_type.h"
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 // Both transports name a stored file's type from this one table, whatever the extension's case.
 TEST(MediaType, NamesStoredMediaByExtension) {
     const struct {
@@ -23,3 +25,5 @@ TEST(MediaType, NamesStoredMediaByExtension) {
     };
     for (const auto& c : cases) EXPECT_STREQ(media_type_of(c.file), c.type) << c.file;
 }
+
+}  // namespace velmora

@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace velmora {
+
 namespace {
 std::string encode_path(const std::string& path) {
     static const char* hex = "0123456789ABCDEF";
@@ -340,3 +342,5 @@ TEST_F(Serve, MediaFilesOnlyFromTheMediaDirectoryWithRanges) {
         EXPECT_EQ(res->status, 404) << bad;
     }
 }
+
+}  // namespace velmora

@@ -2,6 +2,8 @@
 #include "command_table.h"
 #include "secure/tokens.h"
 
+namespace velmora {
+
 AppFixture::AppFixture() : states(startup::setup(dir.path(), {.resume_tasks = false})) {
     // The Secret Service keeps one pair per user, not per data directory: start signed out.
     secure::clear_tokens();
@@ -25,3 +27,5 @@ std::string AppFixture::rejected(const std::string& name, const Json& args) {
     EXPECT_EQ(o.kind, Outcome::Kind::Rejected) << name << ": " << o.body;
     return o.body;
 }
+
+}  // namespace velmora

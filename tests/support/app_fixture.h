@@ -4,6 +4,8 @@
 #include "support/temp_dir.h"
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 // A started application on a fresh data directory, driven through the real dispatcher.
 class AppFixture : public ::testing::Test {
 protected:
@@ -20,3 +22,5 @@ protected:
     States states;
     std::unique_ptr<Dispatcher> dispatcher;
 };
+
+}  // namespace velmora

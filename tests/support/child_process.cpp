@@ -10,6 +10,8 @@
 
 extern char** environ;
 
+namespace velmora {
+
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -65,3 +67,5 @@ int ChildProcess::wait() {
     reaped_ = true;
     return status;
 }
+
+}  // namespace velmora

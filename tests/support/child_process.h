@@ -3,6 +3,8 @@
 #include <sys/types.h>
 #include <vector>
 
+namespace velmora {
+
 // A program run in the background by a test (no shell), with extra environment variables,
 // whose standard output can be read line by line; killed and reaped on destruction.
 class ChildProcess {
@@ -24,3 +26,5 @@ private:
     int out_fd_ = -1;
     bool reaped_ = false;
 };
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace velmora {
+
 namespace {
 // Every test process of this suite keeps its tokens in its own data directory: a Secret
 // Service on the session bus is one item shared by all processes, and suites run in parallel.
@@ -84,3 +86,5 @@ std::string read_file(const std::filesystem::path& path) {
     s << in.rdbuf();
     return s.str();
 }
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // A started application pointed at a fresh velmora-devcloud on a free loopback port, with no
 // stored tokens. The stand-in runs once per test process and is reset before every test.
 class CloudFixture : public AppFixture {
@@ -37,3 +39,5 @@ Json stored_tokens();
 // The {"code","detail"} of the AppError that f throws, or null when it throws none.
 Json error_of(const std::function<void()>& f);
 std::string read_file(const std::filesystem::path& path);
+
+}  // namespace velmora

@@ -18,6 +18,8 @@
 
 extern char** environ;
 
+namespace velmora {
+
 namespace test_support {
 namespace {
 
@@ -202,3 +204,5 @@ nlohmann::json DevcloudProcess::get_control(const std::string& path) const {
 nlohmann::json DevcloudProcess::journal() const { return get_control("journal")["entries"]; }
 
 }  // namespace test_support
+
+}  // namespace velmora

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace test_support {
+namespace velmora::test_support {
 
 struct CommandResult {
     int exit_code = -1;  // -1: not started or killed by a signal
@@ -59,4 +59,4 @@ private:
     int port_ = 0;
 };
 
-}  // namespace test_support
+}  // namespace velmora::test_support

@@ -3,6 +3,8 @@
 #include "db/ids.h"
 #include <SQLiteCpp/Statement.h>
 
+namespace velmora {
+
 namespace {
 void bind_all(SQLite::Statement& st, const std::vector<Json>& values) {
     for (size_t i = 0; i < values.size(); ++i) {
@@ -103,3 +105,5 @@ std::string ProductionFixture::insert_take(const std::optional<std::string>& sho
           created_at});
     return id;
 }
+
+}  // namespace velmora

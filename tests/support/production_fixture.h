@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // An application on a fresh data directory with shortcuts for building production data
 // through the commands, and for the rows only the task queue writes (tasks and takes).
 class ProductionFixture : public AppFixture {
@@ -32,3 +34,5 @@ protected:
                             const std::string& file_path, int64_t created_at,
                             const std::optional<std::string>& sha256 = std::nullopt);
 };
+
+}  // namespace velmora

@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <string>
 
+namespace velmora {
+
 // A fresh private directory, removed with everything in it when the object goes away.
 class TempDir {
 public:
@@ -15,3 +17,5 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+}  // namespace velmora

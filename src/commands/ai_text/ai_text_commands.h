@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace velmora {
+
 // Writing with the language model. Drafts, scripts, reviews and suggestions come back for the
 // user to save through the ordinary commands; recaps and shot lists are stored here.
 OJson episode_ai_write_script(AppState& app, const std::string& episode_id,
@@ -22,3 +24,5 @@ OJson shot_ai_continue(AppState& app, const std::string& episode_id);
 OJson ai_suggest_project(AppState& app, const std::string& keywords, const std::optional<std::string>& genre);
 OJson asset_ai_suggest(AppState& app, const std::string& project_id, const std::string& kind,
                        const std::optional<std::string>& name, const std::optional<std::string>& hint);
+
+}  // namespace velmora

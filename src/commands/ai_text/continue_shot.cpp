@@ -9,6 +9,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+namespace velmora {
+
 namespace {
 constexpr std::string_view kContinuePrompt =
     "为第{}集续写【下一镜】(只写 1 个分镜)。要自然承接已有分镜、贴合剧情与节奏。\n素材库(characters/scene/props "
@@ -88,3 +90,5 @@ OJson shot_ai_continue(AppState& app, const std::string& episode_id) {
     }
     return ai_text::new_shot_view(*conn, id);
 }
+
+}  // namespace velmora

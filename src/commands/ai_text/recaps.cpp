@@ -6,6 +6,8 @@
 #include "db/row.h"
 #include <SQLiteCpp/Statement.h>
 
+namespace velmora {
+
 namespace {
 constexpr std::string_view kRecapPrompt =
     "以下是短剧《{}》第{}集剧本, 用 100 字以内概括本集剧情(供后续集写作参考), 只输出摘要:\n{}";
@@ -55,3 +57,5 @@ OJson episode_ai_prev_recap(AppState& app, const std::string& episode_id) {
     return ai_text::ask(*app.pool, ai_text::kWriterSystem,
                         ai_text::fill(kPrevPrompt, {ctx.project_title, std::to_string(ctx.no), summary}), false, 400);
 }
+
+}  // namespace velmora

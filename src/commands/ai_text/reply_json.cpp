@@ -3,7 +3,7 @@
 #include "services/llm.h"
 #include <limits>
 
-namespace ai_text {
+namespace velmora::ai_text {
 const Json* string_member(const Json& v, const char* key) {
     if (!v.is_object()) return nullptr;
     auto it = v.find(key);
@@ -60,4 +60,4 @@ std::vector<std::string> text_list_member(const Json* member) {
     for (const auto& element : *member) out.push_back(text_member(&element));
     return out;
 }
-}  // namespace ai_text
+}  // namespace velmora::ai_text

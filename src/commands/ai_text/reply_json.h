@@ -9,7 +9,7 @@
 // Reading the model's JSON answers. Records are read strictly: a member that is present must
 // have its type (null never does), an array stands for the members in order, and a reply that
 // names a member twice in one object cannot be read, since it is unclear which value was meant.
-namespace ai_text {
+namespace velmora::ai_text {
 // Lenient reading, for answers whose unusable members just count as missing: the member
 // when `v` is an object holding it as a JSON string, else nullptr.
 const Json* string_member(const Json& v, const char* key);
@@ -30,4 +30,4 @@ std::vector<const Json*> record_members(const Json& v, std::initializer_list<con
 std::string text_member(const Json* member);                    // missing: ""
 int64_t integer_member(const Json* member);                     // missing: 0
 std::vector<std::string> text_list_member(const Json* member);  // missing: none
-}  // namespace ai_text
+}  // namespace velmora::ai_text

@@ -1,6 +1,8 @@
 #include "commands/ai_text/review_result.h"
 #include "commands/ai_text/reply_json.h"
 
+namespace velmora {
+
 namespace {
 ReviewIssue read_issue(const Json& v) {
     const auto m = ai_text::record_members(v, {"category", "severity", "title", "detail", "suggestion"});
@@ -42,3 +44,5 @@ OJson ReviewResult::to_json() const {
     o["revised"] = revised;
     return o;
 }
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // One finding of a review, with its category and severity as the model wrote them.
 struct ReviewIssue {
     std::string category, severity, title, detail, suggestion;
@@ -21,3 +23,5 @@ struct ReviewResult {
     static std::optional<ReviewResult> read(const Json& v);
     OJson to_json() const;
 };
+
+}  // namespace velmora

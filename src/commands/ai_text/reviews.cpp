@@ -8,6 +8,8 @@
 #include "db/row.h"
 #include <SQLiteCpp/Statement.h>
 
+namespace velmora {
+
 namespace {
 constexpr std::string_view kReviewerSystem =
     "你是资深影视制片监理与剧本医生。你审核短剧内容的全片上下文一致性、主角性格一致性、主要人物关系一致性、剧情逻辑与漏"
@@ -72,3 +74,5 @@ OJson episode_ai_review(AppState& app, const std::string& episode_id) {
     if (text::is_blank(script)) throw AppError::param("script is empty");
     return review(app, ai_text::fill(kEpisodeReviewPrompt, {context, std::to_string(ctx.no), script}), 4000);
 }
+
+}  // namespace velmora

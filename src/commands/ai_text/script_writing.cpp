@@ -5,6 +5,8 @@
 #include "core/text.h"
 #include "services/llm.h"
 
+namespace velmora {
+
 namespace {
 constexpr std::string_view kScriptContinueTask = "以下是本集已有剧本, 请续写后续场次(只输出新增部分):\n{}";
 constexpr std::string_view kScriptNewTask = "请写出本集完整剧本。";
@@ -51,3 +53,5 @@ OJson episode_ai_write_full(AppState& app, const std::string& episode_id,
     }
     return draft;
 }
+
+}  // namespace velmora

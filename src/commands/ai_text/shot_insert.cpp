@@ -7,6 +7,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
+namespace velmora {
+
 namespace {
 void append_name(std::string& list, const std::string& name) {
     if (!list.empty()) list += "、";
@@ -90,3 +92,5 @@ OJson new_shot_view(SQLite::Database& db, const std::string& shot_id) {
     return OJson(Json(shot::shot_dto_by_id(db, shot_id).to_json()));
 }
 }  // namespace ai_text
+
+}  // namespace velmora

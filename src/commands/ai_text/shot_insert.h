@@ -8,7 +8,7 @@
 
 // Storing the model's shots: each is appended after the episode's shots with the assets it
 // names picked at their head versions.
-namespace ai_text {
+namespace velmora::ai_text {
 // The names of the project's characters, scenes and props, each list joined with "、".
 struct AssetNames {
     std::string characters, scenes, props;
@@ -29,4 +29,4 @@ void exec_ignoring_failure(SQLite::Database& db, SQLite::Statement& st);
 
 // A new shot's view as the writing commands return it: members in ascending name order.
 OJson new_shot_view(SQLite::Database& db, const std::string& shot_id);
-}  // namespace ai_text
+}  // namespace velmora::ai_text

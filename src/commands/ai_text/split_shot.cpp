@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace velmora {
+
 namespace {
 constexpr int64_t kShortest = 5, kLongest = 15;
 
@@ -40,3 +42,5 @@ int64_t SplitShot::duration() const {
     const auto estimate = static_cast<int64_t>(std::ceil(static_cast<double>(spoken_chars(dialogue)) / 3.5)) + 2;
     return std::clamp(estimate, kShortest, kLongest);
 }
+
+}  // namespace velmora

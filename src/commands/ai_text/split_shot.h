@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // One shot as the model proposes it; names refer to the project's assets.
 struct SplitShot {
     int64_t scene_no = 0;
@@ -22,3 +24,5 @@ struct SplitShot {
     // 3.5 spoken characters a second plus 2 s, within the same bounds.
     int64_t duration() const;
 };
+
+}  // namespace velmora

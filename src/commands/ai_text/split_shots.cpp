@@ -8,6 +8,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+namespace velmora {
+
 namespace {
 constexpr std::string_view kSplitPrompt =
     "把以下第{}集剧本拆解为适合 AI 视频生成的分镜列表。\n素材库可用素材(characters/scene/props 字段只能从中选, "
@@ -61,3 +63,5 @@ OJson episode_split_shots(AppState& app, const std::string& episode_id) {
     for (const auto& id : ids) views.push_back(ai_text::new_shot_view(*conn, id));
     return views;
 }
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 constexpr std::string_view kHeader = "剧名: 《{}》\n题材: {}\n全剧梗概: {}\n";
 constexpr std::string_view kCharactersHead = "角色(名字必须原样使用):\n";
@@ -119,3 +121,5 @@ std::string context_block(db::Pool& pool, const EpisodeCtx& ctx) {
     return out;
 }
 }  // namespace ai_text
+
+}  // namespace velmora

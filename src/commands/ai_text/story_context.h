@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace velmora {
+
 // One episode with the fields of its project that the writing prompts use.
 struct EpisodeCtx {
     std::string project_id;
@@ -30,3 +32,5 @@ inline const std::string& script_of(const EpisodeCtx& ctx) {
     return ctx.script ? *ctx.script : none;
 }
 }  // namespace ai_text
+
+}  // namespace velmora

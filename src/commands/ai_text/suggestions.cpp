@@ -7,6 +7,8 @@
 #include "services/llm.h"
 #include <SQLiteCpp/Statement.h>
 
+namespace velmora {
+
 namespace {
 constexpr std::string_view kProjectPrompt =
     "根据以下关键词为一部竖屏 AI 短剧起名并写一句话梗概。\n关键词: {}\n题材: {}\n输出 JSON: {\"candidates\":[{"
@@ -82,3 +84,5 @@ OJson asset_ai_suggest(AppState& app, const std::string& project_id, const std::
     suggestion["persona_prompt"] = persona ? OJson(persona->get<std::string>()) : OJson(nullptr);
     return suggestion;
 }
+
+}  // namespace velmora

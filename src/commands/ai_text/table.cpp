@@ -1,6 +1,8 @@
 #include "commands/command_tables.h"
 #include "commands/ai_text/ai_text_commands.h"
 
+namespace velmora {
+
 namespace {
 constexpr CommandSpec kCommands[] = {
     {"shot_ai_continue",
@@ -63,3 +65,5 @@ constexpr CommandSpec kCommands[] = {
 }  // namespace
 
 std::span<const CommandSpec> command_tables::ai_text() { return kCommands; }
+
+}  // namespace velmora

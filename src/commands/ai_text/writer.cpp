@@ -1,7 +1,7 @@
 #include "commands/ai_text/writer.h"
 #include "services/llm.h"
 
-namespace ai_text {
+namespace velmora::ai_text {
 std::string fill(std::string_view tmpl, std::initializer_list<std::string_view> values) {
     std::string out;
     auto next = values.begin();
@@ -19,4 +19,4 @@ std::string fill(std::string_view tmpl, std::initializer_list<std::string_view> 
 std::string ask(db::Pool& pool, std::string_view system, std::string user, bool json_mode, int64_t max_tokens) {
     return llm::complete(pool, {{"system", std::string(system)}, {"user", std::move(user)}}, json_mode, max_tokens);
 }
-}  // namespace ai_text
+}  // namespace velmora::ai_text

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace ai_text {
+namespace velmora::ai_text {
 // The system prompt of every writing request (the reviews send their own).
 inline constexpr std::string_view kWriterSystem =
     "你是资深短剧策划与编剧, 熟悉竖屏短剧的节奏(强钩子、快反转)。严格按用户要求的格式输出, 不要输出任何额外说明。";
@@ -25,4 +25,4 @@ std::string fill(std::string_view tmpl, std::initializer_list<std::string_view> 
 
 // One request to the language model: the system prompt, then the user prompt.
 std::string ask(db::Pool& pool, std::string_view system, std::string user, bool json_mode, int64_t max_tokens);
-}  // namespace ai_text
+}  // namespace velmora::ai_text

@@ -8,6 +8,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+namespace velmora {
+
 namespace {
 bool is_asset_kind(const std::string& kind) {
     return kind == "character" || kind == "scene" || kind == "prop" || kind == "voice";
@@ -139,3 +141,5 @@ OJson asset_delete(AppState& app, const std::string& id) {
     tx.commit();
     return nullptr;
 }
+
+}  // namespace velmora

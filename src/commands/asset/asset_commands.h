@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 class TaskQueue;
 
 namespace asset {
@@ -55,3 +57,5 @@ OJson asset_gen_images(AppState& app, TaskQueue* queue, const std::string& asset
 OJson gen_task_result(AppState& app, const std::string& task_id);
 OJson asset_gen_candidates(AppState& app, const std::string& asset_id);
 OJson gen_library_list(AppState& app, const std::string& project_id);
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 
+namespace velmora {
+
 namespace {
 // Queues an image task for the asset: the prompt (the head description when none is given)
 // goes behind the project's trimmed style, and the request names the asset's project so
@@ -49,3 +51,5 @@ OJson asset_gen_images(AppState& app, TaskQueue* queue, const std::string& asset
     request.quality = quality.value_or("");
     return queue_image_task(app, queue, asset_id, prompt, std::move(request));
 }
+
+}  // namespace velmora

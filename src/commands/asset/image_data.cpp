@@ -7,6 +7,8 @@
 #include "media/image_fit.h"
 #include <array>
 
+namespace velmora {
+
 namespace {
 constexpr uintmax_t kMaxLocalImageBytes = uintmax_t{64} << 20;
 // The longest side an uploaded image may have; a longer one goes as a scaled copy.
@@ -42,3 +44,5 @@ OJson upload_image_cloud(AppState& app, const std::string& file_path) {
     const auto copy = media::scaled_copy(file, kUploadMaxSide, scratch.path() / file.stem());
     return settings::cloud_client(*app.pool).upload_image(copy.value_or(file));
 }
+
+}  // namespace velmora

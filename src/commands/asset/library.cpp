@@ -3,6 +3,8 @@
 #include "db/row.h"
 #include <SQLiteCpp/Statement.h>
 
+namespace velmora {
+
 namespace {
 OJson takes_json(SQLite::Statement& st) {
     OJson out = OJson::array();
@@ -55,3 +57,5 @@ OJson gen_library_list(AppState& app, const std::string& project_id) {
     }
     return out;
 }
+
+}  // namespace velmora

@@ -8,6 +8,8 @@
 #include <SQLiteCpp/Transaction.h>
 #include "core/path_guard.h"
 
+namespace velmora {
+
 namespace {
 constexpr size_t kMaxRefImages = 9;
 
@@ -127,3 +129,5 @@ OJson asset_remove_ref_image(AppState& app, const std::string& asset_id, const s
                            })
         .to_json();
 }
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "commands/command_tables.h"
 #include "commands/asset/asset_commands.h"
 
+namespace velmora {
+
 namespace {
 constexpr CommandSpec kCommands[] = {
     {"asset_add_ref_from_take",
@@ -119,3 +121,5 @@ constexpr CommandSpec kCommands[] = {
 }  // namespace
 
 std::span<const CommandSpec> command_tables::asset() { return kCommands; }
+
+}  // namespace velmora

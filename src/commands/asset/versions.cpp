@@ -2,7 +2,7 @@
 #include "commands/shared_production/sql_bind.h"
 #include <SQLiteCpp/Statement.h>
 
-namespace asset {
+namespace velmora::asset {
 void insert_version(SQLite::Database& db, const std::string& asset_id, int64_t version, const VersionContent& content,
                     const std::optional<std::string>& note, int64_t now) {
     SQLite::Statement st(db,
@@ -28,4 +28,4 @@ void append_version(SQLite::Database& db, const std::string& asset_id, int64_t v
     st.bind(3, asset_id);
     st.exec();
 }
-}  // namespace asset
+}  // namespace velmora::asset

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace asset {
+namespace velmora::asset {
 // The versioned fields of one asset version.
 struct VersionContent {
     std::string desc_prompt;
@@ -18,4 +18,4 @@ void insert_version(SQLite::Database& db, const std::string& asset_id, int64_t v
 // Inserts version `version` and points the asset's head at it.
 void append_version(SQLite::Database& db, const std::string& asset_id, int64_t version, const VersionContent& content,
                     const std::optional<std::string>& note, int64_t now);
-}  // namespace asset
+}  // namespace velmora::asset

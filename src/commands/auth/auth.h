@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace velmora {
+
 // Signing in and out, the account's status, and the account's usage and cost estimates.
 // The signed-in state is the stored token pair.
 namespace auth {
@@ -28,3 +30,5 @@ OJson ai_usage_summary(AppState& app, std::optional<int64_t> days);
 OJson ai_estimate(AppState& app, const std::string& kind, std::optional<int64_t> duration_s,
                   const std::optional<std::string>& resolution, std::optional<int64_t> n, std::optional<int64_t> chars,
                   const std::optional<std::string>& quality);
+
+}  // namespace velmora

@@ -12,6 +12,8 @@
 
 extern char** environ;
 
+namespace velmora {
+
 namespace auth {
 namespace {
 // Standard output of `hostname`, started without a shell; empty when it cannot be started.
@@ -63,3 +65,5 @@ std::string device_name() {
     return host + " (linux)";
 }
 }  // namespace auth
+
+}  // namespace velmora

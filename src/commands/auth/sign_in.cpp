@@ -1,6 +1,8 @@
 #include "commands/auth/auth.h"
 #include "secure/tokens.h"
 
+namespace velmora {
+
 namespace {
 // Login and registration share everything but the path and the nickname.
 OJson sign_in(AppState& app, const char* path, Json body) {
@@ -43,3 +45,5 @@ OJson auth_reset(AppState& app, const std::string& email, const std::string& cod
                            Json{{"code", code}, {"email", email}, {"new_password", new_password}});
     return nullptr;
 }
+
+}  // namespace velmora

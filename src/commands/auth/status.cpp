@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+namespace velmora {
+
 namespace {
 OJson account_status(bool logged_in, const Json& me = Json()) {
     auto text = [&](const char* key) -> OJson {
@@ -41,3 +43,5 @@ OJson auth_status(AppState& app) {
         throw;
     }
 }
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "commands/command_tables.h"
 #include "commands/auth/auth.h"
 
+namespace velmora {
+
 namespace {
 const CommandSpec kCommands[] = {
     {"auth_login",
@@ -49,3 +51,5 @@ const CommandSpec kCommands[] = {
 }  // namespace
 
 std::span<const CommandSpec> command_tables::auth() { return kCommands; }
+
+}  // namespace velmora

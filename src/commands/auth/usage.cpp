@@ -1,6 +1,8 @@
 #include "commands/auth/auth.h"
 #include "services/settings.h"
 
+namespace velmora {
+
 namespace {
 // The model an estimate names: the setting of its kind; speech has none.
 std::string estimate_model(AppState& app, const std::string& kind) {
@@ -29,3 +31,5 @@ OJson ai_estimate(AppState& app, const std::string& kind, std::optional<int64_t>
                               {"quality", quality.value_or("")},
                               {"resolution", chosen_resolution}});
 }
+
+}  // namespace velmora

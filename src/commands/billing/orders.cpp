@@ -1,5 +1,7 @@
 #include "commands/billing/billing.h"
 
+namespace velmora {
+
 namespace {
 std::string order_path(const std::string& order_id) { return "/v1/orders/" + cloud::path_segment(order_id); }
 }  // namespace
@@ -24,3 +26,5 @@ OJson order_create_credits(AppState& app, int64_t credits, const std::optional<s
     return client.authed("POST", "/v1/orders",
                          Json{{"credits", credits}, {"pay_provider", pay_provider}, {"type", "credits"}});
 }
+
+}  // namespace velmora

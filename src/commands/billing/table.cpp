@@ -1,6 +1,8 @@
 #include "commands/command_tables.h"
 #include "commands/billing/billing.h"
 
+namespace velmora {
+
 namespace {
 const CommandSpec kCommands[] = {
     {"orders_list", [](const Call& c) -> OJson { return orders_list(c.app()); }},
@@ -29,3 +31,5 @@ const CommandSpec kCommands[] = {
 }  // namespace
 
 std::span<const CommandSpec> command_tables::billing() { return kCommands; }
+
+}  // namespace velmora

@@ -12,6 +12,8 @@
 #include "db/ids.h"
 #include "media/ffmpeg.h"
 
+namespace velmora {
+
 namespace {
 constexpr size_t kReportedErrorLines = 4;
 
@@ -129,3 +131,5 @@ OJson edit_gen_subtitles_asr(const AppHandle&, AppState& app, const std::string&
     edit::replace_subtitles(*app.pool, project_id, edit::subtitle_track_index(tracks), lay_recognised(cues, budget));
     return edit::timeline(*app.pool, project_id).to_json();
 }
+
+}  // namespace velmora

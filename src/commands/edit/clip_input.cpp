@@ -1,7 +1,7 @@
 #include "commands/edit/timeline.h"
 #include "core/args.h"
 
-namespace edit {
+namespace velmora::edit {
 namespace {
 using args::Field;
 
@@ -54,4 +54,4 @@ EditTrack EditTrack::read_json(const Json& v) {
     return {f.get<int64_t>("idx"), f.get<std::string>("kind"), f.get<int64_t>("locked"), f.get<int64_t>("muted")};
 }
 
-}  // namespace edit
+}  // namespace velmora::edit

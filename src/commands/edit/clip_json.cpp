@@ -1,6 +1,6 @@
 #include "commands/edit/clip_json.h"
 
-namespace edit {
+namespace velmora::edit {
 Json clip_object(const std::string& text) {
     Json v = Json::parse(text, nullptr, false);
     return v.is_object() ? v : Json::object();
@@ -15,4 +15,4 @@ std::string text_member(const Json& object, const char* key, const std::string& 
     const auto it = object.find(key);
     return it != object.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
-}  // namespace edit
+}  // namespace velmora::edit

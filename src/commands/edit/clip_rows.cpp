@@ -2,7 +2,7 @@
 #include "commands/shared_production/sql_bind.h"
 #include "db/ids.h"
 
-namespace edit {
+namespace velmora::edit {
 
 ClipRows::ClipRows(SQLite::Database& db, std::string project_id)
     : insert_(db,
@@ -50,4 +50,4 @@ void insert_track(SQLite::Database& db, const std::string& project_id, const Edi
     st.exec();
 }
 
-}  // namespace edit
+}  // namespace velmora::edit

@@ -6,7 +6,7 @@
 #include "commands/edit/timeline.h"
 
 // Writing a project's timeline rows, inside the caller's transaction.
-namespace edit {
+namespace velmora::edit {
 
 // Inserts clips of one project, each with a fresh id, through one prepared statement.
 class ClipRows {
@@ -26,4 +26,4 @@ enum class OnTrackConflict { Fail, KeepExisting };
 void insert_track(SQLite::Database& db, const std::string& project_id, const EditTrack& track,
                   OnTrackConflict conflict = OnTrackConflict::Fail);
 
-}  // namespace edit
+}  // namespace velmora::edit

@@ -7,7 +7,7 @@
 
 // Cutting texts into subtitle cues: dialogue by sentences, recognised speech into lines
 // that fit the frame.
-namespace edit {
+namespace velmora::edit {
 // The dialogue's cue texts in reading order: speaker prefixes ("小明：") removed, cut at
 // sentence ends, sentences of 23 characters or more cut again at soft breaks or 22 characters.
 std::vector<std::string> split_cues(std::string_view dialogue);
@@ -23,4 +23,4 @@ std::string trim_line(std::string_view text);
 std::pair<uint32_t, uint32_t> target_size(std::string_view aspect);
 // The characters a subtitle line may hold on that frame, 8 to 48.
 uint32_t line_budget(std::pair<uint32_t, uint32_t> size);
-}  // namespace edit
+}  // namespace velmora::edit

@@ -3,7 +3,7 @@
 #include "commands/edit/cue_text.h"
 #include "core/text.h"
 
-namespace edit {
+namespace velmora::edit {
 namespace {
 constexpr std::u32string_view kColons = U":\uFF1A";
 constexpr std::u32string_view kPrefixBlockers = U" ,\u3002\uFF01\uFF0C\uFF1F";
@@ -80,4 +80,4 @@ std::vector<std::string> split_cues(std::string_view dialogue) {
     std::erase_if(cues, [](const std::string& c) { return c.empty(); });
     return cues;
 }
-}  // namespace edit
+}  // namespace velmora::edit

@@ -7,6 +7,8 @@
 #include "core/app_error.h"
 #include "core/text.h"
 
+namespace velmora {
+
 namespace {
 // Every take's shot dialogue, read once, for takes whose shot has something to say.
 std::unordered_map<std::string, std::string> dialogue_by_take(db::Pool& pool) {
@@ -53,3 +55,5 @@ OJson edit_gen_subtitles(AppState& app, const std::string& project_id) {
     edit::replace_subtitles(*app.pool, project_id, track, cues);
     return edit::timeline(*app.pool, project_id).to_json();
 }
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 #include "commands/edit/timeline.h"
 #include "core/json.h"
 
+namespace velmora {
+
 // The timeline editor's commands: reading, saving and rebuilding a project's timeline,
 // importing media, making subtitles and rendering the timeline with ffmpeg.
 OJson edit_get(AppState& app, const std::string& project_id);
@@ -18,3 +20,5 @@ OJson edit_gen_subtitles(AppState& app, const std::string& project_id);
 OJson edit_gen_subtitles_asr(const AppHandle& handle, AppState& app, const std::string& project_id);
 OJson edit_export(const AppHandle& handle, AppState& app, const std::string& project_id, const std::string& dest_path,
                   int32_t height);
+
+}  // namespace velmora

@@ -12,6 +12,8 @@
 #include "core/text.h"
 #include "media/ffmpeg.h"
 
+namespace velmora {
+
 namespace {
 constexpr std::string_view kProgressKey = "out_time_us=";
 constexpr size_t kKeptErrorLines = 12;
@@ -99,3 +101,5 @@ OJson edit_export(const AppHandle& handle, AppState& app, const std::string& pro
     emit_progress(handle, 100);
     return OJson();
 }
+
+}  // namespace velmora

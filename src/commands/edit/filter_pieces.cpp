@@ -6,7 +6,7 @@
 #include "commands/edit/number_text.h"
 #include "commands/edit/probe.h"
 
-namespace edit {
+namespace velmora::edit {
 namespace {
 // Empty for unity gain, so the common case adds no filter.
 std::string volume_text(double volume) {
@@ -64,4 +64,4 @@ std::string audio_mix(const std::vector<size_t>& inputs) {
     for (size_t i : inputs) labels += "[a" + std::to_string(i) + "]";
     return labels + "amix=inputs=" + std::to_string(inputs.size()) + ":normalize=0:duration=longest[ao]";
 }
-}  // namespace edit
+}  // namespace velmora::edit

@@ -6,7 +6,7 @@
 #include "core/text.h"
 #include "media/ffmpeg.h"
 
-namespace edit {
+namespace velmora::edit {
 namespace {
 namespace fs = std::filesystem;
 
@@ -76,4 +76,4 @@ std::optional<std::string> text_fontfile(std::string_view key) {
     if (auto f = fontconfig_match(serif ? kSerifPattern : kSansPattern)) return f;
     return default_font();
 }
-}  // namespace edit
+}  // namespace velmora::edit

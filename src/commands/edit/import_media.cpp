@@ -4,6 +4,8 @@
 #include "core/app_error.h"
 #include "core/path_guard.h"
 
+namespace velmora {
+
 namespace {
 void require_project(db::Pool& pool, const std::string& project_id) {
     auto conn = pool.acquire();
@@ -19,3 +21,5 @@ OJson edit_import_media(const AppHandle&, AppState& app, const std::string& proj
     const double duration = edit::probe_duration(app.media_store->resolve(copy.path));
     return edit::ImportedAudio{copy.path, duration}.to_json();
 }
+
+}  // namespace velmora

@@ -4,7 +4,7 @@
 #include "commands/edit/number_text.h"
 #include "commands/edit/overlays.h"
 
-namespace edit {
+namespace velmora::edit {
 namespace {
 int64_t rounded(double v) { return std::llround(v); }
 
@@ -58,4 +58,4 @@ void add_mosaics(FilterGraph& graph, const std::vector<EditClip>& mosaics, int32
         graph.label = "mo" + n;
     }
 }
-}  // namespace edit
+}  // namespace velmora::edit

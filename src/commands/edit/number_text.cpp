@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace edit {
+namespace velmora::edit {
 std::string fixed(double v, int decimals) {
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
@@ -31,4 +31,4 @@ std::optional<double> parse_number(std::string_view text) {
     if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
     return v;
 }
-}  // namespace edit
+}  // namespace velmora::edit

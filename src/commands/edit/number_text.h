@@ -7,7 +7,7 @@
 
 // Numbers as the stored keys and the ffmpeg command lines write them, independent of the
 // process locale (a desktop session may switch it to a decimal comma).
-namespace edit {
+namespace velmora::edit {
 // Exactly `decimals` digits after the point, rounded to nearest.
 std::string fixed(double v, int decimals);
 // A list position as six zero-padded digits ("000000", "000001", ...).
@@ -19,4 +19,4 @@ int64_t delay_ms(double seconds);
 // A whole decimal number (an optional sign, digits, a fraction, an exponent); none when the
 // text is anything else or the value is not finite.
 std::optional<double> parse_number(std::string_view text);
-}  // namespace edit
+}  // namespace velmora::edit

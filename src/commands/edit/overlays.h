@@ -8,7 +8,7 @@
 
 // The overlay chains of a render: mosaics over the composed picture, then subtitles and
 // text clips, each line drawn by drawtext from its own text file.
-namespace edit {
+namespace velmora::edit {
 
 // The filter graph being built and the label of the picture composed so far.
 struct FilterGraph {
@@ -46,4 +46,4 @@ uint64_t add_subtitles(FilterGraph& graph, const std::filesystem::path* dir, con
 // Text clips with their content, size, font and colour.
 uint64_t add_text_clips(FilterGraph& graph, const std::filesystem::path* dir, const std::vector<EditClip>& texts,
                         int32_t height, uint64_t counter);
-}  // namespace edit
+}  // namespace velmora::edit

@@ -2,7 +2,7 @@
 #include <cmath>
 #include "commands/edit/number_text.h"
 
-namespace edit {
+namespace velmora::edit {
 int64_t background_frames(const std::string& duration_text, int fps) {
     const int64_t duration_us = std::llround(parse_number(duration_text).value_or(0) * 1e6);
     // A frame's time in microseconds, rounded half away from zero as ffmpeg rescales it.
@@ -26,4 +26,4 @@ std::vector<PictureRun> picture_runs(const std::vector<ShownWindow>& windows, in
     }
     return runs;
 }
-}  // namespace edit
+}  // namespace velmora::edit

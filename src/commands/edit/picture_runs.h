@@ -8,7 +8,7 @@
 // whole frame opaquely (scaled and padded to it), so without fades a frame shows exactly one
 // clip (the last one drawn among those visible at its time) or the black background, and the
 // frames can be joined one after another instead of stacked.
-namespace edit {
+namespace velmora::edit {
 
 // When a clip is visible: from its start to its end in seconds, both included, exactly as
 // the numbers written into the graph read.
@@ -29,4 +29,4 @@ int64_t background_frames(const std::string& duration_text, int fps);
 
 // The runs of `frames` frames; `windows` in drawing order (a later one covers an earlier).
 std::vector<PictureRun> picture_runs(const std::vector<ShownWindow>& windows, int64_t frames, int fps);
-}  // namespace edit
+}  // namespace velmora::edit

@@ -9,6 +9,8 @@
 #include "core/app_error.h"
 #include "core/atomic_file.h"
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace edit {
@@ -68,3 +70,5 @@ void remove_stale_temp_dirs() {
     }
 }
 }  // namespace edit
+
+}  // namespace velmora

@@ -5,7 +5,7 @@
 #include "core/text.h"
 #include "media/ffmpeg.h"
 
-namespace edit {
+namespace velmora::edit {
 namespace {
 // A trimmed decimal number, or 0 when the text is not one.
 double number_or_zero(std::string_view piece) { return parse_number(text::trim(piece)).value_or(0.0); }
@@ -54,4 +54,4 @@ bool reports_silence(std::string_view report) {
 }
 
 bool is_silent(const std::filesystem::path& file) { return reports_silence(report_on(file)); }
-}  // namespace edit
+}  // namespace velmora::edit

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace edit {
+namespace velmora::edit {
 // The duration in seconds that ffmpeg reports after "Duration:" (hours:minutes:seconds);
 // 0 when it reports none. Never fails.
 double parse_duration(std::string_view report);
@@ -16,4 +16,4 @@ bool reports_silence(std::string_view report);
 // Whether ffmpeg reads the file and finds no sound in it; "E_FFMPEG" when ffmpeg cannot be
 // found or started.
 bool is_silent(const std::filesystem::path& file);
-}  // namespace edit
+}  // namespace velmora::edit

@@ -8,7 +8,7 @@
 #include "commands/edit/picture_runs.h"
 #include "core/app_error.h"
 
-namespace edit {
+namespace velmora::edit {
 namespace {
 constexpr int kFps = 30;
 
@@ -238,4 +238,4 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
                                        "pipe:1", "-nostats", "-f", "mp4", output_target(output)});
     return plan;
 }
-}  // namespace edit
+}  // namespace velmora::edit

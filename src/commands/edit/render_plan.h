@@ -12,7 +12,7 @@
 // The one ffmpeg command line that renders a timeline: an input per media clip, and a
 // filter graph putting the pictures together over black (fading in where a transition joins
 // a clip to the one before), mixing the audible sound and drawing the overlays.
-namespace edit {
+namespace velmora::edit {
 
 struct FrameSize {
     int32_t width = 0, height = 0;
@@ -48,4 +48,4 @@ enum class PictureLayout { JoinWherePossible, Stacked };
 RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<EditTrack>& tracks,
                        std::string_view aspect, int32_t height, const MediaStore& store, const std::string& output,
                        const SilenceCheck& is_silent, PictureLayout layout = PictureLayout::JoinWherePossible);
-}  // namespace edit
+}  // namespace velmora::edit

@@ -5,7 +5,7 @@
 #include "commands/edit/cue_text.h"
 #include "core/text.h"
 
-namespace edit {
+namespace velmora::edit {
 namespace {
 constexpr std::u32string_view kBreakMarks = U"!,:;?\u2026\u3001\u3002\uFF01\uFF0C\uFF1A\uFF1B\uFF1F";
 
@@ -87,4 +87,4 @@ uint32_t line_budget(std::pair<uint32_t, uint32_t> size) {
     const double fit = std::floor(size.first * 0.86 / (size.second * 0.032));
     return static_cast<uint32_t>(std::clamp(fit, 8.0, 48.0));
 }
-}  // namespace edit
+}  // namespace velmora::edit

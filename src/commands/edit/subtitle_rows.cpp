@@ -5,7 +5,7 @@
 #include "commands/edit/clip_rows.h"
 #include "commands/edit/number_text.h"
 
-namespace edit {
+namespace velmora::edit {
 
 int64_t subtitle_track_index(const std::vector<EditTrack>& tracks) {
     if (tracks.empty()) return 0;
@@ -37,4 +37,4 @@ void replace_subtitles(db::Pool& pool, const std::string& project_id, int64_t tr
     }
     tx.commit();
 }
-}  // namespace edit
+}  // namespace velmora::edit

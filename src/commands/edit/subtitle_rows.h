@@ -3,7 +3,7 @@
 #include <vector>
 #include "commands/edit/timeline.h"
 
-namespace edit {
+namespace velmora::edit {
 // One subtitle clip to write: where it starts on the timeline, how long it shows, its text.
 struct SubtitleCue {
     double start = 0, length = 0;
@@ -18,4 +18,4 @@ int64_t subtitle_track_index(const std::vector<EditTrack>& tracks);
 // made when missing), so a failure keeps the old subtitles.
 void replace_subtitles(db::Pool& pool, const std::string& project_id, int64_t track,
                        const std::vector<SubtitleCue>& cues);
-}  // namespace edit
+}  // namespace velmora::edit

@@ -1,6 +1,8 @@
 #include "commands/command_tables.h"
 #include "commands/edit/edit_commands.h"
 
+namespace velmora {
+
 namespace {
 constexpr CommandSpec kCommands[] = {
     {"edit_export",
@@ -47,3 +49,5 @@ constexpr CommandSpec kCommands[] = {
 }  // namespace
 
 std::span<const CommandSpec> command_tables::edit() { return kCommands; }
+
+}  // namespace velmora

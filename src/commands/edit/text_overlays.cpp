@@ -7,7 +7,7 @@
 #include "commands/edit/overlays.h"
 #include "core/text.h"
 
-namespace edit {
+namespace velmora::edit {
 namespace {
 bool write_text_file(const std::filesystem::path& file, const std::string& content) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -101,4 +101,4 @@ uint64_t add_text_clips(FilterGraph& graph, const std::filesystem::path* dir, co
     }
     return counter;
 }
-}  // namespace edit
+}  // namespace velmora::edit

@@ -2,7 +2,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 
-namespace edit {
+namespace velmora::edit {
 namespace {
 // Clips with the take's file and length where the take still exists, else the clip's own.
 const char* const CLIP_SELECT =
@@ -150,4 +150,4 @@ std::string aspect_ratio(db::Pool& pool, const std::string& project_id) {
     return st.executeStep() ? db::Row(st).text("aspect_ratio") : std::string("9:16");
 }
 
-}  // namespace edit
+}  // namespace velmora::edit

@@ -11,7 +11,7 @@
 
 // A project's timeline: numbered tracks and the clips placed on them. Times are seconds,
 // flags are integers (0 off, anything else on).
-namespace edit {
+namespace velmora::edit {
 
 // What a clip is, which decides how a render draws it. Stored by its name ("av", "audio",
 // "subtitle", "text", "mosaic"); a name this program does not know is a plain media clip.
@@ -88,4 +88,4 @@ std::set<int64_t> muted_tracks(const std::vector<EditTrack>& tracks);
 // The project's aspect ratio, "9:16" when the project has no row.
 std::string aspect_ratio(db::Pool& pool, const std::string& project_id);
 
-}  // namespace edit
+}  // namespace velmora::edit

@@ -5,6 +5,8 @@
 #include "commands/edit/edit_commands.h"
 #include "commands/edit/number_text.h"
 
+namespace velmora {
+
 namespace {
 // One take per shot, episodes by number and shots by number: the selected take, else the
 // newest mp4 take; empty when the shot has neither.
@@ -68,3 +70,5 @@ OJson edit_auto_import(AppState& app, const std::string& project_id) {
     }
     return edit::timeline(*app.pool, project_id).to_json();
 }
+
+}  // namespace velmora

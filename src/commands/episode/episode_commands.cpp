@@ -7,6 +7,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+namespace velmora {
+
 namespace {
 // Renews the project's updated_at so it rises in the project list; a failure here must not
 // undo the episode change that came before it.
@@ -110,3 +112,5 @@ OJson episode_delete(AppState& app, const std::string& id) {
     telemetry::changed(*app.pool, "episode", "delete", id, telemetry::Change().under(project_id).deleting());
     return nullptr;
 }
+
+}  // namespace velmora

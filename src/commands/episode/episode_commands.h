@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace velmora {
+
 // The patch of episode_update: absent or null members keep their columns.
 struct EpisodeUpdate {
     std::optional<std::string> title, logline, script, recap, status;
@@ -26,3 +28,5 @@ OJson episode_list(AppState& app, const std::string& project_id);
 OJson episode_get(AppState& app, const std::string& id);
 OJson episode_update(AppState& app, const std::string& id, const EpisodeUpdate& patch);
 OJson episode_delete(AppState& app, const std::string& id);
+
+}  // namespace velmora

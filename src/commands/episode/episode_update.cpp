@@ -1,6 +1,8 @@
 #include "commands/episode/episode_commands.h"
 #include "core/args.h"
 
+namespace velmora {
+
 namespace {
 using args::Field;
 constexpr args::FieldSpec kFields[] = {{"title", Field::OptText},
@@ -15,3 +17,5 @@ EpisodeUpdate EpisodeUpdate::read_json(const Json& v) {
     return {f.opt<std::string>("title"), f.opt<std::string>("logline"), f.opt<std::string>("script"),
             f.opt<std::string>("recap"), f.opt<std::string>("status")};
 }
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "commands/command_tables.h"
 #include "commands/episode/episode_commands.h"
 
+namespace velmora {
+
 namespace {
 constexpr CommandSpec kCommands[] = {
     {"episode_delete",
@@ -34,3 +36,5 @@ constexpr CommandSpec kCommands[] = {
 }  // namespace
 
 std::span<const CommandSpec> command_tables::episode() { return kCommands; }
+
+}  // namespace velmora

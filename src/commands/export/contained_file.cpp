@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <utility>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace export_ {
@@ -127,3 +129,5 @@ StagedFiles::~StagedFiles() {
 }
 
 }  // namespace export_
+
+}  // namespace velmora

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace export_ {
+namespace velmora::export_ {
 
 // Files written below a root directory that no link can lead out of, and put in place all
 // together once every one is complete. Every directory on the way is opened without following
@@ -57,4 +57,4 @@ private:
     size_t placed_ = 0;
 };
 
-}  // namespace export_
+}  // namespace velmora::export_

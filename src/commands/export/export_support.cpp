@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace export_ {
@@ -41,3 +43,5 @@ std::string clip_name(int64_t episode_no, int64_t scene_no, int64_t shot_no) {
 }
 
 }  // namespace export_
+
+}  // namespace velmora

@@ -10,7 +10,7 @@
 
 // What the package and episode exporters share: their error conversion, the media paths
 // they read, the target directory test and the names they give files.
-namespace export_ {
+namespace velmora::export_ {
 
 // Any file, path, archive or download failure: "E_IO" with the failure's own text.
 AppError io_err(const std::exception& e);
@@ -31,4 +31,4 @@ std::string label(char letter, int64_t number);
 // The name of a shot's clip: E01_S02_C10.
 std::string clip_name(int64_t episode_no, int64_t scene_no, int64_t shot_no);
 
-}  // namespace export_
+}  // namespace velmora::export_

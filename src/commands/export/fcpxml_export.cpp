@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <utility>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -92,3 +94,5 @@ OJson export_fcpxml(AppState& app, const std::string& episode_id, const std::str
     out["fcpxml"] = export_::path_text(path);
     return out;
 }
+
+}  // namespace velmora

@@ -2,7 +2,7 @@
 #include "core/app_error.h"
 #include "queue/task_request.h"
 
-namespace export_ {
+namespace velmora::export_ {
 namespace {
 // The project a task's request names, when the request is JSON that names one.
 const std::string kTaskProject = "CASE WHEN json_valid(g.request) THEN json_extract(g.request,'$.project_id') END";
@@ -96,4 +96,4 @@ void ImportGuard::check_thumbnail(const std::string& relative, const std::string
             throw AppError::param("package entry " + entry_name + " would replace a file of another project");
 }
 
-}  // namespace export_
+}  // namespace velmora::export_

@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_set>
 
-namespace export_ {
+namespace velmora::export_ {
 
 // Keeps an import from changing another project's data. A row belongs to the project of
 // its chain of parents (a task and an asset image take: to the project their request
@@ -33,4 +33,4 @@ private:
         thumb_users_;
 };
 
-}  // namespace export_
+}  // namespace velmora::export_

@@ -4,7 +4,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
-namespace export_ {
+namespace velmora::export_ {
 namespace {
 void bind_value(SQLite::Statement& st, int i, const std::string& v) { st.bind(i, v); }
 void bind_value(SQLite::Statement& st, int i, int64_t v) { st.bind(i, v); }
@@ -56,4 +56,4 @@ void write_package_rows(db::Pool& pool, const Package& package) {
     tx.commit();
 }
 
-}  // namespace export_
+}  // namespace velmora::export_

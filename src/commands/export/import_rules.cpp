@@ -1,7 +1,7 @@
 #include "commands/export/import_rules.h"
 #include "core/app_error.h"
 
-namespace export_ {
+namespace velmora::export_ {
 namespace {
 void refuse_bad_path(const MediaStore& store, const PkTake& take, const char* column, const std::string& path) {
     if (path.starts_with("http")) return;
@@ -25,4 +25,4 @@ void cancel_active_tasks(Package& package) {
         if (task.status == "queued" || task.status == "submitted" || task.status == "polling") task.status = "canceled";
 }
 
-}  // namespace export_
+}  // namespace velmora::export_

@@ -3,7 +3,7 @@
 #include "media/media_store.h"
 
 // What an import settles about the package's own rows before any of them is written.
-namespace export_ {
+namespace velmora::export_ {
 
 // A take's file or thumbnail path is a remote URL or a path inside the media directory, as
 // the exports read them; any other ("/abs", "a/../b") refuses the package ("E_PARAM").
@@ -13,4 +13,4 @@ void refuse_bad_take_paths(const Package& package, const MediaStore& store);
 // queue spend credits on this account. The user may retry it.
 void cancel_active_tasks(Package& package);
 
-}  // namespace export_
+}  // namespace velmora::export_

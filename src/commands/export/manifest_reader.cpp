@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <unordered_set>
 
-namespace export_ {
+namespace velmora::export_ {
 namespace {
 // Any broken rule: the document is bad data, whatever the rule.
 struct BadData {};
@@ -145,4 +145,4 @@ std::optional<Package> parse_manifest(std::string_view text) {
     }
 }
 
-}  // namespace export_
+}  // namespace velmora::export_

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace export_ {
@@ -130,3 +132,5 @@ void copy_file_to(const fs::path& source, const fs::path& dest) {
 }
 
 }  // namespace export_
+
+}  // namespace velmora

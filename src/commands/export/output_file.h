@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace export_ {
+namespace velmora::export_ {
 
 // A file written beside its destination under a fresh hidden name and renamed over the
 // destination only once it is complete: a failure leaves an earlier file of that name as
@@ -39,4 +39,4 @@ void write_output(const std::filesystem::path& dest, std::string_view bytes);
 // A streamed copy of source replacing dest.
 void copy_file_to(const std::filesystem::path& source, const std::filesystem::path& dest);
 
-}  // namespace export_
+}  // namespace velmora::export_

@@ -7,6 +7,8 @@
 #include <array>
 #include <unordered_set>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -81,3 +83,5 @@ OJson project_export_package(AppState& app, const std::string& project_id, const
     out["path"] = dest_file;
     return out;
 }
+
+}  // namespace velmora

@@ -18,6 +18,8 @@
 #include <vector>
 #include "core/path_guard.h"
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -179,3 +181,5 @@ OJson project_import_package(AppState& app, const std::string& src_file) {
     out["title"] = package.project.title;
     return out;
 }
+
+}  // namespace velmora

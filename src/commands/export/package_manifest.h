@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace export_ {
+namespace velmora::export_ {
 
 // "data.json" larger than this is refused by the import, and never written by the export.
 inline constexpr size_t kMaxManifestBytes = 64u << 20;
@@ -27,4 +27,4 @@ ProjectManifest write_project_manifest(db::Pool& pool, const std::string& projec
 // anything else. The format number is returned as read, not judged.
 std::optional<Package> parse_manifest(std::string_view text);
 
-}  // namespace export_
+}  // namespace velmora::export_

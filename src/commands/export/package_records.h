@@ -9,7 +9,7 @@
 // The manifest of a project package: one record per row of the eight tables it carries,
 // each with the table's columns in the table's order. The column lists below are the one
 // description that the writer, the reader and the import's statements all follow.
-namespace export_ {
+namespace velmora::export_ {
 
 // Rows whose records already carry exactly the table's columns are written as those records.
 using PkAssetVersion = AssetVersion;
@@ -210,4 +210,4 @@ void for_each_list(P& package, F&& f) {
     f("takes", package.takes);
 }
 
-}  // namespace export_
+}  // namespace velmora::export_

@@ -6,7 +6,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <cmath>
 
-namespace export_ {
+namespace velmora::export_ {
 namespace {
 void read_column(const db::Row& row, SQLite::Statement&, const char* name, std::string& v) { v = row.text(name); }
 void read_column(const db::Row& row, SQLite::Statement&, const char* name, int64_t& v) { v = row.integer(name); }
@@ -140,4 +140,4 @@ ProjectManifest write_project_manifest(db::Pool& pool, const std::string& projec
     return manifest;
 }
 
-}  // namespace export_
+}  // namespace velmora::export_

@@ -7,6 +7,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+namespace velmora {
+
 namespace {
 // A whole-second cue time; hours do not wrap and grow past two digits.
 std::string srt_time(int64_t s) {
@@ -55,3 +57,5 @@ OJson export_srt(AppState& app, const std::string& episode_id, const std::string
     out["subtitles"] = n;
     return out;
 }
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "commands/command_tables.h"
 #include "commands/export/export_commands.h"
 
+namespace velmora {
+
 namespace {
 constexpr CommandSpec kCommands[] = {
     {"project_export_package",
@@ -42,3 +44,5 @@ constexpr CommandSpec kCommands[] = {
 }  // namespace
 
 std::span<const CommandSpec> command_tables::export_() { return kCommands; }
+
+}  // namespace velmora

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-namespace export_ {
+namespace velmora::export_ {
 
 std::string_view reason_phrase(long status) {
     static constexpr std::array<std::pair<long, std::string_view>, 62> kPhrases = {{
@@ -93,4 +93,4 @@ void download_to(const std::string& url, const std::filesystem::path& dest, std:
     out.commit();
 }
 
-}  // namespace export_
+}  // namespace velmora::export_

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace export_ {
+namespace velmora::export_ {
 
 // How long a download may go without receiving a byte before it is given up.
 inline constexpr std::chrono::milliseconds kDownloadStall{60'000};
@@ -18,4 +18,4 @@ void download_to(const std::string& url, const std::filesystem::path& dest,
 // The standard reason phrase of an HTTP status, "<unknown status code>" for others.
 std::string_view reason_phrase(long status);
 
-}  // namespace export_
+}  // namespace velmora::export_

@@ -5,6 +5,8 @@
 #include "db/row.h"
 #include <SQLiteCpp/Statement.h>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -84,3 +86,5 @@ OJson export_takes(AppState& app, const std::string& episode_id, const std::stri
     out["skipped"] = skipped;
     return out;
 }
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <string_view>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace export_ {
@@ -37,3 +39,5 @@ void remove_stale_temp_files(const fs::path& dir) {
 }
 
 }  // namespace export_
+
+}  // namespace velmora

@@ -4,7 +4,7 @@
 
 // The hidden temporary files that exports write beside their destinations until the data is
 // complete, and the removal of those that an export killed part-way left behind.
-namespace export_ {
+namespace velmora::export_ {
 
 // A fresh name of that form: ".velmora-<id>.part".
 std::string temp_file_name();
@@ -14,4 +14,4 @@ std::string temp_file_name();
 // name are left alone, and a directory that cannot be read is no failure.
 void remove_stale_temp_files(const std::filesystem::path& dir);
 
-}  // namespace export_
+}  // namespace velmora::export_

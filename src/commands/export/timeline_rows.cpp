@@ -3,7 +3,7 @@
 #include "db/row.h"
 #include <SQLiteCpp/Statement.h>
 
-namespace export_ {
+namespace velmora::export_ {
 
 EpisodeTimeline timeline_rows(AppState& app, const std::string& episode_id) {
     auto conn = app.pool->acquire();
@@ -28,4 +28,4 @@ EpisodeTimeline timeline_rows(AppState& app, const std::string& episode_id) {
     return out;
 }
 
-}  // namespace export_
+}  // namespace velmora::export_

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace export_ {
+namespace velmora::export_ {
 
 // One shot of an episode as the SubRip and FCPXML exports see it.
 struct TimelineRow {
@@ -25,4 +25,4 @@ struct EpisodeTimeline {
 // The episode's number, its project's title and its shots; "E_NOT_FOUND" "episode".
 EpisodeTimeline timeline_rows(AppState& app, const std::string& episode_id);
 
-}  // namespace export_
+}  // namespace velmora::export_

@@ -1,6 +1,6 @@
 #include "commands/export/write_behind.h"
 
-namespace export_ {
+namespace velmora::export_ {
 namespace {
 constexpr size_t kMaxInFlight = 2;
 }
@@ -71,4 +71,4 @@ void WriteBehind::finish() {
     raise_failure();
 }
 
-}  // namespace export_
+}  // namespace velmora::export_

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace export_ {
+namespace velmora::export_ {
 
 // Writes the pieces of a file on a thread of its own, in the order they were handed over,
 // so that libzip checksums the next piece while the kernel copies the last one into the
@@ -49,4 +49,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace export_
+}  // namespace velmora::export_

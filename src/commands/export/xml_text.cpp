@@ -1,7 +1,7 @@
 #include "commands/export/xml_text.h"
 #include "commands/edit/code_points.h"
 
-namespace export_ {
+namespace velmora::export_ {
 namespace {
 bool allowed_in_xml(char32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
@@ -35,4 +35,4 @@ std::string xml_escape(std::string_view text) {
     }
     return out;
 }
-}  // namespace export_
+}  // namespace velmora::export_

@@ -12,7 +12,7 @@
 namespace {
 // Every call comes from a package command, where "E_IO" is the failure.
 const VelmoraZipApi& lib() {
-    return program_files::module_table<VelmoraZipApi>("velmora-zip.so", "velmora_zip_api", "E_IO");
+    return velmora::program_files::module_table<VelmoraZipApi>("velmora-zip.so", "velmora_zip_api", "E_IO");
 }
 }  // namespace
 

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
-namespace export_ {
+namespace velmora::export_ {
 
 ZipReader::ZipReader(const std::filesystem::path& src) : src_(src) {
     int code = 0;
@@ -63,4 +63,4 @@ size_t ZipReader::Stream::read(char* buffer, size_t size) {
     return static_cast<size_t>(n);
 }
 
-}  // namespace export_
+}  // namespace velmora::export_

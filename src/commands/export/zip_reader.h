@@ -8,6 +8,8 @@
 struct zip;
 struct zip_file;
 
+namespace velmora {
+
 namespace export_ {
 
 // A zip archive opened for reading through libzip (Zip64 included). Failures are "E_IO".
@@ -56,3 +58,5 @@ private:
 };
 
 }  // namespace export_
+
+}  // namespace velmora

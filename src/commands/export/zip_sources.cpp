@@ -12,6 +12,8 @@
 #include <vector>
 #include <zip.h>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace export_ {
@@ -233,3 +235,5 @@ zip_source* archive_source(const fs::path& dest, std::shared_ptr<std::string> fa
 }
 
 }  // namespace export_
+
+}  // namespace velmora

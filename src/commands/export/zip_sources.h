@@ -8,6 +8,8 @@ struct zip;
 struct zip_source;
 struct zip_error;
 
+namespace velmora {
+
 // The libzip sources of the package writer. libzip moves data a few kilobytes at a time;
 // both sources do their file input and output in large pieces. Each records the first
 // failure's own text (the operating system's, naming the file) in `failure`.
@@ -22,3 +24,5 @@ zip_source* file_source(zip* archive, const std::filesystem::path& file, uint64_
 zip_source* archive_source(const std::filesystem::path& dest, std::shared_ptr<std::string> failure, zip_error* error);
 
 }  // namespace export_
+
+}  // namespace velmora

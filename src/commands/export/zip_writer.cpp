@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace export_ {
@@ -73,3 +75,5 @@ void ZipWriter::finish() {
 }
 
 }  // namespace export_
+
+}  // namespace velmora

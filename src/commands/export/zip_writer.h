@@ -7,6 +7,8 @@
 struct zip;
 struct zip_source;
 
+namespace velmora {
+
 namespace export_ {
 
 // A zip archive written by libzip into a temporary file beside the destination and renamed
@@ -40,3 +42,5 @@ private:
 };
 
 }  // namespace export_
+
+}  // namespace velmora

@@ -17,6 +17,8 @@
 
 extern char** environ;
 
+namespace velmora {
+
 namespace {
 namespace fs = std::filesystem;
 
@@ -170,3 +172,5 @@ OJson mcp_start(const AppHandle& handle, AppState& app, McpState& mcp, std::opti
     }
     return mcp::status_json(true, port);
 }
+
+}  // namespace velmora

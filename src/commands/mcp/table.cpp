@@ -1,6 +1,8 @@
 #include "commands/command_tables.h"
 #include "commands/mcp/mcp_commands.h"
 
+namespace velmora {
+
 namespace {
 const CommandSpec kCommands[] = {
     {"mcp_status", [](const Call& c) { return mcp_status(c.mcp()); }},
@@ -14,3 +16,5 @@ const CommandSpec kCommands[] = {
 }  // namespace
 
 std::span<const CommandSpec> command_tables::mcp() { return kCommands; }
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include "services/telemetry.h"
 #include <SQLiteCpp/Statement.h>
 
+namespace velmora {
+
 namespace {
 Json opt_value(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
 }  // namespace
@@ -115,3 +117,5 @@ OJson project_cover_video(AppState& app, const std::string& project_id) {
     if (!st.executeStep()) return nullptr;
     return db::Row(st).text("file_path");
 }
+
+}  // namespace velmora

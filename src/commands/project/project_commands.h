@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace velmora {
+
 namespace project {
 // Project rows with their episode and asset counts; commands append their clauses.
 inline const std::string PROJECT_SELECT =
@@ -23,3 +25,5 @@ OJson project_create(AppState& app, const ProjectCreate& input);
 OJson project_update(AppState& app, const std::string& id, const ProjectUpdate& patch);
 OJson project_archive(AppState& app, const std::string& id, bool archived);
 OJson project_cover_video(AppState& app, const std::string& project_id);
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "commands/command_tables.h"
 #include "commands/project/project_commands.h"
 
+namespace velmora {
+
 namespace {
 constexpr CommandSpec kCommands[] = {
     {"project_archive",
@@ -39,3 +41,5 @@ constexpr CommandSpec kCommands[] = {
 }  // namespace
 
 std::span<const CommandSpec> command_tables::project() { return kCommands; }
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "services/cloud_settings.h"
 #include "commands/settings/settings_commands.h"
 
+namespace velmora {
+
 OJson settings_test_connection(AppState& app) {
     const Json health = settings::cloud_client(*app.pool).anon("GET", "/healthz");
     const bool ok = health.is_object() && health.value("ok", Json()) == Json(true);
@@ -9,3 +11,5 @@ OJson settings_test_connection(AppState& app) {
 }
 
 OJson ai_models(AppState& app) { return settings::cloud_client(*app.pool).authed("GET", "/v1/ai/models"); }
+
+}  // namespace velmora

@@ -3,6 +3,8 @@
 #include "core/json.h"
 #include <string>
 
+namespace velmora {
+
 // The settings page: the stored settings, the service's health and model catalogue, and
 // where the media directory lies.
 OJson settings_get(AppState& app);
@@ -10,3 +12,5 @@ OJson settings_set(AppState& app, const std::string& key, const std::string& val
 OJson settings_test_connection(AppState& app);
 OJson ai_models(AppState& app);
 OJson storage_root(AppState& app);
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+namespace velmora {
+
 namespace {
 // What the page shows, in this order; "video_ref_limit" is written by the page but not shown.
 constexpr std::array<const char*, 6> kShown = {"server_base_url", "resolution",  "concurrency",
@@ -30,3 +32,5 @@ OJson settings_set(AppState& app, const std::string& key, const std::string& val
 }
 
 OJson storage_root(AppState& app) { return app.media_store->root().string(); }
+
+}  // namespace velmora

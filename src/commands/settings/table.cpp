@@ -1,6 +1,8 @@
 #include "commands/command_tables.h"
 #include "commands/settings/settings_commands.h"
 
+namespace velmora {
+
 namespace {
 const CommandSpec kCommands[] = {
     {"settings_get", [](const Call& c) -> OJson { return settings_get(c.app()); }},
@@ -17,3 +19,5 @@ const CommandSpec kCommands[] = {
 }  // namespace
 
 std::span<const CommandSpec> command_tables::settings() { return kCommands; }
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "commands/shared_production/column_patch.h"
 #include <SQLiteCpp/Statement.h>
 
+namespace velmora {
+
 namespace {
 template <class T>
 Json value_or_null(const std::optional<T>& v) {
@@ -42,3 +44,5 @@ Json ColumnPatch::changed() const {
         if (!c.value.is_null()) out[c.name] = c.value;
     return out;
 }
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 #include <vector>
 #include "core/json.h"
 
+namespace velmora {
+
 // The columns an update command may change, each with the value it was sent or none. One
 // statement serves any patch: `col=COALESCE(?,col)` keeps a column whose value is absent
 // (so a column set to a value always, such as updated_at, is simply always changed).
@@ -27,3 +29,5 @@ private:
     };
     std::vector<Column> columns_;
 };
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace velmora {
+
 std::string read_whole_file(const std::filesystem::path& path, uintmax_t limit) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw AppError::io(errno_text("cannot open", path));
@@ -24,3 +26,5 @@ std::string read_whole_file(const std::filesystem::path& path, uintmax_t limit) 
         out.append(buffer, static_cast<size_t>(n));
     }
 }
+
+}  // namespace velmora

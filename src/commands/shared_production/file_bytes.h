@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <limits>
 
+namespace velmora {
+
 // The whole content of a file; "E_IO" with the system's message when it cannot be read,
 // "E_PARAM" when it holds more than `limit` bytes (a file still growing as it is read).
 std::string read_whole_file(const std::filesystem::path& path, uintmax_t limit = std::numeric_limits<uintmax_t>::max());
+
+}  // namespace velmora

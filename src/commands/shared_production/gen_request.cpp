@@ -3,7 +3,7 @@
 #include "queue/task_queue.h"
 #include <SQLiteCpp/Statement.h>
 
-namespace gen_request {
+namespace velmora::gen_request {
 
 std::string insert_queued(SQLite::Database& db, const char* kind, const char* target_type, const std::string& target_id,
                           const TaskRequest& request) {
@@ -27,4 +27,4 @@ std::string insert_queued(SQLite::Database& db, const char* kind, const char* ta
 void hand_to_queue(TaskQueue* queue, const std::string& task_id) {
     if (queue) queue->spawn(task_id);
 }
-}  // namespace gen_request
+}  // namespace velmora::gen_request

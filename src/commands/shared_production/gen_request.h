@@ -3,6 +3,8 @@
 #include <SQLiteCpp/Database.h>
 #include <string>
 
+namespace velmora {
+
 class TaskQueue;
 
 namespace gen_request {
@@ -15,3 +17,5 @@ std::string insert_queued(SQLite::Database& db, const char* kind, const char* ta
 // "queued" and the next start picks it up.
 void hand_to_queue(TaskQueue* queue, const std::string& task_id);
 }  // namespace gen_request
+
+}  // namespace velmora

@@ -5,7 +5,7 @@
 #include <string>
 
 // Binds an optional value: the value, or SQL NULL when it is absent.
-namespace sql {
+namespace velmora::sql {
 inline void bind_opt(SQLite::Statement& st, int index, const std::optional<std::string>& v) {
     if (v) st.bind(index, *v);
     else st.bind(index);
@@ -18,4 +18,4 @@ inline void bind_opt(SQLite::Statement& st, int index, const std::optional<doubl
     if (v) st.bind(index, *v);
     else st.bind(index);
 }
-}  // namespace sql
+}  // namespace velmora::sql

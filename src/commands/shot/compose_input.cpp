@@ -4,6 +4,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <limits>
 
+namespace velmora {
+
 namespace {
 std::optional<uint64_t> parse_unsigned(std::string_view digits) {
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
@@ -68,3 +70,5 @@ ComposeSource build_compose_input(SQLite::Database& db, const Shot& shot) {
     return out;
 }
 }  // namespace shot
+
+}  // namespace velmora

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace shot {
+namespace velmora::shot {
 // What the composer needs of a shot, with the ids of its project and episode and the
 // project's aspect ratio.
 struct ComposeSource {
@@ -18,4 +18,4 @@ struct ComposeSource {
 uint64_t ref_limit_setting(db::Pool& pool);
 // Reads the shot's project style and its picks at their pinned versions, in pick order.
 ComposeSource build_compose_input(SQLite::Database& db, const Shot& shot);
-}  // namespace shot
+}  // namespace velmora::shot

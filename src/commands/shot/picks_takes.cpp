@@ -6,6 +6,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+namespace velmora {
+
 OJson shot_set_assets(AppState& app, const std::string& shot_id, const std::vector<ShotAssetPick>& picks) {
     auto conn = app.pool->acquire();
     {
@@ -59,3 +61,5 @@ OJson take_select(AppState& app, const std::string& shot_id, const std::optional
     if (st.exec() == 0) throw AppError::not_found("take");
     return nullptr;
 }
+
+}  // namespace velmora

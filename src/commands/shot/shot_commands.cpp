@@ -7,6 +7,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+namespace velmora {
+
 OJson shot_create(AppState& app, const std::string& episode_id, std::optional<int64_t> scene_no) {
     const std::string id = db::new_id();
     ShotDTO view;
@@ -76,3 +78,5 @@ OJson shot_delete(AppState& app, const std::string& id) {
     telemetry::changed(*app.pool, "shot", "delete", id, telemetry::Change().deleting());
     return nullptr;
 }
+
+}  // namespace velmora

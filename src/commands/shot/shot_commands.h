@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 class TaskQueue;
 
 OJson shot_create(AppState& app, const std::string& episode_id, std::optional<int64_t> scene_no);
@@ -23,3 +25,5 @@ OJson shot_compose_prompt(AppState& app, const std::string& shot_id);
 OJson shot_generate(AppState& app, TaskQueue* queue, const std::string& shot_id,
                     const std::optional<std::string>& override_prompt,
                     const std::optional<std::string>& first_frame_data);
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "commands/shot/shot_inputs.h"
 #include "core/args.h"
 
+namespace velmora {
+
 namespace {
 using args::Field;
 constexpr args::FieldSpec kShotUpdate[] = {{"scene_no", Field::OptI64},
@@ -21,3 +23,5 @@ ShotAssetPick ShotAssetPick::read_json(const Json& v) {
     const auto f = args::read_struct(v, "struct ShotAssetPick", kShotAssetPick);
     return {f.get<std::string>("asset_id"), f.opt<std::string>("variant_key")};
 }
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace velmora {
+
 // The patch of shot_update: absent or null members keep their columns.
 struct ShotUpdate {
     std::optional<int64_t> scene_no, duration_s;
@@ -17,3 +19,5 @@ struct ShotAssetPick {
     std::optional<std::string> variant_key;
     static ShotAssetPick read_json(const Json& v);
 };
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 #include "core/text.h"
 #include "services/cloud_settings.h"
 
+namespace velmora {
+
 namespace {
 struct Composed {
     Shot shot;
@@ -60,3 +62,5 @@ OJson shot_generate(AppState& app, TaskQueue* queue, const std::string& shot_id,
     gen_request::hand_to_queue(queue, task_id);
     return task_id;
 }
+
+}  // namespace velmora

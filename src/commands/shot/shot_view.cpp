@@ -3,6 +3,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <unordered_map>
 
+namespace velmora {
+
 namespace {
 // The completing reads cover either one shot or a whole episode; both select the same
 // rows in the same order, so a shot's view never depends on how it was asked for.
@@ -119,3 +121,5 @@ JsonText episode_shot_views_json(SQLite::Database& db, const std::string& episod
     return {std::move(o).take()};
 }
 }  // namespace shot
+
+}  // namespace velmora

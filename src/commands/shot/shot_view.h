@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // The view in which every shot leaves the system: the shot's own members, then its picked
 // assets, its number of takes and the status of its newest generation task.
 struct ShotDTO {
@@ -28,3 +30,5 @@ ShotDTO shot_dto_by_id(db::Pool& pool, const std::string& id);
 // Every shot of an episode in order-key order as a JSON array, read with a fixed number of queries.
 JsonText episode_shot_views_json(SQLite::Database& db, const std::string& episode_id);
 }  // namespace shot
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "commands/command_tables.h"
 #include "commands/shot/shot_commands.h"
 
+namespace velmora {
+
 namespace {
 constexpr CommandSpec kCommands[] = {
     {"take_select",
@@ -58,3 +60,5 @@ constexpr CommandSpec kCommands[] = {
 }  // namespace
 
 std::span<const CommandSpec> command_tables::shot() { return kCommands; }
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 #include "db/row.h"
 #include <SQLiteCpp/Statement.h>
 
+namespace velmora {
+
 namespace {
 std::string text_member(const Json& item, const char* key) {
     auto it = item.find(key);
@@ -75,3 +77,5 @@ OJson styles_list(AppState& app) {
     auto conn = app.pool->acquire();
     return style::local_styles(*conn);
 }
+
+}  // namespace velmora

@@ -3,6 +3,8 @@
 #include "core/json.h"
 #include <SQLiteCpp/Database.h>
 
+namespace velmora {
+
 namespace style {
 // The local copy of the style catalogue, in catalogue order (then by name).
 OJson local_styles(SQLite::Database& db);
@@ -10,3 +12,5 @@ OJson local_styles(SQLite::Database& db);
 
 OJson styles_sync(AppState& app);
 OJson styles_list(AppState& app);
+
+}  // namespace velmora

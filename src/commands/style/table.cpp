@@ -1,6 +1,8 @@
 #include "commands/command_tables.h"
 #include "commands/style/style_commands.h"
 
+namespace velmora {
+
 namespace {
 constexpr CommandSpec kCommands[] = {
     {"styles_sync", [](const Call& c) -> OJson { return styles_sync(c.app()); }},
@@ -9,3 +11,5 @@ constexpr CommandSpec kCommands[] = {
 }  // namespace
 
 std::span<const CommandSpec> command_tables::style() { return kCommands; }
+
+}  // namespace velmora

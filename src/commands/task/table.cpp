@@ -1,6 +1,8 @@
 #include "commands/command_tables.h"
 #include "commands/task/task_commands.h"
 
+namespace velmora {
+
 namespace {
 const CommandSpec kCommands[] = {
     {"task_stats", [](const Call& c) { return task_stats(c.app()); }},
@@ -25,3 +27,5 @@ const CommandSpec kCommands[] = {
 }  // namespace
 
 std::span<const CommandSpec> command_tables::task() { return kCommands; }
+
+}  // namespace velmora

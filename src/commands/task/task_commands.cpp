@@ -4,6 +4,8 @@
 #include "queue/task_status.h"
 #include <SQLiteCpp/Statement.h>
 
+namespace velmora {
+
 namespace {
 int64_t scalar(db::Pool& pool, const char* sql, std::optional<int64_t> param = std::nullopt) {
     auto conn = pool.acquire();
@@ -90,3 +92,5 @@ OJson task_retry(AppState& app, TaskQueue& queue, const std::string& id) {
         return OJson();
     });
 }
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "cloud/base64.h"
 #include "commands/voice/voice.h"
 
+namespace velmora {
+
 OJson voice_tts(AppState& app, const std::string& project_id, const std::string& text, const std::string& voice_type,
                 std::optional<double> speed_ratio, const std::optional<std::string>& emotion) {
     const std::string subdir = project_id + "/voices";
@@ -22,3 +24,5 @@ OJson voice_tts(AppState& app, const std::string& project_id, const std::string&
     result["path"] = stored.path;
     return result;
 }
+
+}  // namespace velmora

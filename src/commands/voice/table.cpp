@@ -1,6 +1,8 @@
 #include "commands/command_tables.h"
 #include "commands/voice/voice.h"
 
+namespace velmora {
+
 namespace {
 const CommandSpec kCommands[] = {
     {"voice_list", [](const Call& c) -> OJson { return voice_list(c.app()); }},
@@ -28,3 +30,5 @@ const CommandSpec kCommands[] = {
 }  // namespace
 
 std::span<const CommandSpec> command_tables::voice() { return kCommands; }
+
+}  // namespace velmora

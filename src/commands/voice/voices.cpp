@@ -3,6 +3,8 @@
 #include <filesystem>
 #include "core/path_guard.h"
 
+namespace velmora {
+
 namespace {
 // The sample's format as the service is told it: its extension in lower case, "wav" without one.
 std::string audio_format(const std::filesystem::path& file) {
@@ -25,3 +27,5 @@ OJson voice_clone(AppState& app, const std::string& name, const std::string& fil
         cloud::Body::with_file_base64(Json{{"audio_format", audio_format(file)}, {"name", name}}, "audio_base64", file);
     return voice::client(app).authed("POST", "/v1/ai/voice/clone", body);
 }
+
+}  // namespace velmora

@@ -13,6 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace velmora {
+
 namespace {
 bool display_named() {
     const char* x11 = std::getenv("DISPLAY");
@@ -83,3 +85,5 @@ int run(int, char** argv, StartSession start) {
     return 1;
 }
 }  // namespace desktop
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "shell/desktop/event_bridge.h"
 #include "shell/desktop/ui_thread.h"
 
+namespace velmora {
+
 namespace {
 std::string script_for(const std::string& name, const Json& payload) {
     // ASCII-only JSON: a valid script whatever the payload's text holds.
@@ -39,3 +41,5 @@ EventBridge::~EventBridge() {
     std::lock_guard guard(pending_->lock);
     pending_->alive = false;
 }
+
+}  // namespace velmora

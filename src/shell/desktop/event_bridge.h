@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+namespace velmora {
+
 // Delivers native events to the page: emitted on any thread, they are queued in order and
 // handed to `window.__VELMORA_EVENT__(name, payload)` on the GTK thread.
 class EventBridge {
@@ -26,3 +28,5 @@ private:
     };
     std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
 };
+
+}  // namespace velmora

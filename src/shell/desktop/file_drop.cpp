@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-namespace file_drop {
+namespace velmora::file_drop {
 namespace {
 // WebKit asks for the dragged data while the pointer moves and drops with what it has, so the
 // paths are kept per drag and sent when the drop happens (or when data arrives after it).
@@ -60,4 +60,4 @@ void watch(WebKitWebView* view, const AppHandle* handle) {
     g_object_weak_ref(
         G_OBJECT(view), [](gpointer d, GObject*) { delete static_cast<Drag*>(d); }, drag);
 }
-}  // namespace file_drop
+}  // namespace velmora::file_drop

@@ -4,7 +4,7 @@
 
 // Files dropped on the web view reach the page as the event "file_drop" {"paths":[...]}, while
 // the page still sees its own drag events (enter, over, leave, drop).
-namespace file_drop {
+namespace velmora::file_drop {
 // `handle` must outlive the view.
 void watch(WebKitWebView* view, const AppHandle* handle);
-}  // namespace file_drop
+}  // namespace velmora::file_drop

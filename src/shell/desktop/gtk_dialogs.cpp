@@ -5,6 +5,8 @@
 #include <future>
 #include <memory>
 
+namespace velmora {
+
 namespace {
 using facilities::FileFilter;
 
@@ -127,3 +129,5 @@ std::optional<std::string> GtkDialogs::save(const facilities::SaveDialog& d) {
 void GtkDialogs::message(const facilities::MessageDialog& d) { run_message(parent_, d, false); }
 
 bool GtkDialogs::ask(const facilities::MessageDialog& d) { return run_message(parent_, d, true); }
+
+}  // namespace velmora

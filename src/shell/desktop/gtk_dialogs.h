@@ -2,6 +2,8 @@
 #include "shell/facilities/platform.h"
 #include <gtk/gtk.h>
 
+namespace velmora {
+
 // The native dialogs: GtkFileChooserNative for files (the desktop portal where there is one)
 // and GtkMessageDialog for messages. Called from worker threads; the dialogs themselves live
 // on the GTK thread, modal to `parent` when there is one.
@@ -16,3 +18,5 @@ public:
 private:
     GtkWindow* parent_;
 };
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include "shell/facilities/navigation.h"
 #include <algorithm>
 
+namespace velmora {
+
 namespace {
 #ifdef VELMORA_DEV_BUILD
 constexpr bool kDevelopment = true;
@@ -119,3 +121,5 @@ void MainWindow::restart() {
         gtk_main_quit();
     });
 }
+
+}  // namespace velmora

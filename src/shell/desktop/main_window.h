@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // The one window "main": the web view fills it, under the page's own title bar, with the
 // close, minimise and maximise buttons over its top-left corner. Lives on the GTK thread.
 class MainWindow : public facilities::Window {
@@ -54,3 +56,5 @@ private:
     } last_press_;  // the press a drag of the window starts from
     bool restart_requested_ = false;
 };
+
+}  // namespace velmora

@@ -12,6 +12,8 @@
 #include <gio/gio.h>
 #include <thread>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -111,3 +113,5 @@ void MediaProxy::attach(WebKitWebsiteDataManager* manager, WebKitWebView* view,
         view, "authenticate", G_CALLBACK(answer_proxy), credentials,
         [](gpointer d, GClosure*) { delete static_cast<std::pair<std::string, int>*>(d); }, GConnectFlags(0));
 }
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+namespace velmora {
+
 // The "http://asset.localhost/<percent-encoded absolute path>" form of the local-file asset
 // protocol. WebKitGTK hands <video> and <audio> sources only to http(s), file, data and blob
 // loaders, never to a custom scheme, so stored media plays through this form: the web view's
@@ -26,3 +28,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "shell/desktop/range_stream.h"
 #include <algorithm>
 
+namespace velmora {
+
 namespace {
 struct RangeStream {
     GInputStream parent;
@@ -47,3 +49,5 @@ GInputStream* range_stream_new(GInputStream* base, uint64_t length) {
     self->remaining = length;
     return G_INPUT_STREAM(self);
 }
+
+}  // namespace velmora

@@ -2,7 +2,7 @@
 #include "shell/facilities/reply.h"
 #include <optional>
 
-namespace scheme_response {
+namespace velmora::scheme_response {
 
 void finish(WebKitURISchemeRequest* request, int status, const std::string& content_type, const Headers& headers,
             GInputStream* body, gint64 length) {
@@ -35,4 +35,4 @@ std::optional<std::string> header(WebKitURISchemeRequest* request, const char* n
     if (!value) return std::nullopt;
     return std::string(value);
 }
-}  // namespace scheme_response
+}  // namespace velmora::scheme_response

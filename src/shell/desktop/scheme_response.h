@@ -6,7 +6,7 @@
 #include <vector>
 
 // Finishing a scheme request with a status, headers and a body.
-namespace scheme_response {
+namespace velmora::scheme_response {
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 // Takes ownership of `body`.
@@ -17,4 +17,4 @@ void finish_text(WebKitURISchemeRequest* request, int status, const std::string&
 
 // A request header, when present.
 std::optional<std::string> header(WebKitURISchemeRequest* request, const char* name);
-}  // namespace scheme_response
+}  // namespace velmora::scheme_response

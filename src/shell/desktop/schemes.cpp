@@ -13,6 +13,8 @@
 #include "shell/facilities/reply.h"
 #include <algorithm>
 
+namespace velmora {
+
 using scheme_response::finish;
 using scheme_response::finish_text;
 using scheme_response::Headers;
@@ -189,3 +191,5 @@ void Schemes::serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     g_object_unref(in);
     finish(request, status, media_type_of(*file), headers, body, static_cast<gint64>(length));
 }
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // The web view's three URI schemes:
 //   velmora://localhost/...  the embedded front end, under the content security policy;
 //   ipc://localhost/<name>   the command channel (POST of the JSON arguments), answered like
@@ -38,3 +40,5 @@ private:
     facilities::Shell& shell_;
     Config config_;
 };
+
+}  // namespace velmora

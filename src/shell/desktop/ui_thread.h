@@ -3,7 +3,7 @@
 #include <future>
 
 // GTK and WebKit are used from one thread: the one iterating the default main context.
-namespace ui_thread {
+namespace velmora::ui_thread {
 
 // Queues `job` on that thread. It never runs on the caller's thread, even before the loop
 // starts, so worker threads and early start-up may call it alike.
@@ -20,4 +20,4 @@ T call(std::function<T()> job) {
     });
     return done.get_future().get();
 }
-}  // namespace ui_thread
+}  // namespace velmora::ui_thread

@@ -3,7 +3,7 @@
 #include "shell/facilities/opener.h"
 #include <iostream>
 
-namespace web_view_policy {
+namespace velmora::web_view_policy {
 namespace {
 gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
     const auto* origins = static_cast<const std::vector<std::string>*>(data);
@@ -46,4 +46,4 @@ void apply(WebKitWebView* view, const std::vector<std::string>* origins) {
     g_signal_connect(view, "permission-request", G_CALLBACK(deny), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(no_new_view), nullptr);
 }
-}  // namespace web_view_policy
+}  // namespace velmora::web_view_policy

@@ -6,7 +6,7 @@
 // What the web view may do beyond showing the application: navigation stays in the
 // application's own origins (links the user follows to http(s), mailto and tel open in the
 // system's handler), no new windows, every permission request denied, no downloads.
-namespace web_view_policy {
+namespace velmora::web_view_policy {
 // `origins` must outlive the view.
 void apply(WebKitWebView* view, const std::vector<std::string>* origins);
-}  // namespace web_view_policy
+}  // namespace velmora::web_view_policy

@@ -1,7 +1,7 @@
 #include "shell/desktop/window_chrome.h"
 #include "shell/facilities/app_context.h"
 
-namespace window_chrome {
+namespace velmora::window_chrome {
 namespace {
 constexpr int kWidth = 1280, kHeight = 820, kMinWidth = 980, kMinHeight = 640;
 
@@ -79,4 +79,4 @@ void toggle_maximized(GtkWindow* window) {
     if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
     else gtk_window_maximize(window);
 }
-}  // namespace window_chrome
+}  // namespace velmora::window_chrome

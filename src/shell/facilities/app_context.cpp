@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <regex>
 
+namespace velmora {
+
 // Deployment values, set by the build options of src/shell/desktop/CMakeLists.txt.
 #if !defined(VELMORA_MEDIA_ORIGIN) || !defined(VELMORA_CUTOUT_CDN) || !defined(VELMORA_CUTOUT_DOMAIN) || \
     !defined(VELMORA_UPDATE_ENDPOINT) || !defined(VELMORA_UPDATE_PUBKEY)
@@ -65,3 +67,5 @@ updater::Config updater_config(const std::filesystem::path& app_dir) {
     return config;
 }
 }  // namespace app_context
+
+}  // namespace velmora

@@ -4,7 +4,7 @@
 
 // The built-in configuration the desktop shell starts from: identity, origin, content
 // security policy and self-update settings. Fixed at build time.
-namespace app_context {
+namespace velmora::app_context {
 inline constexpr const char* kIdentifier = "ai.velmora.desktop";
 inline constexpr const char* kProductName = "Velmora";
 inline constexpr const char* kWindowTitle = "Velmora · 星澜影坊";
@@ -33,4 +33,4 @@ const PolicyHosts& built_in_hosts();
 PolicyHosts hosts_for_service(std::string_view service_url);
 // Throws std::runtime_error when the configured update key cannot be read.
 updater::Config updater_config(const std::filesystem::path& app_dir);
-}  // namespace app_context
+}  // namespace velmora::app_context

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <charconv>
 
-namespace byte_range {
+namespace velmora::byte_range {
 namespace {
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -46,4 +46,4 @@ Request parse(std::optional<std::string_view> header, uint64_t size) {
     if (*first >= size) return {Kind::Unsatisfiable};
     return {Kind::Partial, {*first, std::min(*last, size - 1)}};
 }
-}  // namespace byte_range
+}  // namespace velmora::byte_range

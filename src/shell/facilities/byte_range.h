@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-namespace byte_range {
+namespace velmora::byte_range {
 
 // One inclusive range of bytes of a file.
 struct Range {
@@ -27,4 +27,4 @@ struct Request {
 // bytes. Headers this shell does not serve (other units, several ranges, bad syntax) ask
 // for the whole file, as HTTP lets a server ignore them.
 Request parse(std::optional<std::string_view> header, uint64_t size);
-}  // namespace byte_range
+}  // namespace velmora::byte_range

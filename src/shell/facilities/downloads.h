@@ -1,8 +1,8 @@
 #pragma once
 #include <filesystem>
 
-namespace facilities {
+namespace velmora::facilities {
 // The user's Downloads directory: XDG_DOWNLOAD_DIR of the XDG user directories, else
 // ~/Downloads.
 std::filesystem::path downloads_dir();
-}  // namespace facilities
+}  // namespace velmora::facilities

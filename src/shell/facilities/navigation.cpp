@@ -3,7 +3,7 @@
 #include <glib.h>
 #include <algorithm>
 
-namespace navigation {
+namespace velmora::navigation {
 
 std::string origin_of(std::string_view uri) {
     GUri* parsed = g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr);
@@ -26,4 +26,4 @@ Decision decide(std::string_view uri, bool user_followed_link, std::span<const s
     if (user_followed_link && opener::url_allowed(uri)) return Decision::OpenExternally;
     return Decision::Refuse;
 }
-}  // namespace navigation
+}  // namespace velmora::navigation

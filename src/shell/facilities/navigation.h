@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace navigation {
+namespace velmora::navigation {
 
 enum class Decision {
     Allow,           // stays in the web view: the application's own origin
@@ -18,4 +18,4 @@ Decision decide(std::string_view uri, bool user_followed_link, std::span<const s
 
 // The "scheme://host[:port]" origin of a URI; empty when it has none.
 std::string origin_of(std::string_view uri);
-}  // namespace navigation
+}  // namespace velmora::navigation

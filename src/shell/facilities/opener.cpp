@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace opener {
+namespace velmora::opener {
 namespace {
 struct UriDeleter {
     void operator()(GUri* u) const { g_uri_unref(u); }
@@ -86,4 +86,4 @@ void reveal(const std::filesystem::path& path) {
     if (show_items(uri)) return;
     launch(file_uri(std::filesystem::is_directory(path, ec) ? path : path.parent_path()));
 }
-}  // namespace opener
+}  // namespace velmora::opener

@@ -1,7 +1,7 @@
 #include "shell/facilities/platform.h"
 #include <atomic>
 
-namespace facilities {
+namespace velmora::facilities {
 namespace {
 std::atomic<DialogsProvider> provider{nullptr};
 }
@@ -12,4 +12,4 @@ std::shared_ptr<Dialogs> serve_dialogs() {
     const DialogsProvider p = provider.load();
     return p ? p() : nullptr;
 }
-}  // namespace facilities
+}  // namespace velmora::facilities

@@ -7,7 +7,7 @@
 
 // What only a windowing system can do for the shell facilities. The desktop window offers
 // all of it; `velmora serve` offers the dialogs where a display exists and nothing else.
-namespace facilities {
+namespace velmora::facilities {
 
 // A facility call the shell will not or cannot carry out; its text goes to the page as the
 // call's plain-text rejection.
@@ -68,4 +68,4 @@ public:
 using DialogsProvider = std::shared_ptr<Dialogs> (*)();
 void register_serve_dialogs(DialogsProvider provider);
 std::shared_ptr<Dialogs> serve_dialogs();
-}  // namespace facilities
+}  // namespace velmora::facilities

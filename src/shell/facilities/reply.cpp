@@ -1,6 +1,6 @@
 #include "shell/facilities/reply.h"
 
-namespace channel {
+namespace velmora::channel {
 
 Reply reply_for(const Outcome& outcome) {
     switch (outcome.kind) {
@@ -36,4 +36,4 @@ const char* reason_phrase(int status) {
         return "";
     }
 }
-}  // namespace channel
+}  // namespace velmora::channel

@@ -2,7 +2,7 @@
 #include "app/dispatcher.h"
 #include <string>
 
-namespace channel {
+namespace velmora::channel {
 
 // How the command channel answers a call, the same over the desktop's "ipc" scheme and over
 // `velmora serve`: 200 with the JSON result, 422 with the {"code","detail"} failure, 400 with
@@ -15,4 +15,4 @@ struct Reply {
 
 Reply reply_for(const Outcome& outcome);
 const char* reason_phrase(int status);
-}  // namespace channel
+}  // namespace velmora::channel

@@ -5,7 +5,7 @@
 #include "shell/facilities/opener.h"
 #include <utility>
 
-namespace facilities {
+namespace velmora::facilities {
 namespace {
 // A filter list as the page sends it: [{name, extensions:[...]}].
 struct Filters {
@@ -191,4 +191,4 @@ OJson Shell::update_install(const Call&) {
     updater_.install(std::ref(progress));
     return nullptr;
 }
-}  // namespace facilities
+}  // namespace velmora::facilities

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace facilities {
+namespace velmora::facilities {
 
 // The shell's facilities the page calls beside the commands ("__shell/<name>"): version,
 // Downloads directory, reveal, opener, dialogs, window, restart and self-update. Every
@@ -49,4 +49,4 @@ private:
     DialogsSource dialogs_;
     Window* window_;
 };
-}  // namespace facilities
+}  // namespace velmora::facilities

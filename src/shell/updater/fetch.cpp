@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace updater {
+namespace velmora::updater {
 namespace {
 constexpr const char* kUserAgent = "velmora-updater/" VELMORA_VERSION;
 
@@ -95,4 +95,4 @@ void download_to(const std::string& url, const std::filesystem::path& dest, cons
     if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
         throw UpdateError("cannot write the download to " + dest.string());
 }
-}  // namespace updater
+}  // namespace velmora::updater

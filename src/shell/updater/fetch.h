@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-namespace updater {
+namespace velmora::updater {
 
 struct Answer {
     long status = 0;
@@ -18,4 +18,4 @@ Answer fetch_text(const std::string& url);
 // when the server does not say). A transport failure or a status other than 2xx throws.
 using Progress = std::function<void(uint64_t downloaded, uint64_t total)>;
 void download_to(const std::string& url, const std::filesystem::path& dest, const Progress& progress);
-}  // namespace updater
+}  // namespace velmora::updater

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <unistd.h>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace updater {
@@ -95,3 +97,5 @@ void swap_in(const Staging& staging, const fs::path& app_dir) {
     }
 }
 }  // namespace updater
+
+}  // namespace velmora

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <string>
 
-namespace updater {
+namespace velmora::updater {
 
 // The file that marks a directory as an installed application (written by scripts/make-release):
 // {"name":"velmora","version":...,"target":...,"arch":...}. A build tree has none, so it is
@@ -35,4 +35,4 @@ void unpack(const Staging& staging, const std::string& version);
 // Puts the unpacked application in place of `app_dir` in one atomic exchange; the old one
 // ends in the staging directory and goes with it.
 void swap_in(const Staging& staging, const std::filesystem::path& app_dir);
-}  // namespace updater
+}  // namespace velmora::updater

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace minisign {
+namespace velmora::minisign {
 namespace {
 constexpr std::string_view kUntrusted = "untrusted comment:";
 constexpr std::string_view kTrusted = "trusted comment: ";
@@ -140,4 +140,4 @@ void verify_file(const PublicKey& key, const Signature& signature, const std::fi
     if (!ed25519_verify(key, signature.signature.data(), digest.data(), digest.size()))
         throw Error("signature error: the downloaded update does not match its signature");
 }
-}  // namespace minisign
+}  // namespace velmora::minisign

@@ -7,7 +7,7 @@
 #include <string_view>
 
 // Minisign signatures, checked with Ed25519 before an update is unpacked.
-namespace minisign {
+namespace velmora::minisign {
 
 // Any reason a key or signature is refused; the text says which.
 struct Error : std::runtime_error {
@@ -43,4 +43,4 @@ std::string key_id_text(const KeyId& id);
 // Checks, in order, the key id, the global signature over the trusted comment and the
 // signature over the file's contents; throws Error naming the first that fails.
 void verify_file(const PublicKey& key, const Signature& signature, const std::filesystem::path& file);
-}  // namespace minisign
+}  // namespace velmora::minisign

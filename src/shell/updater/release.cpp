@@ -5,7 +5,7 @@
 #include <glib.h>
 #include <sys/utsname.h>
 
-namespace updater {
+namespace velmora::updater {
 namespace {
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -87,4 +87,4 @@ bool transport_allowed(std::string_view url) {
     if (scheme == "https") return true;
     return scheme == "http" && (h == "127.0.0.1" || h == "localhost" || h == "::1" || h == "[::1]");
 }
-}  // namespace updater
+}  // namespace velmora::updater

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace updater {
+namespace velmora::updater {
 
 // Any failure of a check, download or installation; the text is shown to the user.
 struct UpdateError : std::runtime_error {
@@ -35,4 +35,4 @@ std::optional<Release> read_release(long status, std::string_view body, std::str
 
 // Updates travel over HTTPS; plain HTTP only to this machine's own loopback address.
 bool transport_allowed(std::string_view url);
-}  // namespace updater
+}  // namespace velmora::updater

@@ -2,7 +2,7 @@
 #include "shell/updater/install.h"
 #include "shell/updater/minisign.h"
 
-namespace updater {
+namespace velmora::updater {
 
 Updater::Updater(Config config) : config_(std::move(config)) {}
 
@@ -38,4 +38,4 @@ void Updater::install(const Progress& progress) {
         swap_in(staging, config_.app_dir);
     } catch (const minisign::Error& e) { throw UpdateError(e.what()); }
 }
-}  // namespace updater
+}  // namespace velmora::updater

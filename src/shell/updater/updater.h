@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace updater {
+namespace velmora::updater {
 
 struct Config {
     std::string endpoint;    // with the {{target}}, {{arch}}, {{current_version}} placeholders
@@ -37,4 +37,4 @@ private:
     std::mutex install_lock_;  // one installation at a time
     std::optional<Release> offered_;
 };
-}  // namespace updater
+}  // namespace velmora::updater

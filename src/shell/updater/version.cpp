@@ -2,7 +2,7 @@
 #include <cctype>
 #include <charconv>
 
-namespace updater {
+namespace velmora::updater {
 namespace {
 bool all_digits(std::string_view s) {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
@@ -95,4 +95,4 @@ int compare(const Version& a, const Version& b) {
     }
     return three_way(a.pre.size(), b.pre.size());
 }
-}  // namespace updater
+}  // namespace velmora::updater

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace updater {
+namespace velmora::updater {
 // A semantic version: MAJOR.MINOR.PATCH with optional pre-release identifiers; build
 // metadata is accepted and ignored, as precedence ignores it.
 struct Version {
@@ -17,4 +17,4 @@ std::optional<Version> parse_version(std::string_view text);
 
 // Semantic-version precedence: negative, zero or positive as a is lower, equal or higher.
 int compare(const Version& a, const Version& b);
-}  // namespace updater
+}  // namespace velmora::updater

@@ -1,5 +1,7 @@
 #include "writing_fixture.h"
 
+namespace velmora {
+
 namespace {
 const std::string kRules =
     "规则: duration_s 整数 5-15 秒(按对白长度估算, 中文约每秒 3.5 字); action 是具体画面与运镜描述(不含对白); "
@@ -125,3 +127,5 @@ TEST_F(Continuing, UnreadableRepliesStoreNothing) {
               (Json{{"code", "E_NOT_FOUND"}, {"detail", "episode"}}));
 }
 }  // namespace
+
+}  // namespace velmora

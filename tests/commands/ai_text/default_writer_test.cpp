@@ -1,6 +1,8 @@
 #include "writing_fixture.h"
 #include <set>
 
+namespace velmora {
+
 namespace {
 // A new user's way through the writing assistant, answered by the stand-in's own writer.
 using DefaultWriter = WritingFixture;
@@ -58,3 +60,5 @@ TEST_F(DefaultWriter, FromProjectIdeaToReviewedShots) {
     EXPECT_FALSE(ok("episode_ai_write_script", {{"episodeId", second}}).get<std::string>().empty());
 }
 }  // namespace
+
+}  // namespace velmora

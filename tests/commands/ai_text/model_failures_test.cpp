@@ -1,6 +1,8 @@
 #include "writing_fixture.h"
 #include "secure/tokens.h"
 
+namespace velmora {
+
 namespace {
 // Every writing command hands the model's failures to the user unchanged and stores nothing.
 class ModelFailures : public WritingFixture {
@@ -84,3 +86,5 @@ TEST_F(ModelFailures, SignedOutUsersAreToldSo) {
     EXPECT_TRUE(llm_requests().empty());
 }
 }  // namespace
+
+}  // namespace velmora

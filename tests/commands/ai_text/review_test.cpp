@@ -1,5 +1,7 @@
 #include "writing_fixture.h"
 
+namespace velmora {
+
 namespace {
 const std::string kShotAsk =
     "请检查该分镜与角色性格、人物关系、剧情语境是否一致, 动作/对白是否清晰可拍、有无违和或漏洞、内容是否合规。只输出 "
@@ -109,3 +111,5 @@ TEST_F(Reviews, MissingTargetsAndEmptyScripts) {
         << "the shots of an episode without a script can still be reviewed";
 }
 }  // namespace
+
+}  // namespace velmora

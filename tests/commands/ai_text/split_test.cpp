@@ -1,6 +1,8 @@
 #include "writing_fixture.h"
 #include <cstdio>
 
+namespace velmora {
+
 namespace {
 const std::string kSplitRules =
     "每镜 duration_s 为时长(整数 5-15 秒), 必须按本镜对白长度估算——中文约每秒 3.5 字, "
@@ -211,3 +213,5 @@ TEST_F(Splitting, NeedsAnEpisodeWithAScript) {
     EXPECT_TRUE(llm_requests().empty());
 }
 }  // namespace
+
+}  // namespace velmora

@@ -1,5 +1,7 @@
 #include "writing_fixture.h"
 
+namespace velmora {
+
 namespace {
 const std::string kScriptFormat =
     "格式: 每场以「场N 内景/外景·场景名·时间」开头, 动作行直接描写, 对白行「角色名: 台词」。适合竖屏短剧节奏, 单集 "
@@ -186,3 +188,5 @@ TEST_F(BareStory, RecapNeedsAScript) {
     EXPECT_TRUE(rows("SELECT recap FROM episode WHERE id=?", episode)[0]["recap"].is_null());
 }
 }  // namespace
+
+}  // namespace velmora

@@ -1,5 +1,7 @@
 #include "writing_fixture.h"
 
+namespace velmora {
+
 namespace {
 const std::string kAskNames =
     "输出 JSON: {\"candidates\":[{\"title\":\"片名(2-8字)\",\"logline\":\"一句话梗概(30字内)\"}]}, 共 5 个候选。";
@@ -131,3 +133,5 @@ TEST_F(Suggestions, AssetKindAndProjectAreCheckedBeforeAsking) {
     EXPECT_TRUE(llm_requests().empty());
 }
 }  // namespace
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <cstdlib>
 
+namespace velmora {
+
 namespace {
 // Each test process keeps its tokens in its own data directory: the cases of this suite run
 // in parallel, and a Secret Service on the session bus would be one item shared by them all.
@@ -113,3 +115,5 @@ Json WritingFixture::rows(const std::string& sql, const std::string& bound) {
     }
     return out;
 }
+
+}  // namespace velmora

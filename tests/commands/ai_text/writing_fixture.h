@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // A signed-in application pointed at a real velmora-devcloud (one per test process, reset
 // before each test), with shortcuts for building a story through the production commands and
 // for scripting and inspecting the language model's side.
@@ -43,3 +45,5 @@ inline const std::string kReviewerSystem =
     "你是资深影视制片监理与剧本医生。你审核短剧内容的全片上下文一致性、主角性格一致性、主要人物关系一致性、剧情逻辑与漏"
     "洞、"
     "以及内容合规(暴力/色情/敏感等)。只指出真实存在的问题, 不无中生有; 建议具体可执行。";
+
+}  // namespace velmora

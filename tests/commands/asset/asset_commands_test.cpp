@@ -1,6 +1,8 @@
 #include "support/production_fixture.h"
 #include <future>
 
+namespace velmora {
+
 namespace {
 class Assets : public ProductionFixture {
 protected:
@@ -170,3 +172,5 @@ TEST_F(Assets, PickedAssetsCannotBeDeleted) {
     EXPECT_EQ(ok("asset_delete", {{"id", "unknown"}}), nullptr);
 }
 }  // namespace
+
+}  // namespace velmora

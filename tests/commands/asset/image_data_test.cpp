@@ -3,6 +3,8 @@
 #include "support/temp_dir.h"
 #include <fstream>
 
+namespace velmora {
+
 namespace {
 class ImageData : public ProductionFixture {
 protected:
@@ -40,3 +42,5 @@ TEST_F(ImageData, UploadWithoutSignInFails) {
               (Json{{"code", "E_NOT_LOGGED_IN"}, {"detail", "login required"}}));
 }
 }  // namespace
+
+}  // namespace velmora

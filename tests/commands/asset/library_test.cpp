@@ -1,5 +1,7 @@
 #include "support/production_fixture.h"
 
+namespace velmora {
+
 namespace {
 class Library : public ProductionFixture {
 protected:
@@ -80,3 +82,5 @@ TEST_F(Library, LibraryStopsAt300) {
     EXPECT_EQ(list.back()["created_at"], 1);
 }
 }  // namespace
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "support/production_fixture.h"
 #include <future>
 
+namespace velmora {
+
 namespace {
 class RefImages : public ProductionFixture {
 protected:
@@ -137,3 +139,5 @@ TEST_F(RefImages, OverlappingAddsLoseNothing) {
     EXPECT_EQ(ok("asset_get", {{"id", asset}})["head_version"], 9);
 }
 }  // namespace
+
+}  // namespace velmora

@@ -3,6 +3,8 @@
 #include "services/settings.h"
 #include <cstdlib>
 
+namespace velmora {
+
 namespace {
 const Json kSignedOut = {
     {"logged_in", false}, {"email", nullptr}, {"nickname", nullptr}, {"plan", nullptr}, {"credits", 0}};
@@ -238,3 +240,5 @@ TEST_F(AuthTest, ArgumentsAreChecked) {
         "invalid args `newPassword` for command `auth_reset`: command auth_reset missing required key newPassword");
     EXPECT_TRUE(cloud().journal().empty());
 }
+
+}  // namespace velmora

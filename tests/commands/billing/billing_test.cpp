@@ -1,5 +1,7 @@
 #include "support/cloud_fixture.h"
 
+namespace velmora {
+
 class BillingTest : public CloudFixture {};
 
 TEST_F(BillingTest, OrderPaidThroughTheSimulatedPaymentRaisesTheBalance) {
@@ -106,3 +108,5 @@ TEST_F(BillingTest, OrderIdsThatNameAnotherPathSendNothing) {
     }
     EXPECT_TRUE(entries().empty());
 }
+
+}  // namespace velmora

@@ -3,6 +3,8 @@
 #include "secure/tokens.h"
 #include "services/settings.h"
 
+namespace velmora {
+
 namespace {
 using Pieces = std::vector<std::string>;
 
@@ -150,3 +152,5 @@ TEST_F(AsrTest, AnUnreadableClipFailsTheMixDownWithFfmpegsWords) {
     EXPECT_TRUE(routes().empty());
 }
 }  // namespace
+
+}  // namespace velmora

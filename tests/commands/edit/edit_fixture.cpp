@@ -9,6 +9,8 @@
 #include "secure/tokens.h"
 #include "services/settings.h"
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -255,3 +257,5 @@ double loudness(const fs::path& file, double from, double to, std::optional<int>
     if (!std::regex_search(r.output, m, mean)) return -200;
     return m[1] == "-inf" ? -200 : std::stod(m[1]);
 }
+
+}  // namespace velmora

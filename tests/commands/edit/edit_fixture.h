@@ -8,6 +8,8 @@
 #include "support/app_fixture.h"
 #include "support/devcloud_process.h"
 
+namespace velmora {
+
 // Small media made once per test process with the real ffmpeg.
 namespace media_samples {
 // 2 s of a solid colour (320×180, 30 fps) with a sine tone; `name` is the colour.
@@ -77,3 +79,5 @@ struct Frame {
 Frame frame_at(const std::filesystem::path& file, double seconds);
 // Mean loudness in dB of the sound between two times, after an optional band-pass around hz.
 double loudness(const std::filesystem::path& file, double from, double to, std::optional<int> band_hz = std::nullopt);
+
+}  // namespace velmora

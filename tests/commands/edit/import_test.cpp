@@ -2,6 +2,8 @@
 #include "commands/edit/probe.h"
 #include "edit_fixture.h"
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -76,3 +78,5 @@ TEST_F(ImportTest, RefusesAMissingSourceOrProject) {
     EXPECT_FALSE(fs::exists(states.app->media_store->root() / ".." / ".." / "etc" / "upload"));
 }
 }  // namespace
+
+}  // namespace velmora

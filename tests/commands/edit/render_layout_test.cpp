@@ -12,6 +12,8 @@
 #include "media/ffmpeg.h"
 #include "support/temp_dir.h"
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -246,3 +248,5 @@ TEST(PictureRuns, FramesGoToTheLastVisibleClipOrToBlack) {
     for (const auto& l : lengths) EXPECT_EQ(edit::background_frames(l.duration, 30), l.frames) << l.duration;
 }
 }  // namespace
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 #include "support/devcloud_process.h"
 #include "support/temp_dir.h"
 
+namespace velmora {
+
 namespace {
 using edit::EditClip;
 
@@ -237,3 +239,5 @@ TEST(Overlays, EveryFontKeyFindsAnInstalledFontWithChineseGlyphs) {
     }
 }
 }  // namespace
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include "edit_fixture.h"
 #include "support/child_process.h"
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -386,3 +388,5 @@ TEST_F(SlowRenderTest, AKilledVelmoraTakesItsRenderAlong) {
     EXPECT_EQ(read_file(dest), "earlier");
 }
 }  // namespace
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "commands/edit/cue_text.h"
 #include "edit_fixture.h"
 
+namespace velmora {
+
 namespace {
 using Cues = std::vector<std::string>;
 
@@ -96,3 +98,5 @@ TEST_F(DialogueSubtitlesTest, ARunWithoutDialogueFailsAndKeepsTheOldSubtitles) {
     EXPECT_EQ(subtitles(p), before);
 }
 }  // namespace
+
+}  // namespace velmora

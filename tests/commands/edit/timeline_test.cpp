@@ -1,5 +1,7 @@
 #include "edit_fixture.h"
 
+namespace velmora {
+
 namespace {
 using TimelineTest = EditFixture;
 
@@ -183,3 +185,5 @@ TEST_F(TimelineTest, AutoImportWithoutTakesClearsTheClipsAndMakesTrackZero) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM edit_track WHERE project_id=?", {p}), 1);
 }
 }  // namespace
+
+}  // namespace velmora

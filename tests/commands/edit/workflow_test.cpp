@@ -2,6 +2,8 @@
 #include <thread>
 #include "edit_fixture.h"
 
+namespace velmora {
+
 namespace {
 class WorkflowTest : public EditFixture {
 protected:
@@ -52,3 +54,5 @@ TEST_F(WorkflowTest, GeneratedShotsBecomeASubtitledVideo) {
     }
 }
 }  // namespace
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "support/production_fixture.h"
 #include <future>
 
+namespace velmora {
+
 namespace {
 class Episodes : public ProductionFixture {
 protected:
@@ -127,3 +129,5 @@ TEST_F(Episodes, DeleteRemovesShotsTakesAndPicksOfThatEpisodeOnly) {
     EXPECT_EQ(fails("episode_delete", {{"id", gone}}), (Json{{"code", "E_NOT_FOUND"}, {"detail", "episode"}}));
 }
 }  // namespace
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <fstream>
 
+namespace velmora {
+
 OtherApp::OtherApp() : states(startup::setup(dir.path(), {.resume_tasks = false})) {
     dispatcher = std::make_unique<Dispatcher>(states, all_commands());
 }
@@ -161,3 +163,5 @@ std::vector<std::string> ExportFixture::listing(const fs::path& dir) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+}  // namespace velmora

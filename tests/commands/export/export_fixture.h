@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 // A second started application on its own fresh data directory: the machine a package moves to.
@@ -66,3 +68,5 @@ protected:
 
     TempDir out;  // where exports go, apart from the data directory
 };
+
+}  // namespace velmora

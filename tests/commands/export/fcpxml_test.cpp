@@ -1,6 +1,8 @@
 #include "export_fixture.h"
 #include "support/devcloud_process.h"
 
+namespace velmora {
+
 namespace {
 const fs::path kGolden = fs::path(__FILE__).parent_path() / "golden";
 
@@ -102,3 +104,5 @@ TEST_F(FcpxmlExport, NegativeLengthsCountAsNone) {
     EXPECT_EQ(doc.find("\"-"), std::string::npos) << "no negative value in\n" << doc;
 }
 }  // namespace
+
+}  // namespace velmora

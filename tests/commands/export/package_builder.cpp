@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <zip.h>
 
-namespace pkg {
+namespace velmora::pkg {
 
 void write_zip(const fs::path& path, const std::vector<Entry>& entries) {
     int code = 0;
@@ -176,4 +176,4 @@ void write_package(const fs::path& path, const std::string& manifest_text, const
     write_zip(path, entries);
 }
 
-}  // namespace pkg
+}  // namespace velmora::pkg

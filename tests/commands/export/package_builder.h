@@ -6,7 +6,7 @@
 #include <vector>
 
 // Packages made by hand, for the inputs the export never writes.
-namespace pkg {
+namespace velmora::pkg {
 
 struct Entry {
     std::string name;
@@ -46,4 +46,4 @@ struct Sample {
 // A package of the sample's manifest text and the given entries after it.
 void write_package(const fs::path& path, const std::string& manifest_text, const std::vector<Entry>& more = {});
 
-}  // namespace pkg
+}  // namespace velmora::pkg

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <fstream>
 
+namespace velmora {
+
 namespace {
 const Json kTooLarge = {{"code", "E_IO"}, {"detail", "the project's data exceeds the 64 MiB a package may carry"}};
 
@@ -195,3 +197,5 @@ TEST_F(PackageExport, StaleTemporaryFilesOfKilledExportsAreRemoved) {
     EXPECT_EQ(listing(out.path()), kept);
 }
 }  // namespace
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 #include <set>
 #include <zip.h>
 
+namespace velmora {
+
 namespace {
 // A data directory that already holds another project, and a package of a new one.
 struct Env {
@@ -400,3 +402,5 @@ TEST_F(ExportFixture, MissingPackageFileIsAnIoError) {
     EXPECT_NE(error["detail"].get<std::string>().find("absent.vmpkg"), std::string::npos) << error;
 }
 }  // namespace
+
+}  // namespace velmora

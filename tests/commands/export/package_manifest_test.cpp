@@ -2,6 +2,8 @@
 #include "package_builder.h"
 #include <zip.h>
 
+namespace velmora {
+
 namespace {
 // What the import makes of a manifest: imported, or refused with a code and detail.
 struct ManifestCase {
@@ -174,3 +176,5 @@ TEST_F(ExportFixture, ManifestTooLargeOrNotUtf8IsRefused) {
     EXPECT_EQ(seed::count(pool(), "project"), 0);
 }
 }  // namespace
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 #include "support/devcloud_process.h"
 #include <functional>
 
+namespace velmora {
+
 namespace {
 // A project with everything a package carries, the files its rows name, and files the
 // export must leave out; beside it another project that must not travel along.
@@ -211,3 +213,5 @@ TEST_F(PackageRoundTrip, ManifestIsCompactWithEveryKeyInTableOrder) {
         EXPECT_EQ(doc[list], OJson::array()) << list;
 }
 }  // namespace
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "export_fixture.h"
 #include "support/devcloud_process.h"
 
+namespace velmora {
+
 namespace {
 const fs::path kGolden = fs::path(__FILE__).parent_path() / "golden";
 
@@ -79,3 +81,5 @@ TEST_F(SrtExport, BlankDialogueLinesAndNegativeLengthsCannotBreakTheCues) {
     EXPECT_EQ(read.output, "0\n4000\n") << "a reader sees the two cues";
 }
 }  // namespace
+
+}  // namespace velmora

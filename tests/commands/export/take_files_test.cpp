@@ -6,6 +6,8 @@
 #include <chrono>
 #include <httplib.h>
 
+namespace velmora {
+
 namespace {
 class TakeExport : public ExportFixture {
 protected:
@@ -161,3 +163,5 @@ TEST_F(TakeDownload, StalledTransferIsGivenUp) {
     EXPECT_EQ(listing(out.path()), std::vector<std::string>{"keep.mp4"});
 }
 }  // namespace
+
+}  // namespace velmora

@@ -2,6 +2,8 @@
 #include <string>
 #include <sys/stat.h>
 
+namespace velmora {
+
 // Paths a caller names for a command to write or read: the data directory, special files,
 // relative paths and NUL characters are refused before anything is written or read.
 namespace {
@@ -145,3 +147,5 @@ TEST_F(UntrustedPaths, StoredImagesDoNotFollowLinksOutOfTheMediaDirectory) {
     EXPECT_EQ(ok("fetch_image_data", {{"url", project + "/real.png"}}), "aW5zaWRl");
 }
 }  // namespace
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+namespace velmora {
+
 namespace {
 using export_::WriteBehind;
 
@@ -49,3 +51,5 @@ TEST(WriteBehind, FirstFailureIsRaisedAndNothingAfterItIsWritten) {
     EXPECT_THROW(writer.finish(), AppError) << "the failure stays";
 }
 }  // namespace
+
+}  // namespace velmora

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <thread>
 
+namespace velmora {
+
 namespace {
 // Makes the built velmora-mcp findable on PATH, as an installed one would be.
 class McpControl : public AppFixture {
@@ -130,3 +132,5 @@ TEST_F(McpControl, StartsFromTheBuildAsTheRunCommandDoes) {
     EXPECT_EQ(status["running"], true) << r.output;
     EXPECT_EQ(status["port"], port);
 }
+
+}  // namespace velmora

@@ -1,5 +1,7 @@
 #include "support/production_fixture.h"
 
+namespace velmora {
+
 namespace {
 class Projects : public ProductionFixture {};
 
@@ -152,3 +154,5 @@ TEST_F(Projects, CoverVideoPrefersLastEpisodeLastShotAndSelectedTake) {
     EXPECT_EQ(ok("project_cover_video", {{"projectId", "unknown"}}), nullptr);
 }
 }  // namespace
+
+}  // namespace velmora

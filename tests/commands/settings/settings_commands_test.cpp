@@ -1,5 +1,7 @@
 #include "support/cloud_fixture.h"
 
+namespace velmora {
+
 class SettingsTest : public CloudFixture {};
 
 TEST_F(SettingsTest, StoredSettings) {
@@ -83,3 +85,5 @@ TEST_F(SettingsTest, ModelsAndStorageRoot) {
 
     EXPECT_EQ(ok("storage_root"), (dir / "media").string());
 }
+
+}  // namespace velmora

@@ -1,5 +1,7 @@
 #include "support/production_fixture.h"
 
+namespace velmora {
+
 namespace {
 class Generation : public ProductionFixture {
 protected:
@@ -145,3 +147,5 @@ TEST_F(Generation, AssetRequestCountsAndPrompts) {
         "invalid args `prompt` for command `asset_gen_images`: command asset_gen_images missing required key prompt");
 }
 }  // namespace
+
+}  // namespace velmora

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <thread>
 
+namespace velmora {
+
 namespace {
 // Production commands that reach the cloud service, against a real velmora-devcloud.
 class WithCloud : public ProductionFixture {
@@ -329,3 +331,5 @@ TEST_F(WithCloud, ProductionChangesPostEntityEvents) {
     }
 }
 }  // namespace
+
+}  // namespace velmora

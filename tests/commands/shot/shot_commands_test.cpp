@@ -2,6 +2,8 @@
 #include <fstream>
 #include <future>
 
+namespace velmora {
+
 namespace {
 class Shots : public ProductionFixture {
 protected:
@@ -239,3 +241,5 @@ TEST_F(Shots, TakesListNewestFirstAndOnlyOwnTakesCanBeSelected) {
     EXPECT_EQ(ok("take_select", {{"shotId", "unknown"}, {"takeId", nullptr}}), nullptr);
 }
 }  // namespace
+
+}  // namespace velmora

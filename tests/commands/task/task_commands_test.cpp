@@ -3,6 +3,8 @@
 #include "support/app_fixture.h"
 #include <SQLiteCpp/Statement.h>
 
+namespace velmora {
+
 namespace {
 class TaskCommands : public AppFixture {
 protected:
@@ -102,3 +104,5 @@ TEST_F(TaskCommands, StatsCountByStatus) {
               R"({"active":2,"today_succeeded":1,"failed":1,"total":5})");
     EXPECT_EQ(ok("task_count"), ok("task_stats")["total"]);
 }
+
+}  // namespace velmora

@@ -2,6 +2,8 @@
 #include "support/cloud_fixture.h"
 #include <fstream>
 
+namespace velmora {
+
 namespace {
 size_t files_under(const std::filesystem::path& dir) {
     if (!std::filesystem::exists(dir)) return 0;
@@ -137,3 +139,5 @@ TEST_F(VoiceTest, ListAndCloneStatusAreRelayed) {
     EXPECT_EQ(fails("voice_clone_status", {{"speakerId", "a&b c"}})["code"], "E_NOT_FOUND");
     EXPECT_EQ(entries()[0]["path"], "/api/v1/ai/voice/clone/status?speaker_id=a%26b%20c");
 }
+
+}  // namespace velmora

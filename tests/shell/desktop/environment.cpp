@@ -5,6 +5,8 @@
 #include <gtk/gtk.h>
 #include <memory>
 
+namespace velmora {
+
 namespace {
 class WindowEnvironment : public ::testing::Environment {
 public:
@@ -26,3 +28,5 @@ private:
 };
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
 }  // namespace
+
+}  // namespace velmora

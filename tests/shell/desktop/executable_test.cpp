@@ -12,6 +12,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace velmora {
+
 namespace {
 // Starts `velmora` with its data in `data_dir`; `keep_display` false takes the display away.
 GPid start_velmora(const std::string& data_dir, bool keep_display, gint* stdout_fd = nullptr) {
@@ -74,3 +76,5 @@ TEST(Executable, WithoutADisplayServesOverLoopbackInstead) {
     const int status = stop(pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
+
+}  // namespace velmora

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -201,3 +203,5 @@ TEST_F(OpenWindow, AsksWithNativeDialogsModalToTheWindow) {
     gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
     EXPECT_EQ(reply(), "null");
 }
+
+}  // namespace velmora

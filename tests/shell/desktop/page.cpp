@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace velmora {
+
 std::filesystem::path artifacts_dir() {
     const auto dir = std::filesystem::path(VELMORA_BIN).parent_path() / "artifacts";
     std::filesystem::create_directories(dir);
@@ -119,3 +121,5 @@ void save_screen(int x, int y, int width, int height, const std::filesystem::pat
     gdk_pixbuf_save(pixels, png.c_str(), "png", nullptr, nullptr);
     g_object_unref(pixels);
 }
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // Driving the GTK loop and looking into the page and the screen, as a person at the window
 // would see them.
 
@@ -30,3 +32,5 @@ std::vector<std::string> button_labels(GtkDialog* dialog);
 // controls make many, a blank window a handful), and a PNG of it.
 size_t colours_on_screen(int x, int y, int width, int height);
 void save_screen(int x, int y, int width, int height, const std::filesystem::path& png);
+
+}  // namespace velmora

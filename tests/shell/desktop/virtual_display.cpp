@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace velmora {
+
 namespace {
 // Starts a program and returns its pid and the first line it writes to standard output.
 std::pair<pid_t, std::string> start(std::vector<const char*> argv) {
@@ -54,3 +56,5 @@ VirtualDisplay::~VirtualDisplay() {
     end_process(bus_);
     end_process(xvfb_);
 }
+
+}  // namespace velmora

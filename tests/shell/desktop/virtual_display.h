@@ -2,6 +2,8 @@
 #include <string>
 #include <sys/types.h>
 
+namespace velmora {
+
 // A private X display (Xvfb) and D-Bus session bus for the window tests, with the
 // environment WebKitGTK needs to render there in software. Everything started is stopped
 // when the object goes away.
@@ -18,3 +20,5 @@ private:
     pid_t bus_ = -1;
     std::string display_;
 };
+
+}  // namespace velmora

@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+namespace velmora {
+
 std::optional<WindowFrame> window_titled(const std::string& title) {
     Display* x = gdk_x11_get_default_xdisplay();
     const Atom net_name = XInternAtom(x, "_NET_WM_NAME", False), utf8 = XInternAtom(x, "UTF8_STRING", False);
@@ -28,3 +30,5 @@ std::optional<WindowFrame> window_titled(const std::string& title) {
     if (children) XFree(children);
     return found;
 }
+
+}  // namespace velmora

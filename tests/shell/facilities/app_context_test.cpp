@@ -1,6 +1,8 @@
 #include "shell/facilities/app_context.h"
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 TEST(AppContext, ContentSecurityPolicyWordForWord) {
     const app_context::PolicyHosts hosts{"https://media.velmora.example", "https://cdn.cutout.example",
                                          "cutout.example"};
@@ -57,3 +59,5 @@ TEST(AppContext, BuiltInValues) {
         EXPECT_NE(config.endpoint.find(placeholder), std::string::npos) << placeholder;
     EXPECT_NE(config.endpoint.find("/api/update/velmora/"), std::string::npos);
 }
+
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "shell/facilities/byte_range.h"
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 using byte_range::Kind;
 
 TEST(ByteRange, ReadsTheRangesMediaElementsAsk) {
@@ -42,3 +44,5 @@ TEST(ByteRange, ReadsTheRangesMediaElementsAsk) {
         }
     }
 }
+
+}  // namespace velmora

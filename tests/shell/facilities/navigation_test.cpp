@@ -1,6 +1,8 @@
 #include "shell/facilities/navigation.h"
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 using navigation::Decision;
 
 TEST(Navigation, StaysInTheApplicationOrigin) {
@@ -40,3 +42,5 @@ TEST(Navigation, OriginOfAUri) {
     EXPECT_EQ(navigation::origin_of("mailto:a@b"), "");
     EXPECT_EQ(navigation::origin_of("not a uri"), "");
 }
+
+}  // namespace velmora

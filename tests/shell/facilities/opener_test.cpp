@@ -2,6 +2,8 @@
 #include "shell/facilities/platform.h"
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 TEST(Opener, OpensOnlyMailtoTelAndHttpUrls) {
     struct Case {
         const char* url;
@@ -42,3 +44,5 @@ TEST(Opener, RefusesWithoutOpeningAnything) {
     }
     EXPECT_THROW(opener::reveal("relative.txt"), facilities::Refused);
 }
+
+}  // namespace velmora

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace velmora {
+
 namespace {
 updater::Config no_updates() {
     updater::Config c;
@@ -107,3 +109,5 @@ TEST(ServeFacilities, AnswerOnTheShellRoute) {
     server.stop();
     thread.join();
 }
+
+}  // namespace velmora

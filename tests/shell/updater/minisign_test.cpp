@@ -4,6 +4,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 namespace {
 class Minisign : public ::testing::Test {
 protected:
@@ -70,3 +72,5 @@ TEST_F(Minisign, RefusesLegacyAndMalformedSignatures) {
     for (const std::string bad : {std::string(""), std::string("RWQ="), key.public_base64().substr(0, 100)})
         EXPECT_THROW(minisign::parse_public_key(bad), minisign::Error) << bad;
 }
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 
 namespace release_kit {
@@ -59,3 +61,5 @@ void make_release(const std::string& version, const fs::path& app_dir, const Key
          out.string(), "--notes", notes});
 }
 }  // namespace release_kit
+
+}  // namespace velmora

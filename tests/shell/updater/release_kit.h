@@ -5,7 +5,7 @@
 
 // Real signing material for the updater tests: key pairs and signatures made by the minisign
 // tool, release packages made by scripts/make-release.
-namespace release_kit {
+namespace velmora::release_kit {
 
 // Runs a program (no shell) and returns its standard output; throws with its error output
 // when it fails.
@@ -27,4 +27,4 @@ std::string base64(const std::string& bytes);
 // scripts/make-release on an application directory; the release files go to `out`.
 void make_release(const std::string& version, const std::filesystem::path& app_dir, const KeyPair& key,
                   const std::filesystem::path& out, const std::string& notes = "");
-}  // namespace release_kit
+}  // namespace velmora::release_kit

@@ -1,6 +1,8 @@
 #include "shell/updater/release.h"
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 using updater::read_release;
 using updater::UpdateError;
 
@@ -83,3 +85,5 @@ TEST(ReleaseDocument, EndpointAndTransport) {
          {"http://u.example/x", "http://127.0.0.2/x", "ftp://u.example/x", "file:///tmp/x", "https://", "not a url"})
         EXPECT_FALSE(updater::transport_allowed(bad)) << bad;
 }
+
+}  // namespace velmora

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace velmora {
+
 namespace fs = std::filesystem;
 using updater::UpdateError;
 
@@ -29,7 +31,7 @@ std::string text_of(const fs::path& file) { return release_kit::read_file(file);
 class Updates : public ::testing::Test {
 protected:
     Updates() {
-        add_update_routes(server, releases.string());
+        devcloud::add_update_routes(server, releases.string());
         server.Get(R"(/scripted/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
             asked_path = req.path;
             asked_agent = req.get_header_value("User-Agent");
@@ -204,3 +206,5 @@ TEST_F(Updates, ThroughTheShellFacilities) {
     facilities::Shell after(states, updated, nullptr, nullptr);
     EXPECT_EQ(after.run("update_check", Json::object()).body, "null");
 }
+
+}  // namespace velmora

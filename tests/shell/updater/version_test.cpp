@@ -1,6 +1,8 @@
 #include "shell/updater/version.h"
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 using updater::compare;
 using updater::parse_version;
 
@@ -45,3 +47,5 @@ TEST(Version, RefusesWhatIsNotASemanticVersion) {
     EXPECT_TRUE(parse_version("1.0.5-0.3.7"));
     EXPECT_TRUE(parse_version("1.0.5+0017"));  // leading zeros are fine in build metadata
 }
+
+}  // namespace velmora
