@@ -70,6 +70,12 @@ private:
     Runtime workers_{{}};
 };
 
+// A short plain-text answer: refusals, "not found", rejected arguments.
+void answer_text(httplib::Response& res, int status, const std::string& text) {
+    res.status = status;
+    res.set_content(text, "text/plain; charset=utf-8");
+}
+
 // One subscriber's pending events for the server-sent event stream.
 struct EventQueue {
     std::mutex lock;
@@ -134,20 +140,17 @@ void ServeServer::Impl::routes() {
         // Browsers must not guess another type than the one each answer names.
         res.set_header("X-Content-Type-Options", "nosniff");
         if (over_ceiling) {
-            res.status = 503;
             res.set_header("Connection", "close");
-            res.set_content("too many connections", "text/plain; charset=utf-8");
+            answer_text(res, 503, "too many connections");
             return httplib::Server::HandlerResponse::Handled;
         }
         if (!loopback_host(req)) {
-            res.status = 403;
-            res.set_content("forbidden host", "text/plain; charset=utf-8");
+            answer_text(res, 403, "forbidden host");
             return httplib::Server::HandlerResponse::Handled;
         }
         if (req.method == "GET" && req.path == "/" && req.has_param("token")) {
             if (!same_secret(req.get_param_value("token"), token)) {
-                res.status = 403;
-                res.set_content("bad token", "text/plain; charset=utf-8");
+                answer_text(res, 403, "bad token");
             } else {
                 res.set_header("Set-Cookie",
                                std::string(kCookie) + "=" + token + "; HttpOnly; SameSite=Strict; Path=/");
@@ -156,13 +159,11 @@ void ServeServer::Impl::routes() {
             return httplib::Server::HandlerResponse::Handled;
         }
         if (!has_session(req)) {
-            res.status = 403;
-            res.set_content("missing session", "text/plain; charset=utf-8");
+            answer_text(res, 403, "missing session");
             return httplib::Server::HandlerResponse::Handled;
         }
         if (req.method == "POST" && foreign_origin(req)) {
-            res.status = 403;
-            res.set_content("foreign origin", "text/plain; charset=utf-8");
+            answer_text(res, 403, "foreign origin");
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
@@ -179,8 +180,7 @@ void ServeServer::Impl::routes() {
     });
     server.Post(R"(/ipc/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         if (req.get_header_value("X-Velmora-Ipc") != "1") {
-            res.status = 403;
-            res.set_content("missing command header", "text/plain; charset=utf-8");
+            answer_text(res, 403, "missing command header");
             return;
         }
         serve_command(req.matches[1], req, res);
@@ -195,8 +195,7 @@ void ServeServer::Impl::routes() {
     server.Get(R"(/bgremoval/.*)", [](const httplib::Request& req, httplib::Response& res) {
         const auto file = cutout_files::resolve(cutout_files::directory(), req.path);
         if (!file) {
-            res.status = 404;
-            res.set_content("not found", "text/plain; charset=utf-8");
+            answer_text(res, 404, "not found");
             return;
         }
         stream_file(*file, cutout_files::content_type(*file), res);
@@ -207,8 +206,7 @@ void ServeServer::Impl::routes() {
 void ServeServer::Impl::serve_command(const std::string& name, const httplib::Request& req, httplib::Response& res) {
     ArgumentsBody body = read_arguments_body(req.body);
     if (!body.arguments) {
-        res.status = 400;
-        res.set_content(body.rejection, "text/plain; charset=utf-8");
+        answer_text(res, 400, body.rejection);
         return;
     }
     std::promise<Outcome> done;
@@ -256,8 +254,7 @@ void ServeServer::Impl::serve_media(const std::string& encoded, httplib::Respons
     if (decoded && !decoded->empty() && decoded->front() != '/') decoded->insert(0, "/");
     auto file = decoded ? asset_scope::resolve(dispatcher.states().app->media_store->root(), *decoded) : std::nullopt;
     if (!file) {
-        res.status = 404;
-        res.set_content("not found", "text/plain; charset=utf-8");
+        answer_text(res, 404, "not found");
         return;
     }
     stream_file(*file, media_type_of(*file), res);
@@ -271,8 +268,7 @@ void ServeServer::Impl::serve_ui(const httplib::Request& req, httplib::Response&
                    app_context::served_content_security_policy(app_context::hosts_for_service(service)));
     auto asset = embedded::find(req.path);
     if (!asset) {
-        res.status = 404;
-        res.set_content("not found", "text/plain; charset=utf-8");
+        answer_text(res, 404, "not found");
         return;
     }
     res.set_header("Content-Encoding", "gzip");
