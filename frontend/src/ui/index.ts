@@ -8,6 +8,7 @@ export { CostBadge } from './CostBadge';
 export { CreditAmount } from './CreditAmount';
 export { Dialog } from './Dialog';
 export { EmptyState } from './EmptyState';
+export { IconButton } from './IconButton';
 export { Field } from './Field';
 export { Input, TextArea } from './Input';
 export { Logo } from './Logo';

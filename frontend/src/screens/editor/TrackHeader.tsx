@@ -2,6 +2,7 @@ import type { MouseEvent } from 'react';
 import { Lock, LockOpen, Volume2, VolumeX } from 'lucide-react';
 import type { EditTrack } from '../../bridge/types';
 import { useT } from '../../i18n/useT';
+import { IconButton } from '../../ui';
 import { ROW_HEIGHT } from './timelineModel';
 
 export interface TrackHeaderProps {
@@ -26,26 +27,22 @@ export function TrackHeader({ track, onMenu, onToggleLock, onToggleMute }: Track
       <span title={t('edit.trackCtxHint')} className="flex-1 font-mono text-[12px] text-t2">
         T{track.idx}
       </span>
-      <button
-        type="button"
-        title={t('edit.lock')}
-        aria-label={t('edit.lock')}
-        aria-pressed={locked}
+      <IconButton
+        label={t('edit.lock')}
+        pressed={locked}
         onClick={() => onToggleLock(track.idx)}
         className={`rounded p-1 hover:bg-navsel ${locked ? 'text-accent' : 'text-t4'}`}
       >
         {locked ? <Lock size={13} /> : <LockOpen size={13} />}
-      </button>
-      <button
-        type="button"
-        title={t('edit.mute')}
-        aria-label={t('edit.mute')}
-        aria-pressed={muted}
+      </IconButton>
+      <IconButton
+        label={t('edit.mute')}
+        pressed={muted}
         onClick={() => onToggleMute(track.idx)}
         className={`rounded p-1 hover:bg-navsel ${muted ? 'text-err' : 'text-t4'}`}
       >
         {muted ? <VolumeX size={13} /> : <Volume2 size={13} />}
-      </button>
+      </IconButton>
     </div>
   );
 }

@@ -1,6 +1,6 @@
 import { Plus, Sparkles, X } from 'lucide-react';
 import { useT } from '../../../i18n/useT';
-import { Button, Field, Input, TextArea } from '../../../ui';
+import { Button, Field, IconButton, Input, TextArea } from '../../../ui';
 import { AgeGenderFields } from '../AgeGenderFields';
 import { MAX_REF_IMAGES } from '../refs/refModel';
 import type { useWizard } from './useWizard';
@@ -115,14 +115,13 @@ export function ImagesStep({ wizard, kind, onAdd }: { wizard: Wizard; kind: Crea
         {wizard.images.map((image, index) => (
           <div key={index} data-prepared-image className="group relative aspect-square overflow-hidden rounded-lg border border-line">
             <img src={image.preview} alt="" className="h-full w-full object-cover" />
-            <button
-              type="button"
-              aria-label={t('common.delete')}
+            <IconButton
+              label={t('common.delete')}
               onClick={() => wizard.removeImage(index)}
               className="absolute top-1 right-1 hidden rounded-full bg-black/70 p-0.5 text-t1 group-hover:block"
             >
               <X size={12} aria-hidden />
-            </button>
+            </IconButton>
           </div>
         ))}
         {wizard.images.length < MAX_REF_IMAGES && (
