@@ -62,46 +62,66 @@ function AiButton({ wizard, label, disabled, title }: { wizard: Wizard; label: s
   );
 }
 
-export function LookStep({ wizard, kindLabel, kind }: StepProps & { kind: CreatableKind }) {
-  const t = useT();
-  const blank = !wizard.fields.desc.trim();
+interface WritingStepProps {
+  wizard: Wizard;
+  name: string;
+  title: string;
+  aiLabel: string;
+  /** Why the AI button waits, shown in place of the hint while it does. */
+  aiWaits?: string;
+  rows: number;
+  placeholder: string;
+  value: string;
+  onChange: (value: string) => void;
+  hint: string;
+}
+
+/** A step that writes one text with the AI's help: heading and AI button, the text, a hint below. */
+function WritingStep({ wizard, name, title, aiLabel, aiWaits, rows, placeholder, value, onChange, hint }: WritingStepProps) {
   return (
     <div className="flex flex-col gap-3">
       <div className="flex items-center justify-between">
-        <h3 className="text-[15px] font-bold">
-          {kind === 'character' ? t('wizard.lookChar') : t('wizard.lookDesc', { values: { kind: kindLabel } })}
-        </h3>
-        <AiButton wizard={wizard} label={t('wizard.aiOptimize')} disabled={blank} title={blank ? t('wizard.aiOptimizeNeed') : undefined} />
+        <h3 className="text-[15px] font-bold">{title}</h3>
+        <AiButton wizard={wizard} label={aiLabel} disabled={aiWaits !== undefined} title={aiWaits} />
       </div>
-      <TextArea
-        name="desc"
-        rows={5}
-        placeholder={t('wizard.lookPlaceholder')}
-        value={wizard.fields.desc}
-        onChange={(e) => wizard.set({ desc: e.target.value })}
-      />
-      <p className="text-[11px] text-t4">{blank ? t('wizard.aiOptimizeNeed') : t('assets.descPromptHint')}</p>
+      <TextArea name={name} rows={rows} placeholder={placeholder} value={value} onChange={(e) => onChange(e.target.value)} />
+      <p className="text-[11px] text-t4">{aiWaits ?? hint}</p>
     </div>
+  );
+}
+
+export function LookStep({ wizard, kindLabel, kind }: StepProps & { kind: CreatableKind }) {
+  const t = useT();
+  return (
+    <WritingStep
+      wizard={wizard}
+      name="desc"
+      title={kind === 'character' ? t('wizard.lookChar') : t('wizard.lookDesc', { values: { kind: kindLabel } })}
+      aiLabel={t('wizard.aiOptimize')}
+      aiWaits={wizard.fields.desc.trim() ? undefined : t('wizard.aiOptimizeNeed')}
+      rows={5}
+      placeholder={t('wizard.lookPlaceholder')}
+      value={wizard.fields.desc}
+      onChange={(desc) => wizard.set({ desc })}
+      hint={t('assets.descPromptHint')}
+    />
   );
 }
 
 export function PersonaStep({ wizard }: { wizard: Wizard }) {
   const t = useT();
   return (
-    <div className="flex flex-col gap-3">
-      <div className="flex items-center justify-between">
-        <h3 className="text-[15px] font-bold">{t('wizard.personaTitle')}</h3>
-        <AiButton wizard={wizard} label={t('wizard.aiWrite')} />
-      </div>
-      <TextArea
-        name="persona"
-        rows={4}
-        placeholder={t('wizard.personaPlaceholder')}
-        value={wizard.fields.persona}
-        onChange={(e) => wizard.set({ persona: e.target.value })}
-      />
-      <p className="text-[11px] text-t4">{t('assets.personaHint')}</p>
-    </div>
+    <WritingStep
+      wizard={wizard}
+      name="persona"
+      title={t('wizard.personaTitle')}
+      aiLabel={t('wizard.aiWrite')}
+      rows={4}
+      placeholder={t('wizard.personaPlaceholder')}
+      value={wizard.fields.persona}
+      onChange={(persona) => wizard.set({ persona })}
+      hint={t('assets.personaHint')}
+    />
   );
 }
 
