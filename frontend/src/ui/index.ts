@@ -21,4 +21,4 @@ export { Tabs, type Tab } from './Tabs';
 export { TipsLine } from './TipsLine';
 export { TitleBar } from './TitleBar';
 export { Toaster, type ToastItem } from './Toaster';
-export { ToggleChip } from './ToggleChip';
+export { ToggleChip, type ToggleChipVariant } from './ToggleChip';
