@@ -72,7 +72,9 @@ export function ReferencePanel({ asset, projectId }: { asset: Asset; projectId: 
                 <MediaThumb src={mediaSrc(entry.path)} className="h-full w-full object-contain" />
               </button>
               {entry.primary === true && (
-                <span className="absolute top-0.5 left-0.5 rounded bg-accent px-1 text-[9.5px] font-medium text-on-accent">主图</span>
+                <span className="absolute top-0.5 left-0.5 rounded bg-accent px-1 text-[9.5px] font-medium text-on-accent">
+                  {t('assets.primary')}
+                </span>
               )}
               <div className="absolute inset-x-0 bottom-0 hidden justify-center gap-0.5 bg-black/70 group-hover:flex group-focus-within:flex">
                 <IconButton label={t('assets.setPrimary')} disabled={busy} onClick={() => void panel.setPrimary.run(entry.path)}>
