@@ -1,10 +1,10 @@
-import { Sparkles } from 'lucide-react';
 import type { Asset } from '../../../bridge/api/asset';
 import { useMediaReady } from '../../../bridge/hooks';
 import { parseRefImages } from '../../../bridge/media';
 import { useT } from '../../../i18n/useT';
 import { Button, Dialog, Field, Input, TextArea } from '../../../ui';
 import { AgeGenderFields } from '../AgeGenderFields';
+import { AiButton } from '../AiButton';
 import { ReferencePanel } from '../refs/ReferencePanel';
 import { VoicePicker } from '../voices/VoicePicker';
 import { AvatarBlock } from './AvatarBlock';
@@ -61,15 +61,14 @@ export function AssetEditor({ asset, projectId, onClose, onGoToVoices }: AssetEd
           <div>
             <div className="mb-1.5 flex items-center justify-between">
               <span className="text-[12px] font-medium text-accent">{t('assets.descPrompt')}</span>
-              <Button
-                variant="ghost"
-                disabled={editor.describe.pending}
+              <AiButton
+                label={t('ai.genDesc')}
+                busy={editor.describe.pending}
                 onClick={() => void editor.describe.run()}
-                className="flex items-center gap-1 px-2 py-0.5 text-[12px]"
-              >
-                <Sparkles size={12} aria-hidden />
-                {editor.describe.pending ? t('ai.thinking') : t('ai.genDesc')}
-              </Button>
+                variant="ghost"
+                iconSize={12}
+                className="gap-1 px-2 py-0.5 text-[12px]"
+              />
             </div>
             <TextArea name="desc" rows={4} value={fields.desc} onChange={(e) => set({ desc: e.target.value })} />
             <p className="mt-1 text-[10.5px] text-t4">{t('assets.descPromptHint')}</p>

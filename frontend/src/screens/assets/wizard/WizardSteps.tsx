@@ -1,7 +1,8 @@
-import { Plus, Sparkles, X } from 'lucide-react';
+import { Plus, X } from 'lucide-react';
 import { useT } from '../../../i18n/useT';
-import { Button, Field, IconButton, Input, TextArea } from '../../../ui';
+import { Field, IconButton, Input, TextArea } from '../../../ui';
 import { AgeGenderFields } from '../AgeGenderFields';
+import { AiButton } from '../AiButton';
 import { MAX_REF_IMAGES } from '../refs/refModel';
 import type { useWizard } from './useWizard';
 import type { CreatableKind } from './wizardModel';
@@ -45,23 +46,6 @@ export function BasicStep({ wizard, kindLabel, kind }: StepProps & { kind: Creat
   );
 }
 
-function AiButton({ wizard, label, disabled, title }: { wizard: Wizard; label: string; disabled?: boolean; title?: string }) {
-  const t = useT();
-  const busy = wizard.suggest.pending;
-  return (
-    <Button
-      variant="secondary"
-      title={title}
-      disabled={busy || disabled}
-      onClick={() => void wizard.suggest.run()}
-      className="flex items-center gap-1.5 px-3 py-1"
-    >
-      <Sparkles size={13} aria-hidden />
-      {busy ? t('ai.thinking') : label}
-    </Button>
-  );
-}
-
 interface WritingStepProps {
   wizard: Wizard;
   name: string;
@@ -82,7 +66,16 @@ function WritingStep({ wizard, name, title, aiLabel, aiWaits, rows, placeholder,
     <div className="flex flex-col gap-3">
       <div className="flex items-center justify-between">
         <h3 className="text-[15px] font-bold">{title}</h3>
-        <AiButton wizard={wizard} label={aiLabel} disabled={aiWaits !== undefined} title={aiWaits} />
+        <AiButton
+          label={aiLabel}
+          busy={wizard.suggest.pending}
+          onClick={() => void wizard.suggest.run()}
+          disabled={aiWaits !== undefined}
+          title={aiWaits}
+          variant="secondary"
+          iconSize={13}
+          className="gap-1.5 px-3 py-1"
+        />
       </div>
       <TextArea name={name} rows={rows} placeholder={placeholder} value={value} onChange={(e) => onChange(e.target.value)} />
       <p className="text-[11px] text-t4">{aiWaits ?? hint}</p>
