@@ -17,6 +17,7 @@ export { ProgressBar } from './ProgressBar';
 export { Section } from './Section';
 export { Select, type SelectOption } from './Select';
 export { Skeleton, Spinner } from './Spinner';
+export { Slider } from './Slider';
 export { Tabs, type Tab } from './Tabs';
 export { TipsLine } from './TipsLine';
 export { TitleBar } from './TitleBar';
