@@ -138,8 +138,9 @@ describe('projects journey', () => {
     await failedRow.waitFor({ timeout: UI_MS });
     await shot('tasks-failed');
     await failedRow.getByRole('button', { name: '重试 ↻' }).click();
-    assert.equal((await taskEnded(services.invoke, running, { timeout: TASK_MS })).status, 'succeeded');
+    // Until the retry lands the task still reads as failed, which would end the wait below at once.
     await failedRow.waitFor({ state: 'detached', timeout: UI_MS });
+    assert.equal((await taskEnded(services.invoke, running, { timeout: TASK_MS })).status, 'succeeded');
   });
 
   it('exports the project as a package from its card', async () => {
