@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Pencil, Plus, Sparkles, Star, Trash2, Upload } from 'lucide-react';
+import { Pencil, Sparkles, Star, Trash2, Upload } from 'lucide-react';
 import type { Asset } from '../../../bridge/api/asset';
 import { useMediaReady } from '../../../bridge/hooks';
 import { mediaSrc } from '../../../bridge/media';
@@ -8,6 +8,7 @@ import { Button, IconButton, MediaThumb } from '../../../ui';
 import { GenerationDialog } from '../generation/GenerationDialog';
 import { ImageEditor } from '../imageEditor/ImageEditor';
 import { Lightbox } from '../Lightbox';
+import { AddImageTile } from './AddImageTile';
 import { mainImage, MAX_REF_IMAGES } from './refModel';
 import { useReferencePanel } from './useReferencePanel';
 
@@ -89,17 +90,7 @@ export function ReferencePanel({ asset, projectId }: { asset: Asset; projectId: 
               </div>
             </div>
           ))}
-        {list.length < MAX_REF_IMAGES && (
-          <button
-            type="button"
-            data-add-image
-            onClick={() => panel.setEditing({})}
-            className="flex aspect-square flex-col items-center justify-center gap-0.5 rounded-md border border-dashed border-line-btn text-[10.5px] text-t3 hover:border-t4 hover:text-t1"
-          >
-            <Plus size={14} aria-hidden />
-            {t('assets.addImage')}
-          </button>
-        )}
+        <AddImageTile count={list.length} onAdd={() => panel.setEditing({})} small />
       </div>
 
       <button

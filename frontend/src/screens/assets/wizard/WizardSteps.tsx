@@ -1,9 +1,9 @@
-import { Plus, X } from 'lucide-react';
+import { X } from 'lucide-react';
 import { useT } from '../../../i18n/useT';
 import { Field, IconButton, Input, TextArea } from '../../../ui';
 import { AgeGenderFields } from '../AgeGenderFields';
 import { AiButton } from '../AiButton';
-import { MAX_REF_IMAGES } from '../refs/refModel';
+import { AddImageTile } from '../refs/AddImageTile';
 import type { useWizard } from './useWizard';
 import type { CreatableKind } from './wizardModel';
 
@@ -137,17 +137,7 @@ export function ImagesStep({ wizard, kind, onAdd }: { wizard: Wizard; kind: Crea
             </IconButton>
           </div>
         ))}
-        {wizard.images.length < MAX_REF_IMAGES && (
-          <button
-            type="button"
-            data-add-image
-            onClick={onAdd}
-            className="flex aspect-square flex-col items-center justify-center gap-0.5 rounded-lg border border-dashed border-line-btn text-[11px] text-t3 hover:border-t4 hover:text-t1"
-          >
-            <Plus size={16} aria-hidden />
-            {t('assets.addImage')}
-          </button>
-        )}
+        <AddImageTile count={wizard.images.length} onAdd={onAdd} />
       </div>
       <p className="text-[11.5px] text-t4">{t(`wizard.imagesOrAi_${kind}`)}</p>
     </div>
