@@ -2,9 +2,10 @@ import type { Asset } from '../../../bridge/api/asset';
 import { useMediaReady } from '../../../bridge/hooks';
 import { parseRefImages } from '../../../bridge/media';
 import { useT } from '../../../i18n/useT';
-import { Button, Dialog, Field, Input, TextArea } from '../../../ui';
+import { Button, Dialog, Field, TextArea } from '../../../ui';
 import { AgeGenderFields } from '../AgeGenderFields';
 import { AiButton } from '../AiButton';
+import { NameFields } from '../NameFields';
 import { ReferencePanel } from '../refs/ReferencePanel';
 import { VoicePicker } from '../voices/VoicePicker';
 import { AvatarBlock } from './AvatarBlock';
@@ -32,14 +33,7 @@ export function AssetEditor({ asset, projectId, onClose, onGoToVoices }: AssetEd
           <ReferencePanel asset={asset} projectId={projectId} />
         </div>
         <div className="flex max-h-[66vh] min-w-0 flex-1 flex-col gap-4 overflow-y-auto pr-1">
-          <div className="grid grid-cols-2 gap-3">
-            <Field label={t('assets.name')}>
-              <Input name="name" value={fields.name} onChange={(e) => set({ name: e.target.value })} />
-            </Field>
-            <Field label={t('assets.nameEn')}>
-              <Input name="nameEn" value={fields.nameEn} onChange={(e) => set({ nameEn: e.target.value })} />
-            </Field>
-          </div>
+          <NameFields name={fields.name} nameEn={fields.nameEn} onChange={set} />
           {isCharacter && (
             <>
               <AvatarBlock

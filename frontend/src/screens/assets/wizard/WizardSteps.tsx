@@ -1,8 +1,9 @@
 import { X } from 'lucide-react';
 import { useT } from '../../../i18n/useT';
-import { Field, IconButton, Input, TextArea } from '../../../ui';
+import { IconButton, TextArea } from '../../../ui';
 import { AgeGenderFields } from '../AgeGenderFields';
 import { AiButton } from '../AiButton';
+import { NameFields } from '../NameFields';
 import { AddImageTile } from '../refs/AddImageTile';
 import type { useWizard } from './useWizard';
 import type { CreatableKind } from './wizardModel';
@@ -20,20 +21,13 @@ export function BasicStep({ wizard, kindLabel, kind }: StepProps & { kind: Creat
   return (
     <div className="flex flex-col gap-3">
       <h3 className="text-[15px] font-bold">{t('wizard.basicTitle', { values: { kind: kindLabel } })}</h3>
-      <div className="grid grid-cols-2 gap-3">
-        <Field label={t('assets.name')}>
-          <Input
-            name="name"
-            autoFocus
-            placeholder={t('wizard.namePlaceholder', { values: { kind: kindLabel } })}
-            value={fields.name}
-            onChange={(e) => set({ name: e.target.value })}
-          />
-        </Field>
-        <Field label={t('assets.nameEn')}>
-          <Input name="nameEn" value={fields.nameEn} onChange={(e) => set({ nameEn: e.target.value })} />
-        </Field>
-      </div>
+      <NameFields
+        name={fields.name}
+        nameEn={fields.nameEn}
+        onChange={set}
+        namePlaceholder={t('wizard.namePlaceholder', { values: { kind: kindLabel } })}
+        autoFocus
+      />
       {kind === 'character' && (
         <AgeGenderFields
           ageText={fields.ageText}
