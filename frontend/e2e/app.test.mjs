@@ -2,12 +2,11 @@
 // Debian's headless Chromium. One screenshot per screen lands in e2e/artifacts/.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { join } from 'node:path';
-import { artifactsDir, launchBrowser, pageErrors } from './browser.mjs';
+import { launchBrowser, pageErrors } from './browser.mjs';
+import { journeyPage } from './journeyPage.mjs';
 import { startServices } from './processes.mjs';
 import { generateTake, makeProduction } from './production.mjs';
 
-const TOAST_MS = 10_000;
 const TASK_MS = 120_000;
 
 const email = `e2e-${Date.now()}@velmora.test`;
@@ -22,19 +21,9 @@ let invoke;
 let errors;
 
 const hash = () => new URL(page.url()).hash;
-const shot = (name) => page.screenshot({ path: join(artifactsDir(), `${name}.png`) });
+const { shot, toast, until } = journeyPage(() => page, '');
 const storage = (key) => page.evaluate((k) => localStorage.getItem(k), key);
-const toast = (text, timeout = TOAST_MS) => page.getByRole('status').filter({ hasText: text }).first().waitFor({ timeout });
 const card = () => page.locator('[data-mode]');
-
-async function until(predicate, what, timeout = TOAST_MS) {
-  const end = Date.now() + timeout;
-  while (Date.now() < end) {
-    if (await predicate()) return;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  assert.fail(`timed out waiting for ${what} (at ${page.url()})`);
-}
 
 const atRoute = (route) => until(async () => hash() === `#${route}`, `route ${route}`);
 

@@ -4,16 +4,15 @@
 // deletion of an asset a shot uses, a cloned voice, a voice given to the character, and the
 // workbench's counts. Everything the screens show is read back through the commands.
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
-import { artifactsDir, launchBrowser, policyRefusals } from './browser.mjs';
+import { launchBrowser, policyRefusals } from './browser.mjs';
+import { journeyPage, UI_MS } from './journeyPage.mjs';
 import { answerDialogs } from './dialogs.mjs';
 import { mediaFixtures } from './media.mjs';
 import { startServices } from './processes.mjs';
 import { makeAsset, makeProduction } from './production.mjs';
 
-const UI_MS = 15_000;
 const GENERATION_MS = 120_000;
 // The first cutout loads the model into its worker; on a busy machine that takes a while.
 const CUTOUT_MS = 150_000;
@@ -28,9 +27,7 @@ let prop;
 let media;
 let refused;
 
-const shot = (name) => page.screenshot({ path: join(artifactsDir(), `assets-${name}.png`) });
-const toast = (text, timeout = UI_MS) => page.getByRole('status').filter({ hasText: text }).first().waitFor({ timeout });
-const dialog = (title) => page.getByRole('dialog').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
+const { shot, toast, dialog } = journeyPage(() => page, 'assets');
 const count = (key) => page.locator(`[data-count=${key}] > div`).first().innerText();
 const goto = (path) => page.evaluate((hash) => (location.hash = hash), `#/p/${production.project.id}${path}`);
 

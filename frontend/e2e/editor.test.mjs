@@ -9,13 +9,13 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
-import { artifactsDir, launchBrowser, pageErrors } from './browser.mjs';
+import { launchBrowser, pageErrors } from './browser.mjs';
+import { journeyPage, UI_MS } from './journeyPage.mjs';
 import { answerDialogs } from './dialogs.mjs';
 import { mediaFixtures } from './media.mjs';
 import { startServices } from './processes.mjs';
 import { generateTake, makeEpisode, makeProject, makeShot } from './production.mjs';
 
-const UI_MS = 15_000;
 const RENDER_MS = 240_000;
 
 let services;
@@ -27,20 +27,10 @@ let outDir;
 let project;
 const revealed = [];
 
-const shot = (name) => page.screenshot({ path: join(artifactsDir(), `editor-${name}.png`) });
-const toast = (text, timeout = UI_MS) => page.getByRole('status').filter({ hasText: text }).first().waitFor({ timeout });
+const { shot, toast, until } = journeyPage(() => page, 'editor');
 const button = (name) => page.getByRole('button', { name, exact: true });
 const blocks = (kind) => page.locator(kind ? `[data-clip][data-kind="${kind}"]` : '[data-clip]');
 const stored = () => services.invoke('edit_get', { projectId: project.id });
-
-async function until(predicate, what, timeout = UI_MS) {
-  const end = Date.now() + timeout;
-  while (Date.now() < end) {
-    if (await predicate()) return;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  assert.fail(`timed out waiting for ${what}`);
-}
 
 const count = async (kind, n) => until(async () => (await blocks(kind).count()) === n, `${n} ${kind ?? 'clips'}`);
 

@@ -5,14 +5,13 @@
 // applied, and split into shots, landing on the shot board of that episode. Everything the page
 // shows is read back through the commands.
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
-import { artifactsDir, launchBrowser, pageErrors } from './browser.mjs';
+import { launchBrowser, pageErrors } from './browser.mjs';
+import { journeyPage, UI_MS } from './journeyPage.mjs';
 import { startServices } from './processes.mjs';
 import { makeAsset, makeProject } from './production.mjs';
 
-const UI_MS = 15_000;
 // A language-model call goes through the native side to the stand-in and back.
 const AI_MS = 60_000;
 
@@ -23,11 +22,9 @@ let invoke;
 let project;
 let errors;
 
-const shot = (name) => page.screenshot({ path: join(artifactsDir(), `episodes-${name}.png`) });
-const toast = (text, timeout = UI_MS) => page.getByRole('status').filter({ hasText: text }).first().waitFor({ timeout });
+const { shot, toast, dialog } = journeyPage(() => page, 'episodes');
 const errorToast = (timeout = AI_MS) => page.locator('[role=status][data-toast-type=error]').first().waitFor({ timeout });
 const toastsGone = () => page.waitForFunction(() => document.querySelector('[role=status]') === null, null, { timeout: UI_MS });
-const dialog = (title) => page.getByRole('dialog').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
 const titleField = () => page.getByRole('textbox', { name: '集标题' });
 const scriptField = () => page.locator('[data-episode-editor] textarea');
 const stored = async () => (await invoke('episode_list', { projectId: project.id }))[0];

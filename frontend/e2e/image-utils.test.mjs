@@ -45,6 +45,19 @@ async function bundle(file, name) {
   return (Array.isArray(out) ? out[0] : out).output[0].code;
 }
 
+/** Set on the page as window.pixelsOf: an image's size, and the RGBA of its pixel at (x, y), read through a canvas. */
+async function pixelsOf(src) {
+  const img = new Image();
+  img.src = src;
+  await img.decode();
+  const canvas = document.createElement('canvas');
+  canvas.width = img.width;
+  canvas.height = img.height;
+  const ctx = canvas.getContext('2d');
+  ctx.drawImage(img, 0, 0);
+  return { size: [img.width, img.height], at: (x, y) => [...ctx.getImageData(x, y, 1, 1).data] };
+}
+
 before(async () => {
   dir = mkdtempSync(join(tmpdir(), 'velmora-img-'));
   const files = {
@@ -63,6 +76,7 @@ before(async () => {
   await page.goto(`${FIXTURES}/`);
   await page.addScriptTag({ content: await bundle('image.ts', 'VmImage') });
   await page.addScriptTag({ content: await bundle('imageUpload.ts', 'VmUpload') });
+  await page.addScriptTag({ content: `window.pixelsOf = ${pixelsOf}` });
 });
 
 after(async () => {
@@ -70,19 +84,12 @@ after(async () => {
   rmSync(dir, { recursive: true, force: true });
 });
 
-/** Dominant colour channel of the PNG's centre pixel, and the pixel itself. */
+/** Dominant colour channel of the PNG's centre pixel, and the PNG's size. */
 const centre = (base64) =>
   page.evaluate(async (b64) => {
-    const img = new Image();
-    img.src = `data:image/png;base64,${b64}`;
-    await img.decode();
-    const c = document.createElement('canvas');
-    c.width = img.width;
-    c.height = img.height;
-    const ctx = c.getContext('2d');
-    ctx.drawImage(img, 0, 0);
-    const [r, g, b] = ctx.getImageData(img.width >> 1, img.height >> 1, 1, 1).data;
-    return { size: [img.width, img.height], channel: ['red', 'green', 'blue'][[r, g, b].indexOf(Math.max(r, g, b))] };
+    const { size, at } = await window.pixelsOf(`data:image/png;base64,${b64}`);
+    const [r, g, b] = at(size[0] >> 1, size[1] >> 1);
+    return { size, channel: ['red', 'green', 'blue'][[r, g, b].indexOf(Math.max(r, g, b))] };
   }, base64);
 
 describe('image utilities', () => {
@@ -126,15 +133,8 @@ describe('image utilities', () => {
       const blob = await new Promise((r) => src.toBlob(r, 'image/png'));
       const dataUrl = await window.VmImage.blobToDataUrl(blob);
       const cropped = await window.VmImage.cropToDataUrl(dataUrl, { x: 5.2, y: 5, width: 9.6, height: 10 });
-      const img = new Image();
-      img.src = cropped;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.width;
-      c.height = img.height;
-      const ctx = c.getContext('2d');
-      ctx.drawImage(img, 0, 0);
-      return { prefix: cropped.slice(0, 22), size: [img.width, img.height], inside: [...ctx.getImageData(1, 1, 1, 1).data], outside: [...ctx.getImageData(8, 8, 1, 1).data] };
+      const { size, at } = await window.pixelsOf(cropped);
+      return { prefix: cropped.slice(0, 22), size, inside: at(1, 1), outside: at(8, 8) };
     });
     assert.equal(pixels.prefix, 'data:image/png;base64,');
     assert.deepEqual(pixels.size, [10, 10]);
@@ -157,10 +157,8 @@ describe('image utilities', () => {
         canvas.getContext('2d').fillRect(0, 0, size[0], size[1]);
         const dataUrl = canvas.toDataURL(type);
         const sent = await window.VmUpload.toUploadPng(dataUrl);
-        const img = new Image();
-        img.src = `data:image/png;base64,${sent}`;
-        await img.decode();
-        return { png: atob(sent.slice(0, 8)).slice(1, 4), size: [img.width, img.height], same: sent === dataUrl.slice(dataUrl.indexOf(',') + 1) };
+        const { size: sentSize } = await window.pixelsOf(`data:image/png;base64,${sent}`);
+        return { png: atob(sent.slice(0, 8)).slice(1, 4), size: sentSize, same: sent === dataUrl.slice(dataUrl.indexOf(',') + 1) };
       }, c);
       assert.deepEqual(result, { png: 'PNG', size: c.sent, same: c.same }, JSON.stringify(c));
     }

@@ -10,11 +10,11 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { newAccount, signInOnPage } from './account.mjs';
 import { artifactsDir, launchBrowser, pageErrors } from './browser.mjs';
+import { journeyPage, UI_MS } from './journeyPage.mjs';
 import { answerDialogs } from './dialogs.mjs';
 import { startServices } from './processes.mjs';
 import { makeEpisode, makeShot, taskEnded } from './production.mjs';
 
-const UI_MS = 15_000;
 const TASK_MS = 120_000;
 
 const account = newAccount({ prefix: 'projects', nickname: '星澜 Director' });
@@ -31,8 +31,7 @@ let packageDir;
 const made = {};
 
 const hash = () => new URL(page.url()).hash;
-const shot = (name) => page.screenshot({ path: join(artifactsDir(), `projects-${name}.png`) });
-const toast = (text) => page.getByRole('status').filter({ hasText: text }).first().waitFor({ timeout: UI_MS });
+const { shot, toast } = journeyPage(() => page, 'projects');
 const atRoute = (route) => page.waitForFunction((h) => location.hash === h, `#${route}`, { timeout: UI_MS });
 const card = (text) => page.locator('li').filter({ has: page.getByRole('heading', { name: text }) });
 
@@ -139,8 +138,9 @@ describe('projects journey', () => {
     await failedRow.waitFor({ timeout: UI_MS });
     await shot('tasks-failed');
     await failedRow.getByRole('button', { name: '重试 ↻' }).click();
-    assert.equal((await taskEnded(services.invoke, running, { timeout: TASK_MS })).status, 'succeeded');
+    // Until the retry lands the task still reads as failed, which would end the wait below at once.
     await failedRow.waitFor({ state: 'detached', timeout: UI_MS });
+    assert.equal((await taskEnded(services.invoke, running, { timeout: TASK_MS })).status, 'succeeded');
   });
 
   it('exports the project as a package from its card', async () => {

@@ -11,11 +11,11 @@ import { after, before, describe, it } from 'node:test';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { signedInAccount, signInOnPage } from './account.mjs';
-import { artifactsDir, launchBrowser, pageErrors } from './browser.mjs';
+import { launchBrowser, pageErrors } from './browser.mjs';
+import { journeyPage, UI_MS } from './journeyPage.mjs';
 import { startServices } from './processes.mjs';
 import { generateTake, makeProduction } from './production.mjs';
 
-const UI_MS = 15_000;
 // A payment shows once the dialog's next 2 s poll sees it; the MCP server waits for its health check.
 const PAYMENT_MS = 20_000;
 const MCP_MS = 30_000;
@@ -28,8 +28,7 @@ let invoke;
 let account;
 let errors;
 
-const shot = (name) => page.screenshot({ path: join(artifactsDir(), `settings-${name}.png`) });
-const toast = (text, timeout = UI_MS) => page.getByRole('status').filter({ hasText: text }).first().waitFor({ timeout });
+const { shot, toast } = journeyPage(() => page, 'settings');
 const tab = (name) => page.getByRole('tab', { name, exact: true }).click();
 const text = (selector) => page.locator(selector).first().textContent();
 const payDialog = () => page.getByRole('dialog').filter({ hasText: '微信扫码支付' });

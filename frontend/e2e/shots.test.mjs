@@ -10,13 +10,13 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
-import { artifactsDir, launchBrowser, pageErrors } from './browser.mjs';
+import { launchBrowser, pageErrors } from './browser.mjs';
+import { journeyPage, UI_MS } from './journeyPage.mjs';
 import { answerDialogs } from './dialogs.mjs';
 import { startServices } from './processes.mjs';
 import { videoPlays } from './window/checks.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot, taskEnded } from './production.mjs';
 
-const UI_MS = 15_000;
 const TASK_MS = 120_000;
 
 let services;
@@ -31,20 +31,11 @@ let lin;
 let saveDir;
 let errors;
 
-const picture = (name) => page.screenshot({ path: join(artifactsDir(), `shots-${name}.png`) });
-const toast = (text, timeout = UI_MS) => page.getByRole('status').filter({ hasText: text }).first().waitFor({ timeout });
+const { shot: picture, toast, until } = journeyPage(() => page, 'shots');
 const card = (id) => page.locator(`[data-shot-card="${id}"]`);
 const editor = () => page.locator('[data-shot-editor]');
 const stored = async (id) => (await invoke('shot_list', { episodeId: episode.id })).find((s) => s.id === id);
 const statusIs = (id, status, timeout = TASK_MS) => card(id).and(page.locator(`[data-status="${status}"]`)).waitFor({ timeout });
-
-async function until(check, what, timeout = UI_MS) {
-  const end = Date.now() + timeout;
-  while (!(await check())) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 before(async () => {
   services = await startServices();

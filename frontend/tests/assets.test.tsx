@@ -2,7 +2,7 @@ import { screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { makeAsset, projectAnswers, refList, toastTexts } from './support/assetFixtures';
 import { giveElementsWindowSize } from './support/layoutSize';
-import { renderApp } from './support/renderApp';
+import { renderApp, type RenderAppOptions } from './support/renderApp';
 
 const voices = {
   cloned: [{ id: 'c1', name: '我的声音', status: 'active' }],
@@ -25,12 +25,20 @@ const lin = makeAsset({
 
 giveElementsWindowSize();
 
+/** The assets page with Lin as the only asset and the voice library, over the answers given. */
+const renderAssets = (answers: RenderAppOptions['answers'] = {}) =>
+  renderApp({ route: '/p/p1/assets', answers: { ...projectAnswers, asset_list: [lin], voice_list: voices, ...answers } });
+
+/** Opens Lin's editor on the assets page; the editor is the dialog. */
+async function openLin(answers: RenderAppOptions['answers']) {
+  const app = renderAssets(answers);
+  await app.user.click(await screen.findByRole('button', { name: /林夏/ }));
+  return { app, editor: await screen.findByRole('dialog') };
+}
+
 describe('assets page', () => {
   it('lists one kind as cards and switches kinds; the voice tab shows the voice library instead', async () => {
-    const app = renderApp({
-      route: '/p/p1/assets',
-      answers: { ...projectAnswers, asset_list: ({ kind }: { kind?: string }) => (kind === 'character' ? [lin] : []), voice_list: voices },
-    });
+    const app = renderAssets({ asset_list: ({ kind }: { kind?: string }) => (kind === 'character' ? [lin] : []) });
     const card = await screen.findByRole('button', { name: /林夏/ }, { timeout: 15_000 });
     expect(within(card).getByText('29岁')).toBeInTheDocument();
     expect(within(card).getByText('v3')).toBeInTheDocument();
@@ -48,17 +56,7 @@ describe('assets page', () => {
   });
 
   it('saves names, texts and character details as one patch and names the new version', async () => {
-    const app = renderApp({
-      route: '/p/p1/assets',
-      answers: {
-        ...projectAnswers,
-        asset_list: [lin],
-        voice_list: voices,
-        asset_update: ({ patch }: { patch: object }) => ({ ...lin, ...patch, head_version: 4 }),
-      },
-    });
-    await app.user.click(await screen.findByRole('button', { name: /林夏/ }));
-    const editor = await screen.findByRole('dialog');
+    const { app, editor } = await openLin({ asset_update: ({ patch }: { patch: object }) => ({ ...lin, ...patch, head_version: 4 }) });
     await within(editor).findByText('青年男声');
     await app.user.clear(within(editor).getByRole('textbox', { name: '英文名' }));
     const persona = within(editor).getByRole('textbox', { name: /性格描述块/ });
@@ -85,30 +83,16 @@ describe('assets page', () => {
   });
 
   it('refuses to delete an asset that shots use, without asking first', async () => {
-    const app = renderApp({
-      route: '/p/p1/assets',
-      answers: { ...projectAnswers, asset_list: [lin], voice_list: voices, asset_delete_check: { ref_count: 3, deletable: false } },
-    });
-    await app.user.click(await screen.findByRole('button', { name: /林夏/ }));
-    await app.user.click(within(await screen.findByRole('dialog')).getByText('删除', { selector: 'button' }));
+    const { app, editor } = await openLin({ asset_delete_check: { ref_count: 3, deletable: false } });
+    await app.user.click(within(editor).getByText('删除', { selector: 'button' }));
     await waitFor(() => expect(toastTexts()).toEqual(['该素材被 3 个分镜引用，无法删除']));
     expect(app.argsOf('asset_delete')).toEqual([]);
     expect(screen.getAllByRole('dialog')).toHaveLength(1);
   });
 
   it('deletes an unused asset once the user confirms', async () => {
-    const app = renderApp({
-      route: '/p/p1/assets',
-      answers: {
-        ...projectAnswers,
-        asset_list: [lin],
-        voice_list: voices,
-        asset_delete_check: { ref_count: 0, deletable: true },
-        asset_delete: null,
-      },
-    });
-    await app.user.click(await screen.findByRole('button', { name: /林夏/ }));
-    await app.user.click(within(await screen.findByRole('dialog')).getByText('删除', { selector: 'button' }));
+    const { app, editor } = await openLin({ asset_delete_check: { ref_count: 0, deletable: true }, asset_delete: null });
+    await app.user.click(within(editor).getByText('删除', { selector: 'button' }));
     const confirm = await screen.findByText('确定删除素材「林夏」？');
     await app.user.click(within(confirm.closest('[role=dialog]') as HTMLElement).getByRole('button', { name: '确认' }));
     await waitFor(() => expect(app.argsOf('asset_delete')).toEqual([{ id: 'a1' }]));

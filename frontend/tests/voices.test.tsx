@@ -2,13 +2,16 @@ import { screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { VoiceLibrary } from '../src/screens/assets/voices/VoiceLibrary';
 import { toastTexts } from './support/assetFixtures';
-import { fail, renderApp } from './support/renderApp';
+import { fail, renderApp, type RenderAppOptions } from './support/renderApp';
 
 const catalogue = {
   cloned: [{ id: 'c1', name: '练习中', status: 'training' }],
   presets: [{ id: 'm1', name: '青年男声', gender: 'male', tag: '温和' }],
 };
-const library = <VoiceLibrary projectId="p1" />;
+
+/** The voice library over the catalogue and the answers given. */
+const renderLibrary = (answers: RenderAppOptions['answers']) =>
+  renderApp({ element: <VoiceLibrary projectId="p1" />, answers: { storage_root: '/media', voice_list: catalogue, ...answers } });
 
 async function startClone(app: ReturnType<typeof renderApp>) {
   await app.user.type(await screen.findByPlaceholderText('音色名称'), '  旁白  ');
@@ -18,15 +21,10 @@ async function startClone(app: ReturnType<typeof renderApp>) {
 
 describe('voice library', () => {
   it('asks before cloning even when the cost is unknown, then sends the trimmed name and the file', async () => {
-    const app = renderApp({
-      element: library,
-      answers: {
-        storage_root: '/media',
-        voice_list: catalogue,
-        ai_estimate: fail('E_NETWORK'),
-        '__shell/dialog_open': '/home/u/voice.wav',
-        voice_clone: { speaker_id: 's1', status: 'training' },
-      },
+    const app = renderLibrary({
+      ai_estimate: fail('E_NETWORK'),
+      '__shell/dialog_open': '/home/u/voice.wav',
+      voice_clone: { speaker_id: 's1', status: 'training' },
     });
     const confirm = await startClone(app);
     expect(within(confirm).getByText('声音复刻将消耗钻石（暂时无法估算数量）, 确定继续？')).toBeInTheDocument();
@@ -40,14 +38,9 @@ describe('voice library', () => {
   });
 
   it('sends nothing when the user declines the cost', async () => {
-    const app = renderApp({
-      element: library,
-      answers: {
-        storage_root: '/media',
-        voice_list: catalogue,
-        ai_estimate: { credits: 300, sufficient: true, balance: 900 },
-        '__shell/dialog_open': '/v.mp3',
-      },
+    const app = renderLibrary({
+      ai_estimate: { credits: 300, sufficient: true, balance: 900 },
+      '__shell/dialog_open': '/v.mp3',
     });
     const confirm = await startClone(app);
     expect(within(confirm).getByText('声音复刻将消耗 300 钻石, 确定继续？')).toBeInTheDocument();
@@ -57,14 +50,9 @@ describe('voice library', () => {
   });
 
   it('disables a voice still training, and saves a preset with its speed and emotion as a voice asset', async () => {
-    const app = renderApp({
-      element: library,
-      answers: {
-        storage_root: '/media',
-        voice_list: catalogue,
-        voice_tts: { path: 'p1/voices/s.mp3', chars: 19, credits: 1 },
-        asset_create: { id: 'v1' },
-      },
+    const app = renderLibrary({
+      voice_tts: { path: 'p1/voices/s.mp3', chars: 19, credits: 1 },
+      asset_create: { id: 'v1' },
     });
     const training = (await screen.findByText('练习中')).closest('[data-voice-card]') as HTMLElement;
     expect(within(training).getByText('训练中')).toBeInTheDocument();
@@ -91,7 +79,7 @@ describe('voice library', () => {
   });
 
   it('shows only the translated reason when the voice service is unusable', async () => {
-    renderApp({ element: library, answers: { storage_root: '/media', voice_list: fail('E_NOT_LOGGED_IN') } });
+    renderLibrary({ voice_list: fail('E_NOT_LOGGED_IN') });
     expect(await screen.findByText('请先登录账号')).toBeInTheDocument();
     expect(screen.queryByText('声音复刻')).toBeNull();
   });

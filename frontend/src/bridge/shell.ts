@@ -75,6 +75,8 @@ export const listen = (event: string, handler: EventHandler) => transport.listen
 
 export const localFileUrl = (absolutePath: string) => transport.localFileUrl(absolutePath);
 
+type DragEventName = 'dragenter' | 'dragover' | 'dragleave' | 'drop';
+
 /**
  * Files dragged over the window: enter, over and leave come from the page's own drag events,
  * the drop (with the dropped paths) from the native side's "file_drop" event.
@@ -85,23 +87,19 @@ export async function onFileDrop(handler: (event: DropEvent) => void): Promise<(
     e.preventDefault();
     handler({ type });
   };
-  const enter = fromPage('enter');
-  const over = fromPage('over');
-  const leave = fromPage('leave');
-  const suppressDrop = (e: DragEvent) => e.preventDefault();
-  window.addEventListener('dragenter', enter);
-  window.addEventListener('dragover', over);
-  window.addEventListener('dragleave', leave);
-  window.addEventListener('drop', suppressDrop);
+  const listeners: [DragEventName, (e: DragEvent) => void][] = [
+    ['dragenter', fromPage('enter')],
+    ['dragover', fromPage('over')],
+    ['dragleave', fromPage('leave')],
+    ['drop', (e) => e.preventDefault()],
+  ];
+  for (const [type, listener] of listeners) window.addEventListener(type, listener);
   const unlisten = await listen('file_drop', (payload) => {
     const paths = (payload as { paths?: unknown } | null)?.paths;
     handler({ type: 'drop', paths: Array.isArray(paths) ? paths.map(String) : [] });
   });
   return () => {
-    window.removeEventListener('dragenter', enter);
-    window.removeEventListener('dragover', over);
-    window.removeEventListener('dragleave', leave);
-    window.removeEventListener('drop', suppressDrop);
+    for (const [type, listener] of listeners) window.removeEventListener(type, listener);
     unlisten();
   };
 }

@@ -143,6 +143,7 @@ export const enUS: Table = {
     noPrimary: "Tap to upload main image",
     personaHint: "For LLM script writing only, never injected into video prompts",
     personaPrompt: "Persona Block",
+    primary: "Main",
     refBy: "Referenced ×{{count}}",
     refImages: "Reference Images",
     refLimit: "Reference image limit (9) reached",

@@ -142,6 +142,7 @@ export const zhCN = {
     noPrimary: "点击上传主图",
     personaHint: "仅供 LLM 写剧本，不注入视频提示词",
     personaPrompt: "性格描述块",
+    primary: "主图",
     refBy: "被引用 ×{{count}}",
     refImages: "参考图",
     refLimit: "参考图已达 9 张上限",

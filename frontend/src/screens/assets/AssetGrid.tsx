@@ -1,8 +1,8 @@
-import { useLayoutEffect, useRef, useState } from 'react';
-import { useVirtualizer } from '@tanstack/react-virtual';
+import { useRef } from 'react';
 import type { Asset } from '../../bridge/api/asset';
 import { columnCount, GRID_GAP, gridRows } from '../home/gridModel';
 import { useElementWidth } from '../home/useElementWidth';
+import { useListVirtualizer } from '../shared/useListVirtualizer';
 import { AssetCard } from './AssetCard';
 
 const MIN_COLUMN = 180;
@@ -26,17 +26,12 @@ export function AssetGrid({
   const width = useElementWidth(gridRef);
   const columns = columnCount(width, MIN_COLUMN);
   const rows = gridRows(assets, columns);
-  const [offset, setOffset] = useState(0);
-  useLayoutEffect(() => setOffset(gridRef.current?.offsetTop ?? 0), []);
   const cardWidth = (width - GRID_GAP * (columns - 1)) / columns;
-  // The grid is not compiled by the React Compiler; the virtualizer renders it again itself.
-  // eslint-disable-next-line react-hooks/incompatible-library
-  const virtualizer = useVirtualizer({
+  const { virtualizer, offset } = useListVirtualizer(gridRef, {
     count: rows.length,
     getScrollElement: () => gridRef.current?.closest('main') ?? null,
     estimateSize: () => Math.max(MIN_COLUMN, cardWidth) + CARD_TEXT_HEIGHT + GRID_GAP,
     overscan: 2,
-    scrollMargin: offset,
   });
 
   return (

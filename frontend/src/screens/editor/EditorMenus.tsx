@@ -1,5 +1,6 @@
 import type { ReactNode } from 'react';
 import { useT } from '../../i18n/useT';
+import { Slider } from '../../ui';
 import { canDetachAudio } from './clipOpsModel';
 import { FloatingMenu, MenuItem, type MenuPlace } from './FloatingMenu';
 import { volumePercent } from './timelineModel';
@@ -52,19 +53,17 @@ export function EditorMenus({ menu, onClose, lists, selected, ops, onSubtitles, 
       if (!clip) return null;
       const percent = volumePercent(clip);
       return frame(
-        <label className="flex items-center gap-2 px-2 py-1.5 text-[12px] text-t2">
-          {t('edit.volume')}
-          <input
-            type="range"
-            min={0}
-            max={200}
-            step={5}
-            value={percent}
-            onChange={(e) => ops.setVolume(clip.id, Number(e.target.value))}
-            className="w-32 accent-[var(--color-accent)]"
-          />
-          <span className="w-10 text-right font-mono">{percent}%</span>
-        </label>,
+        <Slider
+          label={t('edit.volume')}
+          min={0}
+          max={200}
+          step={5}
+          value={percent}
+          onChange={(volume) => ops.setVolume(clip.id, volume)}
+          readout={<span className="w-10 text-right font-mono">{percent}%</span>}
+          className="gap-2 px-2 py-1.5 text-t2"
+          trackClassName="w-32"
+        />,
         220,
       );
     }

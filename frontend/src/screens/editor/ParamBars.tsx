@@ -1,21 +1,26 @@
 import type { EditClip } from '../../bridge/types';
 import { useT } from '../../i18n/useT';
-import { Select } from '../../ui';
+import { Select, Slider } from '../../ui';
 import { FONT_CHOICES, parseMosaicParams, parseTextParams, withMosaicParams, withTextParams } from './overlayParamsModel';
 import { ToolButton } from './ToolButton';
 
 type Change = (id: string, edit: (clip: EditClip) => EditClip) => void;
 
 const FONT_OPTIONS = FONT_CHOICES.map(({ key, label }) => ({ value: key, label }));
-const slider = 'w-20 accent-[var(--color-accent)]';
 
-function Labelled({ label, value, children }: { label: string; value: number; children: React.ReactNode }) {
+/** A parameter's slider with its value after it. */
+function ParamSlider(props: { label: string; min: number; max: number; value: number; shown: number; onChange: (value: number) => void }) {
   return (
-    <label className="flex items-center gap-1 text-[12px] text-t3">
-      {label}
-      {children}
-      <span className="w-5 font-mono text-[11px] text-t2">{value}</span>
-    </label>
+    <Slider
+      label={props.label}
+      min={props.min}
+      max={props.max}
+      value={props.value}
+      onChange={props.onChange}
+      readout={<span className="w-5 font-mono text-[11px] text-t2">{props.shown}</span>}
+      className="gap-1 text-t3"
+      trackClassName="w-20"
+    />
   );
 }
 
@@ -40,16 +45,14 @@ export function TextParamBar({ clip, onChange }: { clip: EditClip; onChange: Cha
         onChange={(font) => set({ font: font as (typeof FONT_CHOICES)[number]['key'] })}
         className="w-auto px-2 py-1"
       />
-      <Labelled label={t('edit.textSize')} value={size}>
-        <input
-          type="range"
-          min={2}
-          max={20}
-          value={Math.min(20, size)}
-          onChange={(e) => set({ size: Number(e.target.value) / 100 })}
-          className={slider}
-        />
-      </Labelled>
+      <ParamSlider
+        label={t('edit.textSize')}
+        min={2}
+        max={20}
+        value={Math.min(20, size)}
+        shown={size}
+        onChange={(value) => set({ size: value / 100 })}
+      />
       <input
         type="color"
         title={t('edit.textColor')}
@@ -79,16 +82,14 @@ export function MosaicParamBar({ clip, onChange }: { clip: EditClip; onChange: C
         label={t(params.style === 'blur' ? 'edit.mosaicBlur' : 'edit.mosaicPixel')}
         onClick={() => set({ style: params.style === 'blur' ? 'pixel' : 'blur' })}
       />
-      <Labelled label={t('edit.mosaicStrength')} value={strength}>
-        <input
-          type="range"
-          min={3}
-          max={40}
-          value={strength}
-          onChange={(e) => set({ strength: Number(e.target.value) / 100 })}
-          className={slider}
-        />
-      </Labelled>
+      <ParamSlider
+        label={t('edit.mosaicStrength')}
+        min={3}
+        max={40}
+        value={strength}
+        shown={strength}
+        onChange={(value) => set({ strength: value / 100 })}
+      />
     </div>
   );
 }

@@ -1,6 +1,7 @@
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent } from 'react';
 import type { EditClip, EditTrack } from '../../bridge/types';
 import { useT } from '../../i18n/useT';
+import { IconButton } from '../../ui';
 import { ClipBlock } from './ClipBlock';
 import { dragScene, dragShift, draggedClip, pointerTime, startDrag, type DragMode, type DragRecord, type DragScene } from './dragModel';
 import { atPointer, type MenuPlace } from './FloatingMenu';
@@ -186,15 +187,13 @@ export function TrackArea(props: TrackAreaProps) {
               onToggleMute={props.onToggleMute}
             />
           ))}
-          <button
-            type="button"
-            title={t('edit.addTrack')}
-            aria-label={t('edit.addTrack')}
+          <IconButton
+            label={t('edit.addTrack')}
             onClick={props.onAddTrack}
             className="m-1 w-[84px] rounded-md border border-dashed border-line-btn py-1 text-[12px] text-t3 hover:text-t1"
           >
             +
-          </button>
+          </IconButton>
         </div>
         <div ref={content} className="relative shrink-0" style={{ width, height: contentHeight, ...zoomScale(zoom) }}>
           <Ruler length={length} onSeek={onRulerSeek} />

@@ -1,7 +1,8 @@
-import type { MouseEvent } from 'react';
+import type { MouseEvent, ReactNode } from 'react';
 import { Lock, LockOpen, Volume2, VolumeX } from 'lucide-react';
 import type { EditTrack } from '../../bridge/types';
 import { useT } from '../../i18n/useT';
+import { IconButton } from '../../ui';
 import { ROW_HEIGHT } from './timelineModel';
 
 export interface TrackHeaderProps {
@@ -26,26 +27,25 @@ export function TrackHeader({ track, onMenu, onToggleLock, onToggleMute }: Track
       <span title={t('edit.trackCtxHint')} className="flex-1 font-mono text-[12px] text-t2">
         T{track.idx}
       </span>
-      <button
-        type="button"
-        title={t('edit.lock')}
-        aria-label={t('edit.lock')}
-        aria-pressed={locked}
-        onClick={() => onToggleLock(track.idx)}
-        className={`rounded p-1 hover:bg-navsel ${locked ? 'text-accent' : 'text-t4'}`}
-      >
+      <TrackToggle label={t('edit.lock')} on={locked} onTone="text-accent" onClick={() => onToggleLock(track.idx)}>
         {locked ? <Lock size={13} /> : <LockOpen size={13} />}
-      </button>
-      <button
-        type="button"
-        title={t('edit.mute')}
-        aria-label={t('edit.mute')}
-        aria-pressed={muted}
-        onClick={() => onToggleMute(track.idx)}
-        className={`rounded p-1 hover:bg-navsel ${muted ? 'text-err' : 'text-t4'}`}
-      >
+      </TrackToggle>
+      <TrackToggle label={t('edit.mute')} on={muted} onTone="text-err" onClick={() => onToggleMute(track.idx)}>
         {muted ? <VolumeX size={13} /> : <Volume2 size={13} />}
-      </button>
+      </TrackToggle>
     </div>
+  );
+}
+
+function TrackToggle(props: { label: string; on: boolean; onTone: string; onClick: () => void; children: ReactNode }) {
+  return (
+    <IconButton
+      label={props.label}
+      pressed={props.on}
+      onClick={props.onClick}
+      className={`rounded p-1 hover:bg-navsel ${props.on ? props.onTone : 'text-t4'}`}
+    >
+      {props.children}
+    </IconButton>
   );
 }

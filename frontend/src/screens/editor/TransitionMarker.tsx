@@ -2,6 +2,7 @@ import { memo } from 'react';
 import { Blend, Plus } from 'lucide-react';
 import type { EditClip } from '../../bridge/types';
 import { useT } from '../../i18n/useT';
+import { IconButton } from '../../ui';
 import { atTime } from './timeScale';
 
 /** The button on a picture clip's start edge that picks its transition from the clip before it. */
@@ -16,11 +17,9 @@ export const TransitionMarker = memo(function TransitionMarker({
   const label = t(`edit.trans.${clip.transition}`, { default: clip.transition });
   const cut = clip.transition === 'none';
   return (
-    <button
-      type="button"
+    <IconButton
       data-marker={clip.id}
-      title={label}
-      aria-label={label}
+      label={label}
       onPointerDown={(e) => e.stopPropagation()}
       onClick={(e) => onOpen(clip.id, e.currentTarget)}
       className={`absolute top-[11px] z-[5] flex h-[18px] w-[18px] items-center justify-center rounded-full border border-line-btn bg-card ${
@@ -29,6 +28,6 @@ export const TransitionMarker = memo(function TransitionMarker({
       style={{ left: atTime(clip.start_s, -9) }}
     >
       {cut ? <Plus size={11} /> : <Blend size={11} />}
-    </button>
+    </IconButton>
   );
 });

@@ -27,24 +27,7 @@ describe('addImportedVideo', () => {
     const added = addImportedVideo({ clips, tracks }, { file_path: 'p/upload/v.mp4', duration: 7.25 }, NOW);
     expect(added.selected).toBe(`vid-${NOW}`);
     expect(added.tracks).toBe(tracks);
-    expect(added.clips.at(-1)).toEqual({
-      id: `vid-${NOW}`,
-      take_id: '',
-      file_path: 'p/upload/v.mp4',
-      src_duration: 7.25,
-      track: expectedTrack,
-      start_s: expectedStart,
-      in_s: 0,
-      out_s: 7.25,
-      transition: 'none',
-      transition_dur: 0.5,
-      volume: 1,
-      muted: 0,
-      kind: 'av',
-      text: '',
-      pos_x: 0.5,
-      pos_y: 0.5,
-    });
+    expect(added.clips.at(-1)).toEqual(clip(`vid-${NOW}`, expectedTrack, expectedStart, 7.25, { file_path: 'p/upload/v.mp4', pos_y: 0.5 }));
   });
 
   it.each([0, 0.1])('makes a 5 s clip of a probed duration of %s', (duration) => {

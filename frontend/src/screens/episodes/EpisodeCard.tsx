@@ -1,7 +1,7 @@
 import { Trash2 } from 'lucide-react';
 import type { Episode } from '../../bridge/api/episode';
 import { useT } from '../../i18n/useT';
-import { Badge } from '../../ui';
+import { Badge, IconButton } from '../../ui';
 import { episodeBadgeColour, episodeCardNote, productionCode } from './episodeModel';
 
 export interface EpisodeCardProps {
@@ -29,16 +29,14 @@ export function EpisodeCard({ episode, chosen, onChoose, onDelete, deleting }: E
         <div className="mt-1.5 truncate text-[13.5px] font-medium text-t1">{episode.title || t('episodes.untitled')}</div>
         <div className="mt-1 line-clamp-2 text-[12px] leading-relaxed text-t3">{episodeCardNote(episode)}</div>
       </button>
-      <button
-        type="button"
-        title={t('common.delete')}
-        aria-label={t('common.delete')}
+      <IconButton
+        label={t('common.delete')}
         disabled={deleting}
         onClick={onDelete}
         className="absolute right-2 top-2 rounded-md p-1.5 text-t4 opacity-0 transition-opacity hover:bg-err/10 hover:text-err focus:opacity-100 disabled:opacity-45 group-hover:opacity-100"
       >
         <Trash2 size={14} aria-hidden />
-      </button>
+      </IconButton>
     </div>
   );
 }

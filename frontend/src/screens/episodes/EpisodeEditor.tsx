@@ -1,12 +1,12 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { ScanSearch } from 'lucide-react';
 import { aiApi } from '../../bridge/api/ai';
 import type { Asset } from '../../bridge/api/asset';
 import type { Episode } from '../../bridge/api/episode';
 import { useT } from '../../i18n/useT';
 import { requestConfirm } from '../../stores/confirm';
 import { Button, Field, Input } from '../../ui';
+import { ReviewButton } from '../shared/ReviewButton';
 import { ReviewDialog } from '../shared/ReviewDialog';
 import { useLeaveGuard } from '../shared/useLeaveGuard';
 import { AiEpisodeDialog } from './AiEpisodeDialog';
@@ -84,12 +84,7 @@ export function EpisodeEditor({ projectId, episode, assets, onDirtyChange }: Epi
         <Button variant="secondary" onClick={() => setDialog('draft')}>
           {t('ai.createEpisode')}
         </Button>
-        <Button variant="secondary" disabled={scriptBlank || commands.save.pending} onClick={() => void openReview()}>
-          <span className="inline-flex items-center gap-1.5">
-            <ScanSearch size={14} aria-hidden />
-            {t('review.button')}
-          </span>
-        </Button>
+        <ReviewButton disabled={scriptBlank || commands.save.pending} onClick={() => void openReview()} />
         <Button disabled={scriptBlank || commands.split.pending} onClick={() => void split()}>
           {commands.split.pending ? t('ai.splitting') : t('ai.split')}
         </Button>

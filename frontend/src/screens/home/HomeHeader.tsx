@@ -1,6 +1,6 @@
 import { PackagePlus, Settings } from 'lucide-react';
 import { useT } from '../../i18n/useT';
-import { Avatar, CreditAmount } from '../../ui';
+import { Avatar, CreditAmount, IconButton } from '../../ui';
 import { useAccount } from '../shared/useAccount';
 
 export interface HomeHeaderProps {
@@ -31,19 +31,12 @@ export function HomeHeader({ onSettings, onImport, importing }: HomeHeaderProps)
           <span className="max-w-[140px] truncate text-[12.5px] text-t2">{account.name}</span>
           <CreditAmount value={account.credits} className="text-[12px] text-t1" />
         </div>
-        <button type="button" title={t('nav.settings')} aria-label={t('nav.settings')} onClick={onSettings} className={roundButton}>
+        <IconButton label={t('nav.settings')} onClick={onSettings} className={roundButton}>
           <Settings size={16} aria-hidden />
-        </button>
-        <button
-          type="button"
-          title={t('pkg.import')}
-          aria-label={t('pkg.import')}
-          onClick={onImport}
-          disabled={importing}
-          className={roundButton}
-        >
+        </IconButton>
+        <IconButton label={t('pkg.import')} onClick={onImport} disabled={importing} className={roundButton}>
           <PackagePlus size={16} aria-hidden />
-        </button>
+        </IconButton>
       </div>
     </header>
   );

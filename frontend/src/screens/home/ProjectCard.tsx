@@ -1,7 +1,7 @@
 import { PackageOpen } from 'lucide-react';
 import type { Project } from '../../bridge/api/project';
 import { useT } from '../../i18n/useT';
-import { Badge } from '../../ui';
+import { Badge, IconButton } from '../../ui';
 import { CardCover } from './CardCover';
 import { CARD_HEIGHT } from './gridModel';
 import { coverGradient, coverTag } from './homeModel';
@@ -45,16 +45,14 @@ export function ProjectCard({ project, onOpen }: ProjectCardProps) {
           </div>
         </div>
       </button>
-      <button
-        type="button"
-        title={t('pkg.export')}
-        aria-label={t('pkg.export')}
+      <IconButton
+        label={t('pkg.export')}
         disabled={exporting.pending}
         onClick={() => void exporting.run(project)}
         className="absolute top-2 right-2 flex h-8 w-8 items-center justify-center rounded-full bg-black/45 text-t1 opacity-0 transition-opacity group-hover:opacity-100 hover:bg-black/70 focus-visible:opacity-100 disabled:cursor-not-allowed disabled:opacity-45"
       >
         <PackageOpen size={15} aria-hidden />
-      </button>
+      </IconButton>
     </li>
   );
 }

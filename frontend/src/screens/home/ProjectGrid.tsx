@@ -1,7 +1,7 @@
-import { useLayoutEffect, useRef, useState, type RefObject } from 'react';
-import { useVirtualizer } from '@tanstack/react-virtual';
+import { useRef, type RefObject } from 'react';
 import type { Project } from '../../bridge/api/project';
 import { useT } from '../../i18n/useT';
+import { useListVirtualizer } from '../shared/useListVirtualizer';
 import { ProjectCard } from './ProjectCard';
 import { CARD_HEIGHT, columnCount, GRID_GAP, gridRows } from './gridModel';
 import { useElementWidth } from './useElementWidth';
@@ -23,16 +23,11 @@ export function ProjectGrid({ projects, onOpen, onNew, scrollRef }: ProjectGridP
   const gridRef = useRef<HTMLDivElement>(null);
   const columns = columnCount(useElementWidth(gridRef));
   const rows = gridRows([...projects, null], columns);
-  const [offset, setOffset] = useState(0);
-  useLayoutEffect(() => setOffset(gridRef.current?.offsetTop ?? 0), []);
-  // The grid is not compiled by the React Compiler; the virtualizer renders it again itself.
-  // eslint-disable-next-line react-hooks/incompatible-library
-  const virtualizer = useVirtualizer({
+  const { virtualizer, offset } = useListVirtualizer(gridRef, {
     count: rows.length,
     getScrollElement: () => scrollRef.current,
     estimateSize: () => CARD_HEIGHT + GRID_GAP,
     overscan: 2,
-    scrollMargin: offset,
   });
 
   return (

@@ -1,7 +1,7 @@
 import type { KeyboardEvent } from 'react';
 import { useT } from '../../i18n/useT';
 import { Button, Input } from '../../ui';
-import type { LoginForm } from './useLoginForm';
+import type { LoginForm, LoginMode } from './useLoginForm';
 
 const onEnter = (action: () => void) => (e: KeyboardEvent) => {
   if (e.key === 'Enter') action();
@@ -27,19 +27,59 @@ function EmailInput({ form, autoFocus }: { form: LoginForm; autoFocus?: boolean 
   );
 }
 
+/** The password field; Enter runs `onEnterKey`. */
+function PasswordInput({
+  form,
+  name,
+  placeholder,
+  onEnterKey,
+}: {
+  form: LoginForm;
+  name: string;
+  placeholder: string;
+  onEnterKey: () => void;
+}) {
+  return (
+    <Input
+      type="password"
+      name={name}
+      placeholder={placeholder}
+      value={form.password}
+      onChange={(e) => form.setPassword(e.target.value)}
+      onKeyDown={onEnter(onEnterKey)}
+    />
+  );
+}
+
+function ModeLink({ form, mode, label }: { form: LoginForm; mode: LoginMode; label: string }) {
+  return (
+    <button type="button" className={linkClass} onClick={() => form.setMode(mode)}>
+      {label}
+    </button>
+  );
+}
+
+/** The form's submit button and, below a line, the way to the other form. */
+function SubmitAndSwitch({ form, label, to, toLabel }: { form: LoginForm; label: string; to: LoginMode; toLabel: string }) {
+  return (
+    <>
+      <Button className="w-full" disabled={form.busy} onClick={form.submit}>
+        {label}
+      </Button>
+      <Divider />
+      <div className="text-center">
+        <ModeLink form={form} mode={to} label={toLabel} />
+      </div>
+    </>
+  );
+}
+
 function SignInForm({ form }: { form: LoginForm }) {
   const t = useT();
   return (
     <div className="space-y-3">
       <EmailInput form={form} autoFocus />
-      <Input
-        type="password"
-        name="password"
-        placeholder={t('login.password')}
-        value={form.password}
-        onChange={(e) => form.setPassword(e.target.value)}
-        onKeyDown={onEnter(form.submit)}
-      />
+      <PasswordInput form={form} name="password" placeholder={t('login.password')} onEnterKey={form.submit} />
       <div className="flex items-center justify-between">
         <label className="flex cursor-pointer items-center gap-2 text-[12px] text-t3">
           <input
@@ -51,19 +91,9 @@ function SignInForm({ form }: { form: LoginForm }) {
           />
           {t('login.remember')}
         </label>
-        <button type="button" className={linkClass} onClick={() => form.setMode('forgot')}>
-          {t('login.forgot')}
-        </button>
+        <ModeLink form={form} mode="forgot" label={t('login.forgot')} />
       </div>
-      <Button className="w-full" disabled={form.busy} onClick={form.submit}>
-        {t('login.submit')}
-      </Button>
-      <Divider />
-      <div className="text-center">
-        <button type="button" className={linkClass} onClick={() => form.setMode('register')}>
-          {t('login.toRegister')}
-        </button>
-      </div>
+      <SubmitAndSwitch form={form} label={t('login.submit')} to="register" toLabel={t('login.toRegister')} />
     </div>
   );
 }
@@ -80,24 +110,14 @@ function RegisterForm({ form }: { form: LoginForm }) {
         value={form.nickname}
         onChange={(e) => form.setNickname(e.target.value)}
       />
-      <Input
-        type="password"
+      <PasswordInput
+        form={form}
         name="password"
         placeholder={`${t('login.password')} (${t('login.passwordHint')})`}
-        value={form.password}
-        onChange={(e) => form.setPassword(e.target.value)}
-        onKeyDown={onEnter(form.submit)}
+        onEnterKey={form.submit}
       />
       <p className="text-[12px] text-accent">{t('login.registerHint')}</p>
-      <Button className="w-full" disabled={form.busy} onClick={form.submit}>
-        {t('login.register')}
-      </Button>
-      <Divider />
-      <div className="text-center">
-        <button type="button" className={linkClass} onClick={() => form.setMode('login')}>
-          {t('login.toLogin')}
-        </button>
-      </div>
+      <SubmitAndSwitch form={form} label={t('login.register')} to="login" toLabel={t('login.toLogin')} />
     </div>
   );
 }
@@ -123,23 +143,14 @@ function ForgotForm({ form }: { form: LoginForm }) {
             onChange={(e) => form.setCode(e.target.value)}
             className="text-center font-mono tracking-[0.4em]"
           />
-          <Input
-            type="password"
-            name="newPassword"
-            placeholder={t('login.newPassword')}
-            value={form.password}
-            onChange={(e) => form.setPassword(e.target.value)}
-            onKeyDown={onEnter(form.resetPassword)}
-          />
+          <PasswordInput form={form} name="newPassword" placeholder={t('login.newPassword')} onEnterKey={form.resetPassword} />
           <Button className="w-full" disabled={form.busy} onClick={form.resetPassword}>
             {t('login.resetSubmit')}
           </Button>
         </>
       )}
       <div className="text-center">
-        <button type="button" className={linkClass} onClick={() => form.setMode('login')}>
-          {t('login.backToLogin')}
-        </button>
+        <ModeLink form={form} mode="login" label={t('login.backToLogin')} />
       </div>
     </div>
   );

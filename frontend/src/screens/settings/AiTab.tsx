@@ -1,7 +1,6 @@
 import type { VideoModel } from '../../bridge/api/settings';
 import { useT } from '../../i18n/useT';
-import { Card, Field } from '../../ui';
-import { ChoiceButton } from './ChoiceButton';
+import { Card, Field, ToggleChip } from '../../ui';
 import { ConnectionTest } from './ConnectionTest';
 import { ModelPicker } from './ModelPicker';
 import { currentVideoModel, DEFAULT_RESOLUTION, refLimitOf, resolutionChoices, resolutionLabel } from './settingsModel';
@@ -47,9 +46,14 @@ export function AiTab() {
         <Field group label={t('settings.resolution')}>
           <div className="flex flex-wrap gap-2">
             {choices.map((choice) => (
-              <ChoiceButton key={choice} chosen={resolution === choice} onClick={() => void save.run('resolution', choice)}>
+              <ToggleChip
+                key={choice}
+                variant="tinted"
+                selected={resolution === choice}
+                onClick={() => void save.run('resolution', choice)}
+              >
                 {resolutionLabel(choice)}
-              </ChoiceButton>
+              </ToggleChip>
             ))}
           </div>
         </Field>

@@ -1,8 +1,7 @@
 import { setLanguage } from '../../i18n/language';
 import type { LanguageCode } from '../../i18n/table';
 import { useLanguage, useT } from '../../i18n/useT';
-import { Field } from '../../ui';
-import { ChoiceButton } from './ChoiceButton';
+import { Field, ToggleChip } from '../../ui';
 
 const choices: [LanguageCode, string][] = [
   ['zh-CN', '中文'],
@@ -16,9 +15,9 @@ export function LanguageField() {
     <Field group label={t('settings.language')}>
       <div className="flex gap-2">
         {choices.map(([code, label]) => (
-          <ChoiceButton key={code} chosen={lang === code} onClick={() => setLanguage(code)}>
+          <ToggleChip key={code} variant="tinted" selected={lang === code} onClick={() => setLanguage(code)}>
             {label}
-          </ChoiceButton>
+          </ToggleChip>
         ))}
       </div>
     </Field>

@@ -1,7 +1,6 @@
 import type { AiModel } from '../../bridge/api/settings';
 import { useT } from '../../i18n/useT';
-import { Field } from '../../ui';
-import { ChoiceButton } from './ChoiceButton';
+import { Field, ToggleChip } from '../../ui';
 import { isChosenModel } from './settingsModel';
 
 export interface ModelPickerProps<M extends AiModel> {
@@ -17,10 +16,16 @@ export function ModelPicker<M extends AiModel>({ label, models, setting, onChoos
     <Field group label={label}>
       <div className="flex flex-wrap gap-2">
         {models.map((model) => (
-          <ChoiceButton key={model.id} chosen={isChosenModel(model, setting)} title={model.id} onClick={() => onChoose(model)}>
+          <ToggleChip
+            key={model.id}
+            variant="tinted"
+            selected={isChosenModel(model, setting)}
+            title={model.id}
+            onClick={() => onChoose(model)}
+          >
             {model.name}
             {model.is_default && <span className="ml-1.5 text-[10px] text-t4">{t('settings.modelDefault')}</span>}
-          </ChoiceButton>
+          </ToggleChip>
         ))}
       </div>
     </Field>

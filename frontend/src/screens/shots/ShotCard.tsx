@@ -2,7 +2,7 @@ import { memo } from 'react';
 import { Trash2 } from 'lucide-react';
 import type { ShotDTO } from '../../bridge/api/shot';
 import { useT } from '../../i18n/useT';
-import { Badge } from '../../ui';
+import { Badge, IconButton } from '../../ui';
 import { productionCode } from '../episodes/episodeModel';
 import { SHOT_STATUS_COLOUR, shotStatus } from './shotBoardModel';
 
@@ -55,10 +55,8 @@ export const ShotCard = memo(function ShotCard({ shot, selected, onSelect, onDel
           ))}
         </div>
       )}
-      <button
-        type="button"
-        title={t('shots.delete')}
-        aria-label={t('shots.delete')}
+      <IconButton
+        label={t('shots.delete')}
         onClick={(e) => {
           e.stopPropagation();
           onDelete(shot);
@@ -66,7 +64,7 @@ export const ShotCard = memo(function ShotCard({ shot, selected, onSelect, onDel
         className="absolute right-2 bottom-2 hidden rounded p-1 text-t4 group-hover:block hover:text-err focus:block"
       >
         <Trash2 size={13} aria-hidden />
-      </button>
+      </IconButton>
     </div>
   );
 });

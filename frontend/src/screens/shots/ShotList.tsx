@@ -1,6 +1,6 @@
-import { useLayoutEffect, useRef, useState, type RefObject } from 'react';
-import { useVirtualizer } from '@tanstack/react-virtual';
+import { useRef, type RefObject } from 'react';
 import type { ShotDTO } from '../../bridge/api/shot';
+import { useListVirtualizer } from '../shared/useListVirtualizer';
 import { ShotCard } from './ShotCard';
 
 const CARD_ESTIMATE_PX = 104;
@@ -21,17 +21,12 @@ interface ShotListProps {
  */
 export function ShotList({ shots, selectedId, onSelect, onDelete, scrollRef }: ShotListProps) {
   const listRef = useRef<HTMLDivElement>(null);
-  const [offset, setOffset] = useState(0);
-  useLayoutEffect(() => setOffset(listRef.current?.offsetTop ?? 0), []);
-  // The list is not compiled by the React Compiler; the virtualizer renders it again itself.
-  // eslint-disable-next-line react-hooks/incompatible-library
-  const virtualizer = useVirtualizer({
+  const { virtualizer, offset } = useListVirtualizer(listRef, {
     count: shots.length,
     getScrollElement: () => scrollRef.current,
     estimateSize: () => CARD_ESTIMATE_PX + GAP_PX,
     getItemKey: (index) => shots[index].id,
     overscan: 6,
-    scrollMargin: offset,
   });
 
   return (

@@ -1,10 +1,11 @@
-import { Sparkles } from 'lucide-react';
 import type { Asset } from '../../../bridge/api/asset';
 import { useMediaReady } from '../../../bridge/hooks';
 import { parseRefImages } from '../../../bridge/media';
 import { useT } from '../../../i18n/useT';
-import { Button, Dialog, Field, Input, TextArea } from '../../../ui';
+import { Button, Dialog, Field, TextArea } from '../../../ui';
 import { AgeGenderFields } from '../AgeGenderFields';
+import { AiButton } from '../AiButton';
+import { NameFields } from '../NameFields';
 import { ReferencePanel } from '../refs/ReferencePanel';
 import { VoicePicker } from '../voices/VoicePicker';
 import { AvatarBlock } from './AvatarBlock';
@@ -32,14 +33,7 @@ export function AssetEditor({ asset, projectId, onClose, onGoToVoices }: AssetEd
           <ReferencePanel asset={asset} projectId={projectId} />
         </div>
         <div className="flex max-h-[66vh] min-w-0 flex-1 flex-col gap-4 overflow-y-auto pr-1">
-          <div className="grid grid-cols-2 gap-3">
-            <Field label={t('assets.name')}>
-              <Input name="name" value={fields.name} onChange={(e) => set({ name: e.target.value })} />
-            </Field>
-            <Field label={t('assets.nameEn')}>
-              <Input name="nameEn" value={fields.nameEn} onChange={(e) => set({ nameEn: e.target.value })} />
-            </Field>
-          </div>
+          <NameFields name={fields.name} nameEn={fields.nameEn} onChange={set} />
           {isCharacter && (
             <>
               <AvatarBlock
@@ -61,15 +55,14 @@ export function AssetEditor({ asset, projectId, onClose, onGoToVoices }: AssetEd
           <div>
             <div className="mb-1.5 flex items-center justify-between">
               <span className="text-[12px] font-medium text-accent">{t('assets.descPrompt')}</span>
-              <Button
-                variant="ghost"
-                disabled={editor.describe.pending}
+              <AiButton
+                label={t('ai.genDesc')}
+                busy={editor.describe.pending}
                 onClick={() => void editor.describe.run()}
-                className="flex items-center gap-1 px-2 py-0.5 text-[12px]"
-              >
-                <Sparkles size={12} aria-hidden />
-                {editor.describe.pending ? t('ai.thinking') : t('ai.genDesc')}
-              </Button>
+                variant="ghost"
+                iconSize={12}
+                className="gap-1 px-2 py-0.5 text-[12px]"
+              />
             </div>
             <TextArea name="desc" rows={4} value={fields.desc} onChange={(e) => set({ desc: e.target.value })} />
             <p className="mt-1 text-[10.5px] text-t4">{t('assets.descPromptHint')}</p>

@@ -2,7 +2,7 @@ import { Check, ZoomIn } from 'lucide-react';
 import { useMediaReady } from '../../../bridge/hooks';
 import { mediaSrc } from '../../../bridge/media';
 import { useT } from '../../../i18n/useT';
-import { Button, MediaThumb, Spinner, ToggleChip } from '../../../ui';
+import { Button, IconButton, MediaThumb, Spinner, ToggleChip } from '../../../ui';
 import { EstimatedCost } from '../../shared/EstimatedCost';
 import { GenerationTips } from '../../shared/GenerationTips';
 import { COUNTS, QUALITIES } from './genModel';
@@ -104,15 +104,13 @@ export function Step1({ gen, onZoom }: { gen: Generation; onZoom: (src: string) 
                         <Check size={12} aria-hidden />
                       </span>
                     )}
-                    <button
-                      type="button"
-                      title={t('gen.viewLarge')}
-                      aria-label={t('gen.viewLarge')}
+                    <IconButton
+                      label={t('gen.viewLarge')}
                       onClick={() => src && onZoom(src)}
                       className="absolute bottom-1 left-1 hidden rounded bg-black/70 p-1 text-t1 group-hover:block"
                     >
                       <ZoomIn size={12} aria-hidden />
-                    </button>
+                    </IconButton>
                   </div>
                 );
               })}

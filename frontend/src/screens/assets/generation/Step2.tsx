@@ -2,7 +2,7 @@ import { RotateCw } from 'lucide-react';
 import { useMediaReady } from '../../../bridge/hooks';
 import { mediaSrc } from '../../../bridge/media';
 import { useT } from '../../../i18n/useT';
-import { MediaThumb, Spinner } from '../../../ui';
+import { IconButton, MediaThumb, Spinner } from '../../../ui';
 import { EstimatedCost } from '../../shared/EstimatedCost';
 import { GenerationTips } from '../../shared/GenerationTips';
 import type { SetShot } from './genModel';
@@ -22,7 +22,7 @@ function SetTile({ shot, gen, onZoom }: { shot: SetShot; gen: Generation; onZoom
     <div data-set-tile={shot.key}>
       <div className="mb-1 flex items-center gap-1.5 text-[12px] text-t2">
         {shot.label}
-        {shot.primary && <span className="rounded bg-accent/15 px-1 text-[10px] text-accent">主图</span>}
+        {shot.primary && <span className="rounded bg-accent/15 px-1 text-[10px] text-accent">{t('assets.primary')}</span>}
         {shot.avatar && <span className="rounded bg-info/15 px-1 text-[10px] text-info">头像</span>}
       </div>
       <div className="group relative aspect-square overflow-hidden rounded-lg border border-line bg-input">
@@ -41,16 +41,14 @@ function SetTile({ shot, gen, onZoom }: { shot: SetShot; gen: Generation; onZoom
             <button type="button" className="h-full w-full" onClick={() => src && onZoom(src)}>
               <MediaThumb src={src} className="h-full w-full" />
             </button>
-            <button
-              type="button"
-              title={t('gen.regen')}
-              aria-label={t('gen.regen')}
+            <IconButton
+              label={t('gen.regen')}
               disabled={gen.retryShot.pending || !gen.picked}
               onClick={retry}
               className="absolute top-1 right-1 hidden rounded bg-black/70 p-1 text-t1 group-hover:block"
             >
               <RotateCw size={12} aria-hidden />
-            </button>
+            </IconButton>
           </>
         ) : (
           <div className="flex h-full items-center justify-center text-accent">

@@ -3,7 +3,7 @@ import Cropper from 'react-easy-crop';
 import { ImageIcon, Library, Wand2 } from 'lucide-react';
 import { onFileDrop, openDialog } from '../../../bridge/shell';
 import { useT } from '../../../i18n/useT';
-import { Button, Dialog, ToggleChip } from '../../../ui';
+import { Button, Dialog, Slider, ToggleChip } from '../../../ui';
 import { CROP_RATIOS, IMAGE_FILTER, ratioValue } from './imageEditorModel';
 import { LibraryPicker } from './LibraryPicker';
 import { useImageEditor, type ImageEditorResult } from './useImageEditor';
@@ -110,19 +110,17 @@ export function ImageEditor({ initialImage, projectId, onDone, onClose }: ImageE
               </ToggleChip>
             ))}
           </div>
-          <label className="mt-3 flex items-center gap-3 text-[12px] text-t3">
-            {t('imgedit.zoom')}
-            <input
-              type="range"
-              min={1}
-              max={3}
-              step={0.05}
-              value={editor.zoom}
-              disabled={!image}
-              onChange={(e) => editor.setZoom(Number(e.target.value))}
-              className="flex-1 accent-[#e8a33d]"
-            />
-          </label>
+          <Slider
+            label={t('imgedit.zoom')}
+            min={1}
+            max={3}
+            step={0.05}
+            value={editor.zoom}
+            disabled={!image}
+            onChange={editor.setZoom}
+            className="mt-3 gap-3 text-t3"
+            trackClassName="flex-1"
+          />
           <div className="mt-3 flex items-center gap-3">
             <Button
               variant="secondary"

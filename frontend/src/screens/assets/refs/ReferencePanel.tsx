@@ -1,13 +1,14 @@
-import { useState, type ReactNode } from 'react';
-import { Pencil, Plus, Sparkles, Star, Trash2, Upload } from 'lucide-react';
+import { useState } from 'react';
+import { Pencil, Sparkles, Star, Trash2, Upload } from 'lucide-react';
 import type { Asset } from '../../../bridge/api/asset';
 import { useMediaReady } from '../../../bridge/hooks';
 import { mediaSrc } from '../../../bridge/media';
 import { useT } from '../../../i18n/useT';
-import { Button, MediaThumb } from '../../../ui';
+import { Button, IconButton, MediaThumb } from '../../../ui';
 import { GenerationDialog } from '../generation/GenerationDialog';
 import { ImageEditor } from '../imageEditor/ImageEditor';
 import { Lightbox } from '../Lightbox';
+import { AddImageTile } from './AddImageTile';
 import { mainImage, MAX_REF_IMAGES } from './refModel';
 import { useReferencePanel } from './useReferencePanel';
 
@@ -17,31 +18,6 @@ const CHECKERBOARD = {
   backgroundSize: '12px 12px',
   backgroundPosition: '0 0,6px 6px',
 };
-
-function HoverButton({
-  title,
-  onClick,
-  disabled,
-  children,
-}: {
-  title: string;
-  onClick: () => void;
-  disabled?: boolean;
-  children: ReactNode;
-}) {
-  return (
-    <button
-      type="button"
-      title={title}
-      aria-label={title}
-      disabled={disabled}
-      onClick={onClick}
-      className="rounded p-1 text-t2 hover:text-t1 disabled:opacity-45"
-    >
-      {children}
-    </button>
-  );
-}
 
 /** An asset's reference images: main view, thumbnails with their actions, adding, bulk upload and AI generation. */
 export function ReferencePanel({ asset, projectId }: { asset: Asset; projectId: string }) {
@@ -97,32 +73,24 @@ export function ReferencePanel({ asset, projectId }: { asset: Asset; projectId: 
                 <MediaThumb src={mediaSrc(entry.path)} className="h-full w-full object-contain" />
               </button>
               {entry.primary === true && (
-                <span className="absolute top-0.5 left-0.5 rounded bg-accent px-1 text-[9.5px] font-medium text-on-accent">主图</span>
+                <span className="absolute top-0.5 left-0.5 rounded bg-accent px-1 text-[9.5px] font-medium text-on-accent">
+                  {t('assets.primary')}
+                </span>
               )}
               <div className="absolute inset-x-0 bottom-0 hidden justify-center gap-0.5 bg-black/70 group-hover:flex group-focus-within:flex">
-                <HoverButton title={t('assets.setPrimary')} disabled={busy} onClick={() => void panel.setPrimary.run(entry.path)}>
+                <IconButton label={t('assets.setPrimary')} disabled={busy} onClick={() => void panel.setPrimary.run(entry.path)}>
                   <Star size={12} aria-hidden className={entry.primary === true ? 'fill-accent text-accent' : ''} />
-                </HoverButton>
-                <HoverButton title={t('imgedit.title')} disabled={busy} onClick={() => void panel.edit(entry.path)}>
+                </IconButton>
+                <IconButton label={t('imgedit.title')} disabled={busy} onClick={() => void panel.edit(entry.path)}>
                   <Pencil size={12} aria-hidden />
-                </HoverButton>
-                <HoverButton title={t('common.delete')} disabled={busy} onClick={() => void panel.confirmRemove(entry.path)}>
+                </IconButton>
+                <IconButton label={t('common.delete')} disabled={busy} onClick={() => void panel.confirmRemove(entry.path)}>
                   <Trash2 size={12} aria-hidden />
-                </HoverButton>
+                </IconButton>
               </div>
             </div>
           ))}
-        {list.length < MAX_REF_IMAGES && (
-          <button
-            type="button"
-            data-add-image
-            onClick={() => panel.setEditing({})}
-            className="flex aspect-square flex-col items-center justify-center gap-0.5 rounded-md border border-dashed border-line-btn text-[10.5px] text-t3 hover:border-t4 hover:text-t1"
-          >
-            <Plus size={14} aria-hidden />
-            {t('assets.addImage')}
-          </button>
-        )}
+        <AddImageTile count={list.length} onAdd={() => panel.setEditing({})} small />
       </div>
 
       <button

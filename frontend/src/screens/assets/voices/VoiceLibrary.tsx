@@ -6,7 +6,7 @@ import { useT } from '../../../i18n/useT';
 import { Spinner } from '../../../ui';
 import { ClonePanel } from './ClonePanel';
 import { VoiceCard } from './VoiceCard';
-import { cardVoices } from './voiceModel';
+import { cardVoices, type CardVoice } from './voiceModel';
 
 /** The voice tab of the assets page: cloning, then the user's cloned voices, then the presets. */
 export function VoiceLibrary({ projectId }: { projectId: string }) {
@@ -30,28 +30,34 @@ export function VoiceLibrary({ projectId }: { projectId: string }) {
     );
   }
   const { cloned, presets } = cardVoices(voices.data);
-  const grid = 'grid grid-cols-[repeat(auto-fill,minmax(300px,1fr))] gap-3';
   return (
     <div className="flex flex-col gap-5">
       <ClonePanel onCloned={refresh} />
-      {cloned.length > 0 && (
-        <section>
-          <h3 className="mb-2 text-[13px] font-bold text-t2">{t('voice.cloned')}</h3>
-          <div className={grid}>
-            {cloned.map((voice) => (
-              <VoiceCard key={voice.id} voice={voice} projectId={projectId} onBound={refresh} />
-            ))}
-          </div>
-        </section>
-      )}
-      <section>
-        <h3 className="mb-2 text-[13px] font-bold text-t2">{t('voice.presets')}</h3>
-        <div className={grid}>
-          {presets.map((voice) => (
-            <VoiceCard key={voice.id} voice={voice} projectId={projectId} onBound={refresh} />
-          ))}
-        </div>
-      </section>
+      {cloned.length > 0 && <VoiceSection title={t('voice.cloned')} voices={cloned} projectId={projectId} onBound={refresh} />}
+      <VoiceSection title={t('voice.presets')} voices={presets} projectId={projectId} onBound={refresh} />
     </div>
+  );
+}
+
+function VoiceSection({
+  title,
+  voices,
+  projectId,
+  onBound,
+}: {
+  title: string;
+  voices: CardVoice[];
+  projectId: string;
+  onBound: () => void;
+}) {
+  return (
+    <section>
+      <h3 className="mb-2 text-[13px] font-bold text-t2">{title}</h3>
+      <div className="grid grid-cols-[repeat(auto-fill,minmax(300px,1fr))] gap-3">
+        {voices.map((voice) => (
+          <VoiceCard key={voice.id} voice={voice} projectId={projectId} onBound={onBound} />
+        ))}
+      </div>
+    </section>
   );
 }

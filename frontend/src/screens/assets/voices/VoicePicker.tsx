@@ -3,7 +3,7 @@ import { Check, Play } from 'lucide-react';
 import { voiceApi, type VoiceCatalogue } from '../../../bridge/api/voice';
 import { useCommand } from '../../../bridge/useCommand';
 import { useT } from '../../../i18n/useT';
-import { Spinner } from '../../../ui';
+import { IconButton, Spinner } from '../../../ui';
 import { usePlayback } from './usePlayback';
 import { pickerStatus, presetSub, presetsFor } from './voiceModel';
 
@@ -66,16 +66,14 @@ export function VoicePicker({ projectId, value, onChange, voices, gender }: Voic
         </span>
       </button>
       {id && (
-        <button
-          type="button"
-          title={t('voice.preview')}
-          aria-label={t('voice.preview')}
+        <IconButton
+          label={t('voice.preview')}
           disabled={previewing !== undefined}
           onClick={() => void hear(id)}
           className="flex h-6 w-6 shrink-0 items-center justify-center rounded-full border border-line-btn text-t3 hover:text-t1 disabled:opacity-45"
         >
           {previewing === id ? <Spinner size={11} /> : <Play size={10} aria-hidden />}
-        </button>
+        </IconButton>
       )}
     </div>
   );

@@ -6,14 +6,8 @@ export const EMOTIONS = ['', 'happy', 'sad', 'angry', 'excited', 'neutral'] as c
 export const SPEED = { min: 0.7, max: 1.5, step: 0.1, initial: 1 } as const;
 export const AUDIO_FILTER = { name: 'Audio', extensions: ['wav', 'mp3', 'm4a'] };
 
-/** A voice as a card shows it: cloned voices have no gender and no tag. */
-export interface CardVoice {
-  id: string;
-  name: string;
-  gender: string;
-  tag: string;
-  status?: string;
-}
+/** A voice as a card shows it: a preset's fields, left empty for a cloned voice's gender and tag. */
+export type CardVoice = PresetVoice;
 
 export const cardVoices = (catalogue: VoiceCatalogue) => ({
   cloned: catalogue.cloned.map<CardVoice>((voice) => ({ ...voice, gender: '', tag: '' })),

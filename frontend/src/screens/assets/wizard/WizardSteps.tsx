@@ -1,8 +1,10 @@
-import { Plus, Sparkles, X } from 'lucide-react';
+import { X } from 'lucide-react';
 import { useT } from '../../../i18n/useT';
-import { Button, Field, Input, TextArea } from '../../../ui';
+import { IconButton, TextArea } from '../../../ui';
 import { AgeGenderFields } from '../AgeGenderFields';
-import { MAX_REF_IMAGES } from '../refs/refModel';
+import { AiButton } from '../AiButton';
+import { NameFields } from '../NameFields';
+import { AddImageTile } from '../refs/AddImageTile';
 import type { useWizard } from './useWizard';
 import type { CreatableKind } from './wizardModel';
 
@@ -19,20 +21,13 @@ export function BasicStep({ wizard, kindLabel, kind }: StepProps & { kind: Creat
   return (
     <div className="flex flex-col gap-3">
       <h3 className="text-[15px] font-bold">{t('wizard.basicTitle', { values: { kind: kindLabel } })}</h3>
-      <div className="grid grid-cols-2 gap-3">
-        <Field label={t('assets.name')}>
-          <Input
-            name="name"
-            autoFocus
-            placeholder={t('wizard.namePlaceholder', { values: { kind: kindLabel } })}
-            value={fields.name}
-            onChange={(e) => set({ name: e.target.value })}
-          />
-        </Field>
-        <Field label={t('assets.nameEn')}>
-          <Input name="nameEn" value={fields.nameEn} onChange={(e) => set({ nameEn: e.target.value })} />
-        </Field>
-      </div>
+      <NameFields
+        name={fields.name}
+        nameEn={fields.nameEn}
+        onChange={set}
+        namePlaceholder={t('wizard.namePlaceholder', { values: { kind: kindLabel } })}
+        autoFocus
+      />
       {kind === 'character' && (
         <AgeGenderFields
           ageText={fields.ageText}
@@ -45,63 +40,75 @@ export function BasicStep({ wizard, kindLabel, kind }: StepProps & { kind: Creat
   );
 }
 
-function AiButton({ wizard, label, disabled, title }: { wizard: Wizard; label: string; disabled?: boolean; title?: string }) {
-  const t = useT();
-  const busy = wizard.suggest.pending;
+interface WritingStepProps {
+  wizard: Wizard;
+  name: string;
+  title: string;
+  aiLabel: string;
+  /** Why the AI button waits, shown in place of the hint while it does. */
+  aiWaits?: string;
+  rows: number;
+  placeholder: string;
+  value: string;
+  onChange: (value: string) => void;
+  hint: string;
+}
+
+/** A step that writes one text with the AI's help: heading and AI button, the text, a hint below. */
+function WritingStep({ wizard, name, title, aiLabel, aiWaits, rows, placeholder, value, onChange, hint }: WritingStepProps) {
   return (
-    <Button
-      variant="secondary"
-      title={title}
-      disabled={busy || disabled}
-      onClick={() => void wizard.suggest.run()}
-      className="flex items-center gap-1.5 px-3 py-1"
-    >
-      <Sparkles size={13} aria-hidden />
-      {busy ? t('ai.thinking') : label}
-    </Button>
+    <div className="flex flex-col gap-3">
+      <div className="flex items-center justify-between">
+        <h3 className="text-[15px] font-bold">{title}</h3>
+        <AiButton
+          label={aiLabel}
+          busy={wizard.suggest.pending}
+          onClick={() => void wizard.suggest.run()}
+          disabled={aiWaits !== undefined}
+          title={aiWaits}
+          variant="secondary"
+          iconSize={13}
+          className="gap-1.5 px-3 py-1"
+        />
+      </div>
+      <TextArea name={name} rows={rows} placeholder={placeholder} value={value} onChange={(e) => onChange(e.target.value)} />
+      <p className="text-[11px] text-t4">{aiWaits ?? hint}</p>
+    </div>
   );
 }
 
 export function LookStep({ wizard, kindLabel, kind }: StepProps & { kind: CreatableKind }) {
   const t = useT();
-  const blank = !wizard.fields.desc.trim();
   return (
-    <div className="flex flex-col gap-3">
-      <div className="flex items-center justify-between">
-        <h3 className="text-[15px] font-bold">
-          {kind === 'character' ? t('wizard.lookChar') : t('wizard.lookDesc', { values: { kind: kindLabel } })}
-        </h3>
-        <AiButton wizard={wizard} label={t('wizard.aiOptimize')} disabled={blank} title={blank ? t('wizard.aiOptimizeNeed') : undefined} />
-      </div>
-      <TextArea
-        name="desc"
-        rows={5}
-        placeholder={t('wizard.lookPlaceholder')}
-        value={wizard.fields.desc}
-        onChange={(e) => wizard.set({ desc: e.target.value })}
-      />
-      <p className="text-[11px] text-t4">{blank ? t('wizard.aiOptimizeNeed') : t('assets.descPromptHint')}</p>
-    </div>
+    <WritingStep
+      wizard={wizard}
+      name="desc"
+      title={kind === 'character' ? t('wizard.lookChar') : t('wizard.lookDesc', { values: { kind: kindLabel } })}
+      aiLabel={t('wizard.aiOptimize')}
+      aiWaits={wizard.fields.desc.trim() ? undefined : t('wizard.aiOptimizeNeed')}
+      rows={5}
+      placeholder={t('wizard.lookPlaceholder')}
+      value={wizard.fields.desc}
+      onChange={(desc) => wizard.set({ desc })}
+      hint={t('assets.descPromptHint')}
+    />
   );
 }
 
 export function PersonaStep({ wizard }: { wizard: Wizard }) {
   const t = useT();
   return (
-    <div className="flex flex-col gap-3">
-      <div className="flex items-center justify-between">
-        <h3 className="text-[15px] font-bold">{t('wizard.personaTitle')}</h3>
-        <AiButton wizard={wizard} label={t('wizard.aiWrite')} />
-      </div>
-      <TextArea
-        name="persona"
-        rows={4}
-        placeholder={t('wizard.personaPlaceholder')}
-        value={wizard.fields.persona}
-        onChange={(e) => wizard.set({ persona: e.target.value })}
-      />
-      <p className="text-[11px] text-t4">{t('assets.personaHint')}</p>
-    </div>
+    <WritingStep
+      wizard={wizard}
+      name="persona"
+      title={t('wizard.personaTitle')}
+      aiLabel={t('wizard.aiWrite')}
+      rows={4}
+      placeholder={t('wizard.personaPlaceholder')}
+      value={wizard.fields.persona}
+      onChange={(persona) => wizard.set({ persona })}
+      hint={t('assets.personaHint')}
+    />
   );
 }
 
@@ -115,27 +122,16 @@ export function ImagesStep({ wizard, kind, onAdd }: { wizard: Wizard; kind: Crea
         {wizard.images.map((image, index) => (
           <div key={index} data-prepared-image className="group relative aspect-square overflow-hidden rounded-lg border border-line">
             <img src={image.preview} alt="" className="h-full w-full object-cover" />
-            <button
-              type="button"
-              aria-label={t('common.delete')}
+            <IconButton
+              label={t('common.delete')}
               onClick={() => wizard.removeImage(index)}
               className="absolute top-1 right-1 hidden rounded-full bg-black/70 p-0.5 text-t1 group-hover:block"
             >
               <X size={12} aria-hidden />
-            </button>
+            </IconButton>
           </div>
         ))}
-        {wizard.images.length < MAX_REF_IMAGES && (
-          <button
-            type="button"
-            data-add-image
-            onClick={onAdd}
-            className="flex aspect-square flex-col items-center justify-center gap-0.5 rounded-lg border border-dashed border-line-btn text-[11px] text-t3 hover:border-t4 hover:text-t1"
-          >
-            <Plus size={16} aria-hidden />
-            {t('assets.addImage')}
-          </button>
-        )}
+        <AddImageTile count={wizard.images.length} onAdd={onAdd} />
       </div>
       <p className="text-[11.5px] text-t4">{t(`wizard.imagesOrAi_${kind}`)}</p>
     </div>

@@ -2,8 +2,7 @@ import { useQuery } from '@tanstack/react-query';
 import { authApi } from '../../../bridge/api/auth';
 import { queryKeys } from '../../../bridge/queryKeys';
 import { useT } from '../../../i18n/useT';
-import { CreditAmount } from '../../../ui';
-import { ChoiceButton } from '../ChoiceButton';
+import { CreditAmount, ToggleChip } from '../../../ui';
 import { barHeights, monthBars, PERIOD_DAYS, yearBars, type Period } from './billingModel';
 
 export interface UsageChartProps {
@@ -31,9 +30,9 @@ export function UsageChart({ period, onPeriod }: UsageChartProps) {
           </span>
           <div className="flex gap-1">
             {(['month', 'year'] as const).map((choice) => (
-              <ChoiceButton key={choice} chosen={period === choice} onClick={() => onPeriod(choice)}>
+              <ToggleChip key={choice} variant="tinted" selected={period === choice} onClick={() => onPeriod(choice)}>
                 {t(choice === 'month' ? 'billing.periodMonth' : 'billing.periodYear')}
-              </ChoiceButton>
+              </ToggleChip>
             ))}
           </div>
         </div>

@@ -1,11 +1,11 @@
 import { useRef, useState } from 'react';
-import { ScanSearch } from 'lucide-react';
 import { aiApi } from '../../../bridge/api/ai';
 import type { ShotDTO } from '../../../bridge/api/shot';
 import { useAssets, useMediaReady } from '../../../bridge/hooks';
 import { useT } from '../../../i18n/useT';
 import { Button } from '../../../ui';
 import { productionCode } from '../../episodes/episodeModel';
+import { ReviewButton } from '../../shared/ReviewButton';
 import { ReviewDialog } from '../../shared/ReviewDialog';
 import { creditEstimate, durationLimit, estimateShotDuration } from '../generationModel';
 import { referenceSummary } from '../promptPreviewModel';
@@ -71,12 +71,7 @@ export function ShotEditor({ projectId, shot, previousShotId, onDelete, deleting
         <span className="text-[13px] text-t3">
           {productionCode('S', shot.scene_no)} · {duration}s
         </span>
-        <Button variant="secondary" className="ml-auto" onClick={() => setReviewing(true)}>
-          <span className="inline-flex items-center gap-1.5">
-            <ScanSearch size={14} aria-hidden />
-            {t('review.button')}
-          </span>
-        </Button>
+        <ReviewButton className="ml-auto" onClick={() => setReviewing(true)} />
         <Button variant="danger" disabled={deleting} onClick={() => onDelete(shot)}>
           {t('shots.delete')}
         </Button>

@@ -9,6 +9,7 @@ import { saveDialog } from '../../../bridge/shell';
 import { useCommand } from '../../../bridge/useCommand';
 import { useT } from '../../../i18n/useT';
 import { showToast } from '../../../stores/toast';
+import { IconButton } from '../../../ui';
 import { takeFileName, takeNumber } from '../generationModel';
 import { useTakes } from '../useShotQueries';
 import { useStoredWrite } from '../useStoredWrite';
@@ -58,16 +59,14 @@ export function TakeList({ shot, mediaReady }: { shot: ShotDTO; mediaReady: bool
                 </div>
                 <div className="flex items-center gap-2 px-2 py-1.5 text-[12px]">
                   <span className="font-mono">Take {no}</span>
-                  <button
-                    type="button"
-                    title={t('shots.download')}
-                    aria-label={t('shots.download')}
+                  <IconButton
+                    label={t('shots.download')}
                     disabled={download.pending}
                     onClick={() => void download.run(take, takeFileName(shot.shot_no, no))}
                     className="ml-auto text-t3 hover:text-t1 disabled:opacity-45"
                   >
                     <Download size={14} aria-hidden />
-                  </button>
+                  </IconButton>
                   <button
                     type="button"
                     aria-pressed={chosen}

@@ -1,0 +1,27 @@
+// What every journey does with its page: wait for a toast, a dialog or a condition, and take
+// screenshots into e2e/artifacts/.
+import { join } from 'node:path';
+import { artifactsDir } from './browser.mjs';
+
+/** How long a journey waits for the page to show what a step asked for. */
+export const UI_MS = 15_000;
+
+/**
+ * The helpers over the page that `current` returns (set in `before`); screenshots are named
+ * after the journey.
+ */
+export function journeyPage(current, journey) {
+  return {
+    shot: (name) => current().screenshot({ path: join(artifactsDir(), journey ? `${journey}-${name}.png` : `${name}.png`) }),
+    toast: (text, timeout = UI_MS) => current().getByRole('status').filter({ hasText: text }).first().waitFor({ timeout }),
+    dialog: (title) => current().getByRole('dialog').filter({ has: current().getByRole('heading', { name: title, exact: true }) }),
+    /** Polls `predicate` until it holds; fails naming `what` and where the page was. */
+    async until(predicate, what, timeout = UI_MS) {
+      const end = Date.now() + timeout;
+      while (!(await predicate())) {
+        if (Date.now() > end) throw new Error(`timed out waiting for ${what} (at ${current().url()})`);
+        await new Promise((r) => setTimeout(r, 50));
+      }
+    },
+  };
+}
