@@ -6,6 +6,7 @@ export const enUS: Table = {
   common: {
     cancel: "Cancel",
     confirm: "Confirm",
+    close: "Close",
     confirmTitle: "Please confirm",
     copy: "Copy",
     create: "Create",

@@ -5,6 +5,7 @@ export const zhCN = {
   common: {
     cancel: "取消",
     confirm: "确认",
+    close: "关闭",
     confirmTitle: "确认操作",
     copy: "复制",
     create: "创建",

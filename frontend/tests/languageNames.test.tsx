@@ -1,0 +1,18 @@
+import { act, screen } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import type { LanguageCode } from '../src/i18n/table';
+import { translate } from '../src/i18n/translate';
+import { requestConfirm } from '../src/stores/confirm';
+import { renderApp } from './support/renderApp';
+
+// Controls without visible words are named for screen readers, and those names follow the
+// chosen language like every other text.
+describe.each<LanguageCode>(['zh-CN', 'en-US'])('in %s', (lang) => {
+  const name = (key: string) => translate(lang, key);
+
+  it("names a dialog's close button in the language", async () => {
+    renderApp({ element: <div />, lang });
+    act(() => void requestConfirm({ message: '?' }));
+    expect(await screen.findByRole('button', { name: name('common.close') })).toBeInTheDocument();
+  });
+});
