@@ -2,6 +2,7 @@ import { act, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import type { LanguageCode } from '../src/i18n/table';
 import { translate } from '../src/i18n/translate';
+import { VoiceCard } from '../src/screens/assets/voices/VoiceCard';
 import { requestConfirm } from '../src/stores/confirm';
 import { renderApp } from './support/renderApp';
 
@@ -14,5 +15,11 @@ describe.each<LanguageCode>(['zh-CN', 'en-US'])('in %s', (lang) => {
     renderApp({ element: <div />, lang });
     act(() => void requestConfirm({ message: '?' }));
     expect(await screen.findByRole('button', { name: name('common.close') })).toBeInTheDocument();
+  });
+
+  it("names a voice card's emotion choice in the language", () => {
+    const voice = { id: 'm1', name: '青年男声', gender: 'male', tag: '', status: 'active' };
+    renderApp({ element: <VoiceCard voice={voice} projectId="p1" onBound={() => undefined} />, lang });
+    expect(screen.getByRole('combobox', { name: name('voice.emotion') })).toBeInTheDocument();
   });
 });

@@ -502,6 +502,7 @@ export const enUS: Table = {
     cloneStarted: "Clone submitted, training…",
     cloneUpload: "Upload & Clone",
     cloned: "My Cloned Voices",
+    emotion: "Emotion",
     emotions: {
       "": "Default",
       angry: "Angry",

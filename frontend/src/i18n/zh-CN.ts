@@ -501,6 +501,7 @@ export const zhCN = {
     cloneStarted: "复刻已提交，训练中…",
     cloneUpload: "上传音频复刻",
     cloned: "我的复刻音色",
+    emotion: "情绪",
     emotions: {
       "": "默认",
       angry: "愤怒",
