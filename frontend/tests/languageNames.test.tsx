@@ -1,7 +1,8 @@
 import { act, screen } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { LanguageCode } from '../src/i18n/table';
 import { translate } from '../src/i18n/translate';
+import { AgeGenderFields } from '../src/screens/assets/AgeGenderFields';
 import { VoiceCard } from '../src/screens/assets/voices/VoiceCard';
 import { requestConfirm } from '../src/stores/confirm';
 import { renderApp } from './support/renderApp';
@@ -21,5 +22,13 @@ describe.each<LanguageCode>(['zh-CN', 'en-US'])('in %s', (lang) => {
     const voice = { id: 'm1', name: '青年男声', gender: 'male', tag: '', status: 'active' };
     renderApp({ element: <VoiceCard voice={voice} projectId="p1" onBound={() => undefined} />, lang });
     expect(screen.getByRole('combobox', { name: name('voice.emotion') })).toBeInTheDocument();
+  });
+
+  it('shows the gender choices in the language and still hands back the stored values', async () => {
+    const onGender = vi.fn();
+    const app = renderApp({ element: <AgeGenderFields ageText="" gender="男" onAge={() => undefined} onGender={onGender} />, lang });
+    expect(screen.getByRole('button', { name: name('wizard.genders.男') })).toBeInTheDocument();
+    await app.user.click(screen.getByRole('button', { name: name('wizard.genders.女') }));
+    expect(onGender).toHaveBeenCalledWith('女');
   });
 });

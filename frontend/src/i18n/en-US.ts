@@ -614,6 +614,11 @@ export const enUS: Table = {
     finish: "Finish",
     genImages: "AI image set",
     gender: "Gender",
+    // Keyed by the stored values, which stay in Chinese in every language.
+    genders: {
+      男: "Male",
+      女: "Female",
+    },
     imagesHint: "Upload existing images as reference; or generate an HD set with AI later",
     imagesOrAi_character: "No images yet? After creating you can AI-generate avatar, half & full-body set",
     imagesOrAi_prop: "No images yet? After creating you can AI-generate multi-angle prop shots",

@@ -613,6 +613,11 @@ export const zhCN = {
     finish: "完成",
     genImages: "AI 生成成套图",
     gender: "性别",
+    // Keyed by the stored values, which stay in Chinese in every language.
+    genders: {
+      男: "男",
+      女: "女",
+    },
     imagesHint: "可上传已有图片作为参考；也可以稍后用 AI 生成成套图",
     imagesOrAi_character: "没有现成图片？创建后可一键 AI 生成头像、半身、全身三视图等成套图",
     imagesOrAi_prop: "没有现成图片？创建后可一键 AI 生成多角度道具图",
