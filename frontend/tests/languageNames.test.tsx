@@ -3,9 +3,34 @@ import { describe, expect, it, vi } from 'vitest';
 import type { LanguageCode } from '../src/i18n/table';
 import { translate } from '../src/i18n/translate';
 import { AgeGenderFields } from '../src/screens/assets/AgeGenderFields';
+import { Toolbar, type ToolbarProps } from '../src/screens/editor/Toolbar';
 import { VoiceCard } from '../src/screens/assets/voices/VoiceCard';
 import { requestConfirm } from '../src/stores/confirm';
 import { renderApp } from './support/renderApp';
+
+/** The editor's bar with nothing to edit: only zooming in does something. */
+const none = () => undefined;
+const toolbarProps = (onZoomIn: () => void): ToolbarProps => ({
+  lists: { clips: [], tracks: [] },
+  selected: undefined,
+  busy: 'none',
+  playing: false,
+  playhead: 0,
+  onPlay: none,
+  onPause: none,
+  onSplit: none,
+  onDelete: none,
+  onDetachAudio: none,
+  onToggleMute: none,
+  onZoomOut: none,
+  onUploadVideo: none,
+  onAddText: none,
+  onMusic: none,
+  onAddMosaic: none,
+  onChangeClip: none,
+  onOpenMenu: none,
+  onZoomIn,
+});
 
 // Controls without visible words are named for screen readers, and those names follow the
 // chosen language like every other text.
@@ -30,5 +55,16 @@ describe.each<LanguageCode>(['zh-CN', 'en-US'])('in %s', (lang) => {
     expect(screen.getByRole('button', { name: name('wizard.genders.男') })).toBeInTheDocument();
     await app.user.click(screen.getByRole('button', { name: name('wizard.genders.女') }));
     expect(onGender).toHaveBeenCalledWith('女');
+  });
+
+  it("names the editor's icon-only zoom buttons in the language", async () => {
+    const onZoomIn = vi.fn();
+    const app = renderApp({ element: <Toolbar {...toolbarProps(onZoomIn)} />, lang });
+    for (const key of ['edit.zoomIn', 'edit.zoomOut']) {
+      // Named by aria-label, not only by the tooltip that some screen readers skip.
+      expect(screen.getByRole('button', { name: name(key) })).toHaveAttribute('aria-label', name(key));
+    }
+    await app.user.click(screen.getByRole('button', { name: name('edit.zoomIn') }));
+    expect(onZoomIn).toHaveBeenCalledOnce();
   });
 });
