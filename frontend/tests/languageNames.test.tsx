@@ -4,6 +4,7 @@ import type { LanguageCode } from '../src/i18n/table';
 import { translate } from '../src/i18n/translate';
 import { AgeGenderFields } from '../src/screens/assets/AgeGenderFields';
 import { Toolbar, type ToolbarProps } from '../src/screens/editor/Toolbar';
+import { UpdatePill } from '../src/screens/shared/UpdatePill';
 import { VoiceCard } from '../src/screens/assets/voices/VoiceCard';
 import { requestConfirm } from '../src/stores/confirm';
 import { renderApp } from './support/renderApp';
@@ -66,5 +67,12 @@ describe.each<LanguageCode>(['zh-CN', 'en-US'])('in %s', (lang) => {
     }
     await app.user.click(screen.getByRole('button', { name: name('edit.zoomIn') }));
     expect(onZoomIn).toHaveBeenCalledOnce();
+  });
+
+  it('names the update offer and its tooltip in the language', () => {
+    renderApp({ element: <UpdatePill update={{ version: '1.2.0', currentVersion: '1.0.5' }} />, lang });
+    const version = { values: { version: '1.2.0' } };
+    const pill = screen.getByRole('button', { name: translate(lang, 'settings.updatePill', version) });
+    expect(pill).toHaveAttribute('title', translate(lang, 'settings.updateTo', version));
   });
 });
