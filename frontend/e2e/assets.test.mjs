@@ -11,6 +11,7 @@ import { journeyPage, UI_MS } from './journeyPage.mjs';
 import { answerDialogs } from './dialogs.mjs';
 import { mediaFixtures } from './media.mjs';
 import { startServices } from './processes.mjs';
+import { text } from './texts.mjs';
 import { makeAsset, makeProduction } from './production.mjs';
 
 const GENERATION_MS = 120_000;
@@ -28,6 +29,7 @@ let media;
 let refused;
 
 const { shot, toast, dialog } = journeyPage(() => page, 'assets');
+const closeName = await text('common.close');
 const count = (key) => page.locator(`[data-count=${key}] > div`).first().innerText();
 const goto = (path) => page.evaluate((hash) => (location.hash = hash), `#/p/${production.project.id}${path}`);
 
@@ -226,7 +228,7 @@ describe('assets journey', () => {
       const imageEditor = await cropAndCutOut('9:16');
       await failsWith('网络不可用', () => imageEditor.getByRole('button', { name: '应用并上传' }).click());
       // The editor opens inside the asset's dialog: its own close control comes last.
-      await imageEditor.getByRole('button', { name: 'close' }).last().click();
+      await imageEditor.getByRole('button', { name: closeName }).last().click();
 
       await editor.getByRole('button', { name: 'AI 生成素材' }).click();
       const gen = dialog('AI 生成素材');
@@ -234,8 +236,8 @@ describe('assets journey', () => {
       await gen.getByRole('button', { name: '开始生成' }).click();
       await page.getByRole('status').filter({ hasText: '生成失败：E_NETWORK' }).first().waitFor({ timeout: GENERATION_MS });
       await gen.getByText('生成失败', { exact: true }).first().waitFor({ timeout: UI_MS });
-      await gen.getByRole('button', { name: 'close' }).last().click();
-      await editor.getByRole('button', { name: 'close' }).click();
+      await gen.getByRole('button', { name: closeName }).last().click();
+      await editor.getByRole('button', { name: closeName }).click();
 
       await page.getByRole('tab', { name: '音色' }).click();
       await page.locator('[data-voice-error]').filter({ hasText: '网络不可用' }).waitFor({ timeout: UI_MS });

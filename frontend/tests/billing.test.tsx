@@ -1,5 +1,6 @@
 import { act, renderHook, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { t } from '../src/i18n/useT';
 import type { Order } from '../src/bridge/api/billing';
 import { PAY_POLL_MS, PAY_WAIT_LIMIT_MS, usePaymentWatch } from '../src/screens/settings/billing/usePaymentWatch';
 import { installFakeNative } from './support/fakeNative';
@@ -117,7 +118,7 @@ describe('credits block', () => {
     await app.user.click(within(orderRows()[0] as HTMLElement).getByRole('button'));
     expect(await screen.findByRole('dialog')).toHaveTextContent('¥10.00');
     expect(app.argsOf('order_pay')).toEqual([{ orderId: 'o1' }]);
-    await app.user.click(screen.getByRole('button', { name: 'close' }));
+    await app.user.click(screen.getByRole('button', { name: t('common.close') }));
     expect(payDialog()).toBeNull();
   });
 

@@ -20,6 +20,7 @@ export function ConfirmLayer() {
       message={options.message}
       confirmText={options.confirmText ?? t('common.confirm')}
       cancelText={options.cancelText ?? t('common.cancel')}
+      closeText={t('common.close')}
       danger={options.danger}
       onRespond={respond}
     />

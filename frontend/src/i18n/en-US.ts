@@ -6,6 +6,7 @@ export const enUS: Table = {
   common: {
     cancel: "Cancel",
     confirm: "Confirm",
+    close: "Close",
     confirmTitle: "Please confirm",
     copy: "Copy",
     create: "Create",
@@ -328,6 +329,9 @@ export const enUS: Table = {
     test: "Test Connection",
     testFail: "Connection failed: {{code}}",
     toLogin: "Sign In",
+    updatePill: "Update v{{version}}",
+    updateTo: "Update to v{{version}}",
+    updating: "Updating…",
     usage: "Last 30 days",
     usageCalls: "{{calls}} calls · {{credits}} credits",
     version: "Version",
@@ -501,6 +505,7 @@ export const enUS: Table = {
     cloneStarted: "Clone submitted, training…",
     cloneUpload: "Upload & Clone",
     cloned: "My Cloned Voices",
+    emotion: "Emotion",
     emotions: {
       "": "Default",
       angry: "Angry",
@@ -612,6 +617,11 @@ export const enUS: Table = {
     finish: "Finish",
     genImages: "AI image set",
     gender: "Gender",
+    // Keyed by the stored values, which stay in Chinese in every language.
+    genders: {
+      男: "Male",
+      女: "Female",
+    },
     imagesHint: "Upload existing images as reference; or generate an HD set with AI later",
     imagesOrAi_character: "No images yet? After creating you can AI-generate avatar, half & full-body set",
     imagesOrAi_prop: "No images yet? After creating you can AI-generate multi-angle prop shots",

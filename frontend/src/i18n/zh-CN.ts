@@ -5,6 +5,7 @@ export const zhCN = {
   common: {
     cancel: "取消",
     confirm: "确认",
+    close: "关闭",
     confirmTitle: "确认操作",
     copy: "复制",
     create: "创建",
@@ -327,6 +328,9 @@ export const zhCN = {
     test: "连通性测试",
     testFail: "连接失败：{{code}}",
     toLogin: "去登录",
+    updatePill: "更新 v{{version}}",
+    updateTo: "更新到 v{{version}}",
+    updating: "更新中…",
     usage: "近 30 天用量",
     usageCalls: "{{calls}} 次调用 · {{credits}} 钻石",
     version: "版本",
@@ -500,6 +504,7 @@ export const zhCN = {
     cloneStarted: "复刻已提交，训练中…",
     cloneUpload: "上传音频复刻",
     cloned: "我的复刻音色",
+    emotion: "情绪",
     emotions: {
       "": "默认",
       angry: "愤怒",
@@ -611,6 +616,11 @@ export const zhCN = {
     finish: "完成",
     genImages: "AI 生成成套图",
     gender: "性别",
+    // Keyed by the stored values, which stay in Chinese in every language.
+    genders: {
+      男: "男",
+      女: "女",
+    },
     imagesHint: "可上传已有图片作为参考；也可以稍后用 AI 生成成套图",
     imagesOrAi_character: "没有现成图片？创建后可一键 AI 生成头像、半身、全身三视图等成套图",
     imagesOrAi_prop: "没有现成图片？创建后可一键 AI 生成多角度道具图",

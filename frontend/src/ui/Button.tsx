@@ -19,14 +19,27 @@ export interface ButtonProps {
   /** Unsaved changes: the primary look on any variant while enabled. */
   dirty?: boolean;
   title?: string;
+  /** The accessible name of a button that shows no words. */
+  'aria-label'?: string;
 }
 
-export function Button({ children, onClick, variant = 'primary', disabled, className = '', type = 'button', dirty, title }: ButtonProps) {
+export function Button({
+  children,
+  onClick,
+  variant = 'primary',
+  disabled,
+  className = '',
+  type = 'button',
+  dirty,
+  title,
+  'aria-label': ariaLabel,
+}: ButtonProps) {
   const look = dirty && !disabled ? variants.primary : variants[variant];
   return (
     <button
       type={type}
       title={title}
+      aria-label={ariaLabel}
       onClick={onClick}
       disabled={disabled}
       className={`rounded-btn px-4 py-2 text-[13px] font-medium transition-colors duration-150 disabled:cursor-not-allowed disabled:opacity-45 ${look} ${className}`}

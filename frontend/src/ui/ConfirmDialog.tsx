@@ -7,14 +7,15 @@ export interface ConfirmDialogProps {
   message: string;
   confirmText: string;
   cancelText: string;
+  closeText: string;
   danger?: boolean;
   /** Cancel and the close button answer false, the confirming button true. */
   onRespond: (answer: boolean) => void;
 }
 
-export function ConfirmDialog({ title, message, confirmText, cancelText, danger, onRespond }: ConfirmDialogProps) {
+export function ConfirmDialog({ title, message, confirmText, cancelText, closeText, danger, onRespond }: ConfirmDialogProps) {
   return (
-    <Dialog open title={title} width={440} onClose={() => onRespond(false)}>
+    <Dialog open title={title} closeLabel={closeText} width={440} onClose={() => onRespond(false)}>
       <p className="whitespace-pre-line text-[13px] leading-relaxed text-t2">{message}</p>
       <div className="mt-5 flex justify-end gap-2">
         <Button variant="secondary" onClick={() => onRespond(false)}>

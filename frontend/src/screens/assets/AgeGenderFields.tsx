@@ -33,7 +33,7 @@ export function AgeGenderFields({ ageText, gender, onAge, onGender }: AgeGenderF
         <div className="flex gap-2">
           {(['男', '女'] as const).map((value) => (
             <ToggleChip key={value} selected={gender === value} onClick={() => onGender(value)} className="px-4 py-1.5">
-              {value}
+              {t(`wizard.genders.${value}`, { default: value })}
             </ToggleChip>
           ))}
         </div>

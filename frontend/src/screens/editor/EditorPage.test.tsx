@@ -2,6 +2,7 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import { describe, expect, it, vi } from 'vitest';
 import type { EditClip, Timeline } from '../../bridge/types';
 import { fail, renderApp } from '../../../tests/support/renderApp';
+import { t } from '../../i18n/useT';
 import { toastStore } from '../../stores/toast';
 import { clip, overlay, track } from './testClips';
 
@@ -198,7 +199,7 @@ describe('timeline editor', () => {
     await app.emit('export_progress', 41.6);
     expect(within(dialog).getByRole('progressbar')).toHaveAttribute('aria-valuenow', '42');
 
-    await app.user.click(within(dialog).getByRole('button', { name: 'close' }));
+    await app.user.click(within(dialog).getByRole('button', { name: t('common.close') }));
     expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
     expect(screen.getByTestId('export-running')).toHaveTextContent('导出中… 42%');
     await act(async () => finish());

@@ -11,7 +11,7 @@ export function ExportDialog({ render, length }: { render: RenderState; length: 
   const t = useT();
   const { folder, exporting, result, height } = render;
   return (
-    <Dialog open={render.open} onClose={render.close} title={t('edit.exportTitle')} width={460}>
+    <Dialog closeLabel={t('common.close')} open={render.open} onClose={render.close} title={t('edit.exportTitle')} width={460}>
       <div className="flex flex-col gap-3 text-[13px]">
         <div>
           <div className="mb-1 text-t3">{t('edit.exportDir')}</div>

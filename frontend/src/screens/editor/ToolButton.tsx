@@ -20,6 +20,7 @@ export function ToolButton({ label, title, icon, onClick, disabled, danger, spin
     <Button
       variant={danger ? 'danger' : 'secondary'}
       title={title}
+      aria-label={label ? undefined : title}
       disabled={disabled}
       onClick={(e) => onClick(e.currentTarget)}
       className={`flex shrink-0 items-center gap-1 px-2.5! py-1.5! text-[12px]! ${className}`}

@@ -27,7 +27,7 @@ export function AiEpisodeDialog({ logline: startLogline, onClose, prevRecap, gen
   };
 
   return (
-    <Dialog open onClose={generating ? () => undefined : onClose} title={t('ai.createEpisode')} width={560}>
+    <Dialog closeLabel={t('common.close')} open onClose={generating ? () => undefined : onClose} title={t('ai.createEpisode')} width={560}>
       <div className="flex flex-col gap-4">
         <div>
           <div className="mb-1.5 flex items-center justify-between">

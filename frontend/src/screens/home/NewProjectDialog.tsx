@@ -13,7 +13,7 @@ export function NewProjectDialog({ dialog }: { dialog: NewProject }) {
   const { form, update } = dialog;
   const loglineEmpty = !canRefineLogline(form);
   return (
-    <Dialog open={dialog.open} onClose={dialog.close} title={t('projects.modalTitle')} width={860}>
+    <Dialog closeLabel={t('common.close')} open={dialog.open} onClose={dialog.close} title={t('projects.modalTitle')} width={860}>
       <div className="flex gap-6">
         <div className="flex w-[360px] shrink-0 flex-col gap-4">
           <Field label={t('projects.name')}>

@@ -43,7 +43,7 @@ export function ReviewDialog({ onClose, review, onApply, title, applyLabel }: Re
   };
 
   return (
-    <Dialog open onClose={onClose} title={title ?? t('review.title')} width={560}>
+    <Dialog closeLabel={t('common.close')} open onClose={onClose} title={title ?? t('review.title')} width={560}>
       <div data-review-state={state.phase}>
         {state.phase === 'pending' && (
           <div className="flex flex-col items-center gap-3 py-10 text-[13px] text-t3">

@@ -2,9 +2,12 @@ import { useState } from 'react';
 import { Download, RefreshCw } from 'lucide-react';
 import { askDialog, showMessage } from '../../bridge/shell';
 import { failureText, installUpdate, TITLE, type Update } from '../../bridge/updater';
+import { useT } from '../../i18n/useT';
 
 export function UpdatePill({ update }: { update: Update }) {
+  const t = useT();
   const [busy, setBusy] = useState(false);
+  const version = { values: { version: update.version } };
 
   async function start() {
     if (busy) return;
@@ -28,18 +31,18 @@ export function UpdatePill({ update }: { update: Update }) {
   return (
     <button
       type="button"
-      title={`更新到 v${update.version}`}
+      title={t('settings.updateTo', version)}
       disabled={busy}
       onClick={start}
       className={`inline-flex items-center rounded-full bg-accent px-2 py-[3px] text-[10px] font-bold text-on-accent shadow-sm hover:opacity-90 disabled:opacity-60 ${busy ? '' : 'animate-pulse'}`}
     >
       {busy ? (
         <>
-          <RefreshCw size={11} className="animate-spin" aria-hidden /> 更新中…
+          <RefreshCw size={11} className="animate-spin" aria-hidden /> {t('settings.updating')}
         </>
       ) : (
         <>
-          <Download size={11} aria-hidden /> 更新 v{update.version}
+          <Download size={11} aria-hidden /> {t('settings.updatePill', version)}
         </>
       )}
     </button>

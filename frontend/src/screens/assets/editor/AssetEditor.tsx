@@ -27,7 +27,7 @@ export function AssetEditor({ asset, projectId, onClose, onGoToVoices }: AssetEd
   const { fields, set, isCharacter } = editor;
 
   return (
-    <Dialog open title={asset.name} width={880} onClose={onClose}>
+    <Dialog closeLabel={t('common.close')} open title={asset.name} width={880} onClose={onClose}>
       <div className="flex gap-5">
         <div className="w-[300px] shrink-0">
           <ReferencePanel asset={asset} projectId={projectId} />

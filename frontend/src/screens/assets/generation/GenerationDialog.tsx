@@ -21,7 +21,7 @@ export function GenerationDialog({ asset, onClose, onDone }: GenerationDialogPro
   const [zoomed, setZoomed] = useState<string | null>(null);
 
   return (
-    <Dialog open title={t('gen.title')} width={680} onClose={onClose}>
+    <Dialog closeLabel={t('common.close')} open title={t('gen.title')} width={680} onClose={onClose}>
       <StepIndicator step={gen.step} />
       {gen.step === 1 ? <Step1 gen={gen} onZoom={setZoomed} /> : <Step2 gen={gen} onZoom={setZoomed} />}
       <div className="mt-5 flex justify-end gap-2">

@@ -48,7 +48,7 @@ export function ImageEditor({ initialImage, projectId, onDone, onClose }: ImageE
   };
 
   return (
-    <Dialog open title={t('imgedit.title')} width={720} onClose={onClose}>
+    <Dialog closeLabel={t('common.close')} open title={t('imgedit.title')} width={720} onClose={onClose}>
       <div className="flex gap-4">
         <div className="flex w-[200px] shrink-0 flex-col gap-2">
           <button

@@ -22,7 +22,7 @@ export function LibraryPicker({
   const images = library.data ?? [];
 
   return (
-    <Dialog open title={t('imgedit.libraryTitle')} width={720} onClose={onClose}>
+    <Dialog closeLabel={t('common.close')} open title={t('imgedit.libraryTitle')} width={720} onClose={onClose}>
       {library.isPending ? (
         <div className="flex items-center justify-center gap-2 py-12 text-[12.5px] text-t3">
           <Spinner />

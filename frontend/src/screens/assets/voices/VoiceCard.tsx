@@ -59,7 +59,7 @@ export function VoiceCard({ voice, projectId, onBound }: { voice: CardVoice; pro
         />
         <span className="w-7 font-mono text-t2">{speed.toFixed(1)}</span>
         <Select
-          aria-label="emotion"
+          aria-label={t('voice.emotion')}
           className="w-24 py-1"
           disabled={disabled}
           value={emotion}

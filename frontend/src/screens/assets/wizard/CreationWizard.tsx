@@ -46,7 +46,7 @@ export function CreationWizard({ projectId, kind, onClose, onCreated }: Creation
   const createsNext = wizard.steps[wizard.step + 1] === 'done';
 
   return (
-    <Dialog open title={t('wizard.title', { values: { kind: kindLabel } })} width={560} onClose={onClose}>
+    <Dialog closeLabel={t('common.close')} open title={t('wizard.title', { values: { kind: kindLabel } })} width={560} onClose={onClose}>
       <StepDots count={wizard.steps.length} current={wizard.step} />
 
       {wizard.current === 'basic' && <BasicStep wizard={wizard} kindLabel={kindLabel} kind={kind} />}

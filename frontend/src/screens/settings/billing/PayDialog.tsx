@@ -22,7 +22,7 @@ export function PayDialog({ payment, onClose, onPaid }: PayDialogProps) {
   const qr = useQrImage(payment.codeUrl);
   const expired = usePaymentWatch(payment.orderId, onPaid);
   return (
-    <Dialog open onClose={onClose} title={t('billing.wxPayTitle')} width={340}>
+    <Dialog closeLabel={t('common.close')} open onClose={onClose} title={t('billing.wxPayTitle')} width={340}>
       <div className="flex flex-col items-center gap-3 text-center">
         <div className="flex h-[240px] w-[240px] items-center justify-center rounded-md border-2 border-white bg-white text-black">
           {qr ? <img src={qr} alt={t('billing.wxPayTitle')} width={240} height={240} /> : '…'}

@@ -1,0 +1,78 @@
+import { act, screen } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import type { LanguageCode } from '../src/i18n/table';
+import { translate } from '../src/i18n/translate';
+import { AgeGenderFields } from '../src/screens/assets/AgeGenderFields';
+import { Toolbar, type ToolbarProps } from '../src/screens/editor/Toolbar';
+import { UpdatePill } from '../src/screens/shared/UpdatePill';
+import { VoiceCard } from '../src/screens/assets/voices/VoiceCard';
+import { requestConfirm } from '../src/stores/confirm';
+import { renderApp } from './support/renderApp';
+
+/** The editor's bar with nothing to edit: only zooming in does something. */
+const none = () => undefined;
+const toolbarProps = (onZoomIn: () => void): ToolbarProps => ({
+  lists: { clips: [], tracks: [] },
+  selected: undefined,
+  busy: 'none',
+  playing: false,
+  playhead: 0,
+  onPlay: none,
+  onPause: none,
+  onSplit: none,
+  onDelete: none,
+  onDetachAudio: none,
+  onToggleMute: none,
+  onZoomOut: none,
+  onUploadVideo: none,
+  onAddText: none,
+  onMusic: none,
+  onAddMosaic: none,
+  onChangeClip: none,
+  onOpenMenu: none,
+  onZoomIn,
+});
+
+// Controls without visible words are named for screen readers, and those names follow the
+// chosen language like every other text.
+describe.each<LanguageCode>(['zh-CN', 'en-US'])('in %s', (lang) => {
+  const name = (key: string) => translate(lang, key);
+
+  it("names a dialog's close button in the language", async () => {
+    renderApp({ element: <div />, lang });
+    act(() => void requestConfirm({ message: '?' }));
+    expect(await screen.findByRole('button', { name: name('common.close') })).toBeInTheDocument();
+  });
+
+  it("names a voice card's emotion choice in the language", () => {
+    const voice = { id: 'm1', name: '青年男声', gender: 'male', tag: '', status: 'active' };
+    renderApp({ element: <VoiceCard voice={voice} projectId="p1" onBound={() => undefined} />, lang });
+    expect(screen.getByRole('combobox', { name: name('voice.emotion') })).toBeInTheDocument();
+  });
+
+  it('shows the gender choices in the language and still hands back the stored values', async () => {
+    const onGender = vi.fn();
+    const app = renderApp({ element: <AgeGenderFields ageText="" gender="男" onAge={() => undefined} onGender={onGender} />, lang });
+    expect(screen.getByRole('button', { name: name('wizard.genders.男') })).toBeInTheDocument();
+    await app.user.click(screen.getByRole('button', { name: name('wizard.genders.女') }));
+    expect(onGender).toHaveBeenCalledWith('女');
+  });
+
+  it("names the editor's icon-only zoom buttons in the language", async () => {
+    const onZoomIn = vi.fn();
+    const app = renderApp({ element: <Toolbar {...toolbarProps(onZoomIn)} />, lang });
+    for (const key of ['edit.zoomIn', 'edit.zoomOut']) {
+      // Named by aria-label, not only by the tooltip that some screen readers skip.
+      expect(screen.getByRole('button', { name: name(key) })).toHaveAttribute('aria-label', name(key));
+    }
+    await app.user.click(screen.getByRole('button', { name: name('edit.zoomIn') }));
+    expect(onZoomIn).toHaveBeenCalledOnce();
+  });
+
+  it('names the update offer and its tooltip in the language', () => {
+    renderApp({ element: <UpdatePill update={{ version: '1.2.0', currentVersion: '1.0.5' }} />, lang });
+    const version = { values: { version: '1.2.0' } };
+    const pill = screen.getByRole('button', { name: translate(lang, 'settings.updatePill', version) });
+    expect(pill).toHaveAttribute('title', translate(lang, 'settings.updateTo', version));
+  });
+});
