@@ -4,6 +4,7 @@
 import { readFileSync } from 'node:fs';
 import { mediaFixtures } from '../media.mjs';
 import { makeAsset } from '../production.mjs';
+import { text } from '../texts.mjs';
 
 // The first cutout loads the model into its worker; on a busy machine that takes minutes, and
 // each try the editor gives up on (after a minute) is taken up again by the next.
@@ -85,7 +86,8 @@ export const cropAndCutout = () => ({
     const image = await pngInfo(refs[0].path);
     if (image.colorType !== 6) throw new Error(`the cutout has no alpha channel: ${JSON.stringify(image)}`);
     if (Math.abs(image.width / image.height - 16 / 9) > 0.02) throw new Error(`not a 16:9 crop: ${JSON.stringify(image)}`);
-    await click(page, '[role=dialog] button[aria-label=close]');
+    const closeNames = await Promise.all(['zh-CN', 'en-US'].map((lang) => text('common.close', lang)));
+    await click(page, closeNames.map((name) => `[role=dialog] button[aria-label="${name}"]`).join());
     return { ...image, cutoutMs };
   },
 });
