@@ -3,6 +3,8 @@ import { describe, expect, it, vi } from 'vitest';
 import type { LanguageCode } from '../src/i18n/table';
 import { translate } from '../src/i18n/translate';
 import { AgeGenderFields } from '../src/screens/assets/AgeGenderFields';
+import { setShots } from '../src/screens/assets/generation/genModel';
+import { Step2 } from '../src/screens/assets/generation/Step2';
 import { Toolbar, type ToolbarProps } from '../src/screens/editor/Toolbar';
 import { UpdatePill } from '../src/screens/shared/UpdatePill';
 import { VoiceCard } from '../src/screens/assets/voices/VoiceCard';
@@ -32,6 +34,16 @@ const toolbarProps = (onZoomIn: () => void): ToolbarProps => ({
   onOpenMenu: none,
   onZoomIn,
 });
+
+/** Step 2 of a generation with the set of a kind, before any of its images was asked for. */
+const setOf = (kind: string) =>
+  ({
+    shots: setShots(kind, '短发'),
+    setTasks: {},
+    picked: undefined,
+    quality: 'standard',
+    retryShot: { pending: false, run: none },
+  }) as unknown as Parameters<typeof Step2>[0]['gen'];
 
 // Controls without visible words are named for screen readers, and those names follow the
 // chosen language like every other text.
@@ -74,5 +86,10 @@ describe.each<LanguageCode>(['zh-CN', 'en-US'])('in %s', (lang) => {
     const version = { values: { version: '1.2.0' } };
     const pill = screen.getByRole('button', { name: translate(lang, 'settings.updatePill', version) });
     expect(pill).toHaveAttribute('title', translate(lang, 'settings.updateTo', version));
+  });
+
+  it("marks the character set's headshot as the avatar in the language", () => {
+    const { container } = renderApp({ element: <Step2 gen={setOf('character')} onZoom={none} />, lang });
+    expect(container.querySelector('[data-set-tile="avatar"]')).toHaveTextContent(name('gen.shot.avatar'));
   });
 });

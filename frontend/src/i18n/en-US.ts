@@ -570,6 +570,9 @@ export const enUS: Table = {
     quality_standard: "Standard",
     regen: "Regenerate",
     saving: "Saving…",
+    shot: {
+      avatar: "Avatar",
+    },
     step1: "Base shot",
     step2: "Full set",
     step2Hint: "Generate a consistent HD set from the picked image",

@@ -569,6 +569,9 @@ export const zhCN = {
     quality_standard: "标准",
     regen: "重新生成",
     saving: "保存中…",
+    shot: {
+      avatar: "头像",
+    },
     step1: "生成定妆照/主视图",
     step2: "生成成套图",
     step2Hint: "基于选中的图生成成套图，全部高清且风格一致",
