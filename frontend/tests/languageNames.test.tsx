@@ -5,6 +5,7 @@ import { translate } from '../src/i18n/translate';
 import { AgeGenderFields } from '../src/screens/assets/AgeGenderFields';
 import { setShots } from '../src/screens/assets/generation/genModel';
 import { Step2 } from '../src/screens/assets/generation/Step2';
+import { ImageEditor } from '../src/screens/assets/imageEditor/ImageEditor';
 import { Toolbar, type ToolbarProps } from '../src/screens/editor/Toolbar';
 import { UpdatePill } from '../src/screens/shared/UpdatePill';
 import { VoiceCard } from '../src/screens/assets/voices/VoiceCard';
@@ -91,5 +92,11 @@ describe.each<LanguageCode>(['zh-CN', 'en-US'])('in %s', (lang) => {
   it("marks the character set's headshot as the avatar in the language", () => {
     const { container } = renderApp({ element: <Step2 gen={setOf('character')} onZoom={none} />, lang });
     expect(container.querySelector('[data-set-tile="avatar"]')).toHaveTextContent(name('gen.shot.avatar'));
+  });
+
+  it("shows the image editor's free crop choice in the language beside the plain ratios", () => {
+    renderApp({ element: <ImageEditor onDone={async () => undefined} onClose={none} />, lang });
+    expect(screen.getByRole('button', { name: name('imgedit.freeRatio') })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: '9:16' })).toBeInTheDocument();
   });
 });

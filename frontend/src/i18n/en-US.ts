@@ -541,6 +541,7 @@ export const enUS: Table = {
     dropHint: "or click to browse",
     dropTitle: "Drop image",
     empty: "Drop or pick an image to start",
+    freeRatio: "Free",
     fromLibrary: "AI library",
     libraryEmpty: "No AI-generated images yet — go generate some assets first",
     libraryTitle: "AI library · pick a previously generated image",

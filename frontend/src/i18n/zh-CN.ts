@@ -540,6 +540,7 @@ export const zhCN = {
     dropHint: "或点击选择文件",
     dropTitle: "拖入图片",
     empty: "拖入或选择一张图片开始编辑",
+    freeRatio: "自由",
     fromLibrary: "AI 素材库",
     libraryEmpty: "还没有 AI 生成过图片，先去生成素材吧",
     libraryTitle: "AI 素材库 · 选择一张历史生成图",

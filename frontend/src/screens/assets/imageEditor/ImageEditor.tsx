@@ -98,7 +98,7 @@ export function ImageEditor({ initialImage, projectId, onDone, onClose }: ImageE
             )}
           </div>
           <div className="mt-3 flex flex-wrap gap-1.5">
-            {CROP_RATIOS.map(({ label }) => (
+            {CROP_RATIOS.map(({ label, textKey }) => (
               <ToggleChip
                 key={label}
                 selected={editor.ratio === label}
@@ -106,7 +106,7 @@ export function ImageEditor({ initialImage, projectId, onDone, onClose }: ImageE
                 onClick={() => editor.setRatio(label)}
                 className="font-mono"
               >
-                {label}
+                {textKey ? t(textKey) : label}
               </ToggleChip>
             ))}
           </div>

@@ -2,12 +2,14 @@ import { IMAGE_EXTENSIONS, type ImageRejection } from '../../../lib/imageCheck';
 
 export interface CropRatio {
   label: string;
+  /** The table key of what the choice shows, when that is a word rather than the ratio itself. */
+  textKey?: string;
   /** Width over height; none for the free frame, which then keeps the crop widget's 4:3. */
   value?: number;
 }
 
 export const CROP_RATIOS: readonly CropRatio[] = [
-  { label: '自由' },
+  { label: '自由', textKey: 'imgedit.freeRatio' },
   { label: '1:1', value: 1 },
   { label: '3:4', value: 0.75 },
   { label: '9:16', value: 0.5625 },
