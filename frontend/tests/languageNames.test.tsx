@@ -89,9 +89,21 @@ describe.each<LanguageCode>(['zh-CN', 'en-US'])('in %s', (lang) => {
     expect(pill).toHaveAttribute('title', translate(lang, 'settings.updateTo', version));
   });
 
-  it("marks the character set's headshot as the avatar in the language", () => {
-    const { container } = renderApp({ element: <Step2 gen={setOf('character')} onZoom={none} />, lang });
-    expect(container.querySelector('[data-set-tile="avatar"]')).toHaveTextContent(name('gen.shot.avatar'));
+  // Each tile's heading: its name, then its badges (the headshot is the avatar, one view the primary image).
+  it.each([
+    [
+      'character',
+      [
+        ['gen.shot.avatar', 'gen.shot.avatar'],
+        ['gen.shot.turnaround', 'assets.primary'],
+      ],
+    ],
+    ['scene', [['gen.shot.frontView', 'assets.primary']]],
+    ['prop', [['gen.shot.front', 'assets.primary'], ['gen.shot.side'], ['gen.shot.topDown']]],
+  ])('names the tiles of a %s set in the language', (kind, headings) => {
+    const { container } = renderApp({ element: <Step2 gen={setOf(kind)} onZoom={none} />, lang });
+    const shown = [...container.querySelectorAll('[data-set-tile]')].map((tile) => tile.firstElementChild?.textContent);
+    expect(shown).toEqual(headings.map((keys) => keys.map(name).join('')));
   });
 
   it("shows the image editor's free crop choice in the language beside the plain ratios", () => {

@@ -575,6 +575,11 @@ export const enUS: Table = {
     saving: "Saving…",
     shot: {
       avatar: "Avatar",
+      front: "Front",
+      frontView: "Front view",
+      side: "Side",
+      topDown: "45° top-down",
+      turnaround: "Turnaround",
     },
     step1: "Base shot",
     step2: "Full set",

@@ -574,6 +574,11 @@ export const zhCN = {
     saving: "保存中…",
     shot: {
       avatar: "头像",
+      front: "正面",
+      frontView: "正面视角",
+      side: "侧面",
+      topDown: "45°俯视",
+      turnaround: "三视图",
     },
     step1: "生成定妆照/主视图",
     step2: "生成成套图",
