@@ -1,4 +1,4 @@
-import { act, screen } from '@testing-library/react';
+import { act, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { LanguageCode } from '../src/i18n/table';
 import { translate } from '../src/i18n/translate';
@@ -10,7 +10,7 @@ import { Toolbar, type ToolbarProps } from '../src/screens/editor/Toolbar';
 import { UpdatePill } from '../src/screens/shared/UpdatePill';
 import { VoiceCard } from '../src/screens/assets/voices/VoiceCard';
 import { requestConfirm } from '../src/stores/confirm';
-import { renderApp } from './support/renderApp';
+import { fail, renderApp } from './support/renderApp';
 
 /** The editor's bar with nothing to edit: only zooming in does something. */
 const none = () => undefined;
@@ -80,6 +80,30 @@ describe.each<LanguageCode>(['zh-CN', 'en-US'])('in %s', (lang) => {
     }
     await app.user.click(screen.getByRole('button', { name: name('edit.zoomIn') }));
     expect(onZoomIn).toHaveBeenCalledOnce();
+  });
+
+  it('asks before updating and reports a failed install in the language', async () => {
+    const app = renderApp({
+      element: <UpdatePill update={{ version: '1.2.0', currentVersion: '1.0.5' }} />,
+      lang,
+      answers: {
+        '__shell/dialog_ask': true,
+        '__shell/update_install': fail('E_UPDATE', 'signature mismatch'),
+        '__shell/dialog_message': null,
+      },
+    });
+    await app.user.click(screen.getByRole('button', { name: translate(lang, 'settings.updatePill', { values: { version: '1.2.0' } }) }));
+    await waitFor(() => expect(app.argsOf('__shell/dialog_message')).toHaveLength(1));
+    expect(app.argsOf('__shell/dialog_ask')[0]).toMatchObject({
+      message: translate(lang, 'settings.updateAsk', { values: { version: '1.2.0' } }),
+      okLabel: name('settings.updateNow'),
+      cancelLabel: name('settings.updateLater'),
+    });
+    expect(app.argsOf('__shell/dialog_message')[0]).toEqual({
+      message: translate(lang, 'settings.updateFailed', { values: { reason: 'signature mismatch' } }),
+      title: name('brandName'),
+      kind: 'error',
+    });
   });
 
   it('names the update offer and its tooltip in the language', () => {
