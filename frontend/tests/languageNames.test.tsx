@@ -135,4 +135,15 @@ describe.each<LanguageCode>(['zh-CN', 'en-US'])('in %s', (lang) => {
     expect(screen.getByRole('button', { name: name('imgedit.freeRatio') })).toBeInTheDocument();
     expect(screen.getByRole('button', { name: '9:16' })).toBeInTheDocument();
   });
+
+  it("names the image editor's file filter in the language", async () => {
+    const app = renderApp({
+      element: <ImageEditor onDone={async () => undefined} onClose={none} />,
+      lang,
+      answers: { '__shell/dialog_open': null },
+    });
+    await app.user.click(screen.getByRole('button', { name: new RegExp(name('imgedit.dropTitle')) }));
+    await waitFor(() => expect(app.argsOf('__shell/dialog_open')).toHaveLength(1));
+    expect(app.argsOf('__shell/dialog_open')[0]).toMatchObject({ filters: [{ name: name('imgedit.imageFiles') }] });
+  });
 });

@@ -554,6 +554,7 @@ export const enUS: Table = {
     empty: "Drop or pick an image to start",
     freeRatio: "Free",
     fromLibrary: "AI library",
+    imageFiles: "Images",
     libraryEmpty: "No AI-generated images yet — go generate some assets first",
     libraryTitle: "AI library · pick a previously generated image",
     processing: "Processing…",

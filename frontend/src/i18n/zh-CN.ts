@@ -553,6 +553,7 @@ export const zhCN = {
     empty: "拖入或选择一张图片开始编辑",
     freeRatio: "自由",
     fromLibrary: "AI 素材库",
+    imageFiles: "图片",
     libraryEmpty: "还没有 AI 生成过图片，先去生成素材吧",
     libraryTitle: "AI 素材库 · 选择一张历史生成图",
     processing: "处理中…",

@@ -1,3 +1,4 @@
+import { t } from '../../../i18n/useT';
 import { IMAGE_EXTENSIONS, type ImageRejection } from '../../../lib/imageCheck';
 
 export interface CropRatio {
@@ -21,8 +22,8 @@ export const FREE_FRAME_RATIO = 4 / 3;
 
 export const ratioValue = (label: string) => CROP_RATIOS.find((ratio) => ratio.label === label)?.value ?? FREE_FRAME_RATIO;
 
-/** The open-file dialog's filter for pictures. */
-export const IMAGE_FILTER = { name: 'Images', extensions: [...IMAGE_EXTENSIONS] };
+/** The open-file dialog's filter for pictures, named in the language of the moment it opens. */
+export const imageFilter = () => ({ name: t('imgedit.imageFiles'), extensions: [...IMAGE_EXTENSIONS] });
 
 /** The toast for a refused picture. */
 export const rejectionKey = (rejection: ImageRejection) => (rejection === 'tooLarge' ? 'imgedit.tooLarge' : 'imgedit.badImage');
