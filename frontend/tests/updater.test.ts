@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { LanguageCode } from '../src/i18n/table';
 import { json, startLoopback, text, type Answer } from './loopbackServer';
 
 let server: Awaited<ReturnType<typeof startLoopback>>;
@@ -14,9 +15,11 @@ beforeEach(() => {
   answers = { app_version: json('1.0.5') };
 });
 
-// The update cache and the busy flag live for the page's life: each case loads the module anew.
-async function freshUpdater() {
+// The update cache and the busy flag live for the page's life: each case loads the module anew,
+// with the language chosen for that page.
+async function freshUpdater(lang: LanguageCode = 'zh-CN') {
   vi.resetModules();
+  (await import('../src/i18n/language')).languageStore.setState({ lang });
   return import('../src/bridge/updater');
 }
 
@@ -100,6 +103,30 @@ describe('manual update check', () => {
       { message: '检查更新失败：signature verification failed', title: '星澜影坊', kind: 'info' },
     ]);
     expect(facilities()).not.toContain('restart');
+  });
+
+  it('speaks English to a user who chose it', async () => {
+    answers.update_check = json({ ...offer, notes: 'Faster exports' });
+    answers.dialog_ask = json(false);
+    const { checkForUpdates } = await freshUpdater('en-US');
+    await checkForUpdates(false);
+    expect(calls().at(-1)).toEqual([
+      'dialog_ask',
+      {
+        message: "Version v1.1.0 is available. Download and install it now?\n\nWhat's new:\nFaster exports",
+        title: 'Velmora · New version',
+        kind: 'info',
+        okLabel: 'Update now',
+        cancelLabel: 'Later',
+      },
+    ]);
+    server.received.length = 0;
+    answers.update_check = text('the release has no entry for linux-x86_64');
+    await checkForUpdates(false);
+    expect(calls().at(-1)).toEqual([
+      'dialog_message',
+      { message: 'Could not check for updates: the release has no entry for linux-x86_64', title: 'Velmora', kind: 'info' },
+    ]);
   });
 
   it('runs once when pressed twice, and says nothing when silent', async () => {

@@ -1,3 +1,4 @@
+import { t } from '../i18n/useT';
 import { appVersion, askDialog, checkUpdate, installUpdate as downloadAndInstall, restartApp, showMessage } from './shell';
 
 export interface Update {
@@ -7,7 +8,6 @@ export interface Update {
   body?: string;
 }
 
-export const TITLE = '星澜影坊';
 const UNREACHABLE = /release json|fetch|network|404|not found|error sending request/i;
 
 /** undefined: nothing asked yet; null: no update (or the check failed). */
@@ -49,6 +49,23 @@ export async function installUpdate(_update: Update): Promise<void> {
   await restartApp();
 }
 
+/** Asks whether to download and install the offered version now, with its release notes. */
+export function confirmUpdate(update: Update): Promise<boolean> {
+  const notes = update.body ? `\n\n${t('settings.updateNotes')}\n${update.body}` : '';
+  return askDialog(`${t('settings.updateAsk', { values: { version: update.version } })}${notes}`, {
+    title: `${t('brandName')} · ${t('settings.updateTitle')}`,
+    kind: 'info',
+    okLabel: t('settings.updateNow'),
+    cancelLabel: t('settings.updateLater'),
+  });
+}
+
+/** Tells why installing failed; a message that cannot be shown is dropped. */
+export async function reportInstallFailure(failure: unknown): Promise<void> {
+  const message = t('settings.updateFailed', { values: { reason: failureText(failure) } });
+  await showMessage(message, { title: t('brandName'), kind: 'error' }).catch(() => undefined);
+}
+
 /** The interactive check of the settings screen. Never fails; one run at a time. */
 export async function checkForUpdates(silent = true): Promise<void> {
   if (checking) return;
@@ -56,23 +73,18 @@ export async function checkForUpdates(silent = true): Promise<void> {
   try {
     const update = await askShell();
     if (!update) {
-      if (!silent) await showMessage('当前已是最新版本。', { title: TITLE, kind: 'info' });
+      if (!silent) await showMessage(t('settings.upToDate'), { title: t('brandName'), kind: 'info' });
       return;
     }
-    const notes = update.body ? `\n\n更新内容：\n${update.body}` : '';
-    const accepted = await askDialog(`发现新版本 v${update.version}，是否现在下载并更新？${notes}`, {
-      title: `${TITLE} · 有新版本`,
-      kind: 'info',
-      okLabel: '立即更新',
-      cancelLabel: '稍后',
-    });
-    if (!accepted) return;
+    if (!(await confirmUpdate(update))) return;
     await installUpdate(update);
   } catch (failure) {
     if (!silent) {
       const text = failureText(failure);
-      const message = UNREACHABLE.test(text) ? '暂时无法连接更新服务器，请稍后再试。' : `检查更新失败：${text}`;
-      await showMessage(message, { title: TITLE, kind: 'info' }).catch(() => undefined);
+      const message = UNREACHABLE.test(text)
+        ? t('settings.updateUnreachable')
+        : t('settings.updateCheckFailed', { values: { reason: text } });
+      await showMessage(message, { title: t('brandName'), kind: 'info' }).catch(() => undefined);
     }
   } finally {
     checking = false;

@@ -2,6 +2,8 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import { describe, expect, it, vi } from 'vitest';
 import type { EditClip, Timeline } from '../../bridge/types';
 import { fail, renderApp } from '../../../tests/support/renderApp';
+import type { LanguageCode } from '../../i18n/table';
+import { translate } from '../../i18n/translate';
 import { t } from '../../i18n/useT';
 import { toastStore } from '../../stores/toast';
 import { clip, overlay, track } from './testClips';
@@ -21,8 +23,9 @@ STORED.clips[2] = withText(STORED.clips[2], '上车吧');
 const PROJECT = { id: 'p1', title: 'Night: Train?' };
 const EPISODES = [{ id: 'e1', project_id: 'p1', no: 1, title: 'Pilot', shot_count: 2 }];
 
-function openEditor(answers: Record<string, unknown> = {}) {
+function openEditor(answers: Record<string, unknown> = {}, lang: LanguageCode = 'zh-CN') {
   return renderApp({
+    lang,
     route: '/p/p1/editor',
     answers: {
       edit_get: STORED,
@@ -210,5 +213,19 @@ describe('timeline editor', () => {
     await app.user.click(within(await screen.findByRole('dialog')).getByRole('button', { name: '导出视频' }));
     await waitFor(() => expect(toastTexts()).toContain('操作失败，请重试: 导出失败: clip.mp4: No such file or directory'));
     expect(within(screen.getByRole('dialog')).getByRole('button', { name: '导出视频' })).toBeEnabled();
+  });
+});
+
+describe.each<LanguageCode>(['zh-CN', 'en-US'])('media import in %s', (lang) => {
+  it("names the open dialog's video and audio filters in the language", async () => {
+    const app = openEditor({ '__shell/dialog_open': null }, lang);
+    await waitFor(() => expect(block('c1')).toBeInTheDocument());
+    await app.user.click(button(translate(lang, 'edit.uploadVideo')));
+    await waitFor(() => expect(app.argsOf('__shell/dialog_open')).toHaveLength(1));
+    await app.user.click(button(translate(lang, 'edit.bgm')));
+    await waitFor(() => expect(app.argsOf('__shell/dialog_open')).toHaveLength(2));
+    const names = app.argsOf('__shell/dialog_open').map((args) => (args.filters as { name: string }[])[0].name);
+    expect(names).toEqual([translate(lang, 'edit.videoFiles'), translate(lang, 'edit.audioFiles')]);
+    expect(app.calls.some((c) => c.command === 'edit_import_media')).toBe(false);
   });
 });

@@ -14,9 +14,13 @@ import type { TimelineState } from './useTimeline';
 export type Busy = 'none' | 'importing' | 'subtitles' | 'saving';
 export type SubtitleSource = 'asr' | 'script';
 
-// The file-open dialog's filters; their names are the shell's own texts.
-const VIDEO_FILTER = { name: '视频', extensions: ['mp4', 'mov', 'm4v', 'mkv', 'webm', 'avi'] };
-const AUDIO_FILTER = { name: '音频', extensions: ['mp3', 'wav', 'm4a', 'aac', 'flac', 'ogg', 'aif', 'aiff'] };
+// The file-open dialog's filters; their names are looked up when the dialog opens, in the language of that moment.
+interface MediaFilter {
+  nameKey: string;
+  extensions: string[];
+}
+const VIDEO_FILTER: MediaFilter = { nameKey: 'edit.videoFiles', extensions: ['mp4', 'mov', 'm4v', 'mkv', 'webm', 'avi'] };
+const AUDIO_FILTER: MediaFilter = { nameKey: 'edit.audioFiles', extensions: ['mp3', 'wav', 'm4a', 'aac', 'flac', 'ogg', 'aif', 'aiff'] };
 
 /** Stores the lists as the project's whole timeline. */
 export function storeLists(projectId: string, lists: EditorLists): Promise<null> {
@@ -25,8 +29,8 @@ export function storeLists(projectId: string, lists: EditorLists): Promise<null>
 }
 
 /** One file chosen in the open dialog and imported into the project; null when none was chosen. */
-async function importChosen(projectId: string, filter: typeof VIDEO_FILTER): Promise<ImportedAudio | null> {
-  const chosen = await openDialog({ filters: [filter] });
+async function importChosen(projectId: string, { nameKey, extensions }: MediaFilter): Promise<ImportedAudio | null> {
+  const chosen = await openDialog({ filters: [{ name: t(nameKey), extensions }] });
   if (typeof chosen !== 'string') return null;
   return editApi.importMedia(projectId, chosen);
 }

@@ -1,7 +1,6 @@
 import { useState } from 'react';
 import { Download, RefreshCw } from 'lucide-react';
-import { askDialog, showMessage } from '../../bridge/shell';
-import { failureText, installUpdate, TITLE, type Update } from '../../bridge/updater';
+import { confirmUpdate, installUpdate, reportInstallFailure, type Update } from '../../bridge/updater';
 import { useT } from '../../i18n/useT';
 
 export function UpdatePill({ update }: { update: Update }) {
@@ -11,20 +10,13 @@ export function UpdatePill({ update }: { update: Update }) {
 
   async function start() {
     if (busy) return;
-    const notes = update.body ? `\n\n${update.body}` : '';
-    const accepted = await askDialog(`发现新版本 v${update.version}，现在下载并更新？${notes}`, {
-      title: `${TITLE} · 更新`,
-      kind: 'info',
-      okLabel: '立即更新',
-      cancelLabel: '稍后',
-    }).catch(() => false);
-    if (!accepted) return;
+    if (!(await confirmUpdate(update).catch(() => false))) return;
     setBusy(true);
     try {
       await installUpdate(update);
     } catch (failure) {
       setBusy(false);
-      await showMessage(`更新失败：${failureText(failure)}`, { title: TITLE, kind: 'error' }).catch(() => undefined);
+      await reportInstallFailure(failure);
     }
   }
 

@@ -49,7 +49,7 @@ export function useAssetEditor(asset: Asset, projectId: string, onClose: () => v
     },
   );
 
-  const uploadAvatar = usePictureUpload((url) => set({ avatar: url }), 'Image');
+  const uploadAvatar = usePictureUpload((url) => set({ avatar: url }));
 
   const describe = useCommand(() => aiApi.assetAiSuggest(projectId, asset.kind, fields.name || undefined, fields.desc || undefined), {
     errorKey: 'ai.suggestFailed',

@@ -21,9 +21,9 @@ function SetTile({ shot, gen, onZoom }: { shot: SetShot; gen: Generation; onZoom
   return (
     <div data-set-tile={shot.key}>
       <div className="mb-1 flex items-center gap-1.5 text-[12px] text-t2">
-        {shot.label}
+        {t(shot.labelKey)}
         {shot.primary && <span className="rounded bg-accent/15 px-1 text-[10px] text-accent">{t('assets.primary')}</span>}
-        {shot.avatar && <span className="rounded bg-info/15 px-1 text-[10px] text-info">头像</span>}
+        {shot.avatar && <span className="rounded bg-info/15 px-1 text-[10px] text-info">{t('gen.shot.avatar')}</span>}
       </div>
       <div className="group relative aspect-square overflow-hidden rounded-lg border border-line bg-input">
         {result.failed ? (

@@ -11,7 +11,8 @@ export const POLL_MS = 2500;
 
 export interface SetShot {
   key: string;
-  label: string;
+  /** The table key of the name shown on the tile; the prompt stays as the model wants it. */
+  labelKey: string;
   /** The headshot becomes the character's avatar, not a reference image. */
   avatar?: boolean;
   /** This shot's image becomes the asset's primary reference. */
@@ -42,30 +43,32 @@ export function setShots(kind: string, desc: string): SetShot[] {
       return [
         {
           key: 'avatar',
-          label: '头像',
+          labelKey: 'gen.shot.avatar',
           avatar: true,
           prompt: `大头照/面部大特写，与参考图是同一个人、同一张脸，${d}；画面只保留头部到肩膀，脸部占据画面主要面积，突出五官、眼神与皮肤质感细节，正脸平视，居中构图，纯色背景，超高清；不要半身照、不要全身，画面中不出现躯干、手臂和证件带`,
         },
         {
           key: 'full',
-          label: '三视图',
+          labelKey: 'gen.shot.turnaround',
           primary: true,
           prompt: `全身三视图（正面/侧面/背面并排），完整全身从头到脚，与参考图同一人物，${d}，纯色背景，高清`,
         },
       ];
     case 'scene':
-      return [{ key: 'front', label: '正面视角', primary: true, prompt: `${d}，正面平视机位，完整呈现场景全貌，高清，光影层次丰富` }];
+      return [
+        { key: 'front', labelKey: 'gen.shot.frontView', primary: true, prompt: `${d}，正面平视机位，完整呈现场景全貌，高清，光影层次丰富` },
+      ];
     default:
       return [
-        { key: 'front', label: '正面', primary: true, prompt: `${d}，正面视图，纯色背景，居中，高清产品图` },
+        { key: 'front', labelKey: 'gen.shot.front', primary: true, prompt: `${d}，正面视图，纯色背景，居中，高清产品图` },
         {
           key: 'side',
-          label: '侧面',
+          labelKey: 'gen.shot.side',
           prompt: `与参考图是同一件道具、相同的造型/材质/颜色，${d}；但旋转到正侧面视角，展示侧面轮廓，纯色背景居中，明显区别于正面视图，高清`,
         },
         {
           key: 'angle',
-          label: '45°俯视',
+          labelKey: 'gen.shot.topDown',
           prompt: `与参考图是同一件道具、相同的造型/材质/颜色，${d}；但改为 45 度俯视立体视角，展现顶部与侧面，纯色背景居中，明显区别于正面平视，高清`,
         },
       ];

@@ -4,7 +4,7 @@ import { ImageIcon, Library, Wand2 } from 'lucide-react';
 import { onFileDrop, openDialog } from '../../../bridge/shell';
 import { useT } from '../../../i18n/useT';
 import { Button, Dialog, Slider, ToggleChip } from '../../../ui';
-import { CROP_RATIOS, IMAGE_FILTER, ratioValue } from './imageEditorModel';
+import { CROP_RATIOS, imageFilter, ratioValue } from './imageEditorModel';
 import { LibraryPicker } from './LibraryPicker';
 import { useImageEditor, type ImageEditorResult } from './useImageEditor';
 
@@ -42,7 +42,7 @@ export function ImageEditor({ initialImage, projectId, onDone, onClose }: ImageE
   }, [loadPath]);
 
   const browse = async () => {
-    const chosen = await openDialog({ multiple: false, filters: [IMAGE_FILTER] }).catch(() => null);
+    const chosen = await openDialog({ multiple: false, filters: [imageFilter()] }).catch(() => null);
     const path = Array.isArray(chosen) ? chosen[0] : chosen;
     if (path) await loadPath(path);
   };
@@ -98,7 +98,7 @@ export function ImageEditor({ initialImage, projectId, onDone, onClose }: ImageE
             )}
           </div>
           <div className="mt-3 flex flex-wrap gap-1.5">
-            {CROP_RATIOS.map(({ label }) => (
+            {CROP_RATIOS.map(({ label, textKey }) => (
               <ToggleChip
                 key={label}
                 selected={editor.ratio === label}
@@ -106,7 +106,7 @@ export function ImageEditor({ initialImage, projectId, onDone, onClose }: ImageE
                 onClick={() => editor.setRatio(label)}
                 className="font-mono"
               >
-                {label}
+                {textKey ? t(textKey) : label}
               </ToggleChip>
             ))}
           </div>

@@ -1,13 +1,16 @@
+import { t } from '../../../i18n/useT';
 import { IMAGE_EXTENSIONS, type ImageRejection } from '../../../lib/imageCheck';
 
 export interface CropRatio {
   label: string;
+  /** The table key of what the choice shows, when that is a word rather than the ratio itself. */
+  textKey?: string;
   /** Width over height; none for the free frame, which then keeps the crop widget's 4:3. */
   value?: number;
 }
 
 export const CROP_RATIOS: readonly CropRatio[] = [
-  { label: '自由' },
+  { label: '自由', textKey: 'imgedit.freeRatio' },
   { label: '1:1', value: 1 },
   { label: '3:4', value: 0.75 },
   { label: '9:16', value: 0.5625 },
@@ -19,8 +22,8 @@ export const FREE_FRAME_RATIO = 4 / 3;
 
 export const ratioValue = (label: string) => CROP_RATIOS.find((ratio) => ratio.label === label)?.value ?? FREE_FRAME_RATIO;
 
-/** The open-file dialog's filter for pictures. */
-export const IMAGE_FILTER = { name: 'Images', extensions: [...IMAGE_EXTENSIONS] };
+/** The open-file dialog's filter for pictures, named in the language of the moment it opens. */
+export const imageFilter = () => ({ name: t('imgedit.imageFiles'), extensions: [...IMAGE_EXTENSIONS] });
 
 /** The toast for a refused picture. */
 export const rejectionKey = (rejection: ImageRejection) => (rejection === 'tooLarge' ? 'imgedit.tooLarge' : 'imgedit.badImage');

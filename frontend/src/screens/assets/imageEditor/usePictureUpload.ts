@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { assetApi } from '../../../bridge/api/asset';
 import { openDialog } from '../../../bridge/shell';
 import { useCommand } from '../../../bridge/useCommand';
-import { IMAGE_FILTER } from './imageEditorModel';
+import { imageFilter } from './imageEditorModel';
 import { useCheckedImage } from './useCheckedImage';
 
 // The native side uploads the file by its path; one longer than the upload size on its long side
@@ -13,13 +13,13 @@ const uploadPicture = (path: string) => assetApi.uploadImageCloud(path);
  * One picture chosen in the file dialog, checked, and uploaded for use by its URL (an avatar, a
  * generation reference). `pending` covers the reading and the upload.
  */
-export function usePictureUpload(onUploaded: (url: string) => void, filterName = IMAGE_FILTER.name) {
+export function usePictureUpload(onUploaded: (url: string) => void) {
   const checked = useCheckedImage();
   const upload = useCommand(uploadPicture, { onSuccess: onUploaded });
   const [reading, setReading] = useState(false);
 
   const choose = async () => {
-    const chosen = await openDialog({ multiple: false, filters: [{ ...IMAGE_FILTER, name: filterName }] }).catch(() => null);
+    const chosen = await openDialog({ multiple: false, filters: [imageFilter()] }).catch(() => null);
     const path = Array.isArray(chosen) ? chosen[0] : chosen;
     if (!path) return;
     setReading(true);

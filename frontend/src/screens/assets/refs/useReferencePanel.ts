@@ -8,7 +8,7 @@ import { t } from '../../../i18n/useT';
 import { toUploadPng } from '../../../lib/imageUpload';
 import { exceedsUploadSize } from '../../../lib/imageCheck';
 import { requestConfirm } from '../../../stores/confirm';
-import { IMAGE_FILTER } from '../imageEditor/imageEditorModel';
+import { imageFilter } from '../imageEditor/imageEditorModel';
 import { useCheckedImage, type AcceptedImage } from '../imageEditor/useCheckedImage';
 import type { ImageEditorResult } from '../imageEditor/useImageEditor';
 import { pngName } from './refModel';
@@ -72,7 +72,7 @@ export function useReferencePanel(asset: Asset, projectId: string) {
 
   /** Every chosen file is checked first, so a bad one stops the whole batch before anything is sent. */
   const bulkUpload = useCallback(async () => {
-    const chosen = await openDialog({ multiple: true, filters: [IMAGE_FILTER] }).catch(() => null);
+    const chosen = await openDialog({ multiple: true, filters: [imageFilter()] }).catch(() => null);
     const paths = chosen === null ? [] : Array.isArray(chosen) ? chosen : [chosen];
     if (paths.length === 0) return;
     setBulkBusy(true);
