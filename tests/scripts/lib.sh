@@ -6,7 +6,10 @@ set -uo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 failures=0
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmora-scripts-test.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+# Only this shell removes it: a background subshell killed before it has reset the traps it
+# inherits (the run test's watchdog) would otherwise run this trap too, mid-test.
+owner=$BASHPID
+trap '[ "$BASHPID" != "$owner" ] || rm -rf "$scratch"' EXIT
 
 fail() {
   echo "FAIL: $*" >&2
