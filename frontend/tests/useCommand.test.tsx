@@ -93,4 +93,25 @@ describe('useCommand', () => {
     expect(onSuccess).not.toHaveBeenCalled();
     await waitFor(() => expect(result.current.pending).toBe(false));
   });
+
+  it.each([
+    ['a single-flight call sends one call for clicks before the re-render', true, 1],
+    ['an ordinary call sends each', false, 2],
+  ])('%s', async (_name, singleFlight, calls) => {
+    const finishes: (() => void)[] = [];
+    const fn = vi.fn(() => new Promise<string>((resolve) => finishes.push(() => resolve('done'))));
+    const { result } = renderCommand(fn, { singleFlight });
+    const answers: Promise<unknown>[] = [];
+    // Both clicks land before React re-renders with the pending state.
+    await act(async () => {
+      answers.push(result.current.run(), result.current.run());
+    });
+    expect(fn).toHaveBeenCalledTimes(calls);
+    await act(async () => finishes.forEach((finish) => finish()));
+    expect(await Promise.all(answers)).toEqual(singleFlight ? ['done', undefined] : ['done', 'done']);
+    await act(async () => {
+      answers.push(result.current.run());
+    });
+    expect(fn).toHaveBeenCalledTimes(calls + 1);
+  });
 });

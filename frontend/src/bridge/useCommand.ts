@@ -4,6 +4,7 @@ import type { Values } from '../i18n/translate';
 import { t } from '../i18n/useT';
 import { showToast, type ToastType } from '../stores/toast';
 import { errorMessage, rejectionCode } from './errorMessage';
+import { useSingleFlight } from './useSingleFlight';
 
 export interface CommandOptions<A extends unknown[], R> {
   /** The success toast, filled with `successValues` of the result. */
@@ -18,6 +19,11 @@ export interface CommandOptions<A extends unknown[], R> {
   /** Keys (prefixes) that the call's success makes stale. */
   invalidate?: readonly QueryKey[] | ((result: R, ...args: A) => readonly QueryKey[]);
   onSuccess?: (result: R, ...args: A) => void;
+  /**
+   * For calls that create a record, spend credits or place an order: while one runs, further
+   * runs resolve undefined without calling, even before the re-render has disabled the button.
+   */
+  singleFlight?: boolean;
 }
 
 export interface Command<A extends unknown[], R> {
@@ -59,6 +65,7 @@ export function useCommand<A extends unknown[], R>(fn: (...args: A) => Promise<R
       showToast(message, 'error');
     },
   });
-  const run = useCallback((...args: A) => mutateAsync(args).catch(() => undefined), [mutateAsync]);
-  return { run, pending: isPending };
+  const call = useCallback((...args: A) => mutateAsync(args).catch(() => undefined), [mutateAsync]);
+  const once = useSingleFlight(call);
+  return { run: options.singleFlight ? once : call, pending: isPending };
 }

@@ -8,7 +8,7 @@ import { useT } from '../../i18n/useT';
 import { requestConfirm } from '../../stores/confirm';
 import { showToast } from '../../stores/toast';
 import { batchCandidates, planBatch } from './batchModel';
-import { useSingleFlight } from './useSingleFlight';
+import { useSingleFlight } from '../../bridge/useSingleFlight';
 
 /**
  * Generating every shot of the episode that has no take yet. The shot list is read afresh first,

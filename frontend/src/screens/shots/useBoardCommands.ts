@@ -4,7 +4,7 @@ import { queryKeys } from '../../bridge/queryKeys';
 import { useCommand } from '../../bridge/useCommand';
 import { useT } from '../../i18n/useT';
 import { requestConfirm } from '../../stores/confirm';
-import { useSingleFlight } from './useSingleFlight';
+import { useSingleFlight } from '../../bridge/useSingleFlight';
 import { useStoredWrite } from './useStoredWrite';
 
 /** The shot list's own writes: a new shot, an AI-written next shot, and deleting a shot. */

@@ -9,7 +9,7 @@ import { extractLastFrame } from '../../../lib/image';
 import { showToast } from '../../../stores/toast';
 import { continuationTake } from '../generationModel';
 import { isGenerating } from '../shotBoardModel';
-import { useSingleFlight } from '../useSingleFlight';
+import { useSingleFlight } from '../../../bridge/useSingleFlight';
 
 /** The last frame of the previous shot's newest video take; none (with a warning) when it cannot be had. */
 function lastFrameOf(previousShotId: string): Promise<string | undefined> {
