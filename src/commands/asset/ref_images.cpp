@@ -6,6 +6,7 @@
 #include "db/row.h"
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <algorithm>
 #include "core/path_guard.h"
 
 namespace velmora {
@@ -29,8 +30,13 @@ bool has_path(const Json& entry, const std::string& path) {
 // they are; a null entry becomes an object holding the flag.
 bool can_flag(const Json& entry) { return entry.is_object() || entry.is_null(); }
 
-// Writes the changed list as the asset's next version. The head and its list are read
-// under the write lock, so overlapping changes of one asset never lose each other.
+bool holds_path(const Json& list, const std::string& path) {
+    return std::any_of(list.begin(), list.end(), [&](const Json& entry) { return has_path(entry, path); });
+}
+
+// Writes the changed list as the asset's next version; a change that returns false leaves
+// the asset as it is. The head and its list are read under the write lock, so overlapping
+// changes of one asset never lose each other.
 template <class Change>
 Asset change_ref_list(AppState& app, const std::string& asset_id, const char* note, Change change) {
     auto conn = app.pool->acquire();
@@ -38,7 +44,7 @@ Asset change_ref_list(AppState& app, const std::string& asset_id, const char* no
         SQLite::Transaction tx(*conn, SQLite::TransactionBehavior::IMMEDIATE);
         const Asset head = asset::fetch_asset(*conn, asset_id);
         Json list = parse_list(head.ref_images);
-        change(list);
+        if (!change(list)) return head;
         asset::append_version(*conn, asset_id, head.head_version + 1,
                               {head.desc_prompt, head.persona_prompt, compact(list), head.variant}, std::string(note),
                               db::now_ms());
@@ -51,12 +57,16 @@ OJson append_ref_image(AppState& app, const std::string& asset_id, const std::st
                        const std::optional<std::string>& view) {
     return change_ref_list(app, asset_id, "add ref image",
                            [&](Json& list) {
+                               // The same image twice (a cloud answering one URL for two
+                               // requests) stays one reference.
+                               if (holds_path(list, path)) return false;
                                if (list.size() >= kMaxRefImages)
                                    throw AppError("E_REF_LIMIT", "max 9 reference images");
                                list.push_back({{"path", path},
                                                {"sha256", sha256},
                                                {"view", view ? Json(*view) : Json(nullptr)},
                                                {"primary", list.empty()}});
+                               return true;
                            })
         .to_json();
 }
@@ -99,8 +109,15 @@ OJson asset_add_ref_from_take(AppState& app, const std::string& asset_id, const 
 OJson asset_set_primary_ref(AppState& app, const std::string& asset_id, const std::string& path) {
     return change_ref_list(app, asset_id, "set primary ref",
                            [&](Json& list) {
-                               for (auto& entry : list)
-                                   if (can_flag(entry)) entry["primary"] = has_path(entry, path);
+                               // A path stored twice by an older version still gets one flag.
+                               bool flagged = false;
+                               for (auto& entry : list) {
+                                   if (!can_flag(entry)) continue;
+                                   const bool primary = !flagged && has_path(entry, path);
+                                   entry["primary"] = primary;
+                                   flagged = flagged || primary;
+                               }
+                               return true;
                            })
         .to_json();
 }
@@ -126,6 +143,7 @@ OJson asset_remove_ref_image(AppState& app, const std::string& asset_id, const s
                                            break;
                                        }
                                list = std::move(kept);
+                               return true;
                            })
         .to_json();
 }

@@ -56,7 +56,7 @@ TEST_F(RefImages, ListOperations) {
         {"removing another keeps it", list({A, B, C}), "remove", "b", list({A, C})},
         {"removing the last empties", list({A}), "remove", "a", "[]"},
         {"removing an unknown path rewrites", list({A, B}), "remove", "q", list({A, B})},
-        {"a doubled path is flagged twice", list({B, B}), "primary", "b", list({entry("b", true), entry("b", true)})},
+        {"a doubled path is flagged once", list({B, B}), "primary", "b", list({entry("b", true), B})},
         {"a doubled path is removed twice", list({A, B, C, B}), "remove", "b", list({A, C})},
         {"foreign members survive", R"([{"path":"a","primary":true,"extra":[1]}])", "add", "b",
          R"([{"extra":[1],"path":"a","primary":true},)" + B + "]"},
@@ -119,6 +119,21 @@ TEST_F(RefImages, AddingFromATakeKeepsItsPathDigestAndView) {
     for (const char* command : {"asset_set_primary_ref", "asset_remove_ref_image"})
         EXPECT_EQ(fails(command, {{"assetId", "missing"}, {"path", "x"}}),
                   (Json{{"code", "E_NOT_FOUND"}, {"detail", "asset"}}));
+}
+
+TEST_F(RefImages, OneImageIsOneReferenceWithOnePrimary) {
+    // Two set shots the cloud answered with one URL: the second add changes nothing.
+    const auto asset = make_asset(project, "prop", "Lamp");
+    add(asset, "same.png");
+    add(asset, "side.png");
+    const Outcome again = add(asset, "same.png");
+    ASSERT_EQ(again.kind, Outcome::Kind::Resolved) << again.body;
+    EXPECT_EQ(Json::parse(again.body)["head_version"], 3);
+    EXPECT_EQ(head_list(asset), list({entry("same.png", true), entry("side.png", false)}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM asset_version WHERE asset_id = ?", {asset}), 3);
+
+    ok("asset_set_primary_ref", {{"assetId", asset}, {"path", "side.png"}});
+    EXPECT_EQ(head_list(asset), list({entry("same.png", false), entry("side.png", true)}));
 }
 
 TEST_F(RefImages, OverlappingAddsLoseNothing) {
