@@ -12,7 +12,7 @@ export interface SliderProps {
   readout?: ReactNode;
   /** Gaps, padding and colour of the row. */
   className?: string;
-  /** The slider's width. */
+  /** The slider's width; a row that runs short shrinks it no narrower than 4rem. */
   trackClassName?: string;
 }
 
@@ -29,7 +29,7 @@ export function Slider({ label, min, max, step, value, onChange, disabled, reado
         value={value}
         disabled={disabled}
         onChange={(e) => onChange(Number(e.target.value))}
-        className={`accent-[var(--color-accent)] ${trackClassName}`}
+        className={`min-w-16 accent-[var(--color-accent)] ${trackClassName}`}
       />
       {readout}
     </label>

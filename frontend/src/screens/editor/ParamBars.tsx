@@ -43,7 +43,8 @@ export function TextParamBar({ clip, onChange }: { clip: EditClip; onChange: Cha
         options={FONT_OPTIONS}
         value={params.font}
         onChange={(font) => set({ font: font as (typeof FONT_CHOICES)[number]['key'] })}
-        className="w-auto px-2 py-1"
+        width="w-auto"
+        className="px-2 py-1"
       />
       <ParamSlider
         label={t('edit.textSize')}
