@@ -88,6 +88,10 @@ describe('lookup', () => {
     ['zh-CN for a language without a table', 'fr-FR', 'common.save', {}, '保存'],
     ['the empty emotion key', 'en-US', 'voice.emotions.', {}, 'Default'],
     ['a group is not a text', 'en-US', 'common', { default: '-' }, '-'],
+    ['the singular form of a count of one', 'en-US', 'projects.episodes', { values: { count: 1 } }, '1 episode'],
+    ['the plural form of other counts', 'en-US', 'projects.episodes', { values: { count: 0 } }, '0 episodes'],
+    ['one form for every count in Chinese', 'zh-CN', 'projects.episodes', { values: { count: 1 } }, '1 集'],
+    ['the plain key for a count without forms', 'en-US', 'assets.refBy', { values: { count: 1 } }, 'Referenced ×1'],
   ])('%s', (_name, lang, keys, options, expected) => {
     expect(translate(lang, keys, options)).toBe(expected);
   });

@@ -36,17 +36,29 @@ function interpolate(text: string, values?: Values): string {
 }
 
 /**
+ * A key with a numeric `count` is first looked up with the language's plural category of that
+ * count as a suffix ("assets.refs_one"), so a table words singulars where its language has them.
+ */
+function withPluralForms(lang: string, keys: readonly string[], values?: Values): readonly string[] {
+  const count = values?.count;
+  if (typeof count !== 'number') return keys;
+  const category = new Intl.PluralRules(tables[lang] ? lang : 'zh-CN').select(count);
+  return keys.flatMap((key) => [`${key}_${category}`, key]);
+}
+
+/**
  * Text of the first key (of one or several) that a table holds, with {{name}} placeholders
  * filled as plain text. Falls back to the default, else to the last key itself.
  */
 export function translate(lang: string, keys: string | readonly string[], options: LookupOptions = {}): string {
-  const list = typeof keys === 'string' ? [keys] : keys;
+  const given = typeof keys === 'string' ? [keys] : keys;
+  const list = withPluralForms(lang, given, options.values);
   for (const key of list) {
     const node = resolve(lang, key);
     if (typeof node === 'string') return interpolate(node, options.values);
   }
   if (options.default !== undefined) return options.default;
-  return list[list.length - 1] ?? '';
+  return given[given.length - 1] ?? '';
 }
 
 /** A key whose value is a list (genres, generation tips); empty when there is none. */
