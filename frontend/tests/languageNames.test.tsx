@@ -118,7 +118,7 @@ describe.each<LanguageCode>(['zh-CN', 'en-US'])('in %s', (lang) => {
     [
       'character',
       [
-        ['gen.shot.avatar', 'gen.shot.avatar'],
+        ['gen.shot.headshot', 'gen.shot.avatar'],
         ['gen.shot.turnaround', 'assets.primary'],
       ],
     ],

@@ -4,19 +4,22 @@ import { MAX_AGE, type Gender } from './assetModel';
 
 export interface AgeGenderFieldsProps {
   ageText: string;
+  /** The typed age is no whole number within range: saving waits until it is. */
+  ageInvalid?: boolean;
   gender: Gender;
   onAge: (text: string) => void;
   onGender: (gender: Gender) => void;
 }
 
 /** A character's age in years and its gender, as the wizard and the asset editor both ask for them. */
-export function AgeGenderFields({ ageText, gender, onAge, onGender }: AgeGenderFieldsProps) {
+export function AgeGenderFields({ ageText, ageInvalid = false, gender, onAge, onGender }: AgeGenderFieldsProps) {
   const t = useT();
   return (
     <div className="grid grid-cols-2 gap-3">
-      <Field label={t('wizard.age')}>
+      <Field label={t('wizard.age')} hint={t('wizard.ageHint', { values: { max: MAX_AGE } })}>
         <div className="flex items-center gap-2">
           <Input
+            aria-invalid={ageInvalid}
             type="number"
             name="age"
             min={0}
@@ -28,6 +31,11 @@ export function AgeGenderFields({ ageText, gender, onAge, onGender }: AgeGenderF
           />
           <span className="shrink-0 text-[12px] text-t3">{t('wizard.ageUnit')}</span>
         </div>
+        {ageInvalid && (
+          <p role="alert" className="mt-1 text-[11px] text-err">
+            {t('wizard.ageInvalid', { values: { max: MAX_AGE } })}
+          </p>
+        )}
       </Field>
       <Field label={t('wizard.gender')} group>
         <div className="flex gap-2">

@@ -10,7 +10,9 @@ export function AssetCard({ asset, mediaReady, onOpen }: { asset: Asset; mediaRe
   const image = displayImage(asset);
   const refs = parseRefImages(asset.ref_images).length;
   const age = shownAge(parseExtra(asset.extra));
-  const placeholder = <span className="text-[12px] text-t3">{refs > 0 ? `${refs} refs` : t('assets.upload')}</span>;
+  const placeholder = (
+    <span className="text-[12px] text-t3">{refs > 0 ? t('assets.refs', { values: { count: refs } }) : t('assets.upload')}</span>
+  );
   return (
     <button
       type="button"
@@ -30,13 +32,16 @@ export function AssetCard({ asset, mediaReady, onOpen }: { asset: Asset; mediaRe
       </div>
       <div className="p-3">
         <div className="flex items-baseline gap-2">
-          <span className="truncate text-[13.5px] font-bold">{asset.name}</span>
+          <span className="min-w-0 truncate text-[13.5px] font-bold">{asset.name}</span>
           {age !== undefined && <span className="shrink-0 text-[11px] text-t3">{t('assets.ageYears', { values: { age } })}</span>}
-          {asset.name_en && <span className="ml-auto truncate font-mono text-[10.5px] text-t4">{asset.name_en}</span>}
+          {/* The English name only takes the room the primary name leaves. */}
+          {asset.name_en && (
+            <span className="min-w-0 flex-1 basis-0 truncate text-right font-mono text-[10.5px] text-t4">{asset.name_en}</span>
+          )}
         </div>
         <p className="mt-1 line-clamp-2 min-h-[2.6em] text-[11.5px] leading-[1.3] text-t3">{asset.desc_prompt}</p>
         <div className="mt-2 flex items-center justify-between">
-          <Badge color={KIND_BADGE[asset.kind] ?? 'gray'}>{t(`assets.kinds.${asset.kind}`, { default: asset.kind })}</Badge>
+          <Badge color={KIND_BADGE[asset.kind] ?? 'gray'}>{t(`assets.kindOne.${asset.kind}`, { default: asset.kind })}</Badge>
           <span className="text-[10.5px] text-t4">{t('assets.refBy', { values: { count: asset.ref_count } })}</span>
         </div>
       </div>

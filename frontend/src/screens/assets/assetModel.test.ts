@@ -28,15 +28,20 @@ describe('shown age', () => {
 
 describe('typed age', () => {
   it.each([
-    ['29', 29],
-    [' 0 ', 0],
-    ['200', 200],
-    ['201', undefined],
-    ['-1', undefined],
-    ['2.5', undefined],
-    ['', undefined],
+    ['29', { kind: 'valid', value: 29 }],
+    [' 0 ', { kind: 'valid', value: 0 }],
+    ['200', { kind: 'valid', value: 200 }],
+    ['201', { kind: 'invalid' }],
+    ['250', { kind: 'invalid' }],
+    ['-1', { kind: 'invalid' }],
+    ['-5', { kind: 'invalid' }],
+    ['2.5', { kind: 'invalid' }],
+    ['29.5', { kind: 'invalid' }],
+    ['1e2', { kind: 'invalid' }],
+    ['', { kind: 'empty' }],
+    ['  ', { kind: 'empty' }],
   ])('%j', (text, age) => {
-    expect(typedAge(text)).toBe(age);
+    expect(typedAge(text)).toEqual(age);
   });
 });
 

@@ -47,13 +47,18 @@ export function shownAge(extra: Extra): number | undefined {
 
 export const MAX_AGE = 200;
 
-/** The age to store from what was typed: a whole number within 0 to 200, else none. */
-export function typedAge(text: string): number | undefined {
+/** What was typed as an age: nothing, a whole number within 0 to 200, or something a save must refuse. */
+export type TypedAge = { kind: 'empty' } | { kind: 'valid'; value: number } | { kind: 'invalid' };
+
+export function typedAge(text: string): TypedAge {
   const trimmed = text.trim();
-  if (!/^\d+$/.test(trimmed)) return undefined;
+  if (trimmed === '') return { kind: 'empty' };
+  if (!/^\d+$/.test(trimmed)) return { kind: 'invalid' };
   const value = Number(trimmed);
-  return value <= MAX_AGE ? value : undefined;
+  return value <= MAX_AGE ? { kind: 'valid', value } : { kind: 'invalid' };
 }
+
+export const isAgeInvalid = (text: string) => typedAge(text).kind === 'invalid';
 
 export type Gender = '男' | '女';
 

@@ -30,7 +30,7 @@ export function AssetEditor({ asset, projectId, onClose, onGoToVoices }: AssetEd
     <Dialog closeLabel={t('common.close')} open title={asset.name} width={880} onClose={onClose}>
       <div className="flex gap-5">
         <div className="w-[300px] shrink-0">
-          <ReferencePanel asset={asset} projectId={projectId} />
+          <ReferencePanel asset={asset} projectId={projectId} onChanged={editor.adopt} />
         </div>
         <div className="flex max-h-[66vh] min-w-0 flex-1 flex-col gap-4 overflow-y-auto pr-1">
           <NameFields name={fields.name} nameEn={fields.nameEn} onChange={set} />
@@ -38,7 +38,7 @@ export function AssetEditor({ asset, projectId, onClose, onGoToVoices }: AssetEd
             <>
               <AvatarBlock
                 avatar={fields.avatar}
-                refs={parseRefImages(asset.ref_images)}
+                refs={parseRefImages(editor.stored.ref_images)}
                 mediaReady={mediaReady}
                 uploading={editor.uploadAvatar.pending}
                 onUpload={() => void editor.uploadAvatar.choose()}
@@ -47,6 +47,7 @@ export function AssetEditor({ asset, projectId, onClose, onGoToVoices }: AssetEd
               <AgeGenderFields
                 ageText={fields.ageText}
                 gender={fields.gender}
+                ageInvalid={editor.ageInvalid}
                 onAge={(ageText) => set({ ageText })}
                 onGender={editor.setGender}
               />

@@ -5,7 +5,7 @@ import { Button, MediaThumb } from '../../../ui';
 
 export interface AvatarBlockProps {
   avatar: string;
-  /** The reference images as the asset was opened; one can be taken as the avatar. */
+  /** The asset's current reference images; one can be taken as the avatar. */
   refs: readonly RefImage[];
   mediaReady: boolean;
   uploading: boolean;

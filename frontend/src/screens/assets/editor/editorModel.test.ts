@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Asset } from '../../../bridge/api/asset';
-import { editorPatch, initialFields, inUseCount } from './editorModel';
+import type { VoiceCatalogue } from '../../../bridge/api/voice';
+import { editorPatch, initialFields, inUseCount, rebaseFields, type EditorFields } from './editorModel';
 
 const asset = (over: Partial<Asset> = {}): Asset => ({
   id: 'a1',
@@ -43,7 +44,7 @@ describe('editor fields', () => {
 describe('save patch', () => {
   it('sends only names and extra when neither text changed, keeping unknown extra members', () => {
     const a = asset();
-    expect(editorPatch(a, { ...initialFields(a), name: '新名' }, voices)).toEqual({
+    expect(editorPatch(a, initialFields(a), { ...initialFields(a), name: '新名' }, voices)).toEqual({
       name: '新名',
       name_en: 'Lin',
       extra: { age: 29, gender: '女', voice_id: 'v1', voice_name: 'Mine', avatar: 'https://x/a.png', mood: 'calm' },
@@ -52,7 +53,7 @@ describe('save patch', () => {
 
   it('sends both texts when only the persona changed, and empties as empty texts', () => {
     const a = asset({ kind: 'prop', extra: null });
-    expect(editorPatch(a, { ...initialFields(a), nameEn: '', persona: '' }, undefined)).toEqual({
+    expect(editorPatch(a, initialFields(a), { ...initialFields(a), nameEn: '', persona: '' }, undefined)).toEqual({
       name: '林夏',
       name_en: '',
       desc_prompt: 'desc',
@@ -60,33 +61,59 @@ describe('save patch', () => {
     });
   });
 
-  it.each([
+  it.each<[string, Partial<EditorFields>, VoiceCatalogue | undefined, object]>([
     [
       'an emptied age, voice and avatar leave the members out',
       { ageText: '', voiceId: '', avatar: '' },
       voices,
       { gender: '女', mood: 'calm' },
     ],
-    [
-      'an age beyond 200 is left out',
-      { ageText: '250' },
+    ...['250', '29.5', '-5'].map((ageText): [string, Partial<EditorFields>, VoiceCatalogue, object] => [
+      `an invalid age ${ageText} keeps the stored one`,
+      { ageText },
       voices,
-      { gender: '女', voice_id: 'v1', voice_name: 'Mine', avatar: 'https://x/a.png', mood: 'calm' },
-    ],
+      { age: 29, gender: '女', voice_id: 'v1', voice_name: 'Mine', avatar: 'https://x/a.png', mood: 'calm' },
+    ]),
     [
-      'an unknown voice list drops the voice name but keeps the id',
+      'an unknown voice list keeps the stored voice name',
       {},
       undefined,
-      { age: 29, gender: '女', voice_id: 'v1', avatar: 'https://x/a.png', mood: 'calm' },
+      { age: 29, gender: '女', voice_id: 'v1', voice_name: 'Old', avatar: 'https://x/a.png', mood: 'calm' },
+    ],
+    [
+      'another voice the list does not know drops the old name',
+      { voiceId: 'v9' },
+      voices,
+      { age: 29, gender: '女', voice_id: 'v9', avatar: 'https://x/a.png', mood: 'calm' },
     ],
   ])('%s', (_name, change, list, extra) => {
     const a = asset();
-    expect(editorPatch(a, { ...initialFields(a), ...change }, list).extra).toEqual(extra);
+    expect(editorPatch(a, initialFields(a), { ...initialFields(a), ...change }, list).extra).toEqual(extra);
+  });
+
+  it('keeps an avatar stored after the editor opened without one', () => {
+    const opened = asset({ extra: JSON.stringify({ age: 30, gender: '女', mood: 'calm' }) });
+    const stored = asset({ extra: JSON.stringify({ age: 30, gender: '女', mood: 'calm', avatar: 'https://x/new.png' }) });
+    expect(editorPatch(stored, initialFields(opened), { ...initialFields(opened), name: '新名' }, voices).extra).toEqual({
+      age: 30,
+      gender: '女',
+      mood: 'calm',
+      avatar: 'https://x/new.png',
+    });
   });
 
   it('writes a fresh extra with gender 男 for a character whose extra was not JSON', () => {
     const a = asset({ extra: 'not json' });
-    expect(editorPatch(a, initialFields(a), voices).extra).toEqual({ gender: '男' });
+    expect(editorPatch(a, initialFields(a), initialFields(a), voices).extra).toEqual({ gender: '男' });
+  });
+});
+
+describe('fields after the stored asset changed', () => {
+  it('follow the store where untouched and keep what the user typed', () => {
+    const opened = initialFields(asset({ extra: JSON.stringify({ age: 30 }) }));
+    const stored = initialFields(asset({ name: '林夏二', extra: JSON.stringify({ age: 31, avatar: 'https://x/new.png' }) }));
+    const typed = { ...opened, ageText: '40' };
+    expect(rebaseFields(typed, opened, stored)).toEqual({ ...stored, ageText: '40' });
   });
 });
 

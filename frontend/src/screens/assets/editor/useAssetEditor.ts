@@ -6,28 +6,39 @@ import { queryKeys } from '../../../bridge/queryKeys';
 import { useCommand } from '../../../bridge/useCommand';
 import { t } from '../../../i18n/useT';
 import { requestConfirm } from '../../../stores/confirm';
-import { withSuggestion, type Gender } from '../assetModel';
+import { isAgeInvalid, withSuggestion, type Gender } from '../assetModel';
 import { usePictureUpload } from '../imageEditor/usePictureUpload';
 import { voiceAfterGender } from '../voices/voiceModel';
-import { editorPatch, initialFields, inUseCount, type EditorFields } from './editorModel';
+import { editorPatch, initialFields, inUseCount, rebaseFields, type EditorFields } from './editorModel';
 
 /** A refusal that the delete check found before asking: shown like the command's own. */
 const inUse = (count: number) => ({ code: 'E_ASSET_IN_USE', detail: String(count) });
 
-/** The editor's fields (filled once, when it opens) and its save, delete, avatar and AI actions. */
+/**
+ * The editor's fields (filled when it opens, and again where untouched when the asset changes
+ * under it) and its save, delete, avatar and AI actions.
+ */
 export function useAssetEditor(asset: Asset, projectId: string, onClose: () => void) {
   const isCharacter = asset.kind === 'character';
   const voices = useVoices(isCharacter).data;
-  const [fields, setFields] = useState<EditorFields>(() => {
-    const initial = initialFields(asset);
-    return { ...initial, voiceId: voiceAfterGender(initial.voiceId, initial.gender, voices) };
-  });
+  // The record as last stored, and the fields as it showed them.
+  const [stored, setStored] = useState(asset);
+  const [opened, setOpened] = useState(() => initialFields(asset));
+  // The stored voice shows as it is, even one that does not suit the gender: only a switch clears it.
+  const [fields, setFields] = useState<EditorFields>(opened);
+  /** Takes a record a command returned (new references, an avatar from an image set, a new version). */
+  const adopt = (next: Asset) => {
+    const nextOpened = initialFields(next);
+    setFields((current) => rebaseFields(current, opened, nextOpened));
+    setOpened(nextOpened);
+    setStored(next);
+  };
   const set = (patch: Partial<EditorFields>) => setFields((current) => ({ ...current, ...patch }));
   const setGender = (gender: Gender) =>
     setFields((current) => ({ ...current, gender, voiceId: voiceAfterGender(current.voiceId, gender, voices) }));
   const invalidate = [queryKeys.assets(projectId)];
 
-  const save = useCommand(() => assetApi.assetUpdate(asset.id, editorPatch(asset, fields, voices)), {
+  const save = useCommand(() => assetApi.assetUpdate(asset.id, editorPatch(stored, opened, fields, voices)), {
     invalidate,
     successKey: 'assets.updated',
     successValues: (saved) => ({ version: saved.head_version }),
@@ -57,6 +68,7 @@ export function useAssetEditor(asset: Asset, projectId: string, onClose: () => v
     onSuccess: (reply) => setFields((current) => withSuggestion(current, reply)),
   });
 
-  const canSave = fields.name.trim() !== '' && fields.desc.trim() !== '' && !save.pending;
-  return { fields, set, setGender, voices, isCharacter, save, canSave, remove, uploadAvatar, describe };
+  const ageInvalid = isCharacter && isAgeInvalid(fields.ageText);
+  const canSave = fields.name.trim() !== '' && fields.desc.trim() !== '' && !ageInvalid && !save.pending;
+  return { stored, adopt, fields, set, setGender, voices, isCharacter, save, canSave, ageInvalid, remove, uploadAvatar, describe };
 }

@@ -17,6 +17,8 @@ export function Step1({ gen, onZoom }: { gen: Generation; onZoom: (src: string) 
   const mediaReady = useMediaReady();
   const base = useTaskResult(gen.baseTask, gen.n);
   const imageMode = gen.mode === 'image';
+  // A running task would lose its images to a new one: one paid request at a time.
+  const busy = gen.generateBase.pending || (gen.baseTask !== undefined && !base.done);
 
   return (
     <div className="flex flex-col gap-3">
@@ -69,8 +71,13 @@ export function Step1({ gen, onZoom }: { gen: Generation; onZoom: (src: string) 
         </span>
       </div>
 
-      <Button disabled={gen.generateBase.pending || (imageMode && !gen.refUrl)} onClick={() => void gen.generateBase.run()}>
-        {gen.baseTask ? t('gen.regen') : t('gen.generate')}
+      <Button
+        disabled={busy || (imageMode && !gen.refUrl)}
+        onClick={() => void gen.generateBase.run()}
+        className="flex items-center justify-center gap-1.5"
+      >
+        {busy && <Spinner />}
+        {busy ? t('gen.generatingLong') : gen.baseTask ? t('gen.regen') : t('gen.generate')}
       </Button>
 
       {gen.baseTask && (
@@ -79,7 +86,7 @@ export function Step1({ gen, onZoom }: { gen: Generation; onZoom: (src: string) 
           {base.failed ? (
             <div className="flex items-center gap-3 py-4">
               <span className="text-[13px] text-err">{t('gen.failed')}</span>
-              <Button variant="secondary" disabled={gen.generateBase.pending} onClick={() => void gen.generateBase.run()}>
+              <Button variant="secondary" disabled={busy} onClick={() => void gen.generateBase.run()}>
                 {t('gen.regen')}
               </Button>
             </div>

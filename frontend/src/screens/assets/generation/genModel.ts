@@ -43,7 +43,7 @@ export function setShots(kind: string, desc: string): SetShot[] {
       return [
         {
           key: 'avatar',
-          labelKey: 'gen.shot.avatar',
+          labelKey: 'gen.shot.headshot',
           avatar: true,
           prompt: `大头照/面部大特写，与参考图是同一个人、同一张脸，${d}；画面只保留头部到肩膀，脸部占据画面主要面积，突出五官、眼神与皮肤质感细节，正脸平视，居中构图，纯色背景，超高清；不要半身照、不要全身，画面中不出现躯干、手臂和证件带`,
         },

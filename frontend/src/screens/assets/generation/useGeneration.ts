@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { assetApi, type Asset } from '../../../bridge/api/asset';
 import { useCommand } from '../../../bridge/useCommand';
+import { useSingleFlight } from '../../../bridge/useSingleFlight';
 import { t } from '../../../i18n/useT';
 import { showToast } from '../../../stores/toast';
 import { usePictureUpload } from '../imageEditor/usePictureUpload';
@@ -32,6 +33,7 @@ export function useGeneration(asset: GenAsset, onDone: () => void) {
         quality,
       ),
     {
+      singleFlight: true,
       onSuccess: (taskId) => {
         setBaseTask(taskId);
         setPicked(undefined);
@@ -41,10 +43,13 @@ export function useGeneration(asset: GenAsset, onDone: () => void) {
   const genShot = (shot: SetShot) => assetApi.assetGenImages(asset.id, shot.prompt, picked ? [picked] : undefined, 1, quality);
   // Set requests that fail leave their tile waiting, without a message.
   const submitShot = useCommand(genShot, { errorKey: null });
-  const retryShot = useCommand(genShot, { onSuccess: (taskId, shot) => setSetTasks((tasks) => ({ ...tasks, [shot.key]: taskId })) });
+  const retryShot = useCommand(genShot, {
+    singleFlight: true,
+    onSuccess: (taskId, shot) => setSetTasks((tasks) => ({ ...tasks, [shot.key]: taskId })),
+  });
 
   /** Step 2: the set goes out one request after another. */
-  const next = async () => {
+  const next = useSingleFlight(async () => {
     setStep(2);
     const tasks: Record<string, string> = {};
     for (const shot of shots) {
@@ -52,7 +57,7 @@ export function useGeneration(asset: GenAsset, onDone: () => void) {
       if (taskId) tasks[shot.key] = taskId;
     }
     setSetTasks(tasks);
-  };
+  });
 
   const result = useCommand(assetApi.genTaskResult);
   const addFromTake = useCommand((takeId: string) => assetApi.assetAddRefFromTake(asset.id, takeId));
@@ -62,7 +67,7 @@ export function useGeneration(asset: GenAsset, onDone: () => void) {
   const [saving, setSaving] = useState(false);
 
   /** Adds each finished set image; the headshot becomes the avatar of the asset as it stands now. */
-  const confirmSet = async () => {
+  const confirmSet = useSingleFlight(async () => {
     setSaving(true);
     let primaryPath: string | undefined;
     let avatarPath: string | undefined;
@@ -90,7 +95,7 @@ export function useGeneration(asset: GenAsset, onDone: () => void) {
     if (!saved) return;
     showToast(t('gen.done'), 'success');
     onDone();
-  };
+  });
 
   return {
     step,

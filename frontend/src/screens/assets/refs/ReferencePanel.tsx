@@ -19,11 +19,18 @@ const CHECKERBOARD = {
   backgroundPosition: '0 0,6px 6px',
 };
 
+export interface ReferencePanelProps {
+  asset: Asset;
+  projectId: string;
+  /** The asset as a change here (or an AI image set) left it. */
+  onChanged?: (changed: Asset) => void;
+}
+
 /** An asset's reference images: main view, thumbnails with their actions, adding, bulk upload and AI generation. */
-export function ReferencePanel({ asset, projectId }: { asset: Asset; projectId: string }) {
+export function ReferencePanel({ asset, projectId, onChanged }: ReferencePanelProps) {
   const t = useT();
   const mediaReady = useMediaReady();
-  const panel = useReferencePanel(asset, projectId);
+  const panel = useReferencePanel(asset, projectId, onChanged);
   const { list, busy } = panel;
   const [lightbox, setLightbox] = useState<string | null>(null);
   const [genOpen, setGenOpen] = useState(false);

@@ -16,8 +16,11 @@ import { pngName } from './refModel';
 /** What the image editor is open for: a new image, or a replacement of an existing one. */
 export type Editing = { replacePath?: string; dataUrl?: string } | null;
 
-/** The reference list as the commands last returned it, and the panel's operations on it. */
-export function useReferencePanel(asset: Asset, projectId: string) {
+/**
+ * The reference list as the commands last returned it, and the panel's operations on it;
+ * `onChanged` hears every record they return.
+ */
+export function useReferencePanel(asset: Asset, projectId: string, onChanged?: (changed: Asset) => void) {
   const [list, setList] = useState<RefImage[]>(() => parseRefImages(asset.ref_images));
   const [editing, setEditing] = useState<Editing>(null);
   const [bulkBusy, setBulkBusy] = useState(false);
@@ -26,7 +29,10 @@ export function useReferencePanel(asset: Asset, projectId: string) {
   const refChange = {
     codeKeys: { E_REF_LIMIT: 'assets.refLimit' },
     invalidate: [queryKeys.assets(projectId)],
-    onSuccess: (changed: Asset) => setList(parseRefImages(changed.ref_images)),
+    onSuccess: (changed: Asset) => {
+      setList(parseRefImages(changed.ref_images));
+      onChanged?.(changed);
+    },
   };
   const setPrimary = useCommand((path: string) => assetApi.assetSetPrimaryRef(asset.id, path), refChange);
   const remove = useCommand((path: string) => assetApi.assetRemoveRefImage(asset.id, path), refChange);

@@ -3,6 +3,7 @@ import { authApi } from '../../../bridge/api/auth';
 import { voiceApi } from '../../../bridge/api/voice';
 import { openDialog } from '../../../bridge/shell';
 import { useCommand } from '../../../bridge/useCommand';
+import { useSingleFlight } from '../../../bridge/useSingleFlight';
 import { useT } from '../../../i18n/useT';
 import { requestConfirm } from '../../../stores/confirm';
 import { showToast } from '../../../stores/toast';
@@ -16,6 +17,7 @@ export function ClonePanel({ onCloned }: { onCloned: () => void }) {
   const [name, setName] = useState('');
   const [asking, setAsking] = useState(false);
   const clone = useCommand((path: string) => voiceApi.clone(name.trim(), path), {
+    singleFlight: true,
     successKey: 'voice.cloneStarted',
     onSuccess: () => {
       setName('');
@@ -26,7 +28,8 @@ export function ClonePanel({ onCloned }: { onCloned: () => void }) {
   // No estimate (it failed) still asks, saying that the cost is unknown.
   const estimate = useCommand(() => authApi.aiEstimate('voice_clone'), { errorKey: null });
 
-  const start = async () => {
+  // One click asks once and clones once, even before the busy state has disabled the button.
+  const start = useSingleFlight(async () => {
     if (!name.trim()) {
       showToast(t('voice.nameNeeded'), 'warning');
       return;
@@ -39,7 +42,7 @@ export function ClonePanel({ onCloned }: { onCloned: () => void }) {
     const go = path ? await requestConfirm({ message }) : false;
     setAsking(false);
     if (go && path) await clone.run(path);
-  };
+  });
 
   return (
     <div data-clone-panel className="rounded-xl border border-line bg-card p-4">

@@ -7,7 +7,7 @@ import { useT } from '../../../i18n/useT';
 import { Badge, Button, Select } from '../../../ui';
 import { EstimatedCost } from '../../shared/EstimatedCost';
 import { usePlayback } from './usePlayback';
-import { EMOTIONS, isCardDisabled, SPEED, statusColor, statusKey, voiceAssetInput, type CardVoice } from './voiceModel';
+import { EMOTIONS, genderKey, isCardDisabled, SPEED, statusColor, statusKey, voiceAssetInput, type CardVoice } from './voiceModel';
 
 /** One voice: heard with a chosen speed and emotion, and saved with them as a voice asset. */
 export function VoiceCard({ voice, projectId, onBound }: { voice: CardVoice; projectId: string; onBound: () => void }) {
@@ -17,15 +17,17 @@ export function VoiceCard({ voice, projectId, onBound }: { voice: CardVoice; pro
   const { audio, play } = usePlayback();
   const sample = t('voice.previewText');
   const disabled = isCardDisabled(voice.status);
+  const gender = genderKey(voice.gender);
 
   const speak = () => voiceApi.tts(projectId, sample, voice.id, speed, emotion);
-  const preview = useCommand(speak, { onSuccess: (result) => void play(result.path) });
+  const preview = useCommand(speak, { singleFlight: true, onSuccess: (result) => void play(result.path) });
   const bind = useCommand(
     async () => {
       const result = await speak();
       return assetApi.assetCreate(voiceAssetInput(projectId, voice, speed, emotion, result.path));
     },
     {
+      singleFlight: true,
       errorKey: 'errors.unknown',
       successKey: 'voice.bound',
       successValues: () => ({ name: voice.name }),
@@ -38,9 +40,7 @@ export function VoiceCard({ voice, projectId, onBound }: { voice: CardVoice; pro
     <div data-voice-card={voice.id} className="rounded-xl border border-line bg-card p-4">
       <div className="flex items-center gap-2">
         <span className="truncate text-[14px] font-bold">{voice.name}</span>
-        {voice.gender && (
-          <Badge color={voice.gender === 'female' ? 'prop' : 'info'}>{t(`voice.${voice.gender}`, { default: voice.gender })}</Badge>
-        )}
+        {gender && <Badge color={gender === 'voice.female' ? 'prop' : 'info'}>{t(gender)}</Badge>}
         {voice.status && <Badge color={statusColor(voice.status)}>{t(statusKey(voice.status), { default: voice.status })}</Badge>}
         {voice.tag && <span className="ml-auto truncate text-[11px] text-t4">{voice.tag}</span>}
       </div>
@@ -55,29 +55,35 @@ export function VoiceCard({ voice, projectId, onBound }: { voice: CardVoice; pro
           value={speed}
           disabled={disabled}
           onChange={(e) => setSpeed(Number(e.target.value))}
-          className="min-w-0 flex-1 accent-[#e8a33d]"
+          className="min-w-16 flex-1 accent-[#e8a33d]"
         />
         <span className="w-7 font-mono text-t2">{speed.toFixed(1)}</span>
         <Select
           aria-label={t('voice.emotion')}
-          className="w-24 py-1"
+          width="w-24 shrink-0"
+          className="py-1"
           disabled={disabled}
           value={emotion}
           onChange={setEmotion}
           options={EMOTIONS.map((value) => ({ value, label: t(`voice.emotions.${value}`) }))}
         />
       </div>
-      <div className="mt-3 flex items-center gap-2">
+      <div className="mt-3 flex flex-wrap items-center gap-2">
         <Button
           variant="secondary"
           disabled={disabled || preview.pending}
           onClick={() => void preview.run()}
-          className="flex items-center gap-2 px-3 py-1.5"
+          className="flex items-center gap-2 px-3 py-1.5 whitespace-nowrap"
         >
           {preview.pending ? t('voice.previewing') : `▶ ${t('voice.preview')}`}
           <EstimatedCost kind="tts" params={{ chars: sample.length }} className="text-[11px]" />
         </Button>
-        <Button variant="secondary" disabled={disabled || bind.pending} onClick={() => void bind.run()} className="px-3 py-1.5">
+        <Button
+          variant="secondary"
+          disabled={disabled || bind.pending}
+          onClick={() => void bind.run()}
+          className="px-3 py-1.5 whitespace-nowrap"
+        >
           {t('voice.bind')}
         </Button>
       </div>

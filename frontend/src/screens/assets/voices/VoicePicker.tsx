@@ -5,7 +5,7 @@ import { useCommand } from '../../../bridge/useCommand';
 import { useT } from '../../../i18n/useT';
 import { IconButton, Spinner } from '../../../ui';
 import { usePlayback } from './usePlayback';
-import { pickerStatus, presetSub, presetsFor } from './voiceModel';
+import { pickerPresets, pickerStatus, presetSub, statusKey } from './voiceModel';
 
 export interface VoicePickerProps {
   projectId: string;
@@ -32,11 +32,13 @@ export function VoicePicker({ projectId, value, onChange, voices, gender }: Voic
     onSuccess: (result) => void play(result.path),
   });
   const cloned: Row[] = (voices?.cloned ?? []).map((voice) => ({ id: voice.id, name: voice.name, status: pickerStatus(voice.status) }));
-  const presets: Row[] = presetsFor(voices?.presets ?? [], gender).map((voice) => ({
+  const presets: Row[] = pickerPresets(voices?.presets ?? [], gender, value).map((voice) => ({
     id: voice.id,
     name: voice.name,
-    sub: presetSub(voice),
+    sub: presetSub(voice, t),
   }));
+  // A voice the list does not hold (yet, or any more) still shows as the chosen one.
+  const unknown = voices !== undefined && value !== '' && ![...cloned, ...presets].some((voice) => voice.id === value);
 
   const hear = async (id: string) => {
     setPreviewing(id);
@@ -60,7 +62,7 @@ export function VoicePicker({ projectId, value, onChange, voices, gender }: Voic
         <span className="min-w-0">
           <span className="block truncate text-[12.5px]">
             {name}
-            {status && <span className="ml-1 text-info">({status})</span>}
+            {status && <span className="ml-1 text-info">({t(statusKey(status), { default: status })})</span>}
           </span>
           {sub && <span className="block truncate text-[10.5px] text-t4">{sub}</span>}
         </span>
@@ -81,6 +83,7 @@ export function VoicePicker({ projectId, value, onChange, voices, gender }: Voic
   return (
     <div data-voice-picker className="h-52 overflow-y-auto rounded-lg border border-line-input bg-input p-1">
       {row({ id: '', name: t('assets.voiceNone') })}
+      {unknown && row({ id: value, name: value })}
       {cloned.length > 0 && <div className="px-2 pt-2 pb-1 text-[10.5px] text-t4">{t('assets.voiceCloned')}</div>}
       {cloned.map(row)}
       {presets.length > 0 && <div className="px-2 pt-2 pb-1 text-[10.5px] text-t4">{t('assets.voicePreset')}</div>}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { pickerStatus, presetsFor, statusKey, voiceAfterGender, voiceAssetInput, voiceName } from './voiceModel';
+import { pickerPresets, pickerStatus, presetsFor, presetSub, statusKey, voiceAfterGender, voiceAssetInput, voiceName } from './voiceModel';
 
 const preset = (id: string, gender: string) => ({ id, name: id.toUpperCase(), gender, tag: '' });
 const presets = [preset('f1', 'female'), preset('f2', '女声'), preset('m1', 'male'), preset('n1', ''), preset('F3', 'Female')];
@@ -12,6 +12,24 @@ describe('presets for a gender', () => {
     ['', ['f1', 'f2', 'm1', 'n1', 'F3']],
   ])('%s', (gender, ids) => {
     expect(presetsFor(presets, gender).map((voice) => voice.id)).toEqual(ids);
+  });
+});
+
+describe('presets in the picker', () => {
+  it.each([
+    ['a woman with a male preset still sees it', '女', 'm1', ['f1', 'f2', 'm1', 'n1', 'F3']],
+    ['a man with a suiting preset sees only his', '男', 'm1', ['m1', 'n1']],
+    ['no voice', '男', '', ['m1', 'n1']],
+  ])('%s', (_name, gender, chosen, ids) => {
+    expect(pickerPresets(presets, gender, chosen).map((voice) => voice.id)).toEqual(ids);
+  });
+
+  it.each([
+    [preset('f2', '女声'), 'voice.female'],
+    [{ ...preset('m1', 'male'), tag: '旁白' }, 'voice.male · 旁白'],
+    [{ ...preset('n1', ''), tag: '温柔' }, '温柔'],
+  ])('words the sub-line of %j with the table', (voice, sub) => {
+    expect(presetSub(voice, (key) => key)).toBe(sub);
   });
 });
 
@@ -37,6 +55,8 @@ describe('voice labels', () => {
     ['training', 'voice.statusTraining'],
     ['active', 'voice.statusActive'],
     ['failed', 'voice.statusFailed'],
+    ['ready', 'voice.statusActive'],
+    ['success', 'voice.statusActive'],
   ])('status %s', (status, key) => {
     expect(statusKey(status)).toBe(key);
   });
@@ -44,6 +64,7 @@ describe('voice labels', () => {
   it.each([
     ['ready', undefined],
     ['success', undefined],
+    ['active', undefined],
     [undefined, undefined],
     ['training', 'training'],
   ])('picker status %s', (status, shown) => {

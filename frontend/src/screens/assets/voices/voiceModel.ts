@@ -17,10 +17,21 @@ export const cardVoices = (catalogue: VoiceCatalogue) => ({
 /** A voice still training, or whose training failed, can be neither heard nor saved. */
 export const isCardDisabled = (status: string | undefined) => status === 'training' || status === 'failed';
 
-/** The key of a clone status's label ("training" → "voice.statusTraining"). */
-export const statusKey = (status: string) => `voice.status${status.charAt(0).toUpperCase()}${status.slice(1)}`;
+/** A voice that can be used: cloned voices say "active", presets "ready" or "success". */
+const isUsable = (status: string) => status === 'active' || status === 'ready' || status === 'success';
 
-export const statusColor = (status: string): 'ok' | 'err' | 'gray' => (status === 'active' ? 'ok' : status === 'failed' ? 'err' : 'gray');
+/** The key of a status's label ("training" → "voice.statusTraining"; every usable one → "voice.statusActive"). */
+export const statusKey = (status: string) =>
+  isUsable(status) ? 'voice.statusActive' : `voice.status${status.charAt(0).toUpperCase()}${status.slice(1)}`;
+
+export const statusColor = (status: string): 'ok' | 'err' | 'gray' => (isUsable(status) ? 'ok' : status === 'failed' ? 'err' : 'gray');
+
+/** The key of a gender's label, whatever words the cloud uses for it; none for an empty one. */
+export const genderKey = (gender: string) => (gender ? (isFemaleGender(gender) ? 'voice.female' : 'voice.male') : undefined);
+
+/** The presets the picker lists: those that suit the gender, and the chosen one whatever its gender. */
+export const pickerPresets = (presets: readonly PresetVoice[], gender: string, chosen: string) =>
+  presets.filter((voice) => voice.id === chosen || presetsFor([voice], gender).length > 0);
 
 /** Presets that suit a character's gender; presets without a gender suit both. */
 export function presetsFor(presets: readonly PresetVoice[], gender: string): PresetVoice[] {
@@ -39,11 +50,14 @@ export function voiceAfterGender(voiceId: string, gender: Gender, catalogue: Voi
 export const voiceName = (voiceId: string, catalogue: VoiceCatalogue | undefined) =>
   [...(catalogue?.cloned ?? []), ...(catalogue?.presets ?? [])].find((voice) => voice.id === voiceId)?.name;
 
-/** The line under a preset in the picker: its gender and tag, the non-empty ones. */
-export const presetSub = (voice: PresetVoice) => [voice.gender, voice.tag].filter(Boolean).join(' · ');
+/** The line under a preset in the picker: its gender (as `label` words it) and tag, the non-empty ones. */
+export const presetSub = (voice: PresetVoice, label: (key: string) => string) => {
+  const key = genderKey(voice.gender);
+  return [key && label(key), voice.tag].filter(Boolean).join(' · ');
+};
 
-/** A cloned voice's status is shown in the picker unless it is ready. */
-export const pickerStatus = (status: string | undefined) => (status && status !== 'ready' && status !== 'success' ? status : undefined);
+/** A cloned voice's status is shown in the picker unless it can be used. */
+export const pickerStatus = (status: string | undefined) => (status && !isUsable(status) ? status : undefined);
 
 /** The voice asset that saving a voice card creates. */
 export function voiceAssetInput(projectId: string, voice: CardVoice, speed: number, emotion: string, samplePath: string): AssetCreate {

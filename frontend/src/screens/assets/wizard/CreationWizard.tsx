@@ -41,7 +41,7 @@ export function CreationWizard({ projectId, kind, onClose, onCreated }: Creation
   const wizard = useWizard(projectId, kind);
   const [editorOpen, setEditorOpen] = useState(false);
   const [genOpen, setGenOpen] = useState(false);
-  const kindLabel = t(`assets.kinds.${kind}`);
+  const kindLabel = t(`assets.kindOne.${kind}`);
   const counted = wizard.steps.length - 1;
   const createsNext = wizard.steps[wizard.step + 1] === 'done';
 

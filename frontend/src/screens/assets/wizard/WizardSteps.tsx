@@ -31,6 +31,7 @@ export function BasicStep({ wizard, kindLabel, kind }: StepProps & { kind: Creat
       {kind === 'character' && (
         <AgeGenderFields
           ageText={fields.ageText}
+          ageInvalid={wizard.ageInvalid}
           gender={fields.gender}
           onAge={(ageText) => set({ ageText })}
           onGender={(gender) => set({ gender })}

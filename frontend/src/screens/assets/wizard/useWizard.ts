@@ -1,11 +1,13 @@
 import { useState } from 'react';
+import { useQueryClient } from '@tanstack/react-query';
 import { aiApi } from '../../../bridge/api/ai';
 import { assetApi, type Asset } from '../../../bridge/api/asset';
 import { queryKeys } from '../../../bridge/queryKeys';
 import { useCommand } from '../../../bridge/useCommand';
+import { useSingleFlight } from '../../../bridge/useSingleFlight';
 import { t } from '../../../i18n/useT';
 import { showToast } from '../../../stores/toast';
-import { withSuggestion } from '../assetModel';
+import { isAgeInvalid, MAX_AGE, withSuggestion } from '../assetModel';
 import { createInput, stepsOf, withImage, type CreatableKind, type PreparedImage, type WizardFields } from './wizardModel';
 
 /** The wizard's fields, step and creation. */
@@ -17,33 +19,40 @@ export function useWizard(projectId: string, kind: CreatableKind) {
   const [created, setCreated] = useState<Asset>();
   const [creating, setCreating] = useState(false);
   const set = (patch: Partial<WizardFields>) => setFields((current) => ({ ...current, ...patch }));
+  const client = useQueryClient();
+  const ageInvalid = kind === 'character' && isAgeInvalid(fields.ageText);
 
   const suggest = useCommand(() => aiApi.assetAiSuggest(projectId, kind, fields.name || undefined, fields.desc || undefined), {
     errorKey: 'ai.suggestFailed',
     codeKeys: { E_QUOTA: 'ai.llmLimit' },
     onSuccess: (reply) => setFields((current) => withSuggestion(current, reply)),
   });
-  const create = useCommand(assetApi.assetCreate, { invalidate: [queryKeys.assets(projectId)] });
+  // The list is refreshed once the images have landed too, so its card shows them at once.
+  const create = useCommand(assetApi.assetCreate, { singleFlight: true });
   // A failed image upload is counted and told once, after all of them.
   const upload = useCommand(assetApi.assetAddRefImageData, { errorKey: null });
 
-  const createAsset = async () => {
-    if (creating) return;
+  const createAsset = useSingleFlight(async () => {
     setCreating(true);
     const asset = await create.run(createInput(projectId, kind, fields));
     if (asset) {
       let failed = 0;
       for (const image of images) if (!(await upload.run(asset.id, image.dataBase64))) failed += 1;
       if (failed > 0) showToast(t('wizard.uploadFailed', { values: { count: failed } }), 'warning');
+      void client.invalidateQueries({ queryKey: queryKeys.assets(projectId) });
       setCreated(asset);
       setStep(steps.indexOf('done'));
     }
     setCreating(false);
-  };
+  });
 
   const next = () => {
     if (steps[step] === 'basic' && !fields.name.trim()) {
       showToast(t('wizard.nameNeeded'), 'warning');
+      return;
+    }
+    if (steps[step] === 'basic' && ageInvalid) {
+      showToast(t('wizard.ageInvalid', { values: { max: MAX_AGE } }), 'warning');
       return;
     }
     if (steps[step + 1] === 'done') void createAsset();
@@ -64,5 +73,6 @@ export function useWizard(projectId: string, kind: CreatableKind) {
     suggest,
     creating,
     created,
+    ageInvalid,
   };
 }

@@ -30,7 +30,7 @@ export function createInput(projectId: string, kind: CreatableKind, fields: Wiza
   if (kind === 'character') {
     if (fields.persona) input.persona_prompt = fields.persona;
     const age = typedAge(fields.ageText);
-    input.extra = age === undefined ? { gender: fields.gender } : { age, gender: fields.gender };
+    input.extra = age.kind === 'valid' ? { age: age.value, gender: fields.gender } : { gender: fields.gender };
   }
   return input;
 }
