@@ -266,6 +266,8 @@ void ServeServer::Impl::serve_ui(const httplib::Request& req, httplib::Response&
     const auto service = settings::get_or(*dispatcher.states().app->pool, "server_base_url", "");
     res.set_header("Content-Security-Policy",
                    app_context::served_content_security_policy(app_context::hosts_for_service(service)));
+    res.set_header("Cross-Origin-Opener-Policy", app_context::kOpenerPolicy);
+    res.set_header("Cross-Origin-Embedder-Policy", app_context::kEmbedderPolicy);
     auto asset = embedded::find(req.path);
     if (!asset) {
         answer_text(res, 404, "not found");

@@ -212,7 +212,7 @@ TEST_F(Serve, RefusesCommandPostsFromAnotherOrigin) {
     }
 }
 
-// Every file of the page runs under the window's policy, and no other site may frame it;
+// Every file of the page runs under the window's policy, isolated from other origins, and no other site may frame it;
 // media, command and refusal answers keep their own types, and no answer may be sniffed.
 TEST_F(Serve, PageCarriesTheWindowsPolicyAndNothingIsSniffed) {
     const auto hosts = app_context::hosts_for_service(settings::builtin_server_base_url());
@@ -256,6 +256,9 @@ TEST_F(Serve, PageCarriesTheWindowsPolicyAndNothingIsSniffed) {
         EXPECT_EQ(res->get_header_value("Content-Type").rfind(c.type, 0), 0u) << res->get_header_value("Content-Type");
         EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
         EXPECT_EQ(res->get_header_value("Content-Security-Policy"), c.page ? policy : "");
+        // Isolated, so the cutout runtime may run threads.
+        EXPECT_EQ(res->get_header_value("Cross-Origin-Opener-Policy"), c.page ? "same-origin" : "");
+        EXPECT_EQ(res->get_header_value("Cross-Origin-Embedder-Policy"), c.page ? "credentialless" : "");
     }
 
     // Pointed at another service, the page may show that service's media.

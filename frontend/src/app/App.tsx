@@ -7,13 +7,20 @@ import { HomePage, LoginPage, ProjectLayout, projectSections, SettingsPage } fro
 import { installWindowBehaviour } from './windowBehaviour';
 
 const SILENT_UPDATE_CHECK_MS = 3000;
+/** Late enough not to compete with the first screen's own loading. */
+const CUTOUT_PRELOAD_MS = 4000;
 
 export function App() {
   useEffect(() => {
     const removeWindowBehaviour = installWindowBehaviour();
     const updateTimer = setTimeout(() => void getAvailableUpdate(), SILENT_UPDATE_CHECK_MS);
+    const cutoutTimer = setTimeout(
+      () => void import('../lib/cutout').then(({ preloadCutout }) => preloadCutout()).catch(() => undefined),
+      CUTOUT_PRELOAD_MS,
+    );
     return () => {
       clearTimeout(updateTimer);
+      clearTimeout(cutoutTimer);
       removeWindowBehaviour();
     };
   }, []);

@@ -72,7 +72,10 @@ void Schemes::serve_ui(WebKitURISchemeRequest* request, gpointer data) {
     auto asset = own_origin ? embedded::find(path) : std::nullopt;
     if (!asset) return finish_text(request, 404, kText, {}, "not found");
     finish_text(request, 200, std::string(asset->mime),
-                {{"Content-Security-Policy", self->config_.policy}, {"Cache-Control", "no-cache"}},
+                {{"Content-Security-Policy", self->config_.policy},
+                 {"Cross-Origin-Opener-Policy", app_context::kOpenerPolicy},
+                 {"Cross-Origin-Embedder-Policy", app_context::kEmbedderPolicy},
+                 {"Cache-Control", "no-cache"}},
                 method == "HEAD" ? std::string() : embedded::inflate(asset->gzip_bytes));
 }
 

@@ -19,6 +19,12 @@ struct PolicyHosts {
     std::string cutout_domain;  // the vendor's domain; every subdomain of it over https
 };
 
+// Cross-origin isolation of the page, which lets the cutout runtime share memory with its
+// threads. "credentialless" (not "require-corp") keeps the cloud's remote images loading
+// without their host having to opt in; an engine that does not know it isolates nothing.
+inline constexpr const char* kOpenerPolicy = "same-origin";
+inline constexpr const char* kEmbedderPolicy = "credentialless";
+
 // The one content security policy of the window.
 std::string content_security_policy(const PolicyHosts& hosts);
 // The same policy for the pages `velmora serve` hands to a browser, where any other site

@@ -14,15 +14,25 @@ export interface CutoutRequest {
   filesUrl: string;
 }
 
+/** Loads the model ahead of the first cutout; nothing is answered. */
+export interface CutoutPreload {
+  preload: true;
+  filesUrl: string;
+}
+
 /** The result: a PNG of the image's own size. */
 export type CutoutReply = { id: number; image: Blob } | { id: number; error: string };
+
+/** Threads for inference: more than four gain little on this small model. */
+const MAX_THREADS = 4;
 
 let session: Promise<ort.InferenceSession> | null = null;
 
 function loadSession(filesUrl: string): Promise<ort.InferenceSession> {
   if (!session) {
-    // One thread: the page is not cross-origin isolated, so the runtime could not share memory.
-    ort.env.wasm.numThreads = 1;
+    // Threads need memory shared with their workers, which only a cross-origin isolated page
+    // has (the served page is; the window's scheme may not be): else one thread.
+    ort.env.wasm.numThreads = self.crossOriginIsolated ? Math.min(MAX_THREADS, navigator.hardwareConcurrency || 1) : 1;
     ort.env.wasm.wasmPaths = { wasm: new URL(files.runtime, filesUrl).href };
     session = ort.InferenceSession.create(new URL(files.model, filesUrl).href, { executionProviders: ['wasm'] });
     // A failed load (files missing, say) is tried again on the next cutout.
@@ -73,7 +83,12 @@ async function cutout(request: CutoutRequest): Promise<Blob> {
   }
 }
 
-self.onmessage = async ({ data }: MessageEvent<CutoutRequest>) => {
+async function answer(data: CutoutRequest | CutoutPreload) {
+  if ('preload' in data) {
+    // A failed preload is tried again by the first cutout.
+    await loadSession(data.filesUrl).catch(() => undefined);
+    return;
+  }
   let reply: CutoutReply;
   try {
     reply = { id: data.id, image: await cutout(data) };
@@ -81,4 +96,8 @@ self.onmessage = async ({ data }: MessageEvent<CutoutRequest>) => {
     reply = { id: data.id, error: err instanceof Error ? err.message : String(err) };
   }
   self.postMessage(reply);
-};
+}
+
+// The runtime's own threads start this same script under names of its own, and it handles
+// their messages itself.
+if (!self.name.startsWith('em-pthread')) self.onmessage = ({ data }: MessageEvent<CutoutRequest | CutoutPreload>) => void answer(data);

@@ -1,4 +1,4 @@
-import type { CutoutReply, CutoutRequest } from './cutout.worker';
+import type { CutoutPreload, CutoutReply, CutoutRequest } from './cutout.worker';
 import files from './cutoutFiles.json';
 
 /**
@@ -42,10 +42,22 @@ function startWorker(): Worker {
   return started;
 }
 
+const filesUrl = () => new URL(files.path, location.href).href;
+
+/**
+ * Starts the worker and has it load the model and runtime, so the first cutout does not wait
+ * for them. The page goes on meanwhile; a failure shows only when a cutout is asked for.
+ */
+export function preloadCutout(): void {
+  worker ??= startWorker();
+  const request: CutoutPreload = { preload: true, filesUrl: filesUrl() };
+  worker.postMessage(request);
+}
+
 async function runInWorker(src: string): Promise<string> {
   worker ??= startWorker();
   const id = nextId++;
-  const request: CutoutRequest = { id, image: results.get(src) ?? src, filesUrl: new URL(files.path, location.href).href };
+  const request: CutoutRequest = { id, image: results.get(src) ?? src, filesUrl: filesUrl() };
   const result = new Promise<Blob>((resolve, reject) => pending.set(id, { resolve, reject }));
   worker.postMessage(request);
   const image = await result;
@@ -63,7 +75,7 @@ function withTimeout<T>(work: Promise<T>, timeoutMs: number): Promise<T> {
 /**
  * The image (a base64 data URL, or an earlier result) with its background made transparent, as
  * the object URL of a PNG of the same size; `releaseCutout` lets it go. The worker (and with it
- * the model and the runtime) is started on the first call only. A call while a run of the same
+ * the model and the runtime) is started by `preloadCutout` or else the first call. A call while a run of the same
  * image is going waits for that run.
  */
 export function removeBackground(src: string, timeoutMs = CUTOUT_TIMEOUT_MS): Promise<string> {
