@@ -1,4 +1,4 @@
-import { screen, waitFor, within } from '@testing-library/react';
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { GenerationDialog } from '../src/screens/assets/generation/GenerationDialog';
 import { makeAsset, toastTexts } from './support/assetFixtures';
@@ -94,5 +94,46 @@ describe('asset image generation', () => {
     await app.user.click(within(dialog).getAllByRole('button', { name: '重新生成' })[0]);
     await waitFor(() => expect(toastTexts()).toEqual(['钻石不足']));
     expect(within(dialog).getByRole('button', { name: '下一步' })).toBeDisabled();
+  });
+});
+
+describe('paid generation buttons', () => {
+  it('send one request per double click, and a running base task cannot be replaced', async () => {
+    let task = 0;
+    let baseDone = false;
+    const app = renderApp({
+      element: <GenerationDialog asset={makeAsset({ kind: 'scene' })} onClose={() => undefined} onDone={() => undefined} />,
+      answers: {
+        storage_root: '/media',
+        asset_gen_images: () => `t${++task}`,
+        gen_task_result: ({ taskId }: { taskId: string }) =>
+          taskId === 't1' && !baseDone
+            ? { status: 'polling', error_code: null, takes: [] }
+            : { status: 'succeeded', error_code: null, takes: [take(`i${taskId}`)] },
+        asset_add_ref_from_take: makeAsset(),
+        asset_set_primary_ref: makeAsset(),
+      },
+    });
+    const dialog = await screen.findByRole('dialog');
+    const clickTwice = (name: string) => {
+      const button = within(dialog).getByRole('button', { name });
+      fireEvent.click(button);
+      fireEvent.click(button);
+    };
+    clickTwice('开始生成');
+    // While the task runs, a second paid request would lose its images: the button waits.
+    await waitFor(() => expect(within(dialog).getByRole('button', { name: '正在生成，请稍候…' })).toBeDisabled());
+    expect(app.argsOf('asset_gen_images')).toHaveLength(1);
+    baseDone = true;
+    await app.client.refetchQueries();
+    await waitFor(() => expect(within(dialog).getByRole('button', { name: '重新生成' })).toBeEnabled());
+
+    await app.user.click(dialog.querySelector('[data-candidate] button') as HTMLElement);
+    clickTwice('下一步');
+    await waitFor(() => expect(dialog.querySelectorAll('[data-set-tile] img')).toHaveLength(1));
+    expect(app.argsOf('asset_gen_images')).toHaveLength(2);
+    clickTwice('确认加入素材');
+    await waitFor(() => expect(app.argsOf('asset_set_primary_ref')).toHaveLength(1));
+    expect(app.argsOf('asset_add_ref_from_take')).toHaveLength(1);
   });
 });

@@ -99,3 +99,93 @@ describe('assets page', () => {
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
   });
 });
+
+describe('asset editor decisions', () => {
+  const take = (id: string) => ({
+    id,
+    shot_id: null,
+    task_id: 't',
+    file_path: `https://cdn.test/${id}.png`,
+    thumb_path: null,
+    duration_s: null,
+    sha256: null,
+    created_at: 1,
+  });
+  const woman = { ...lin, extra: JSON.stringify({ age: 30, gender: '女', mood: 'calm' }) };
+
+  it('takes the avatar and images of a set made inside it, and a save afterwards keeps the avatar', async () => {
+    let task = 0;
+    const results: Record<string, object> = {
+      t1: { status: 'succeeded', error_code: null, takes: [take('base')] },
+      t2: { status: 'succeeded', error_code: null, takes: [take('head')] },
+      t3: { status: 'succeeded', error_code: null, takes: [take('full')] },
+    };
+    const afterSet = {
+      ...woman,
+      head_version: 6,
+      extra: JSON.stringify({ age: 30, gender: '女', mood: 'calm', avatar: 'https://cdn.test/head.png' }),
+      ref_images: refList('https://cdn.test/a.png', 'https://cdn.test/b.png', 'https://cdn.test/full.png'),
+      versions: [],
+    };
+    const { app, editor } = await openLin({
+      asset_list: [woman],
+      ai_estimate: { credits: 8, sufficient: true, balance: 100 },
+      asset_gen_images: () => `t${++task}`,
+      gen_task_result: ({ taskId }: { taskId: string }) => results[taskId],
+      asset_add_ref_from_take: afterSet,
+      asset_get: afterSet,
+      asset_update: ({ patch }: { patch: object }) => ({ ...afterSet, ...patch, head_version: 7 }),
+      asset_set_primary_ref: afterSet,
+    });
+    expect(within(editor).getByText('未设置头像')).toBeInTheDocument();
+    await app.user.click(within(editor).getByRole('button', { name: 'AI 生成素材' }));
+    const gen = screen.getAllByRole('dialog').at(-1)!;
+    await app.user.click(within(gen).getByRole('button', { name: '开始生成' }));
+    await waitFor(() => expect(gen.querySelectorAll('[data-candidate] img')).toHaveLength(1));
+    await app.user.click(gen.querySelector('[data-candidate] button') as HTMLElement);
+    await app.user.click(within(gen).getByRole('button', { name: '下一步' }));
+    await waitFor(() => expect(gen.querySelectorAll('[data-set-tile] img')).toHaveLength(2));
+    await app.user.click(within(gen).getByRole('button', { name: '确认加入素材' }));
+    await waitFor(() => expect(screen.getAllByRole('dialog')).toHaveLength(1));
+
+    // The avatar shows, and the image of the set can be picked as avatar too.
+    await waitFor(() => expect(within(editor).queryByText('未设置头像')).toBeNull());
+    const avatarRow = editor.querySelector('[data-avatar-block]') as HTMLElement;
+    expect(within(avatarRow).getAllByRole('button', { pressed: false })).toHaveLength(3);
+    expect([...avatarRow.querySelectorAll('button img')].map((img) => img.getAttribute('src'))).toContain('https://cdn.test/full.png');
+
+    await app.user.click(within(editor).getByRole('button', { name: '保存' }));
+    await waitFor(() =>
+      expect(app.argsOf('asset_update').at(-1)).toEqual({
+        id: 'a1',
+        patch: { name: '林夏', name_en: 'Lin', extra: { age: 30, gender: '女', mood: 'calm', avatar: 'https://cdn.test/head.png' } },
+      }),
+    );
+  });
+
+  it.each(['250', '29.5', '-5'])('refuses to save the age %s with a message and keeps the stored age', async (typed) => {
+    const { app, editor } = await openLin({ asset_list: [woman], asset_update: woman });
+    const age = within(editor).getByRole('spinbutton');
+    await app.user.clear(age);
+    await app.user.type(age, typed);
+    expect(within(editor).getByRole('alert')).toHaveTextContent('年龄需为 0–200 的整数');
+    expect(within(editor).getByRole('button', { name: '保存' })).toBeDisabled();
+    await app.user.clear(age);
+    await app.user.type(age, '31');
+    expect(within(editor).queryByRole('alert')).toBeNull();
+    await app.user.click(within(editor).getByRole('button', { name: '保存' }));
+    await waitFor(() => expect(app.argsOf('asset_update')).toHaveLength(1));
+    expect(app.argsOf('asset_update')[0].patch).toMatchObject({ extra: { age: 31, gender: '女', mood: 'calm' } });
+  });
+
+  it('shows and checks a stored voice that does not suit the gender, and keeps it on save', async () => {
+    const withMaleVoice = { ...lin, extra: JSON.stringify({ gender: '女', voice_id: 'm1', voice_name: '青年男声' }) };
+    const { app, editor } = await openLin({ asset_list: [withMaleVoice], asset_update: withMaleVoice });
+    const row = await waitFor(() => editor.querySelector('[data-voice-row="m1"]') as HTMLElement);
+    expect(within(row).getByRole('button', { name: /青年男声/ })).toHaveAttribute('aria-pressed', 'true');
+    expect(within(row).getByText('男声 · 温和')).toBeInTheDocument();
+    await app.user.click(within(editor).getByRole('button', { name: '保存' }));
+    await waitFor(() => expect(app.argsOf('asset_update')).toHaveLength(1));
+    expect(app.argsOf('asset_update')[0].patch).toMatchObject({ extra: { voice_id: 'm1', voice_name: '青年男声' } });
+  });
+});

@@ -1,5 +1,5 @@
-import { screen, waitFor, within } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import { VoiceLibrary } from '../src/screens/assets/voices/VoiceLibrary';
 import { toastTexts } from './support/assetFixtures';
 import { fail, renderApp, type RenderAppOptions } from './support/renderApp';
@@ -82,5 +82,47 @@ describe('voice library', () => {
     renderLibrary({ voice_list: fail('E_NOT_LOGGED_IN') });
     expect(await screen.findByText('请先登录账号')).toBeInTheDocument();
     expect(screen.queryByText('声音复刻')).toBeNull();
+  });
+});
+
+describe('paid voice buttons', () => {
+  // Two clicks before React re-renders: the busy state has not disabled the button yet.
+  const clickTwice = (button: HTMLElement) => {
+    fireEvent.click(button);
+    fireEvent.click(button);
+  };
+
+  it.each([
+    ['preview', /试听/, { tts: 1, asset_create: 0 }],
+    ['saving as a voice asset', /绑定到音色素材/, { tts: 1, asset_create: 1 }],
+  ])('sends one call for a double click on %s', async (_name, label, calls) => {
+    // jsdom plays no media: its play() gives no promise.
+    vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue(undefined);
+    let answer: (value: object) => void = () => undefined;
+    const app = renderLibrary({
+      voice_tts: () => new Promise((resolve) => (answer = resolve)),
+      asset_create: { id: 'v1' },
+    });
+    const card = (await screen.findByText('青年男声')).closest('[data-voice-card]') as HTMLElement;
+    const button = within(card).getByRole('button', { name: label });
+    clickTwice(button);
+    await waitFor(() => expect(button).toBeDisabled());
+    answer({ path: 'p1/voices/a.mp3' });
+    await waitFor(() => expect(button).toBeEnabled());
+    expect({ tts: app.argsOf('voice_tts').length, asset_create: app.argsOf('asset_create').length }).toEqual(calls);
+  });
+
+  it('asks once and clones once for a double click', async () => {
+    const app = renderLibrary({
+      ai_estimate: { credits: 50, sufficient: true, balance: 100 },
+      '__shell/dialog_open': '/home/u/voice.wav',
+      voice_clone: { speaker_id: 's1', status: 'training' },
+    });
+    await app.user.type(await screen.findByPlaceholderText('音色名称'), '旁白');
+    clickTwice(screen.getByRole('button', { name: '上传音频复刻' }));
+    const confirm = await screen.findByRole('dialog');
+    await app.user.click(within(confirm).getByRole('button', { name: '确认' }));
+    await waitFor(() => expect(app.argsOf('voice_clone')).toHaveLength(1));
+    expect(app.argsOf('__shell/dialog_open')).toHaveLength(1);
   });
 });

@@ -3,7 +3,7 @@ import Cropper from 'react-easy-crop';
 import { ImageIcon, Library, Wand2 } from 'lucide-react';
 import { onFileDrop, openDialog } from '../../../bridge/shell';
 import { useT } from '../../../i18n/useT';
-import { Button, Dialog, Slider, ToggleChip } from '../../../ui';
+import { Button, Dialog, Slider, Spinner, ToggleChip } from '../../../ui';
 import { CROP_RATIOS, imageFilter, ratioValue } from './imageEditorModel';
 import { LibraryPicker } from './LibraryPicker';
 import { useImageEditor, type ImageEditorResult } from './useImageEditor';
@@ -81,7 +81,7 @@ export function ImageEditor({ initialImage, projectId, onDone, onClose }: ImageE
         </div>
 
         <div className="min-w-0 flex-1">
-          <div data-crop-area className="relative h-[300px] overflow-hidden rounded-lg bg-[#0c0d10]">
+          <div data-crop-area aria-busy={busy} className="relative h-[300px] overflow-hidden rounded-lg bg-[#0c0d10]">
             {image ? (
               <Cropper
                 image={image}
@@ -95,6 +95,12 @@ export function ImageEditor({ initialImage, projectId, onDone, onClose }: ImageE
               />
             ) : (
               <div className="flex h-full items-center justify-center text-[12.5px] text-t4">{t('imgedit.empty')}</div>
+            )}
+            {busy && (
+              <div className="absolute inset-0 z-10 flex items-center justify-center gap-2 bg-black/55 text-[12.5px] text-t1">
+                <Spinner />
+                {t('imgedit.processing')}
+              </div>
             )}
           </div>
           <div className="mt-3 flex flex-wrap gap-1.5">

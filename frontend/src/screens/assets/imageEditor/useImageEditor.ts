@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import type { Area } from 'react-easy-crop';
 import { t } from '../../../i18n/useT';
+import { afterPaint } from '../../../lib/afterPaint';
 import { releaseCutout, removeBackground } from '../../../lib/cutout';
 import { cropToDataUrl } from '../../../lib/image';
 import { toUploadPng } from '../../../lib/imageUpload';
@@ -39,6 +40,7 @@ export function useImageEditor(initialImage: string | undefined, onDone: (result
   const runBusy = useCallback(async (work: () => Promise<unknown>) => {
     setBusy(true);
     try {
+      await afterPaint();
       await work();
     } finally {
       setBusy(false);

@@ -4,7 +4,7 @@ import type { Asset } from '../../../bridge/api/asset';
 import { useMediaReady } from '../../../bridge/hooks';
 import { mediaSrc } from '../../../bridge/media';
 import { useT } from '../../../i18n/useT';
-import { Button, IconButton, MediaThumb } from '../../../ui';
+import { Button, IconButton, MediaThumb, Spinner } from '../../../ui';
 import { GenerationDialog } from '../generation/GenerationDialog';
 import { ImageEditor } from '../imageEditor/ImageEditor';
 import { Lightbox } from '../Lightbox';
@@ -73,12 +73,18 @@ export function ReferencePanel({ asset, projectId, onChanged }: ReferencePanelPr
             <div
               key={`${index}:${entry.path}`}
               data-ref-thumb={entry.path}
+              aria-busy={panel.opening === entry.path}
               className="group relative aspect-square overflow-hidden rounded-md border border-line"
               style={CHECKERBOARD}
             >
               <button type="button" className="h-full w-full" onClick={() => setLightbox(mediaSrc(entry.path))}>
                 <MediaThumb src={mediaSrc(entry.path)} className="h-full w-full object-contain" />
               </button>
+              {panel.opening === entry.path && (
+                <span data-ref-opening className="absolute inset-0 flex items-center justify-center bg-black/60 text-accent">
+                  <Spinner size={16} />
+                </span>
+              )}
               {entry.primary === true && (
                 <span className="absolute top-0.5 left-0.5 rounded bg-accent px-1 text-[9.5px] font-medium text-on-accent">
                   {t('assets.primary')}

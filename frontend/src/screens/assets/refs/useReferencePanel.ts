@@ -24,6 +24,8 @@ export function useReferencePanel(asset: Asset, projectId: string, onChanged?: (
   const [list, setList] = useState<RefImage[]>(() => parseRefImages(asset.ref_images));
   const [editing, setEditing] = useState<Editing>(null);
   const [bulkBusy, setBulkBusy] = useState(false);
+  /** The stored image being fetched for the image editor: a large one takes a moment. */
+  const [opening, setOpening] = useState<string>();
   const checked = useCheckedImage();
 
   const refChange = {
@@ -60,8 +62,13 @@ export function useReferencePanel(asset: Asset, projectId: string, onChanged?: (
 
   const edit = useCallback(
     async (path: string) => {
-      const image = await checked.fromStored(path);
-      if (image) setEditing({ dataUrl: image.dataUrl, replacePath: path });
+      setOpening(path);
+      try {
+        const image = await checked.fromStored(path);
+        if (image) setEditing({ dataUrl: image.dataUrl, replacePath: path });
+      } finally {
+        setOpening(undefined);
+      }
     },
     [checked],
   );
@@ -101,7 +108,7 @@ export function useReferencePanel(asset: Asset, projectId: string, onChanged?: (
     }
   }, [checked, reread, uploadOne]);
 
-  const busy = setPrimary.pending || remove.pending || addData.pending || uploadFile.pending || bulkBusy;
+  const busy = setPrimary.pending || remove.pending || addData.pending || uploadFile.pending || bulkBusy || opening !== undefined;
 
-  return { list, setList, editing, setEditing, busy, setPrimary, confirmRemove, saveEdited, edit, bulkUpload, reread };
+  return { list, setList, editing, setEditing, busy, opening, setPrimary, confirmRemove, saveEdited, edit, bulkUpload, reread };
 }
