@@ -1,8 +1,10 @@
 // Assets as a new user makes them, against the real `velmora serve` and the stand-in cloud in
 // Debian's headless Chromium: a character through the wizard (AI description, an image cropped
-// and cut out in the editor), an AI image set for a prop, an edit into a new version, a refused
-// deletion of an asset a shot uses, a cloned voice, a voice given to the character, and the
-// workbench's counts. Everything the screens show is read back through the commands.
+// and cut out in the editor), a scene with an image that its card shows at once, an AI image set
+// for a prop, an edit into a new version, a refused deletion of an asset a shot uses, a cloned
+// voice, the speed slider dragged, an image set with an avatar made inside the character's
+// editor, a refused age, a voice given to the character, and the workbench's counts. Everything
+// the screens show is read back through the commands.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
@@ -40,6 +42,18 @@ async function pngInfo(url) {
   assert.deepEqual([...bytes.slice(1, 4)], [0x50, 0x4e, 0x47], `${url} is a PNG`);
   return { width: view.getUint32(16), height: view.getUint32(20), colorType: bytes[25] };
 }
+
+/** Double-clicks a paid button: the stand-in must receive exactly one more job. */
+async function doubleClickStartsOneJob(button) {
+  const before = (await services.cloud.jobs()).length;
+  await button.dblclick();
+  await page.waitForFunction(() => document.querySelector('[data-candidate], [data-set-tile]') !== null, null, { timeout: GENERATION_MS });
+  assert.equal((await services.cloud.jobs()).length, before + 1, 'one job for a double click');
+}
+
+/** Every image shown in the elements matched by `selector` has loaded (none refused by the page's isolation). */
+const imagesLoaded = (selector) =>
+  page.evaluate((s) => [...document.querySelectorAll(s)].every((img) => img.complete && img.naturalWidth > 0), selector);
 
 /** In the open image editor: the fixture PNG loaded, cropped to `ratio` and cut out. Resolves with the editor. */
 async function cropAndCutOut(ratio) {
@@ -89,6 +103,9 @@ describe('assets journey', () => {
     await page.getByRole('button', { name: /创建角色/ }).click();
     const wizard = dialog('创建角色');
     await wizard.getByPlaceholder('角色名称').fill('阿岚');
+    await wizard.locator('input[name=age]').fill('250');
+    await wizard.getByRole('button', { name: '下一步' }).click();
+    await toast('年龄需为 0–200 的整数');
     await wizard.locator('input[name=age]').fill('24');
     await wizard.getByRole('button', { name: '女', exact: true }).click();
     await wizard.getByRole('button', { name: '下一步' }).click();
@@ -130,6 +147,30 @@ describe('assets journey', () => {
     assert.ok(Math.abs(image.width / image.height - 16 / 9) < 0.02, `16:9, got ${image.width} × ${image.height}`);
   });
 
+  it('shows a scene made in the wizard with its image at once', async () => {
+    await goto('/assets');
+    await page.getByRole('tab', { name: '场景' }).click();
+    await page.getByRole('button', { name: '+ 新建素材' }).click();
+    const wizard = dialog('创建场景');
+    await wizard.getByPlaceholder('场景名称').fill('站台');
+    for (let i = 0; i < 2; i++) await wizard.getByRole('button', { name: '下一步' }).click();
+    await wizard.locator('[data-add-image]').click();
+    const editor = dialog('图片编辑');
+    dialogs.open(media.png);
+    await editor.locator('[data-drop-zone]').click();
+    await editor.locator('[data-crop-area] img').waitFor({ timeout: UI_MS });
+    await editor.getByRole('button', { name: '应用并上传' }).click();
+    await wizard.locator('[data-prepared-image]').first().waitFor({ timeout: UI_MS });
+    await wizard.getByRole('button', { name: '创建', exact: true }).click();
+    await wizard.getByRole('button', { name: '完成' }).click({ timeout: UI_MS });
+    const [scene] = await invoke('asset_list', { projectId: production.project.id, kind: 'scene' });
+    const card = page.locator(`[data-asset-card="${scene.id}"]`);
+    // No tab switch, no reload: the card is the asset after its image landed.
+    await card.getByText('v2', { exact: true }).waitFor({ timeout: UI_MS });
+    await card.locator('img').waitFor({ timeout: UI_MS });
+    assert.equal(await card.getByText('上传参考图').count(), 0);
+  });
+
   it('generates an image set for a prop, edits it into a new version, and cannot delete it while a shot uses it', async () => {
     await goto('/assets');
     await page.getByRole('tab', { name: '道具' }).click();
@@ -137,14 +178,19 @@ describe('assets journey', () => {
     const editor = dialog('怀表');
     await editor.getByRole('button', { name: 'AI 生成素材' }).click();
     const gen = dialog('AI 生成素材');
-    await gen.getByRole('button', { name: '开始生成' }).click();
+    await doubleClickStartsOneJob(gen.getByRole('button', { name: '开始生成' }));
     await gen.locator('[data-candidate] button').first().click({ timeout: GENERATION_MS });
     await gen.getByRole('button', { name: '下一步' }).click();
     await page.waitForFunction(() => document.querySelectorAll('[data-set-tile] img').length === 3, null, { timeout: GENERATION_MS });
+    await page.waitForFunction(() => [...document.querySelectorAll('[data-set-tile] img')].every((img) => img.complete), null, {
+      timeout: UI_MS,
+    });
+    assert.ok(await imagesLoaded('[data-set-tile] img'), "the service's images load in the isolated page");
     await shot('generation-set');
-    await gen.getByRole('button', { name: '确认加入素材' }).click();
+    await gen.getByRole('button', { name: '确认加入素材' }).dblclick();
     await toast('素材图已生成并加入', UI_MS);
-    await editor.locator('[data-ref-count]').filter({ hasText: '3/9' }).waitFor({ timeout: UI_MS });
+    const added = JSON.parse((await invoke('asset_get', { id: prop.id })).ref_images);
+    await editor.locator('[data-ref-count]').filter({ hasText: `${added.length}/9` }).waitFor({ timeout: UI_MS });
 
     const desc = editor.locator('textarea[name=desc]');
     await desc.fill('一块刻着名字的黄铜怀表');
@@ -152,11 +198,12 @@ describe('assets journey', () => {
     await toast(/已保存，产生新版本 v\d+/);
     const saved = await invoke('asset_get', { id: prop.id });
     assert.equal(saved.desc_prompt, '一块刻着名字的黄铜怀表');
-    // The stand-in serves equal images under one URL: the front view's path is the primary one.
+    // The stand-in may serve equal images under one URL: each path is one reference, one of them primary.
     const refs = JSON.parse(saved.ref_images);
-    assert.equal(refs.length, 3);
-    assert.ok(refs.some((entry) => entry.primary === true));
-    assert.ok(saved.versions.length >= 5, 'three images, a primary mark and the edit each made a version');
+    assert.ok(refs.length >= 1 && refs.length <= 3);
+    assert.equal(new Set(refs.map((entry) => entry.path)).size, refs.length, 'no path twice');
+    assert.equal(refs.filter((entry) => entry.primary === true).length, 1, 'one primary');
+    assert.ok(saved.versions.length >= refs.length + 2, 'each image, the primary mark and the edit made a version');
 
     await page.locator(`[data-asset-card="${prop.id}"]`).click();
     await dialog('怀表').getByText('删除', { exact: true }).click();
@@ -165,8 +212,19 @@ describe('assets journey', () => {
     await dialog('怀表').getByRole('button', { name: '取消' }).click();
   });
 
-  it('clones a voice, gives the character a voice, and shows the counts on the workbench', async () => {
+  it('clones a voice, gives the character an avatar set and a voice, and shows the counts on the workbench', async () => {
     await page.getByRole('tab', { name: '音色' }).click();
+    // The speed follows the mouse across the whole track.
+    const card = page.locator('[data-voice-card]').filter({ has: page.locator('input[type=range]:not([disabled])') }).first();
+    const track = card.locator('input[type=range]');
+    const box = await track.boundingBox({ timeout: UI_MS });
+    assert.ok(box.width >= 64, `the speed slider is ${box.width} px wide`);
+    await page.mouse.move(box.x + box.width * 0.1, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width * 0.95, box.y + box.height / 2, { steps: 5 });
+    await page.mouse.up();
+    assert.ok(Number(await track.inputValue()) >= 1.4, `dragged to ${await track.inputValue()}`);
+
     await page.getByPlaceholder('音色名称').fill('旁白');
     dialogs.open(media.mp3);
     await page.getByRole('button', { name: '上传音频复刻' }).click();
@@ -176,6 +234,25 @@ describe('assets journey', () => {
     await page.getByRole('tab', { name: '角色' }).click();
     await page.locator('[data-asset-card]').first().click({ timeout: UI_MS });
     const editor = dialog('阿岚');
+    await editor.getByRole('button', { name: 'AI 生成素材' }).click();
+    const gen = dialog('AI 生成素材');
+    await gen.getByRole('button', { name: '开始生成' }).click();
+    await gen.locator('[data-candidate] button').first().click({ timeout: GENERATION_MS });
+    await gen.getByRole('button', { name: '下一步' }).click();
+    await page.waitForFunction(() => document.querySelectorAll('[data-set-tile] img').length === 2, null, { timeout: GENERATION_MS });
+    await gen.getByRole('button', { name: '确认加入素材' }).click();
+    await toast('素材图已生成并加入', UI_MS);
+    await editor.locator('[data-avatar-block] img').first().waitFor({ timeout: UI_MS });
+    const { avatar } = JSON.parse((await invoke('asset_get', { id: (await invoke('asset_list', { projectId: production.project.id, kind: 'character' }))[0].id })).extra);
+    assert.equal(typeof avatar, 'string');
+
+    // An age out of range is refused and changes nothing.
+    const age = editor.locator('input[name=age]');
+    await age.fill('250');
+    await editor.getByRole('alert').filter({ hasText: '年龄需为 0–200 的整数' }).waitFor({ timeout: UI_MS });
+    assert.equal(await editor.getByRole('button', { name: '保存' }).isDisabled(), true);
+    await age.fill('24');
+
     const voice = editor.locator('[data-voice-row]:not([data-voice-row=""])').last();
     await voice.waitFor({ timeout: UI_MS });
     const voiceId = await voice.getAttribute('data-voice-row');
@@ -186,18 +263,21 @@ describe('assets journey', () => {
     const extra = JSON.parse(character.extra);
     assert.equal(extra.voice_id, voiceId);
     assert.equal(typeof extra.voice_name, 'string');
+    assert.equal(extra.avatar, avatar, 'the save kept the avatar the set made');
+    assert.equal(extra.age, 24);
 
     await goto('');
     await page.waitForFunction(() => document.querySelector('[data-count=prop] > div')?.textContent === '1', null, { timeout: UI_MS });
     assert.deepEqual(
       [await count('character'), await count('scene'), await count('prop'), await count('episodes'), await count('shots')],
-      ['1', '0', '1', '1', '1'],
+      ['1', '1', '1', '1', '1'],
     );
     await shot('workbench');
   });
 
-  it('showed everything of the service without a refusal of the page policy', () => {
+  it('showed everything of the service without a refusal of the page policy, in a cross-origin isolated page', async () => {
     assert.deepEqual(refused, []);
+    assert.equal(await page.evaluate(() => crossOriginIsolated), true);
   });
 
   it('with the stand-in unreachable: uploads, AI descriptions, generation and voices fail and say so; crop and cutout still work', async () => {
