@@ -2,13 +2,18 @@
 // Reports figures only:
 // - the asset library with 300 assets of each kind: the time from navigation to the first
 //   painted card (target ≤ 300 ms), and that card thumbnails load lazily;
-// - the cutout of a 1024 × 1024 image in the image editor: the time from cold (model not yet
-//   loaded) and with the model loaded, and the page's longest main-thread block during each
-//   (target ≤ 50 ms: the work runs in a worker).
+// - the cutout of a 1024 × 1024 image in the image editor: the first run (the model preloaded
+//   after start, when the page has been open that long) and with the model loaded, and the
+//   page's longest main-thread block during each (target ≤ 50 ms: the work runs in a worker);
+// - the cutout worker itself, fresh (cold: runtime and model loaded, then one image) and warm,
+//   in the served page (cross-origin isolated, so the runtime may use threads), beside the same
+//   model and runtime on one thread outside the page (Node). A native onnxruntime cannot be
+//   installed here (Debian 12 has none; the npm binding fetches its library from elsewhere at
+//   install), so one WebAssembly thread outside the page stands in as the reference.
 //
 //   node bench/assets.mjs [--runs N] [--library-only]
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { signedInAccount, signInOnPage } from '../e2e/account.mjs';
@@ -102,6 +107,51 @@ async function cutoutTimes(page, dialogs, projectId, imagePath) {
   return results;
 }
 
+/** The built cutout worker's file name, as the page serves it. */
+const workerFile = () => readdirSync(new URL('../dist/assets/', import.meta.url)).find((name) => /^cutout\.worker-.*\.js$/.test(name));
+
+/** A fresh cutout worker in the page: the first image (runtime and model loading) and then RUNS more. */
+async function workerTimes(page, imagePath) {
+  const image = `data:image/png;base64,${readFileSync(imagePath).toString('base64')}`;
+  const times = await page.evaluate(
+    async ({ script, image, runs }) => {
+      const worker = new Worker(`/assets/${script}`, { type: 'module' });
+      const once = (id) =>
+        new Promise((resolve, reject) => {
+          const start = performance.now();
+          worker.onmessage = ({ data }) => (data.error ? reject(new Error(data.error)) : resolve(performance.now() - start));
+          worker.postMessage({ id, image, filesUrl: new URL('/bgremoval/', location.href).href });
+        });
+      const cold = await once(0);
+      const warm = [];
+      for (let i = 1; i <= runs; i++) warm.push(await once(i));
+      worker.terminate();
+      return { cold, warm, isolated: crossOriginIsolated, threads: crossOriginIsolated ? Math.min(4, navigator.hardwareConcurrency) : 1 };
+    },
+    { script: workerFile(), image, runs: RUNS },
+  );
+  return { ...times, cold: Math.round(times.cold), warmMedianMs: Math.round(median(times.warm)), warm: times.warm.map(Math.round) };
+}
+
+/** The same model and runtime on one thread outside the page, on an input of the model's size. */
+async function referenceTimes() {
+  const ort = await import('onnxruntime-web/wasm');
+  ort.env.wasm.numThreads = 1;
+  const model = readFileSync(new URL('../../build/bgremoval/u2netp.onnx', import.meta.url));
+  const start = performance.now();
+  const session = await ort.InferenceSession.create(new Uint8Array(model), { executionProviders: ['wasm'] });
+  const input = { [session.inputNames[0]]: new ort.Tensor('float32', new Float32Array(3 * 320 * 320).fill(0.5), [1, 3, 320, 320]) };
+  await session.run(input);
+  const cold = performance.now() - start;
+  const warm = [];
+  for (let i = 0; i < RUNS; i++) {
+    const t = performance.now();
+    await session.run(input);
+    warm.push(performance.now() - t);
+  }
+  return { cold: Math.round(cold), warmMedianMs: Math.round(median(warm)), warm: warm.map(Math.round), threads: 1 };
+}
+
 const dir = mkdtempSync(join(tmpdir(), 'velmora-bench-assets-'));
 const services = await startServices();
 const browser = await launchBrowser();
@@ -126,8 +176,14 @@ try {
   await signInOnPage(page, services.appUrl, account);
   const library = await libraryPaint(page, project.id);
   const cutout = LIBRARY_ONLY ? null : await cutoutTimes(page, dialogs, project.id, image);
+  const worker = LIBRARY_ONLY ? null : { page: await workerTimes(page, image), outsideOneThread: await referenceTimes() };
+  const ratio = worker && { warm: +(worker.page.warmMedianMs / worker.outsideOneThread.warmMedianMs).toFixed(2), target: 2 };
   console.log(
-    JSON.stringify({ assetsPerKind: PER_KIND, library: { ...library, targetMs: 300 }, cutout, cutoutBlockTargetMs: 50 }, null, 2),
+    JSON.stringify(
+      { assetsPerKind: PER_KIND, library: { ...library, targetMs: 300 }, cutout, cutoutBlockTargetMs: 50, worker, pageToReference: ratio },
+      null,
+      2,
+    ),
   );
 } finally {
   await browser.close();
