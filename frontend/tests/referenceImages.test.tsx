@@ -59,6 +59,21 @@ describe('reference panel', () => {
     expect(app.argsOf('asset_set_primary_ref')).toEqual([{ assetId: 'a1', path: 'https://cdn.test/b.png' }]);
   });
 
+  it('marks the image being opened for editing while it loads, and opens the editor with it', async () => {
+    let answer: (bytes: string) => void = () => undefined;
+    const app = renderApp({
+      element: <ReferencePanel asset={asset} projectId="p1" />,
+      answers: { storage_root: '/media', fetch_image_data: () => new Promise((resolve) => (answer = resolve)) },
+    });
+    const second = await screen.findByText((_, el) => el?.getAttribute('data-ref-thumb') === 'https://cdn.test/b.png');
+    await app.user.click(within(second).getByRole('button', { name: '图片编辑' }));
+    expect(second).toHaveAttribute('aria-busy', 'true');
+    expect(within(second).getByRole('button', { name: '设为主图' })).toBeDisabled();
+    answer(pngHeader(64, 64));
+    expect(await screen.findByRole('dialog')).toBeInTheDocument();
+    expect(second).toHaveAttribute('aria-busy', 'false');
+  });
+
   it('checks every chosen file before sending any, and shows what the asset holds after a failed upload', async () => {
     let uploads = 0;
     const oneMore = { ...asset, ref_images: refList('https://cdn.test/a.png', 'https://cdn.test/b.png', 'https://cdn.test/c.png') };
