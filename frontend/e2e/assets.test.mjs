@@ -327,4 +327,43 @@ describe('assets journey', () => {
       await invoke('settings_set', { key: 'server_base_url', value: services.cloud.apiBase });
     }
   });
+
+  it('shows the voice library in both languages at 1280 × 800 and 980 × 640 with no raw English and nothing covered or wrapped', async () => {
+    const sizes = [
+      { width: 1280, height: 800 },
+      { width: 980, height: 640 },
+    ];
+    for (const lang of ['zh-CN', 'en-US']) {
+      await page.evaluate((value) => localStorage.setItem('vm.lang', value), lang);
+      await page.reload();
+      for (const size of sizes) {
+        await page.setViewportSize(size);
+        await goto('/assets');
+        await page.getByRole('tab', { name: lang === 'zh-CN' ? '音色' : 'Voices' }).click({ timeout: UI_MS });
+        await page.locator('[data-voice-card] button').first().waitFor({ timeout: UI_MS });
+        const problems = await page.evaluate(() => {
+          const found = [];
+          for (const button of document.querySelectorAll('[data-voice-card] button')) {
+            button.scrollIntoView({ block: 'center' });
+            const box = button.getBoundingClientRect();
+            const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+            if (!button.contains(hit)) found.push(`covered: ${button.textContent}`);
+            // One line: a wrapped label makes the button taller than its text's line.
+            const style = getComputedStyle(button);
+            const line = parseFloat(style.lineHeight) || parseFloat(style.fontSize) * 1.5;
+            if (box.height > 2 * line) found.push(`wrapped: ${button.textContent}`);
+          }
+          return found;
+        });
+        assert.deepEqual(problems, [], `${lang} ${size.width} × ${size.height}`);
+        if (lang === 'zh-CN') {
+          const shown = await page.locator('main').innerText();
+          assert.doesNotMatch(shown, /\b(female|male|ready|active)\b/i, 'no raw English in the Chinese voice library');
+        }
+        await shot(`voices-${lang}-${size.width}`);
+      }
+    }
+    await page.evaluate(() => localStorage.setItem('vm.lang', 'zh-CN'));
+    await page.reload();
+  });
 });
