@@ -66,6 +66,17 @@ describe('removeBackground', () => {
     expect(worker.requests.map((r) => r.id)).toEqual([1, 2, 3]);
   });
 
+  it('preloads the model in the worker that the first cutout then uses', async () => {
+    const { preloadCutout, removeBackground } = await import('./index');
+    preloadCutout();
+    void removeBackground('data:image/png;base64,AAAA');
+    expect(RecordingWorker.made).toHaveLength(1);
+    expect(RecordingWorker.made[0].requests).toEqual([
+      { preload: true, filesUrl: new URL('/bgremoval/', location.href).href },
+      expect.objectContaining({ image: 'data:image/png;base64,AAAA' }),
+    ]);
+  });
+
   it('cuts a result out again from its Blob, and lets go of results only', async () => {
     const { releaseCutout, removeBackground } = await import('./index');
     const cut = removeBackground('data:a', 1000);
