@@ -1,4 +1,4 @@
-import { screen, waitFor, within } from '@testing-library/react';
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { CreationWizard } from '../src/screens/assets/wizard/CreationWizard';
 import { makeAsset, toastTexts } from './support/assetFixtures';
@@ -68,5 +68,25 @@ describe('creation wizard', () => {
     await app.user.click(within(dialog).getByRole('button', { name: '上一步' }));
     await app.user.click(within(dialog).getByRole('button', { name: '上一步' }));
     expect(within(dialog).getByPlaceholderText('道具名称')).toHaveValue('怀表');
+  });
+
+  it('creates once for a double click on 创建, and refuses an age out of range before going on', async () => {
+    const app = renderApp({
+      element: <CreationWizard projectId="p1" kind="character" onClose={() => undefined} onCreated={() => undefined} />,
+      answers: { asset_create: makeAsset({ name: '林夏' }) },
+    });
+    const dialog = await screen.findByRole('dialog');
+    await app.user.type(within(dialog).getByPlaceholderText('角色名称'), '林夏');
+    await app.user.type(within(dialog).getByRole('spinbutton'), '250');
+    await app.user.click(within(dialog).getByRole('button', { name: '下一步' }));
+    expect(toastTexts()).toEqual(['年龄需为 0–200 的整数']);
+    expect(within(dialog).getByText('第 1/4 步')).toBeInTheDocument();
+    await app.user.clear(within(dialog).getByRole('spinbutton'));
+    for (let i = 0; i < 3; i++) await app.user.click(within(dialog).getByRole('button', { name: '下一步' }));
+    const create = within(dialog).getByRole('button', { name: '创建' });
+    fireEvent.click(create);
+    fireEvent.click(create);
+    expect(await within(dialog).findByText('「林夏」已创建')).toBeInTheDocument();
+    expect(app.argsOf('asset_create')).toHaveLength(1);
   });
 });
