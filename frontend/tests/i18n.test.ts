@@ -88,6 +88,14 @@ describe('lookup', () => {
     ['zh-CN for a language without a table', 'fr-FR', 'common.save', {}, '保存'],
     ['the empty emotion key', 'en-US', 'voice.emotions.', {}, 'Default'],
     ['a group is not a text', 'en-US', 'common', { default: '-' }, '-'],
+    // Values from stored data name keys: only the tables' own entries answer, never what every
+    // object inherits.
+    ['a status named like an inherited member', 'en-US', 'tasks.statuses.constructor', { default: 'constructor' }, 'constructor'],
+    ['a status named like the prototype', 'en-US', 'tasks.statuses.__proto__', { default: '__proto__' }, '__proto__'],
+    ['an inherited method at the top', 'zh-CN', 'toString', { default: '?' }, '?'],
+    ['a status that walks into an inherited member', 'en-US', 'tasks.statuses.constructor.name', { default: '-' }, '-'],
+    ['an inherited member under an inherited member', 'en-US', 'constructor.name', {}, 'constructor.name'],
+    ['a language named like an inherited member', 'constructor', 'common.save', {}, '保存'],
   ])('%s', (_name, lang, keys, options, expected) => {
     expect(translate(lang, keys, options)).toBe(expected);
   });
