@@ -3,6 +3,7 @@ import { mediaSrc, parseRefImages } from '../../bridge/media';
 import { useT } from '../../i18n/useT';
 import { Badge, MediaThumb } from '../../ui';
 import { cardGradient, displayImage, KIND_BADGE, parseExtra, shownAge } from './assetModel';
+import { boundedText } from '../../lib/boundedText';
 
 /** One asset in the grid: its picture (or reference count), version, names, description and use. */
 export function AssetCard({ asset, mediaReady, onOpen }: { asset: Asset; mediaReady: boolean; onOpen: () => void }) {
@@ -30,11 +31,11 @@ export function AssetCard({ asset, mediaReady, onOpen }: { asset: Asset; mediaRe
       </div>
       <div className="p-3">
         <div className="flex items-baseline gap-2">
-          <span className="truncate text-[13.5px] font-bold">{asset.name}</span>
+          <span className="truncate text-[13.5px] font-bold">{boundedText(asset.name)}</span>
           {age !== undefined && <span className="shrink-0 text-[11px] text-t3">{t('assets.ageYears', { values: { age } })}</span>}
           {asset.name_en && <span className="ml-auto truncate font-mono text-[10.5px] text-t4">{asset.name_en}</span>}
         </div>
-        <p className="mt-1 line-clamp-2 min-h-[2.6em] text-[11.5px] leading-[1.3] text-t3">{asset.desc_prompt}</p>
+        <p className="mt-1 line-clamp-2 min-h-[2.6em] text-[11.5px] leading-[1.3] text-t3">{boundedText(asset.desc_prompt)}</p>
         <div className="mt-2 flex items-center justify-between">
           <Badge color={KIND_BADGE[asset.kind] ?? 'gray'}>{t(`assets.kinds.${asset.kind}`, { default: asset.kind })}</Badge>
           <span className="text-[10.5px] text-t4">{t('assets.refBy', { values: { count: asset.ref_count } })}</span>
