@@ -55,6 +55,10 @@ void stop_on_signal(int) {
     [[maybe_unused]] const auto written = ::write(stop_pipe[1], &byte, 1);
 }
 
+// A browser keeps the sign-in, the chosen language and the remembered e-mail per origin, so
+// serving takes the same port at every start unless told otherwise ("--port 0": any free one).
+constexpr int default_serve_port = 52381;
+
 int serve(int port) {
     // Checked before the data directory is opened, so a refused start resumes no task.
     if (port != 0 && !loopback_port_free(port)) {
@@ -136,7 +140,7 @@ int usage() {
 int main(int argc, char** argv, const Window& window) {
     try {
         if (argc >= 2 && std::strcmp(argv[1], "serve") == 0) {
-            std::optional<int> port = 0;
+            std::optional<int> port = default_serve_port;
             for (int i = 2; i < argc; ++i) {
                 if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) port = parse_port(argv[++i]);
                 else return usage();
@@ -148,7 +152,7 @@ int main(int argc, char** argv, const Window& window) {
         if (argc == 1) {
             if (window.available()) return window.run(argc, argv, start_session);
             std::cerr << "velmora: no display; serving the user interface over loopback HTTP instead\n";
-            return serve(0);
+            return serve(default_serve_port);
         }
         return usage();
     } catch (const std::exception& e) {

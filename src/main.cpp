@@ -1,6 +1,6 @@
 // velmora: the desktop workbench.
 //   velmora                      the desktop window (falls back to `serve` without a display)
-//   velmora serve [--port N]     the same application over loopback HTTP, for a browser
+//   velmora serve [--port N]     the same application over loopback HTTP (port 52381), for a browser
 //   velmora invoke <cmd> [json]  runs one command against the data directory and prints its answer
 #include "cli.h"
 #include "window_launcher.h"

@@ -21,6 +21,7 @@ import { launchBrowser } from '../e2e/browser.mjs';
 import { answerDialogs } from '../e2e/dialogs.mjs';
 import { startServices } from '../e2e/processes.mjs';
 import { makeProject } from '../e2e/production.mjs';
+import { watchLongTasks } from './measure.mjs';
 
 const runsArg = process.argv.indexOf('--runs');
 const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 5;
@@ -33,15 +34,6 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 async function inBatches(count, make) {
   for (let i = 0; i < count; i += 8) await Promise.all(Array.from({ length: Math.min(8, count - i) }, (_, j) => make(i + j)));
 }
-
-/** Records the page's long tasks (blocks of the main thread over 50 ms) from now on. */
-const watchLongTasks = (page) =>
-  page.evaluate(() => {
-    window.__longest = 0;
-    new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) window.__longest = Math.max(window.__longest, entry.duration);
-    }).observe({ type: 'longtask', buffered: false });
-  });
 
 async function libraryPaint(page, projectId) {
   const times = [];

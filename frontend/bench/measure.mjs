@@ -50,3 +50,12 @@ export function writeResults(name, results) {
   mkdirSync(out, { recursive: true });
   writeFileSync(join(out, `${name}.json`), JSON.stringify(results, null, 2));
 }
+
+/** Records the page's long tasks (blocks of the main thread over 50 ms) from now on in `window.__longest`. */
+export const watchLongTasks = (page) =>
+  page.evaluate(() => {
+    window.__longest = 0;
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.__longest = Math.max(window.__longest, entry.duration);
+    }).observe({ type: 'longtask', buffered: false });
+  });

@@ -92,6 +92,14 @@ describe('lookup', () => {
     ['the plural form of other counts', 'en-US', 'projects.episodes', { values: { count: 0 } }, '0 episodes'],
     ['one form for every count in Chinese', 'zh-CN', 'projects.episodes', { values: { count: 1 } }, '1 集'],
     ['the plain key for a count without forms', 'en-US', 'assets.refBy', { values: { count: 1 } }, 'Referenced ×1'],
+    // Values from stored data name keys: only the tables' own entries answer, never what every
+    // object inherits.
+    ['a status named like an inherited member', 'en-US', 'tasks.statuses.constructor', { default: 'constructor' }, 'constructor'],
+    ['a status named like the prototype', 'en-US', 'tasks.statuses.__proto__', { default: '__proto__' }, '__proto__'],
+    ['an inherited method at the top', 'zh-CN', 'toString', { default: '?' }, '?'],
+    ['a status that walks into an inherited member', 'en-US', 'tasks.statuses.constructor.name', { default: '-' }, '-'],
+    ['an inherited member under an inherited member', 'en-US', 'constructor.name', {}, 'constructor.name'],
+    ['a language named like an inherited member', 'constructor', 'common.save', {}, '保存'],
   ])('%s', (_name, lang, keys, options, expected) => {
     expect(translate(lang, keys, options)).toBe(expected);
   });

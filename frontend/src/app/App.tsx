@@ -1,7 +1,8 @@
-import { Suspense, useEffect } from 'react';
+import { Suspense, useEffect, type ReactElement } from 'react';
 import { HashRouter, Navigate, Route, Routes } from 'react-router-dom';
 import { getAvailableUpdate } from '../bridge/updater';
 import { ConfirmLayer, ToastLayer } from './Overlays';
+import { RouteErrorBoundary } from './RouteErrorBoundary';
 import { RouteGuard } from './RouteGuard';
 import { HomePage, LoginPage, ProjectLayout, projectSections, SettingsPage } from './routes';
 import { installWindowBehaviour } from './windowBehaviour';
@@ -9,6 +10,9 @@ import { installWindowBehaviour } from './windowBehaviour';
 const SILENT_UPDATE_CHECK_MS = 3000;
 /** Late enough not to compete with the first screen's own loading. */
 const CUTOUT_PRELOAD_MS = 4000;
+
+// Each page fails on its own: a section's failure keeps the project frame and its navigation.
+const guarded = (page: ReactElement) => <RouteErrorBoundary>{page}</RouteErrorBoundary>;
 
 export function App() {
   useEffect(() => {
@@ -29,13 +33,17 @@ export function App() {
     <HashRouter>
       <Suspense fallback={null}>
         <Routes>
-          <Route path="/login" element={<LoginPage />} />
+          <Route path="/login" element={guarded(<LoginPage />)} />
           <Route element={<RouteGuard />}>
-            <Route path="/" element={<HomePage />} />
-            <Route path="/settings" element={<SettingsPage />} />
-            <Route path="/p/:projectId" element={<ProjectLayout sections={projectSections} />}>
+            <Route path="/" element={guarded(<HomePage />)} />
+            <Route path="/settings" element={guarded(<SettingsPage />)} />
+            <Route path="/p/:projectId" element={guarded(<ProjectLayout sections={projectSections} />)}>
               {projectSections.map(({ path, page: Page }) =>
-                path ? <Route key={path} path={path} element={<Page />} /> : <Route key="index" index element={<Page />} />,
+                path ? (
+                  <Route key={path} path={path} element={guarded(<Page />)} />
+                ) : (
+                  <Route key="index" index element={guarded(<Page />)} />
+                ),
               )}
             </Route>
           </Route>

@@ -13,6 +13,9 @@ export const enUS: Table = {
     delete: "Delete",
     loading: "Loading…",
     save: "Save",
+    retry: "Try again",
+    screenFailed: "This screen cannot be shown",
+    screenFailedHint: "Some of its stored data could not be read; the other screens still work.",
   },
   login: {
     backToLogin: "← Back to sign in",

@@ -14,25 +14,34 @@ export interface LookupOptions {
 
 type Node = string | readonly string[] | { readonly [key: string]: Node };
 
+// Keys are built from stored values (a status, a kind): only a table's own entries answer, so
+// "constructor" or "__proto__" never reach what every object inherits.
+function ownEntry<V>(record: { readonly [key: string]: V }, key: string): V | undefined {
+  return Object.hasOwn(record, key) ? record[key] : undefined;
+}
+
 function find(table: Table | undefined, key: string): Node | undefined {
   if (!table) return undefined;
   let node: Node | undefined = table as unknown as Node;
   for (const part of key.split('.')) {
     if (node === undefined || typeof node === 'string' || Array.isArray(node)) return undefined;
-    node = (node as { readonly [key: string]: Node })[part];
+    node = ownEntry(node as { readonly [key: string]: Node }, part);
   }
   return node;
 }
 
 /** The value of a key in the given language, else in zh-CN. */
 function resolve(lang: string, key: string): Node | undefined {
-  const own = find(tables[lang], key);
+  const own = find(ownEntry(tables, lang), key);
   return own !== undefined ? own : find(zhCN, key);
 }
 
 function interpolate(text: string, values?: Values): string {
   if (!values) return text;
-  return text.replace(/\{\{(\w+)\}\}/g, (whole, name: string) => (name in values ? String(values[name]) : whole));
+  return text.replace(/\{\{(\w+)\}\}/g, (whole, name: string) => {
+    const value = ownEntry(values, name);
+    return value === undefined ? whole : String(value);
+  });
 }
 
 /**
@@ -42,7 +51,7 @@ function interpolate(text: string, values?: Values): string {
 function withPluralForms(lang: string, keys: readonly string[], values?: Values): readonly string[] {
   const count = values?.count;
   if (typeof count !== 'number') return keys;
-  const category = new Intl.PluralRules(tables[lang] ? lang : 'zh-CN').select(count);
+  const category = new Intl.PluralRules(ownEntry(tables, lang) ? lang : 'zh-CN').select(count);
   return keys.flatMap((key) => [`${key}_${category}`, key]);
 }
 

@@ -12,6 +12,9 @@ export const zhCN = {
     delete: "删除",
     loading: "加载中…",
     save: "保存",
+    retry: "重试",
+    screenFailed: "此页面暂时无法显示",
+    screenFailedHint: "部分已存数据无法读取，其他页面仍可正常使用。",
   },
   login: {
     backToLogin: "← 返回登录",

@@ -6,6 +6,7 @@ import { CardCover } from './CardCover';
 import { CARD_HEIGHT } from './gridModel';
 import { coverGradient, coverTag } from './homeModel';
 import { useExportPackage } from './usePackages';
+import { boundedText } from '../../lib/boundedText';
 
 export interface ProjectCardProps {
   project: Project;
@@ -29,12 +30,12 @@ export function ProjectCard({ project, onOpen }: ProjectCardProps) {
           <CardCover project={project} />
           <div className="absolute top-3 right-12 left-3 truncate font-mono text-[10.5px] text-t2">{tag}</div>
           <h3 className="absolute right-3 bottom-3 left-3 line-clamp-2 text-[22px] leading-tight font-bold [overflow-wrap:anywhere] text-white">
-            {project.title}
+            {boundedText(project.title)}
           </h3>
         </div>
         <div className="flex flex-1 flex-col gap-3 p-4">
           <p className="line-clamp-2 min-h-[2lh] text-[12.5px] leading-relaxed [overflow-wrap:anywhere] text-t3">
-            {project.logline || '—'}
+            {boundedText(project.logline) || '—'}
           </p>
           <div className="mt-auto flex items-center justify-between gap-2 text-[11.5px] text-t4">
             <span className="truncate">

@@ -2,6 +2,7 @@ import { ChevronRight } from 'lucide-react';
 import { useT } from '../../i18n/useT';
 import { Avatar, CreditAmount } from '../../ui';
 import { useAccount } from '../shared/useAccount';
+import { boundedText } from '../../lib/boundedText';
 
 /** The project's style bible, when it has one, and the way to the account. */
 export function SidebarFooter({ stylePrompt, onAccount }: { stylePrompt: string; onAccount: () => void }) {
@@ -12,7 +13,7 @@ export function SidebarFooter({ stylePrompt, onAccount }: { stylePrompt: string;
       {stylePrompt && (
         <div className="rounded-lg border border-line bg-card-deep p-2.5">
           <div className="font-mono text-[10px] tracking-wider text-accent">{t('nav.styleBible')}</div>
-          <p className="mt-1 line-clamp-2 text-[11px] leading-relaxed [overflow-wrap:anywhere] text-t3">{stylePrompt}</p>
+          <p className="mt-1 line-clamp-2 text-[11px] leading-relaxed [overflow-wrap:anywhere] text-t3">{boundedText(stylePrompt)}</p>
         </div>
       )}
       <button

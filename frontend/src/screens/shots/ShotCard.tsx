@@ -5,6 +5,7 @@ import { useT } from '../../i18n/useT';
 import { Badge, IconButton } from '../../ui';
 import { productionCode } from '../episodes/episodeModel';
 import { SHOT_STATUS_COLOUR, shotStatus } from './shotBoardModel';
+import { boundedText } from '../../lib/boundedText';
 
 const CHIP_COLOUR: Record<string, string> = {
   character: 'text-accent bg-accent/10',
@@ -45,7 +46,7 @@ export const ShotCard = memo(function ShotCard({ shot, selected, onSelect, onDel
           <Badge color={SHOT_STATUS_COLOUR[status]}>{t(`shots.statuses.${status}`)}</Badge>
         </span>
       </div>
-      <p className="mt-1.5 line-clamp-2 text-[12px] leading-[1.4] text-t2">{shot.action_prompt || '—'}</p>
+      <p className="mt-1.5 line-clamp-2 text-[12px] leading-[1.4] text-t2">{boundedText(shot.action_prompt) || '—'}</p>
       {shot.assets.length > 0 && (
         <div className="mt-2 flex flex-wrap gap-1">
           {shot.assets.map((entry) => (

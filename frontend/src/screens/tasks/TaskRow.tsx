@@ -4,6 +4,7 @@ import { useCommand } from '../../bridge/useCommand';
 import { useT } from '../../i18n/useT';
 import { Badge, Button } from '../../ui';
 import { errorLine, isActive, rowAction, statusColor, targetLabel } from './tasksModel';
+import { boundedText } from '../../lib/boundedText';
 
 // Cancelling or retrying changes the counters as well as the list.
 const CHANGED = [queryKeys.tasks(), queryKeys.taskStats(), queryKeys.taskCount()];
@@ -27,7 +28,7 @@ export function TaskRow({ task }: { task: TaskDTO }) {
           <span className="text-[13px] text-t1">{t(`tasks.kinds.${task.kind}`, { default: task.kind })}</span>
           <span className="font-mono text-[11px] text-t4">{targetLabel(task)}</span>
         </div>
-        {error && <div className="mt-1 truncate text-[11.5px] text-err">{error}</div>}
+        {error && <div className="mt-1 truncate text-[11.5px] text-err">{boundedText(error)}</div>}
         {isActive(task.status) && <div aria-hidden className="vm-pulse mt-2 h-[3px] w-[160px] rounded-full bg-accent/70" />}
       </div>
       <time className="shrink-0 font-mono text-[11px] text-t4">{timeOfDay.format(task.created_at)}</time>

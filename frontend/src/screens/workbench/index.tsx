@@ -10,6 +10,7 @@ import type { CreatableKind } from '../assets/wizard/wizardModel';
 import { CountTiles } from './CountTiles';
 import { QuickActions } from './QuickActions';
 import { workbenchCounts } from './workbenchModel';
+import { boundedText } from '../../lib/boundedText';
 
 /** Route "/p/:projectId" (index): the project's header, its counts and the quick actions. */
 export default function WorkbenchPage() {
@@ -30,10 +31,10 @@ export default function WorkbenchPage() {
   return (
     <div className="vm-slide mx-auto max-w-[1100px] p-8">
       <div className="text-[12px] font-medium text-accent">{t('workbench.title')}</div>
-      <h1 className="mt-1 text-[26px] font-bold">{project?.title ?? '…'}</h1>
+      <h1 className="mt-1 text-[26px] font-bold">{project ? boundedText(project.title) : '…'}</h1>
       <div className="mt-2 flex min-w-0 items-center gap-2 text-[12.5px] text-t3">
         {project?.genre && <span className="shrink-0 rounded-md bg-navsel px-2 py-0.5 text-[11px] text-t2">{project.genre}</span>}
-        {project?.logline && <span className="truncate">{project.logline}</span>}
+        {project?.logline && <span className="truncate">{boundedText(project.logline)}</span>}
       </div>
 
       <CountTiles counts={workbenchCounts(assets, episodes)} activeTasks={active} />
