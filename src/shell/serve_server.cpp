@@ -18,7 +18,6 @@
 #include <condition_variable>
 #include <limits>
 #include <deque>
-#include <future>
 
 namespace velmora {
 
@@ -54,6 +53,13 @@ constexpr GuardedHttpServer::Limits kConnections{.unproven = 64, .proven = 512};
 void answer_text(httplib::Response& res, int status, const std::string& text) {
     res.status = status;
     res.set_content(text, "text/plain; charset=utf-8");
+}
+
+// A command's answer goes out from the buffer it was written into (a list can be megabytes).
+void answer_reply(channel::Reply reply, httplib::Response& res) {
+    res.status = reply.status;
+    res.body = std::move(reply.body);
+    res.set_header("Content-Type", reply.content_type);
 }
 
 // One subscriber's pending events for the server-sent event stream.
@@ -158,13 +164,11 @@ void ServeServer::Impl::routes() {
     });
     server.Post(R"(/ipc/__shell/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         const ArgumentsBody body = read_arguments_body(req.body);
-        const channel::Reply reply = req.get_header_value("X-Velmora-Ipc") != "1"
-                                         ? channel::Reply{403, "text/plain; charset=utf-8", "missing command header"}
-                                     : !body.arguments
-                                         ? channel::Reply{400, "text/plain; charset=utf-8", body.rejection}
-                                         : channel::reply_for(shell.run(req.matches[1], *body.arguments));
-        res.status = reply.status;
-        res.set_content(reply.body, reply.content_type);
+        channel::Reply reply = req.get_header_value("X-Velmora-Ipc") != "1"
+                                   ? channel::Reply{403, "text/plain; charset=utf-8", "missing command header"}
+                               : !body.arguments ? channel::Reply{400, "text/plain; charset=utf-8", body.rejection}
+                                                 : channel::reply_for(shell.run(req.matches[1], *body.arguments));
+        answer_reply(std::move(reply), res);
     });
     server.Post(R"(/ipc/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         if (req.get_header_value("X-Velmora-Ipc") != "1") {
@@ -197,11 +201,7 @@ void ServeServer::Impl::serve_command(const std::string& name, const httplib::Re
         answer_text(res, 400, body.rejection);
         return;
     }
-    std::promise<Outcome> done;
-    dispatcher.dispatch(name, std::move(*body.arguments), [&done](Outcome o) { done.set_value(std::move(o)); });
-    const channel::Reply reply = channel::reply_for(done.get_future().get());
-    res.status = reply.status;
-    res.set_content(reply.body, reply.content_type);
+    answer_reply(channel::reply_for(dispatcher.answer(name, std::move(*body.arguments))), res);
 }
 
 void ServeServer::Impl::serve_events(httplib::Response& res) {
