@@ -7,6 +7,7 @@
 #include "startup.h"
 #include "queue/task_queue.h"
 #include "shell/serve_server.h"
+#include "support/serve_session.h"
 #include "support/temp_dir.h"
 #include <httplib.h>
 #include <algorithm>
@@ -80,10 +81,7 @@ int measure() {
         c->set_keep_alive(true);
         c->set_tcp_nodelay(true);
     }
-    auto login = serve_client.Get("/?token=bench-token");
-    std::string cookie = login->get_header_value("Set-Cookie");
-    cookie = cookie.substr(0, cookie.find(';'));
-    const httplib::Headers headers{{"Cookie", cookie}, {"X-Velmora-Ipc", "1"}};
+    const httplib::Headers headers = bench::sign_in(serve_client, "/?token=bench-token");
 
     const auto call = [&](const char* command) {
         return [&, command] {
