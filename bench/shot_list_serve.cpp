@@ -90,9 +90,7 @@ void BM_ShotListOverServe(benchmark::State& state) {
                                " bytes), " + std::to_string(kCallsPerRound) + " calls a side",
                            {"velmora serve", calls(serve_client, "/ipc/shot_list", headers)},
                            {"same query and bytes on a bare server", calls(floor_client, "/shots", kPlain)}, kRounds);
-        state.counters["ratio_min"] = r.min;
-        state.counters["ratio_median"] = r.median;
-        state.counters["ratio_max"] = r.max;
+        bench::count_ratios(state, r);
     }
 }
 BENCHMARK(BM_ShotListOverServe)->Iterations(1)->Unit(benchmark::kSecond);
