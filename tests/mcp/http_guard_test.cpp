@@ -32,11 +32,9 @@ TEST_F(HttpGuardTest, HealthAnswersOkOnLoopback) {
     EXPECT_EQ(nlohmann::json::parse(res->body), nlohmann::json({{"ok", true}}));
 }
 
-// Sockets that connect and never send a whole request cannot starve the health check or a
-// real client.
-TEST_F(HttpGuardTest, HealthAndClientsAnswerWhileSilentConnectionsAreHeld) {
-    std::vector<RawConnection> silent;
-    for (int i = 0; i < 300; ++i) silent.emplace_back(mcp.port()).send(i % 2 ? "POST / HTTP/1.1\r\n" : "");
+// Sockets that never send a whole request cannot starve the health check or a real client.
+TEST_F(HttpGuardTest, HealthAndClientsAnswerWhileSlowConnectionsAreHeld) {
+    const SlowClients slow(mcp.port(), 300, "POST / HTTP/1.1\r\n");
     httplib::Client http("127.0.0.1", mcp.port());
     http.set_read_timeout(std::chrono::seconds(20));  // the answer is due at once; this only bounds a failure
     auto health = http.Get("/health");

@@ -166,9 +166,7 @@ TEST_F(Serve, CommandsAnswerWhileManyConnectionsStayOpen) {
 // Sockets that never show the session, however many, cannot lock the page out: its commands
 // still answer on fresh connections while they are held.
 TEST_F(Serve, PageStaysUsableWhileManySlowConnectionsAreHeld) {
-    const std::string unfinished = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
-    std::vector<RawConnection> slow;
-    for (int i = 0; i < 600; ++i) slow.emplace_back(port).send(unfinished);
+    const SlowClients slow(port, 600, "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n");
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         httplib::Client page("127.0.0.1", port);

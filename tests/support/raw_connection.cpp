@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <chrono>
 #include <utility>
 
 namespace velmora {
@@ -32,6 +33,31 @@ std::string RawConnection::answer(size_t length) const {
         got.append(buffer, static_cast<size_t>(n));
     }
     return got;
+}
+
+SlowClients::SlowClients(int port, int count, const std::string& start) {
+    held_.reserve(static_cast<size_t>(count));
+    // Trickles while the rest connect too: the first must outlive the connecting of the last.
+    trickle_ = std::thread([this] {
+        while (!done_) {
+            {
+                std::lock_guard guard(lock_);
+                for (const auto& c : held_) c.send("X-Slow: 1\r\n");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    });
+    for (int i = 0; i < count; ++i) {
+        RawConnection connection(port);
+        connection.send(start);
+        std::lock_guard guard(lock_);
+        held_.push_back(std::move(connection));
+    }
+}
+
+SlowClients::~SlowClients() {
+    done_ = true;
+    trickle_.join();
 }
 
 }  // namespace velmora
