@@ -105,12 +105,16 @@ int measure() {
         }
 
     std::printf("load average: %s\n", load_average().c_str());
-    std::printf("%-14s %10s %10s %10s %8s\n", "side", "min us", "median us", "max us", "ratio");
+    std::printf("%-14s %10s %10s %10s %8s   %s\n", "side", "min us", "median us", "max us", "ratio",
+                "ratio within each round: min median max");
     const double floor_median = summarise(medians[0]).median;
     for (size_t s = 0; s < sides.size(); ++s) {
         const Summary sum = summarise(medians[s]);
-        std::printf("%-14s %10.1f %10.1f %10.1f %8.2f\n", sides[s].first, sum.min, sum.median, sum.max,
-                    sum.median / floor_median);
+        std::vector<double> ratios;
+        for (int r = 0; r < kRounds; ++r) ratios.push_back(medians[s][r] / medians[0][r]);
+        const Summary within = summarise(ratios);
+        std::printf("%-14s %10.1f %10.1f %10.1f %8.2f   %.2f %.2f %.2f\n", sides[s].first, sum.min, sum.median, sum.max,
+                    sum.median / floor_median, within.min, within.median, within.max);
     }
 
     server.stop();
