@@ -11,6 +11,7 @@
 #include "startup.h"
 #include "support/child_process.h"
 #include "support/production_rows.h"
+#include "support/serve_session.h"
 #include "support/side_by_side.h"
 #include "support/temp_dir.h"
 
@@ -46,11 +47,7 @@ void BM_MemoryAfterLargeList(benchmark::State& state) {
     const std::string url = server.first_line();
     const auto port_at = url.rfind(':') + 1;
     httplib::Client client("127.0.0.1", std::stoi(url.substr(port_at, url.find('/', port_at) - port_at)));
-    const auto login = client.Get(url.substr(url.find('/', port_at)));
-    if (!login) return state.SkipWithError("no answer from velmora serve");
-    std::string cookie = login->get_header_value("Set-Cookie");
-    cookie = cookie.substr(0, cookie.find(';'));
-    const httplib::Headers headers{{"Cookie", cookie}, {"X-Velmora-Ipc", "1"}};
+    const httplib::Headers headers = bench::sign_in(client, url.substr(url.find('/', port_at)));
     auto call = [&](const std::string& command, const std::string& body) {
         const auto r = client.Post("/ipc/" + command, headers, body, "application/json");
         if (!r || r->status != 200) throw std::runtime_error(command + " failed");

@@ -7,6 +7,7 @@
 #include "startup.h"
 #include "queue/task_queue.h"
 #include "shell/serve_server.h"
+#include "support/serve_session.h"
 #include "support/temp_dir.h"
 #include <httplib.h>
 #include <algorithm>
@@ -80,10 +81,7 @@ int measure() {
         c->set_keep_alive(true);
         c->set_tcp_nodelay(true);
     }
-    auto login = serve_client.Get("/?token=bench-token");
-    std::string cookie = login->get_header_value("Set-Cookie");
-    cookie = cookie.substr(0, cookie.find(';'));
-    const httplib::Headers headers{{"Cookie", cookie}, {"X-Velmora-Ipc", "1"}};
+    const httplib::Headers headers = bench::sign_in(serve_client, "/?token=bench-token");
 
     const auto call = [&](const char* command) {
         return [&, command] {
@@ -107,12 +105,16 @@ int measure() {
         }
 
     std::printf("load average: %s\n", load_average().c_str());
-    std::printf("%-14s %10s %10s %10s %8s\n", "side", "min us", "median us", "max us", "ratio");
+    std::printf("%-14s %10s %10s %10s %8s   %s\n", "side", "min us", "median us", "max us", "ratio",
+                "ratio within each round: min median max");
     const double floor_median = summarise(medians[0]).median;
     for (size_t s = 0; s < sides.size(); ++s) {
         const Summary sum = summarise(medians[s]);
-        std::printf("%-14s %10.1f %10.1f %10.1f %8.2f\n", sides[s].first, sum.min, sum.median, sum.max,
-                    sum.median / floor_median);
+        std::vector<double> ratios;
+        for (int r = 0; r < kRounds; ++r) ratios.push_back(medians[s][r] / medians[0][r]);
+        const Summary within = summarise(ratios);
+        std::printf("%-14s %10.1f %10.1f %10.1f %8.2f   %.2f %.2f %.2f\n", sides[s].first, sum.min, sum.median, sum.max,
+                    sum.median / floor_median, within.min, within.median, within.max);
     }
 
     server.stop();

@@ -53,9 +53,7 @@ void BM_ShotListWithTaskHistory(benchmark::State& state) {
         const auto r = bench::compare("shot_list of 100 shots, 20 calls a side",
                                       {"with 50,000 other tasks", [&] { history.list(); }},
                                       {"with no other tasks", [&] { none.list(); }}, kRounds);
-        state.counters["ratio_min"] = r.min;
-        state.counters["ratio_median"] = r.median;
-        state.counters["ratio_max"] = r.max;
+        bench::count_ratios(state, r);
     }
 }
 BENCHMARK(BM_ShotListWithTaskHistory)->Iterations(1)->Unit(benchmark::kSecond);

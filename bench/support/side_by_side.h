@@ -66,4 +66,11 @@ inline Spread compare(const std::string& title, const Side& ours, const Side& re
     std::fflush(stdout);
     return sr;
 }
+// Hands the ratios' spread to the benchmark's counters (any state with a `counters` map).
+template <class State>
+void count_ratios(State& state, const Spread& ratios) {
+    state.counters["ratio_min"] = ratios.min;
+    state.counters["ratio_median"] = ratios.median;
+    state.counters["ratio_max"] = ratios.max;
+}
 }  // namespace velmora::bench

@@ -2,7 +2,9 @@
 // dialogs answered in the test where the page asks the shell, and media fixtures that the
 // browser decodes as what they claim to be.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { dirname, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { launchBrowser } from './browser.mjs';
 import { answerDialogs, refusal } from './dialogs.mjs';
@@ -137,5 +139,40 @@ describe('the browser harness', () => {
       assert.deepEqual(decoded[name], expected, name);
     }
     await blank.close();
+  });
+});
+
+// Every port of 127.0.0.1 is one site to the browser, so the session cookie goes along with
+// the requests of a page on any other local port: the media answers only the app's own page.
+describe('the loopback origin', () => {
+  const widthOf = (onPage, src) =>
+    onPage.evaluate(
+      (url) =>
+        new Promise((resolve) => {
+          const image = new Image();
+          image.onload = () => resolve(image.naturalWidth);
+          image.onerror = () => resolve(0);
+          image.src = url;
+        }),
+      src,
+    );
+
+  it('shows a media file to the app page and refuses it to a page on another port', async () => {
+    const file = join(await services.invoke('storage_root', {}), 'origin-probe', MEDIA.png.file);
+    mkdirSync(dirname(file), { recursive: true });
+    copyFileSync((await mediaFixtures()).png, file);
+    const media = new URL(`/asset/${encodeURIComponent(file)}`, services.appOrigin).href;
+
+    const other = createServer((_, res) => res.end('<!doctype html><title>another local page</title>'));
+    await new Promise((resolve) => other.listen(0, '127.0.0.1', resolve));
+    const elsewhere = await browser.context.newPage();
+    try {
+      await elsewhere.goto(`http://127.0.0.1:${other.address().port}/`);
+      assert.equal(await widthOf(page, media), MEDIA.png.width);
+      assert.equal(await widthOf(elsewhere, media), 0);
+    } finally {
+      await elsewhere.close();
+      other.close();
+    }
   });
 });

@@ -16,8 +16,10 @@ using nlohmann::json;
 constexpr const char* kJson = "application/json";
 constexpr const char* kEventStream = "text/event-stream";
 constexpr size_t kMaxBodyBytes = 4 * 1024 * 1024;
-// Tool calls hold their thread while a job runs, so there are more threads than cores.
-constexpr size_t kThreads = 32;
+// Each connection has a thread of its own (a tool call holds its thread while a job runs).
+// Sockets that have not sent a valid request share a small budget, so they cannot starve
+// "/health" or a real client.
+constexpr velmora::GuardedHttpServer::Limits kConnections{.unproven = 64, .proven = 256};
 
 void refuse(httplib::Response& res, int http_status, int code, const std::string& message) {
     res.status = http_status;
@@ -47,8 +49,7 @@ std::string sse_event(const json& message) { return "event: message\ndata: " + t
 
 }  // namespace
 
-HttpTransport::HttpTransport(McpServer& mcp) : mcp_(mcp) {
-    server_.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+HttpTransport::HttpTransport(McpServer& mcp) : server_(kConnections), mcp_(mcp) {
     // The library's default adds SO_REUSEPORT, which would let a second server share a port that
     // is already taken instead of failing to start.
     server_.set_socket_options([](socket_t sock) {
@@ -56,8 +57,6 @@ HttpTransport::HttpTransport(McpServer& mcp) : mcp_(mcp) {
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     server_.set_payload_max_length(kMaxBodyBytes);
-    // Headers and body go out in separate writes; without this each answer waits on a delayed ACK.
-    server_.set_tcp_nodelay(true);
 
     server_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
         if (!is_loopback_host(req.get_header_value("Host"))) {
@@ -66,6 +65,11 @@ HttpTransport::HttpTransport(McpServer& mcp) : mcp_(mcp) {
         }
         if (req.has_header("Origin") && !is_loopback_origin(req.get_header_value("Origin"))) {
             refuse(res, 403, jsonrpc::kServerError, "Forbidden: requests from this origin are not accepted");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (!velmora::GuardedHttpServer::vouch_for_current_connection()) {
+            res.set_header("Connection", "close");
+            refuse(res, 503, jsonrpc::kServerError, "Service Unavailable: too many connections");
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
@@ -86,9 +90,9 @@ int HttpTransport::bind(int port) {
     return server_.bind_to_port("127.0.0.1", port) ? port : -1;
 }
 
-bool HttpTransport::run() { return server_.listen_after_bind(); }
+bool HttpTransport::run() { return server_.serve(); }
 
-void HttpTransport::stop() { server_.stop(); }
+void HttpTransport::stop() { server_.halt(); }
 
 bool HttpTransport::admit(const httplib::Request& req, httplib::Response& res, std::string& session_id) {
     session_id = req.get_header_value("Mcp-Session-Id");

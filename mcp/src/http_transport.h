@@ -1,7 +1,7 @@
 #pragma once
 // The streamable HTTP transport of the Model Context Protocol at the root path, plus "/health",
 // served on 127.0.0.1 only. Requests under a foreign Host or Origin are refused before routing.
-#include <httplib.h>
+#include "core/guarded_http_server.h"
 
 #include "mcp_server.h"
 #include "sessions.h"
@@ -26,7 +26,7 @@ private:
     bool admit(const httplib::Request& req, httplib::Response& res, std::string& session_id);
     void answer_streamed(httplib::Response& res, const nlohmann::json& message, const std::string& session_id);
 
-    httplib::Server server_;
+    velmora::GuardedHttpServer server_;
     McpServer& mcp_;
     Sessions sessions_;
 };

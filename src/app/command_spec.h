@@ -12,9 +12,18 @@ namespace velmora {
 struct CommandSpec {
     const char* name;
     std::variant<OJson (*)(const Call&), JsonText (*)(const Call&)> run;
+    // Reads or writes local rows only and never waits on the network, a process or a file of
+    // the user: a transport whose caller waits for the answer anyway may run it on its own thread.
+    bool quick = false;
 
     // The command's result as compact JSON text.
     std::string result_text(const Call& call) const;
 };
+
+// The same command, marked quick.
+constexpr CommandSpec quick(CommandSpec command) {
+    command.quick = true;
+    return command;
+}
 
 }  // namespace velmora

@@ -1,16 +1,18 @@
 #include "app/dispatcher.h"
 #include "core/runtime.h"
 #include "core/app_error.h"
+#include <future>
 #include <malloc.h>
 
 namespace velmora {
 
 namespace {
 // Building a large answer (a list of thousands of rows) leaves its many small pieces free in
-// the worker thread's heap, which the allocator keeps; hand those pages back afterwards so
-// the process returns to its idle size. Small answers are not worth the walk over the heaps.
-constexpr size_t kLargeAnswer = 256 * 1024;
+// the thread's heap, which the allocator keeps; hand those pages back afterwards so the process
+// returns to its idle size. Smaller answers are not worth the walk over every heap: what they
+// free goes back to the heap's top, which the allocator trims by itself.
 constexpr int kLargeBlock = 1024 * 1024;
+constexpr size_t kLargeAnswer = kLargeBlock;
 
 bool is_large(const Outcome& outcome) { return outcome.body.size() >= kLargeAnswer; }
 void release_freed_memory() { malloc_trim(0); }
@@ -52,6 +54,14 @@ void Dispatcher::dispatch(const std::string& name, Json arguments, std::function
         reply(std::move(outcome));
         if (large) release_freed_memory();
     });
+}
+
+Outcome Dispatcher::answer(const std::string& name, Json arguments) const {
+    const CommandSpec* command = find(name);
+    if (!command || command->quick) return run(name, arguments);
+    std::promise<Outcome> done;
+    dispatch(name, std::move(arguments), [&done](Outcome o) { done.set_value(std::move(o)); });
+    return done.get_future().get();
 }
 
 Outcome Dispatcher::run(const std::string& name, const Json& arguments) const {

@@ -23,6 +23,10 @@ public:
     void dispatch(const std::string& name, Json arguments, std::function<void(Outcome)> reply) const;
     // The same on the calling thread (scripts, tests, benchmarks).
     Outcome run(const std::string& name, const Json& arguments) const;
+    // For a caller that waits for the answer: a quick command runs on the calling thread, sparing
+    // the hand-over to a worker and back; any other runs on a worker, so a long one (a render, a
+    // cloud call) never holds the caller's thread past its own stop.
+    Outcome answer(const std::string& name, Json arguments) const;
 
     bool knows(const std::string& name) const;
     const States& states() const { return states_; }

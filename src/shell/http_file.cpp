@@ -1,19 +1,37 @@
 #include "shell/http_file.h"
+#include "shell/facilities/byte_range.h"
 #include <httplib.h>
 #include <fstream>
 
 namespace velmora {
 
-void stream_file(const std::filesystem::path& file, const char* content_type, httplib::Response& res) {
+void stream_file(const std::filesystem::path& file, const char* content_type, const httplib::Request& req,
+                 httplib::Response& res) {
     auto stream = std::make_shared<std::ifstream>(file, std::ios::binary);
     const auto size = std::filesystem::file_size(file);
-    res.set_content_provider(size, content_type, [stream](size_t offset, size_t length, httplib::DataSink& sink) {
-        std::vector<char> buffer(std::min<size_t>(length, 1 << 16));
-        stream->seekg(static_cast<std::streamoff>(offset));
-        stream->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto got = stream->gcount();
-        return got > 0 && sink.write(buffer.data(), static_cast<size_t>(got));
-    });
+    const std::string range = req.get_header_value("Range");
+    const auto wanted = byte_range::parse(req.has_header("Range") ? std::optional(range) : std::nullopt, size);
+    res.set_header("Accept-Ranges", "bytes");
+    if (wanted.kind == byte_range::Kind::Unsatisfiable) {
+        res.status = 416;
+        res.set_header("Content-Range", "bytes */" + std::to_string(size));
+        return;
+    }
+    const bool partial = wanted.kind == byte_range::Kind::Partial;
+    const uint64_t first = partial ? wanted.range.first : 0;
+    if (partial) {
+        res.status = 206;
+        res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(wanted.range.last) +
+                                            "/" + std::to_string(size));
+    }
+    res.set_content_provider(partial ? wanted.range.length() : size, content_type,
+                             [stream, first](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 std::vector<char> buffer(std::min<size_t>(length, 1 << 16));
+                                 stream->seekg(static_cast<std::streamoff>(first + offset));
+                                 stream->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                                 const auto got = stream->gcount();
+                                 return got > 0 && sink.write(buffer.data(), static_cast<size_t>(got));
+                             });
 }
 
 }  // namespace velmora

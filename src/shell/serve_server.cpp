@@ -1,6 +1,6 @@
 #include "shell/serve_server.h"
 #include "app/arguments_body.h"
-#include "core/runtime.h"
+#include "core/guarded_http_server.h"
 #include "shell/asset_scope.h"
 #include "shell/cutout_files.h"
 #include "shell/embedded_assets.h"
@@ -15,11 +15,9 @@
 #include "core/sha256.h"
 #include <httplib.h>
 #include <openssl/rand.h>
-#include <atomic>
 #include <condition_variable>
 #include <limits>
 #include <deque>
-#include <future>
 
 namespace velmora {
 
@@ -45,35 +43,23 @@ bool same_secret(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// Each connection has a thread of its own for as long as it is open, so open event streams,
-// idle keep-alive connections and slow clients never make a command wait for a free worker.
-// Past the ceiling a connection is not queued: its request is answered 503 at once and the
-// connection closed. Like httplib's own pool, shutdown lets open connections finish first.
-constexpr int kMaxConnections = 512;
-thread_local bool over_ceiling = false;
-
-class ConnectionTasks : public httplib::TaskQueue {
-public:
-    void enqueue(std::function<void()> job) override {
-        const bool admitted = open_.fetch_add(1) < kMaxConnections;
-        workers_.spawn([this, admitted, job = std::move(job)] {
-            over_ceiling = !admitted;
-            job();
-            over_ceiling = false;
-            open_.fetch_sub(1);
-        });
-    }
-    void shutdown() override { workers_.finish(); }
-
-private:
-    std::atomic<int> open_{0};
-    Runtime workers_{{}};
-};
+// Each connection has a thread of its own, so open event streams, idle keep-alive connections
+// and slow clients never make a command wait for a free worker. Connections that have not
+// shown the session share a small budget, so sockets that never finish a request cannot take
+// the places the page's own connections need; the page opens only a handful at a time.
+constexpr GuardedHttpServer::Limits kConnections{.unproven = 64, .proven = 512};
 
 // A short plain-text answer: refusals, "not found", rejected arguments.
 void answer_text(httplib::Response& res, int status, const std::string& text) {
     res.status = status;
     res.set_content(text, "text/plain; charset=utf-8");
+}
+
+// A command's answer goes out from the buffer it was written into (a list can be megabytes).
+void answer_reply(channel::Reply reply, httplib::Response& res) {
+    res.status = reply.status;
+    res.body = std::move(reply.body);
+    res.set_header("Content-Type", reply.content_type);
 }
 
 // One subscriber's pending events for the server-sent event stream.
@@ -94,7 +80,7 @@ std::string make_session_token() {
 struct ServeServer::Impl {
     const Dispatcher& dispatcher;
     std::string token;
-    httplib::Server server;
+    GuardedHttpServer server{kConnections};
     int port = 0;
     // The shell facilities: no window here, native dialogs only where a display exists.
     facilities::Shell shell;
@@ -111,25 +97,33 @@ struct ServeServer::Impl {
         return host == "127.0.0.1:" + p || host == "localhost:" + p;
     }
     bool has_session(const httplib::Request& req) const { return same_secret(cookie_value(req, kCookie), token); }
-    // A post that names its origin must come from this server's own page.
-    bool foreign_origin(const httplib::Request& req) const {
-        if (!req.has_header("Origin")) return false;
-        const std::string origin = req.get_header_value("Origin");
+    // Every port of 127.0.0.1 is one site to a browser, so the strict cookie goes along with
+    // requests from pages on other ports too: the user's data answers only this server's own page.
+    bool same_origin(const httplib::Request& req) const {
+        if (req.has_header("Sec-Fetch-Site") && req.get_header_value("Sec-Fetch-Site") != "same-origin") return false;
         const std::string p = std::to_string(port);
-        return origin != "http://127.0.0.1:" + p && origin != "http://localhost:" + p;
+        const auto own = [&](const std::string& url, std::string_view after) {
+            for (const std::string& origin : {"http://127.0.0.1:" + p, "http://localhost:" + p})
+                if (url == origin || (url.starts_with(origin) && after.find(url[origin.size()]) != std::string::npos))
+                    return true;
+            return false;
+        };
+        if (req.has_header("Origin") && !own(req.get_header_value("Origin"), "")) return false;
+        return !req.has_header("Referer") || own(req.get_header_value("Referer"), "/?#");
+    }
+    static bool holds_user_data(const httplib::Request& req) {
+        return req.method == "POST" || req.path.starts_with("/asset/") || req.path == "/events";
     }
 
     void routes();
     void serve_command(const std::string& name, const httplib::Request& req, httplib::Response& res);
     void serve_events(httplib::Response& res);
-    void serve_media(const std::string& encoded, httplib::Response& res);
+    void serve_media(const std::string& encoded, const httplib::Request& req, httplib::Response& res);
     void serve_ui(const httplib::Request& req, httplib::Response& res);
 };
 
 void ServeServer::Impl::routes() {
-    server.new_task_queue = [] { return new ConnectionTasks(); };
-    refuse_port_sharing(server);   // a second `velmora serve` on this port fails to start
-    server.set_tcp_nodelay(true);  // small JSON answers must not wait for delayed ACKs
+    refuse_port_sharing(server);  // a second `velmora serve` on this port fails to start
     server.set_payload_max_length(size_t{256} << 20);
     // A client keeps its connection for as many requests as it likes; a connection that sends
     // nothing, or stalls inside a request, is closed after a few seconds.
@@ -139,11 +133,6 @@ void ServeServer::Impl::routes() {
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         // Browsers must not guess another type than the one each answer names.
         res.set_header("X-Content-Type-Options", "nosniff");
-        if (over_ceiling) {
-            res.set_header("Connection", "close");
-            answer_text(res, 503, "too many connections");
-            return httplib::Server::HandlerResponse::Handled;
-        }
         if (!loopback_host(req)) {
             answer_text(res, 403, "forbidden host");
             return httplib::Server::HandlerResponse::Handled;
@@ -162,7 +151,12 @@ void ServeServer::Impl::routes() {
             answer_text(res, 403, "missing session");
             return httplib::Server::HandlerResponse::Handled;
         }
-        if (req.method == "POST" && foreign_origin(req)) {
+        if (!GuardedHttpServer::vouch_for_current_connection()) {
+            res.set_header("Connection", "close");
+            answer_text(res, 503, "too many connections");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (holds_user_data(req) && !same_origin(req)) {
             answer_text(res, 403, "foreign origin");
             return httplib::Server::HandlerResponse::Handled;
         }
@@ -170,13 +164,11 @@ void ServeServer::Impl::routes() {
     });
     server.Post(R"(/ipc/__shell/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         const ArgumentsBody body = read_arguments_body(req.body);
-        const channel::Reply reply = req.get_header_value("X-Velmora-Ipc") != "1"
-                                         ? channel::Reply{403, "text/plain; charset=utf-8", "missing command header"}
-                                     : !body.arguments
-                                         ? channel::Reply{400, "text/plain; charset=utf-8", body.rejection}
-                                         : channel::reply_for(shell.run(req.matches[1], *body.arguments));
-        res.status = reply.status;
-        res.set_content(reply.body, reply.content_type);
+        channel::Reply reply = req.get_header_value("X-Velmora-Ipc") != "1"
+                                   ? channel::Reply{403, "text/plain; charset=utf-8", "missing command header"}
+                               : !body.arguments ? channel::Reply{400, "text/plain; charset=utf-8", body.rejection}
+                                                 : channel::reply_for(shell.run(req.matches[1], *body.arguments));
+        answer_reply(std::move(reply), res);
     });
     server.Post(R"(/ipc/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         if (req.get_header_value("X-Velmora-Ipc") != "1") {
@@ -190,7 +182,7 @@ void ServeServer::Impl::routes() {
         // The raw target keeps the client's escapes; decode once, ourselves.
         const std::string& target = req.target;
         const size_t start = target.find("/asset/") + 7;
-        serve_media(target.substr(start, target.find('?', start) - start), res);
+        serve_media(target.substr(start, target.find('?', start) - start), req, res);
     });
     server.Get(R"(/bgremoval/.*)", [](const httplib::Request& req, httplib::Response& res) {
         const auto file = cutout_files::resolve(cutout_files::directory(), req.path);
@@ -198,7 +190,7 @@ void ServeServer::Impl::routes() {
             answer_text(res, 404, "not found");
             return;
         }
-        stream_file(*file, cutout_files::content_type(*file), res);
+        stream_file(*file, cutout_files::content_type(*file), req, res);
     });
     server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { serve_ui(req, res); });
 }
@@ -209,11 +201,7 @@ void ServeServer::Impl::serve_command(const std::string& name, const httplib::Re
         answer_text(res, 400, body.rejection);
         return;
     }
-    std::promise<Outcome> done;
-    dispatcher.dispatch(name, std::move(*body.arguments), [&done](Outcome o) { done.set_value(std::move(o)); });
-    const channel::Reply reply = channel::reply_for(done.get_future().get());
-    res.status = reply.status;
-    res.set_content(reply.body, reply.content_type);
+    answer_reply(channel::reply_for(dispatcher.answer(name, std::move(*body.arguments))), res);
 }
 
 void ServeServer::Impl::serve_events(httplib::Response& res) {
@@ -248,7 +236,7 @@ void ServeServer::Impl::serve_events(httplib::Response& res) {
         [&hub, token](bool) { hub.detach(token); });
 }
 
-void ServeServer::Impl::serve_media(const std::string& encoded, httplib::Response& res) {
+void ServeServer::Impl::serve_media(const std::string& encoded, const httplib::Request& req, httplib::Response& res) {
     // Clients encode the whole absolute path ("%2Fhome%2F...") or keep its slashes ("/asset//home/...").
     auto decoded = asset_scope::percent_decode(encoded);
     if (decoded && !decoded->empty() && decoded->front() != '/') decoded->insert(0, "/");
@@ -257,7 +245,7 @@ void ServeServer::Impl::serve_media(const std::string& encoded, httplib::Respons
         answer_text(res, 404, "not found");
         return;
     }
-    stream_file(*file, media_type_of(*file), res);
+    stream_file(*file, media_type_of(*file), req, res);
 }
 
 void ServeServer::Impl::serve_ui(const httplib::Request& req, httplib::Response& res) {
@@ -295,8 +283,8 @@ int ServeServer::bind(int port) {
     return impl_->port;
 }
 
-void ServeServer::listen() { impl_->server.listen_after_bind(); }
-void ServeServer::stop() { impl_->server.stop(); }
+void ServeServer::listen() { impl_->server.serve(); }
+void ServeServer::stop() { impl_->server.halt(); }
 std::string ServeServer::url() const {
     return "http://127.0.0.1:" + std::to_string(impl_->port) + "/?token=" + impl_->token;
 }

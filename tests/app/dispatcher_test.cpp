@@ -3,6 +3,8 @@
 #include "models/inputs.h"
 #include <future>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
 
 namespace velmora {
 
@@ -119,6 +121,31 @@ TEST(Dispatch, AsyncCallsAnswerThroughTheirReply) {
     d.dispatch("nope", Json::object(), [&](Outcome o) { unknown.set_value(o); });
     EXPECT_EQ(known.get_future().get().kind, Outcome::Kind::Resolved);
     EXPECT_EQ(unknown.get_future().get().body, "Command nope not found");
+}
+
+// A waiting caller gets a quick command's answer on its own thread, and any other's from a
+// worker; the answer is the same either way.
+TEST(Dispatch, WaitingCallersRunOnlyQuickCommandsThemselves) {
+    const auto thread_name = [](const Call&) -> OJson {
+        std::ostringstream id;
+        id << std::this_thread::get_id();
+        return id.str();
+    };
+    const Dispatcher d(States{}, {quick({"settings_get", thread_name}), {"edit_render", thread_name}});
+    std::ostringstream caller;
+    caller << std::this_thread::get_id();
+    const std::string here = OJson(caller.str()).dump();
+    const struct {
+        const char* command;
+        bool on_caller;
+    } cases[] = {{"settings_get", true}, {"edit_render", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Outcome outcome = d.answer(c.command, Json::object());
+        EXPECT_EQ(outcome.kind, Outcome::Kind::Resolved);
+        EXPECT_EQ(outcome.body == here, c.on_caller) << outcome.body;
+    }
+    EXPECT_EQ(d.answer("nope", Json::object()).body, "Command nope not found");
 }
 
 TEST(Inputs, ReadingRules) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mcp_process.h"
+#include "support/raw_connection.h"
 
 namespace velmora::mcp_test {
 namespace {
@@ -29,6 +30,22 @@ TEST_F(HttpGuardTest, HealthAnswersOkOnLoopback) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(nlohmann::json::parse(res->body), nlohmann::json({{"ok", true}}));
+}
+
+// Sockets that never send a whole request cannot starve the health check or a real client.
+TEST_F(HttpGuardTest, HealthAndClientsAnswerWhileSlowConnectionsAreHeld) {
+    const SlowClients slow(mcp.port(), 300, "POST / HTTP/1.1\r\n");
+    httplib::Client http("127.0.0.1", mcp.port());
+    http.set_read_timeout(std::chrono::seconds(20));  // the answer is due at once; this only bounds a failure
+    auto health = http.Get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    auto init = http.Post("/", {{"Accept", "application/json"}},
+                          R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})",
+                          "application/json");
+    ASSERT_TRUE(init);
+    EXPECT_EQ(init->status, 200);
+    EXPECT_TRUE(init->has_header("Mcp-Session-Id"));
 }
 
 TEST_F(HttpGuardTest, ForeignHostOrOriginIsRefused) {

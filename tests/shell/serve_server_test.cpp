@@ -2,15 +2,12 @@
 #include "shell/facilities/app_context.h"
 #include "startup.h"
 #include "shell/serve_server.h"
+#include "support/raw_connection.h"
 #include "support/temp_dir.h"
 #include <httplib.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace velmora {
 
@@ -31,34 +28,6 @@ OJson announce(const Call& c) {
     c.handle().emit("task_updated", Json{{"id", c.arg<std::string>("id")}});
     return nullptr;
 }
-
-// A plain TCP connection to the server, closed when it goes.
-struct RawConnection {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    explicit RawConnection(int port) {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    }
-    RawConnection(RawConnection&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-    ~RawConnection() {
-        if (fd >= 0) ::close(fd);
-    }
-    void send(const std::string& text) const { ::send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
-    // Reads one whole answer whose body is `length` bytes long; "" when the server closed.
-    std::string answer(size_t length) const {
-        std::string got;
-        char buffer[4096];
-        while (got.find("\r\n\r\n") == std::string::npos || got.size() < got.find("\r\n\r\n") + 4 + length) {
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return "";
-            got.append(buffer, static_cast<size_t>(n));
-        }
-        return got;
-    }
-};
 
 class Serve : public ::testing::Test {
 protected:
@@ -192,6 +161,58 @@ TEST_F(Serve, CommandsAnswerWhileManyConnectionsStayOpen) {
     ASSERT_TRUE(res) << "no answer while the other connections stay open";
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->body, "\"busy\"");
+}
+
+// Sockets that never show the session, however many, cannot lock the page out: its commands
+// still answer on fresh connections while they are held.
+TEST_F(Serve, PageStaysUsableWhileManySlowConnectionsAreHeld) {
+    const SlowClients slow(port, 600, "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n");
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        httplib::Client page("127.0.0.1", port);
+        auto res = page.Post("/ipc/shot_list", session(), R"({"text":"still here"})", "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->body, "\"still here\"");
+    }
+}
+
+// Every port of 127.0.0.1 is one site to a browser, which sends the strict cookie along with
+// the requests of a page on another port: media and commands answer this server's page only.
+TEST_F(Serve, MediaAndCommandsAnswerOnlyTheOwnOrigin) {
+    const auto media = states.app->media_store->root();
+    std::filesystem::create_directories(media / "p");
+    { std::ofstream(media / "p" / "still.png", std::ios::binary) << "\x89PNG\r\n\x1a\n"; }
+    const std::string picture = "/asset" + encode_path((media / "p" / "still.png").string());
+    const std::string own = "http://127.0.0.1:" + std::to_string(port);
+    const std::string other = "http://127.0.0.1:" + std::to_string(port == 65535 ? 1 : port + 1);
+    const struct {
+        const char* name;
+        httplib::Headers headers;
+        int status;
+    } cases[] = {
+        {"no origin named", {}, 200},
+        {"a same-origin fetch", {{"Sec-Fetch-Site", "same-origin"}}, 200},
+        {"the own page as referrer", {{"Referer", own + "/#/projects"}, {"Sec-Fetch-Site", "same-origin"}}, 200},
+        {"the own origin under its other name", {{"Origin", "http://localhost:" + std::to_string(port)}}, 200},
+        {"a page on another port", {{"Sec-Fetch-Site", "same-site"}}, 403},
+        {"a page of another site", {{"Sec-Fetch-Site", "cross-site"}}, 403},
+        {"an address typed by the user", {{"Sec-Fetch-Site", "none"}}, 403},
+        {"another port as origin", {{"Origin", other}}, 403},
+        {"another port as referrer", {{"Referer", other + "/embed.html"}}, 403},
+        {"a port that starts like this one", {{"Referer", own + "0/"}}, 403},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto headers = session();
+        headers.insert(c.headers.begin(), c.headers.end());
+        auto image = client->Get(picture.c_str(), headers);
+        auto command = client->Post("/ipc/shot_list", headers, R"({"text":"o"})", "application/json");
+        ASSERT_TRUE(image && command);
+        EXPECT_EQ(image->status, c.status);
+        EXPECT_EQ(command->status, c.status);
+        EXPECT_EQ(image->body == "\x89PNG\r\n\x1a\n", c.status == 200);
+    }
 }
 
 // A page of another origin cannot post commands, even with the session cookie.
@@ -333,11 +354,30 @@ TEST_F(Serve, MediaFilesOnlyFromTheMediaDirectoryWithRanges) {
         EXPECT_EQ(whole->get_header_value("Content-Type"), "video/mp4");
     }
 
-    auto headers = session(false);
-    headers.emplace("Range", "bytes=2-5");
-    auto part = client->Get(("/asset" + file).c_str(), headers);
-    EXPECT_EQ(part->status, 206);
-    EXPECT_EQ(part->body, "2345");
+    const struct {
+        const char* range;
+        int status;
+        const char* body;
+        const char* content_range;
+    } ranges[] = {
+        {"bytes=2-5", 206, "2345", "bytes 2-5/10"},
+        {"bytes=7-", 206, "789", "bytes 7-9/10"},
+        {"bytes=8-100", 206, "89", "bytes 8-9/10"},
+        {"bytes=-3", 206, "789", "bytes 7-9/10"},
+        {"bytes=-100", 206, "0123456789", "bytes 0-9/10"},
+        {"bytes=-0", 416, "", "bytes */10"},
+        {"bytes=10-", 416, "", "bytes */10"},
+    };
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(r.range);
+        auto headers = session(false);
+        headers.emplace("Range", r.range);
+        auto part = client->Get(("/asset" + file).c_str(), headers);
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part->status, r.status);
+        EXPECT_EQ(part->body, r.body);
+        EXPECT_EQ(part->get_header_value("Content-Range"), r.content_range);
+    }
 
     for (auto bad : {media.string() + "/../velmora.db", (dir / "media2" / "x.mp4").string(),
                      (media / "p" / "link.mp4").string(), (media / "p").string(), media.string() + "/p/nothing.mp4"}) {

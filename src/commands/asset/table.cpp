@@ -106,12 +106,12 @@ constexpr CommandSpec kCommands[] = {
          auto id = c.arg<std::string>("id");
          return asset_get(c.app(), id);
      }},
-    {"asset_list",
-     [](const Call& c) -> OJson {
-         auto project_id = c.arg<std::string>("projectId");
-         auto kind = c.opt<std::string>("kind");
-         return asset_list(c.app(), project_id, kind);
-     }},
+    quick({"asset_list",
+           [](const Call& c) -> OJson {
+               auto project_id = c.arg<std::string>("projectId");
+               auto kind = c.opt<std::string>("kind");
+               return asset_list(c.app(), project_id, kind);
+           }}),
     {"asset_create",
      [](const Call& c) -> OJson {
          auto input = c.arg<AssetCreate>("input");

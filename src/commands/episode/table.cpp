@@ -21,11 +21,11 @@ constexpr CommandSpec kCommands[] = {
          auto id = c.arg<std::string>("id");
          return episode_get(c.app(), id);
      }},
-    {"episode_list",
-     [](const Call& c) -> OJson {
-         auto project_id = c.arg<std::string>("projectId");
-         return episode_list(c.app(), project_id);
-     }},
+    quick({"episode_list",
+           [](const Call& c) -> OJson {
+               auto project_id = c.arg<std::string>("projectId");
+               return episode_list(c.app(), project_id);
+           }}),
     {"episode_create",
      [](const Call& c) -> OJson {
          auto project_id = c.arg<std::string>("projectId");

@@ -27,11 +27,11 @@ constexpr CommandSpec kCommands[] = {
          auto id = c.arg<std::string>("id");
          return project_get(c.app(), id);
      }},
-    {"project_list",
-     [](const Call& c) -> OJson {
-         auto include_archived = c.opt<bool>("includeArchived");
-         return project_list(c.app(), include_archived);
-     }},
+    quick({"project_list",
+           [](const Call& c) -> OJson {
+               auto include_archived = c.opt<bool>("includeArchived");
+               return project_list(c.app(), include_archived);
+           }}),
     {"project_create",
      [](const Call& c) -> OJson {
          auto input = c.arg<ProjectCreate>("input");

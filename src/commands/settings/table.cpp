@@ -5,7 +5,7 @@ namespace velmora {
 
 namespace {
 const CommandSpec kCommands[] = {
-    {"settings_get", [](const Call& c) -> OJson { return settings_get(c.app()); }},
+    quick({"settings_get", [](const Call& c) -> OJson { return settings_get(c.app()); }}),
     {"settings_set",
      [](const Call& c) -> OJson {
          auto key = c.arg<std::string>("key");

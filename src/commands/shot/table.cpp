@@ -45,11 +45,11 @@ constexpr CommandSpec kCommands[] = {
          auto patch = c.arg<ShotUpdate>("patch");
          return shot_update(c.app(), id, patch);
      }},
-    {"shot_list",
-     [](const Call& c) -> JsonText {
-         auto episode_id = c.arg<std::string>("episodeId");
-         return shot_list(c.app(), episode_id);
-     }},
+    quick({"shot_list",
+           [](const Call& c) -> JsonText {
+               auto episode_id = c.arg<std::string>("episodeId");
+               return shot_list(c.app(), episode_id);
+           }}),
     {"shot_create",
      [](const Call& c) -> OJson {
          auto episode_id = c.arg<std::string>("episodeId");

@@ -17,12 +17,12 @@ const CommandSpec kCommands[] = {
          return task_cancel(c.app(), id);
      }},
     {"task_count", [](const Call& c) { return task_count(c.app()); }},
-    {"task_list",
-     [](const Call& c) {
-         auto limit = c.opt<int64_t>("limit");
-         auto offset = c.opt<int64_t>("offset");
-         return task_list(c.app(), limit, offset);
-     }},
+    quick({"task_list",
+           [](const Call& c) {
+               auto limit = c.opt<int64_t>("limit");
+               auto offset = c.opt<int64_t>("offset");
+               return task_list(c.app(), limit, offset);
+           }}),
 };
 }  // namespace
 

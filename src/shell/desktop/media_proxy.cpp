@@ -5,6 +5,7 @@
 #include "shell/facilities/app_context.h"
 #include "shell/facilities/navigation.h"
 #include "shell/http_file.h"
+#include "core/guarded_http_server.h"
 #include "shell/loopback_port.h"
 #include "shell/serve_server.h"
 #include <httplib.h>
@@ -25,7 +26,8 @@ struct MediaProxy::Impl {
     fs::path media_root;
     std::string secret = make_session_token();
     std::string expected = "Basic " + cloud::base64_encode(std::string(kUser) + ":" + secret);
-    httplib::Server server;
+    // Only the window's web view connects, and it proves itself with its first request.
+    GuardedHttpServer server{{.unproven = 64, .proven = 512}};
     int port = -1;
     std::thread thread;
 
@@ -50,7 +52,7 @@ struct MediaProxy::Impl {
             res.set_content("not found", "text/plain; charset=utf-8");
             return;
         }
-        stream_file(*file, media_type_of(*file), res);
+        stream_file(*file, media_type_of(*file), req, res);
     }
 };
 
@@ -58,7 +60,8 @@ MediaProxy::MediaProxy(fs::path media_root) : impl_(std::make_unique<Impl>()) {
     impl_->media_root = std::move(media_root);
     auto& server = impl_->server;
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        if (impl_->authorised(req)) return httplib::Server::HandlerResponse::Unhandled;
+        if (impl_->authorised(req) && GuardedHttpServer::vouch_for_current_connection())
+            return httplib::Server::HandlerResponse::Unhandled;
         res.status = 407;
         res.set_header("Proxy-Authenticate", "Basic realm=\"velmora\"");
         return httplib::Server::HandlerResponse::Handled;
@@ -66,11 +69,11 @@ MediaProxy::MediaProxy(fs::path media_root) : impl_(std::make_unique<Impl>()) {
     server.Get(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) { impl_->serve(req, res); });
     refuse_port_sharing(server);  // no other process may take part of the page's media requests
     impl_->port = server.bind_to_any_port("127.0.0.1");
-    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+    impl_->thread = std::thread([this] { impl_->server.serve(); });
 }
 
 MediaProxy::~MediaProxy() {
-    impl_->server.stop();
+    impl_->server.halt();
     if (impl_->thread.joinable()) impl_->thread.join();
 }
 

@@ -2,16 +2,16 @@
 
 namespace velmora::channel {
 
-Reply reply_for(const Outcome& outcome) {
+Reply reply_for(Outcome outcome) {
     switch (outcome.kind) {
     case Outcome::Kind::Resolved:
-        return {200, "application/json; charset=utf-8", outcome.body};
+        return {200, "application/json; charset=utf-8", std::move(outcome.body)};
     case Outcome::Kind::Failed:
-        return {422, "application/json; charset=utf-8", outcome.body};
+        return {422, "application/json; charset=utf-8", std::move(outcome.body)};
     case Outcome::Kind::Rejected:
         break;
     }
-    return {400, "text/plain; charset=utf-8", outcome.body};
+    return {400, "text/plain; charset=utf-8", std::move(outcome.body)};
 }
 
 const char* reason_phrase(int status) {

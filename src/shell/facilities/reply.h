@@ -13,6 +13,6 @@ struct Reply {
     std::string body;
 };
 
-Reply reply_for(const Outcome& outcome);
+Reply reply_for(Outcome outcome);  // takes over the body: a list answer is not copied
 const char* reason_phrase(int status);
 }  // namespace velmora::channel

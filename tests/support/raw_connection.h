@@ -1,0 +1,37 @@
+#pragma once
+// A plain TCP connection to a loopback server, closed when it goes: for requests written byte
+// for byte, and for clients that connect and then say too little.
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velmora {
+
+struct RawConnection {
+    int fd = -1;
+    explicit RawConnection(int port);
+    RawConnection(RawConnection&& other) noexcept;
+    RawConnection& operator=(RawConnection&&) = delete;
+    ~RawConnection();
+    void send(const std::string& text) const;
+    // Reads one whole answer whose body is `length` bytes long; "" when the server closed.
+    std::string answer(size_t length) const;
+};
+
+// Clients that never finish a request: each opens with `start` and then sends one more header
+// line every half second, often enough that no read time-out ends it, until they go.
+class SlowClients {
+public:
+    SlowClients(int port, int count, const std::string& start);
+    ~SlowClients();
+
+private:
+    std::mutex lock_;
+    std::vector<RawConnection> held_;
+    std::atomic<bool> done_{false};
+    std::thread trickle_;
+};
+
+}  // namespace velmora
