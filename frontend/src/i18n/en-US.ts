@@ -215,10 +215,13 @@ export const enUS: Table = {
     batchBtn: "Generate whole episode",
     batchMsg:
       "This episode has {{count}} shots to generate.\nEstimated cost {{credits}} diamonds, ~{{minutes}} min (queued; actual time depends on the queue).\nStart generating all of them?",
+    batchBlankPrompts: "the shots have no description yet — write one first",
     batchNone: "All shots in this episode are already generated",
+    batchNoneQueued: "No shot could be queued: {{reason}}",
     batchQueued: "Queued {{count}} shot generation tasks — track progress in Task Center",
     batchRunning: "Submitting…",
     batchStart: "Start",
+    batchStillGenerating: "The shots without a take are still generating — their takes will appear on each shot",
     batchTitle: "Generate whole episode",
     cast: "CAST",
     continueFail: "Failed to grab previous shot's last frame; continuing without it",

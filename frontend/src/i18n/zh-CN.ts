@@ -214,10 +214,13 @@ export const zhCN = {
     batchBtn: "一键创建整集",
     batchMsg:
       "本集有 {{count}} 个待生成分镜。\n预计消耗 {{credits}} 钻石，耗时约 {{minutes}} 分钟（排队生成，实际时间视队列而定）。\n确定全部开始生成吗？",
+    batchBlankPrompts: "分镜还没有画面描述，请先填写",
     batchNone: "本集分镜都已生成，无需再创建",
+    batchNoneQueued: "没有分镜提交成功：{{reason}}",
     batchQueued: "已提交 {{count}} 个分镜生成任务，可在任务中心查看进度",
     batchRunning: "提交中…",
     batchStart: "开始生成",
+    batchStillGenerating: "没有生成视频的分镜仍在生成中，完成后会出现在各分镜里",
     batchTitle: "一键创建整集",
     cast: "演员 CAST",
     continueFail: "上一镜尾帧提取失败，将不承接",

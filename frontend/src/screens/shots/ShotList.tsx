@@ -11,7 +11,7 @@ interface ShotListProps {
   selectedId: string | undefined;
   onSelect: (shotId: string) => void;
   onDelete: (shot: ShotDTO) => void;
-  /** The column the list scrolls in; positioned, so that the list's offsetTop is measured in it. */
+  /** The box the list scrolls in; positioned, so that the list's offsetTop is measured in it. */
   scrollRef: RefObject<HTMLElement | null>;
 }
 
@@ -21,7 +21,7 @@ interface ShotListProps {
  */
 export function ShotList({ shots, selectedId, onSelect, onDelete, scrollRef }: ShotListProps) {
   const listRef = useRef<HTMLDivElement>(null);
-  const { virtualizer, offset } = useListVirtualizer(listRef, {
+  const { virtualizer, offset, style } = useListVirtualizer(listRef, {
     count: shots.length,
     getScrollElement: () => scrollRef.current,
     estimateSize: () => CARD_ESTIMATE_PX + GAP_PX,
@@ -30,7 +30,7 @@ export function ShotList({ shots, selectedId, onSelect, onDelete, scrollRef }: S
   });
 
   return (
-    <div ref={listRef} data-shot-list className="relative" style={{ height: virtualizer.getTotalSize() }}>
+    <div ref={listRef} data-shot-list style={style}>
       {virtualizer.getVirtualItems().map((item) => (
         <div
           key={item.key}
