@@ -259,7 +259,8 @@ export const enUS: Table = {
     props: "PROPS",
     refAssembly: "Reference assembly",
     refCount: "{{n}} / {{limit}} images",
-    refFirstFrame: "Continue-from-previous uses the last frame as first frame; reference images are not used (Volcano forbids mixing)",
+    refFirstFrame:
+      "Continue-from-previous uses the last frame as first frame; the picked assets' reference images are still sent with the request",
     refMax4: "Up to {{limit}} reference images ({{n}} selected; only first {{limit}} used)",
     restoreAuto: "Restore auto compose",
     select: "Select",
@@ -315,6 +316,7 @@ export const enUS: Table = {
     connBusy: "Congested",
     connGood: "Fair",
     connSmooth: "Smooth",
+    colon: ": ",
     credits: "Credits",
     general: "General",
     imageModel: "Image model",
@@ -476,6 +478,7 @@ export const enUS: Table = {
   },
   review: {
     applied: "Revision applied — review and save",
+    appliedStored: "Revision applied and saved",
     apply: "Apply revision",
     button: "AI Supervisor",
     checking: "Reviewing… (consistency, personality, relationships, plot)",

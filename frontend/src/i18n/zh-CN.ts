@@ -258,7 +258,7 @@ export const zhCN = {
     props: "道具 PROPS",
     refAssembly: "参考装配",
     refCount: "{{n}} / {{limit}} 图",
-    refFirstFrame: "承接上一镜：本镜用上一镜尾帧作首帧，不使用参考图（火山不支持首帧与参考图混用）",
+    refFirstFrame: "承接上一镜：本镜用上一镜尾帧作首帧，已选素材的参考图仍随请求一并发送",
     refMax4: "参考图最多 {{limit}} 张（当前 {{n}} 张，超出只取前 {{limit}} 张）",
     restoreAuto: "恢复自动拼装",
     select: "标记选用",
@@ -314,6 +314,8 @@ export const zhCN = {
     connBusy: "拥堵",
     connGood: "良好",
     connSmooth: "畅通",
+    /** Between a label and its value. */
+    colon: "：",
     credits: "钻石余额",
     general: "通用",
     imageModel: "图片模型",
@@ -475,6 +477,7 @@ export const zhCN = {
   },
   review: {
     applied: "已采纳修订，请检查并保存",
+    appliedStored: "已采纳修订并保存",
     apply: "一键采纳修改",
     button: "AI 制片监理",
     checking: "监理审核中…（检查一致性、性格、人物关系、剧情）",

@@ -26,8 +26,12 @@ export function EpisodeCard({ episode, chosen, onChoose, onDelete, deleting }: E
           <span className="font-mono text-[12px] font-semibold text-accent">{productionCode('E', episode.no)}</span>
           <Badge color={episodeBadgeColour(episode.status)}>{t(`episodes.statuses.${episode.status}`, { default: episode.status })}</Badge>
         </div>
-        <div className="mt-1.5 truncate text-[13.5px] font-medium text-t1">{episode.title || t('episodes.untitled')}</div>
-        <div className="mt-1 line-clamp-2 text-[12px] leading-relaxed text-t3">{episodeCardNote(episode)}</div>
+        <div className="mt-1.5 truncate text-[13.5px] font-medium text-t1" title={episode.title || undefined}>
+          {episode.title || t('episodes.untitled')}
+        </div>
+        <div className="mt-1 line-clamp-2 text-[12px] leading-relaxed [overflow-wrap:anywhere] text-t3" title={episodeCardNote(episode)}>
+          {episodeCardNote(episode)}
+        </div>
       </button>
       <IconButton
         label={t('common.delete')}

@@ -136,6 +136,7 @@ export function ShotEditor({ projectId, shot, previousShotId, onDelete, deleting
         <ReviewDialog
           onClose={() => setReviewing(false)}
           review={() => aiApi.shotAiReview(shot.id)}
+          appliedKey="review.appliedStored"
           onApply={(revised) => {
             // The review's revision replaces the action and is stored at once, as a blur would.
             setAction(revised);
