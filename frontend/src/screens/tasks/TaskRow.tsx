@@ -12,8 +12,11 @@ const CHANGED = [queryKeys.tasks()];
 const timeOfDay = new Intl.DateTimeFormat(undefined, { hour: '2-digit', minute: '2-digit', second: '2-digit' });
 const dateAndTime = new Intl.DateTimeFormat(undefined, { dateStyle: 'short', timeStyle: 'medium' });
 
-/** One task: status, kind and target, its error, when it was made, and what can be done to it. */
-export function TaskRow({ task }: { task: TaskDTO }) {
+/**
+ * One task: status, kind and target, its error, when it was made (with its date unless made on the
+ * day of `readAt`), and what can be done to it.
+ */
+export function TaskRow({ task, readAt }: { task: TaskDTO; readAt: number }) {
   const t = useT();
   const cancel = useCommand(taskApi.taskCancel, { invalidate: CHANGED });
   const retry = useCommand(taskApi.taskRetry, { invalidate: CHANGED });
@@ -33,7 +36,7 @@ export function TaskRow({ task }: { task: TaskDTO }) {
         {isActive(task.status) && <div aria-hidden className="vm-pulse mt-2 h-[3px] w-[160px] rounded-full bg-accent/70" />}
       </div>
       <time dateTime={new Date(task.created_at).toISOString()} className="shrink-0 font-mono text-[11px] text-t4">
-        {(showsDate(task.created_at, Date.now()) ? dateAndTime : timeOfDay).format(task.created_at)}
+        {(showsDate(task.created_at, readAt) ? dateAndTime : timeOfDay).format(task.created_at)}
       </time>
       <div className="flex w-[84px] shrink-0 justify-end">
         {action === 'cancel' && (

@@ -29,6 +29,8 @@ export function useTasksPage() {
     stats: stats.data,
     count: count.data ?? 0,
     tasks: tasks.data ?? [],
+    /** When the shown page was read: the day its times are told against. */
+    readAt: tasks.dataUpdatedAt,
     page: shown,
     pages,
     previous: () => setPage(Math.max(0, shown - 1)),
