@@ -106,10 +106,12 @@ describe('account centre journey', () => {
 
   it('buys a credit pack, pays it and sees the credits arrive', async () => {
     const before = (await invoke('auth_status')).credits;
-    await page.locator('[data-pack="2000"]').click();
+    const ordersBefore = (await invoke('orders_list')).items.length;
+    await page.locator('[data-pack="2000"]').dblclick();
     await payDialog().waitFor({ timeout: UI_MS });
     const order = await newestOrder('pending');
     assert.equal(order.credits, 2000);
+    assert.equal((await invoke('orders_list')).items.length, ordersBefore + 1, 'a double click places one order');
     await payShownOrder(order.order_id, '¥20.00');
     const after = (await invoke('auth_status')).credits;
     assert.ok(after > before, `credits ${before} → ${after}`);
