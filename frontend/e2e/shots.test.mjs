@@ -179,6 +179,17 @@ describe('shots journey', () => {
       }
     }
 
+    // The keyboard reaches a card's delete button, which shows while it has the focus.
+    const last = (await invoke('shot_list', { episodeId: long.id })).at(-1);
+    await card(last.id).focus();
+    await page.keyboard.press('Tab');
+    const focused = await page.evaluate(() => ({
+      name: document.activeElement?.getAttribute('aria-label'),
+      inCard: document.activeElement?.closest('[data-shot-card]')?.getAttribute('data-shot-card'),
+      opacity: getComputedStyle(document.activeElement).opacity,
+    }));
+    assert.deepEqual(focused, { name: '删除分镜', inCard: last.id, opacity: '1' });
+
     const aiContinue = page.getByRole('button', { name: 'AI 续写' });
     await aiContinue.dblclick();
     await toast('已续写下一镜');

@@ -1,4 +1,4 @@
-import { useRef, type RefObject } from 'react';
+import { useEffect, useRef, type RefObject } from 'react';
 import type { ShotDTO } from '../../bridge/api/shot';
 import { useListVirtualizer } from '../shared/useListVirtualizer';
 import { ShotCard } from './ShotCard';
@@ -28,6 +28,11 @@ export function ShotList({ shots, selectedId, onSelect, onDelete, scrollRef }: S
     getItemKey: (index) => shots[index].id,
     overscan: 6,
   });
+  // A shot selected from elsewhere (a new one, an AI continuation) is brought into view.
+  const selectedIndex = shots.findIndex((shot) => shot.id === selectedId);
+  useEffect(() => {
+    if (selectedIndex >= 0) virtualizer.scrollToIndex(selectedIndex, { align: 'auto' });
+  }, [selectedIndex, virtualizer]);
 
   return (
     <div ref={listRef} data-shot-list style={style}>
