@@ -63,3 +63,22 @@ export async function atEverySizeAndLanguage(page, check) {
   await page.reload();
   await page.setViewportSize(restore);
 }
+
+/**
+ * The elements of `selector` (texts as stored) that spill out of their parent's box, or that are
+ * cut short without their whole text on hover.
+ */
+export function textFaults(page, selector) {
+  return page.evaluate((selector) => {
+    const faults = [];
+    for (const el of document.querySelectorAll(selector)) {
+      const box = el.getBoundingClientRect();
+      const outer = el.parentElement.getBoundingClientRect();
+      const text = el.textContent.trim();
+      const name = `"${text.slice(0, 24)}"`;
+      if (box.left < outer.left - 1 || box.right > outer.right + 1) faults.push(`${name} spills out of its box`);
+      if (el.scrollWidth > el.clientWidth + 1 && el.title !== text) faults.push(`${name} is cut short without its text on hover`);
+    }
+    return faults;
+  }, selector);
+}

@@ -13,8 +13,8 @@ import { artifactsDir, launchBrowser, pageErrors } from './browser.mjs';
 import { journeyPage, UI_MS } from './journeyPage.mjs';
 import { answerDialogs } from './dialogs.mjs';
 import { startServices } from './processes.mjs';
-import { makeEpisode, makeShot, taskEnded } from './production.mjs';
-import { assertControlsUsable, atEverySizeAndLanguage } from './layout.mjs';
+import { makeEpisode, makeProject, makeShot, taskEnded } from './production.mjs';
+import { assertControlsUsable, atEverySizeAndLanguage, textFaults } from './layout.mjs';
 
 const TASK_MS = 120_000;
 
@@ -191,6 +191,22 @@ describe('projects journey', () => {
     assert.deepEqual(otherErrors, []);
     await otherBrowser.close();
     otherBrowser = undefined;
+  });
+
+  it('keeps long unbroken stored words inside their boxes at the minimum window size', async () => {
+    const word = (part) => part.repeat(12);
+    const long = await makeProject(services.invoke, { title: word('Nightfall'), genre: word('Cyberpunk') });
+    await page.setViewportSize({ width: 980, height: 640 });
+    await page.evaluate(() => (location.hash = '#/'));
+    await page.reload();
+    await card(long.title).waitFor({ timeout: UI_MS });
+    assert.deepEqual(await textFaults(page, 'li h3, li [title*="Cyberpunk"]'), [], 'the home card');
+    await page.evaluate((id) => (location.hash = `#/p/${id}`), long.id);
+    await page.getByRole('heading', { name: long.title }).waitFor({ timeout: UI_MS });
+    assert.deepEqual(await textFaults(page, `main h1, [title="${long.genre}"]`), [], 'the workbench header');
+    await shot('long-words');
+    await page.setViewportSize({ width: 1280, height: 820 });
+    await page.evaluate(() => (location.hash = '#/'));
   });
 
   it('keeps working with the stand-in unreachable, telling the AI refine why it failed', async () => {
