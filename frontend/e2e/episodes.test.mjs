@@ -55,8 +55,10 @@ describe('episodes journey', () => {
   it('creates the first episode and drafts it with the AI episode dialog', async () => {
     await page.evaluate((hash) => (location.hash = hash), `#/p/${project.id}/episodes`);
     await page.getByText('还没有剧集，点击左下角新建').waitFor({ timeout: UI_MS });
-    await page.getByRole('button', { name: '+ 新建一集' }).click();
+    await page.getByRole('button', { name: '+ 新建一集' }).dblclick();
     await page.getByRole('heading', { name: '第 1 集' }).waitFor({ timeout: UI_MS });
+    await page.getByRole('button', { name: '+ 新建一集' }).and(page.locator(':enabled')).waitFor({ timeout: UI_MS });
+    assert.equal((await invoke('episode_list', { projectId: project.id })).length, 1, 'a double click makes one episode');
 
     await page.getByRole('button', { name: 'AI 一键创建剧集 ✦' }).click();
     const draft = dialog('AI 一键创建剧集 ✦');

@@ -13,7 +13,8 @@ import { artifactsDir, launchBrowser, pageErrors } from './browser.mjs';
 import { journeyPage, UI_MS } from './journeyPage.mjs';
 import { answerDialogs } from './dialogs.mjs';
 import { startServices } from './processes.mjs';
-import { makeEpisode, makeShot, taskEnded } from './production.mjs';
+import { makeEpisode, makeProject, makeShot, taskEnded } from './production.mjs';
+import { assertControlsUsable, atEverySizeAndLanguage, textFaults } from './layout.mjs';
 
 const TASK_MS = 120_000;
 
@@ -79,10 +80,11 @@ describe('projects journey', () => {
     await dialog.getByRole('button', { name: /水墨国风/ }).click();
     await dialog.getByText('chinese ink wash painting, rice paper texture').waitFor();
     await shot('new-project');
-    await dialog.getByRole('button', { name: '创建' }).click();
+    await dialog.getByRole('button', { name: '创建' }).dblclick();
     await toast(`已创建「${title}」`);
     await page.waitForFunction(() => /^#\/p\/[^/]+$/.test(location.hash), null, { timeout: UI_MS });
     made.projectId = hash().slice('#/p/'.length);
+    assert.equal((await services.invoke('project_list', { includeArchived: true })).length, 1, 'a double click makes one project');
     const stored = await services.invoke('project_get', { id: made.projectId });
     assert.deepEqual(
       { title: stored.title, genre: stored.genre, logline: stored.logline, aspect: stored.aspect_ratio, style: stored.style_prompt },
@@ -102,8 +104,19 @@ describe('projects journey', () => {
     await card(title).getByText(logline).waitFor();
     await card(title).getByText('0 集 · 0 素材').waitFor();
     await shot('home');
+    await atEverySizeAndLanguage(page, async ({ lang, width, height }) => {
+      await page.locator('li h3').first().waitFor({ timeout: UI_MS });
+      await assertControlsUsable(page, 'button', `the home at ${width}×${height} in ${lang}`, 'li');
+    });
     await card(title).getByRole('button', { name: new RegExp(logline) }).click();
     await atRoute(`/p/${made.projectId}`);
+  });
+
+  it('makes one episode per double click on the workbench tile and opens it on the shot board', async () => {
+    await page.getByRole('button', { name: /创建剧集与剧本/ }).dblclick();
+    await page.waitForFunction(() => /\/shots\?ep=/.test(location.hash), null, { timeout: UI_MS });
+    await page.getByText('0 镜 · 预计全集 0s').waitFor({ timeout: UI_MS });
+    assert.equal((await services.invoke('episode_list', { projectId: made.projectId })).length, 1, 'a double click makes one episode');
   });
 
   it('follows a generated task on the tasks page', async () => {
@@ -170,7 +183,7 @@ describe('projects journey', () => {
     await other.getByRole('button', { name: '导入 .vmpkg' }).click();
     await other.getByRole('status').filter({ hasText: `已导入「${title}」` }).first().waitFor({ timeout: UI_MS });
     const imported = other.locator('li').filter({ has: other.getByRole('heading', { name: title }) });
-    await imported.getByText('1 集 · 0 素材').waitFor({ timeout: UI_MS });
+    await imported.getByText('2 集 · 0 素材').waitFor({ timeout: UI_MS });
     // The generated take came along: the card's cover is its last frame.
     await imported.locator('img[src^="data:image/png;base64,"]').waitFor({ timeout: UI_MS });
     assert.equal(new URL(other.url()).hash, '#/');
@@ -178,6 +191,22 @@ describe('projects journey', () => {
     assert.deepEqual(otherErrors, []);
     await otherBrowser.close();
     otherBrowser = undefined;
+  });
+
+  it('keeps long unbroken stored words inside their boxes at the minimum window size', async () => {
+    const word = (part) => part.repeat(12);
+    const long = await makeProject(services.invoke, { title: word('Nightfall'), genre: word('Cyberpunk') });
+    await page.setViewportSize({ width: 980, height: 640 });
+    await page.evaluate(() => (location.hash = '#/'));
+    await page.reload();
+    await card(long.title).waitFor({ timeout: UI_MS });
+    assert.deepEqual(await textFaults(page, 'li h3, li [title*="Cyberpunk"]'), [], 'the home card');
+    await page.evaluate((id) => (location.hash = `#/p/${id}`), long.id);
+    await page.getByRole('heading', { name: long.title }).waitFor({ timeout: UI_MS });
+    assert.deepEqual(await textFaults(page, `main h1, [title="${long.genre}"]`), [], 'the workbench header');
+    await shot('long-words');
+    await page.setViewportSize({ width: 1280, height: 820 });
+    await page.evaluate(() => (location.hash = '#/'));
   });
 
   it('keeps working with the stand-in unreachable, telling the AI refine why it failed', async () => {

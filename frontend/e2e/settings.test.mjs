@@ -94,9 +94,9 @@ describe('account centre journey', () => {
     const usage = await invoke('ai_usage_summary', { days: 30 });
     assert.ok(usage.total_calls >= 1 && usage.total_credits > 0, JSON.stringify(usage));
     await page.locator('[data-usage]').waitFor({ timeout: UI_MS });
-    assert.match(await page.locator('[data-settings-tab]').innerText(), new RegExp(`当前账号: ${account.email.replace(/[.+]/g, '\\$&')}`));
-    assert.equal(await text('[data-credits]'), `钻石余额: ${status.credits}`);
-    assert.equal(await text('[data-usage]'), `近 30 天用量: ${usage.total_calls} 次调用 · ${usage.total_credits} 钻石`);
+    assert.match(await page.locator('[data-settings-tab]').innerText(), new RegExp(`当前账号：${account.email.replace(/[.+]/g, '\\$&')}`));
+    assert.equal(await text('[data-credits]'), `钻石余额：${status.credits}`);
+    assert.equal(await text('[data-usage]'), `近 30 天用量：${usage.total_calls} 次调用 · ${usage.total_credits} 钻石`);
     // Today's bar carries what the generation spent.
     await page.waitForFunction((total) => document.querySelector('[data-usage-total]')?.textContent === String(total), usage.total_credits, {
       timeout: UI_MS,
@@ -106,10 +106,12 @@ describe('account centre journey', () => {
 
   it('buys a credit pack, pays it and sees the credits arrive', async () => {
     const before = (await invoke('auth_status')).credits;
-    await page.locator('[data-pack="2000"]').click();
+    const ordersBefore = (await invoke('orders_list')).items.length;
+    await page.locator('[data-pack="2000"]').dblclick();
     await payDialog().waitFor({ timeout: UI_MS });
     const order = await newestOrder('pending');
     assert.equal(order.credits, 2000);
+    assert.equal((await invoke('orders_list')).items.length, ordersBefore + 1, 'a double click places one order');
     await payShownOrder(order.order_id, '¥20.00');
     const after = (await invoke('auth_status')).credits;
     assert.ok(after > before, `credits ${before} → ${after}`);
@@ -206,8 +208,8 @@ describe('account centre journey', () => {
       await page.reload();
       await page.locator('[data-settings-tab="account"]').waitFor({ timeout: UI_MS });
       await page.getByText('暂无订单').waitFor({ timeout: UI_MS });
-      assert.match(await page.locator('[data-settings-tab]').innerText(), /当前账号: —/);
-      assert.equal(await text('[data-credits]'), '钻石余额: 0');
+      assert.match(await page.locator('[data-settings-tab]').innerText(), /当前账号：—/);
+      assert.equal(await text('[data-credits]'), '钻石余额：0');
       await page.locator('[data-pack="1000"]').click();
       await toast('网络不可用');
       assert.equal(await payDialog().count(), 0);

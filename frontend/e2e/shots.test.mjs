@@ -2,8 +2,9 @@
 // in Debian's headless Chromium: assets picked with @mentions, the composed prompt, a take for
 // one shot and then for the whole episode (a running shot is not charged twice), the takes
 // played, one saved through the save panel, one selected per shot, and a generation queued
-// while the cloud is unreachable failing later through the task listener. What the screen
-// shows is read back through the commands.
+// while the cloud is unreachable failing later through the task listener; then a long episode
+// made shot by shot with the board's own buttons, which stay usable at every size and language.
+// What the screen shows is read back through the commands.
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -16,6 +17,7 @@ import { answerDialogs } from './dialogs.mjs';
 import { startServices } from './processes.mjs';
 import { videoPlays } from './window/checks.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot, taskEnded } from './production.mjs';
+import { assertControlsUsable, atEverySizeAndLanguage } from './layout.mjs';
 
 const TASK_MS = 120_000;
 
@@ -151,6 +153,59 @@ describe('shots journey', () => {
     assert.equal((await taskEnded(invoke, task.id)).status, 'failed');
     await invoke('settings_set', { key: 'server_base_url', value: services.cloud.apiBase });
     await picture('offline');
+    assert.deepEqual(errors, []);
+  });
+
+  it('makes 30 shots with its own button and one more with AI, one shot per double click, the buttons usable throughout', async () => {
+    const long = await makeEpisode(invoke, project.id, '长夜');
+    const count = async () => (await invoke('shot_list', { episodeId: long.id })).length;
+    const column = 'aside button';
+    await page.setViewportSize({ width: 1440, height: 900 });
+    // The board reads the episode of its address when it opens.
+    await page.evaluate((hash) => (location.hash = hash), `#/p/${project.id}/shots?ep=${long.id}`);
+    await page.reload();
+    await page.getByText('0 镜 · 预计全集 0s').waitFor({ timeout: UI_MS });
+    const newShot = page.getByRole('button', { name: '+ 新建分镜' });
+    await newShot.dblclick();
+    await until(async () => (await count()) === 1 && (await newShot.isEnabled()), 'the first shot');
+    assert.equal(await count(), 1, 'a double click makes one shot');
+    for (let made = 2; made <= 30; made += 1) {
+      await newShot.click();
+      await until(async () => (await count()) === made, `shot ${made}`);
+      if (made === 9 || made === 30) {
+        const newest = (await invoke('shot_list', { episodeId: long.id })).at(-1);
+        await page.locator(`[data-shot-editor="${newest.id}"]`).waitFor({ timeout: UI_MS });
+        await assertControlsUsable(page, column, `the shot column with ${made} shots`, '[data-shot-card]');
+      }
+    }
+
+    // The keyboard reaches a card's delete button, which shows while it has the focus.
+    const last = (await invoke('shot_list', { episodeId: long.id })).at(-1);
+    await card(last.id).focus();
+    await page.keyboard.press('Tab');
+    const focused = await page.evaluate(() => ({
+      name: document.activeElement?.getAttribute('aria-label'),
+      inCard: document.activeElement?.closest('[data-shot-card]')?.getAttribute('data-shot-card'),
+      opacity: getComputedStyle(document.activeElement).opacity,
+    }));
+    assert.deepEqual(focused, { name: '删除分镜', inCard: last.id, opacity: '1' });
+
+    const aiContinue = page.getByRole('button', { name: 'AI 续写' });
+    await aiContinue.dblclick();
+    await toast('已续写下一镜');
+    await aiContinue.waitFor({ timeout: UI_MS });
+    await until(() => aiContinue.isEnabled(), 'the continuation to end');
+    const shots = await invoke('shot_list', { episodeId: long.id });
+    assert.equal(shots.length, 31, 'a double click continues with one shot');
+    assert.ok(shots[30].action_prompt.trim(), 'the continued shot has its action');
+    await page.locator(`[data-shot-editor="${shots[30].id}"]`).waitFor({ timeout: UI_MS });
+    await picture('long-episode');
+
+    await atEverySizeAndLanguage(page, async ({ lang, width, height }) => {
+      await editor().waitFor({ timeout: UI_MS });
+      await assertControlsUsable(page, `${column}, [data-shot-editor] button`, `the shot board at ${width}×${height} in ${lang}`, '[data-shot-card]');
+      await picture(`layout-${lang}-${width}`);
+    });
     assert.deepEqual(errors, []);
   });
 });

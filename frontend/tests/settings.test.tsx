@@ -38,11 +38,11 @@ const chosenIn = (name: string) =>
 
 describe('settings screen', () => {
   it.each([
-    ['signed in', base, ['当前账号: ann@velmora.test', '钻石余额: 1234', '近 30 天用量: 7 次调用 · 420 钻石'], '退出登录'],
+    ['signed in', base, ['当前账号：ann@velmora.test', '钻石余额：1234', '近 30 天用量：7 次调用 · 420 钻石'], '退出登录'],
     [
       'offline (no details)',
       { ...base, auth_status: { ...signedIn, email: null, credits: 0 }, ai_usage_summary: fail('E_NETWORK') },
-      ['当前账号: —', '钻石余额: 0'],
+      ['当前账号：—', '钻石余额：0'],
       '退出登录',
     ],
     ['signed out', { ...base, auth_status: signedOut }, ['未登录（游客模式），AI 生成需登录'], '去登录'],

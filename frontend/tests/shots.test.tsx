@@ -132,6 +132,8 @@ describe('shot board', () => {
     await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { action_prompt: '林夏冲向站台，镜头跟拍' } }]));
     expect(app.argsOf('shot_ai_review')).toEqual([{ shotId: 's1' }]);
     expect(editor().querySelector('[data-shot-action]')).toHaveValue('林夏冲向站台，镜头跟拍');
+    // Stored at once: nothing is left for the user to save.
+    await waitFor(() => expect(toastTexts()).toContain('已采纳修订并保存'));
   });
 
   it('writes and removes an @mention with its pick while the action field has the focus', async () => {
@@ -277,5 +279,24 @@ describe('shot generation and takes', () => {
     expect(confirmStore.getState().options?.message).toContain('预计消耗 — 钻石');
     confirmStore.getState().respond(false);
     expect(app.argsOf('shot_generate')).toHaveLength(1);
+  });
+
+  it('says why the whole episode queued nothing: shots still generating, or every shot refused', async () => {
+    const shots = [shot('s1', 1, { take_count: 1 }), shot('s2', 2, { last_task_status: 'polling' })];
+    const app = openBoard(shots, {
+      ai_estimate: { credits: 30, balance: 500, sufficient: true },
+      shot_generate: fail('E_PARAM', 'prompt is empty'),
+    });
+    await waitFor(() => expect(card('s2')).toBeInTheDocument());
+    await app.user.click(screen.getByRole('button', { name: '一键创建整集' }));
+    await waitFor(() => expect(toastTexts()).toContain('没有生成视频的分镜仍在生成中，完成后会出现在各分镜里'));
+    expect(toastTexts()).not.toContain('本集分镜都已生成，无需再创建');
+
+    app.store.set([shots[0], { ...shots[1], last_task_status: 'failed' }]);
+    await app.user.click(screen.getByRole('button', { name: '一键创建整集' }));
+    await waitFor(() => expect(confirmStore.getState().open).toBe(true));
+    confirmStore.getState().respond(true);
+    await waitFor(() => expect(toastTexts()).toContain('没有分镜提交成功：分镜还没有画面描述，请先填写'));
+    expect(app.argsOf('shot_generate')).toEqual([{ shotId: 's2' }]);
   });
 });

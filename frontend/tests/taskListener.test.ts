@@ -8,8 +8,8 @@ import { toastStore } from '../src/stores/toast';
 const cached: QueryKey[] = [
   ['tasks', 0],
   ['tasks', 1],
-  ['taskStats'],
-  ['taskCount'],
+  ['tasks', 'stats'],
+  ['tasks', 'count'],
   ['shots', 'ep1'],
   ['shots', 'ep2'],
   ['takes', 'shot1'],
@@ -30,7 +30,8 @@ beforeEach(() => {
 
 const stale = () => cached.filter((key) => client.getQueryState(key)?.isInvalidated).map((key) => JSON.stringify(key));
 
-const common = ['["tasks",0]', '["tasks",1]', '["taskStats"]'];
+// The counters go stale with the list, so that they never lag the rows.
+const common = ['["tasks",0]', '["tasks",1]', '["tasks","stats"]', '["tasks","count"]'];
 const shot = ['["shots","ep1"]', '["shots","ep2"]', '["takes","shot1"]'];
 
 describe('task_updated', () => {

@@ -1,6 +1,7 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { TaskDTO } from '../src/bridge/api/task';
+import { queryKeys } from '../src/bridge/queryKeys';
 import { fail, renderApp } from './support/renderApp';
 
 // The routes' chunks, loaded before the clock of the first test starts.
@@ -35,7 +36,7 @@ const toastTexts = () => screen.queryAllByRole('status').map((toast) => toast.te
 describe('tasks page', () => {
   it('shows the counters and a page of rows, and pages through the count', async () => {
     const page1 = [
-      task(1, { status: 'polling' }),
+      task(1, { status: 'polling', created_at: new Date().setHours(13, 4, 5) }),
       task(2, { status: 'queued', kind: 'image', target_type: 'asset' }),
       task(3, { status: 'failed', error_code: 'E_SERVER', error_msg: 'no video url' }),
       task(4, { status: 'paused', kind: 'llm' }),
@@ -60,13 +61,18 @@ describe('tasks page', () => {
     expect(queued).toHaveTextContent('排队中图片生成asset:00000002');
     expect(within(queued).getByRole('button')).toHaveTextContent('取消');
     expect(queued.querySelector('.vm-pulse')).not.toBeNull();
-    expect(within(failed).getByText('E_SERVER: no video url')).toHaveClass('text-err');
-    expect(within(failed).getByRole('button')).toHaveTextContent('重试 ↻');
+    const error = within(failed).getByText('E_SERVER: no video url');
+    expect(error).toHaveClass('text-err', 'truncate');
+    expect(error).toHaveAttribute('title', 'E_SERVER: no video url');
+    await app.user.click(error);
+    expect(error).not.toHaveClass('truncate');
+    expect(within(failed).getByRole('button', { name: '重试 ↻' })).toBeInTheDocument();
     expect(failed.querySelector('.vm-pulse')).toBeNull();
     expect(paused).toHaveTextContent('paused文本生成');
     expect(within(paused).queryByRole('button')).toBeNull();
-    // The time of day in the page's own locale, without the date.
+    // Today's time of day in the page's own locale without the date; another day's with it.
     expect(polling.querySelector('time')?.textContent).toMatch(/^(13|0?1).04.05( PM)?$/);
+    expect(failed.querySelector('time')?.textContent).toMatch(/^(1.0?2.(20)?26|(20)?26.0?1.0?2).+(13|0?1).04.05( PM)?$/);
 
     expect(screen.getByText('1 / 2 页')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: /上一页/ })).toBeDisabled();
@@ -84,6 +90,16 @@ describe('tasks page', () => {
     await waitFor(() => expect(rows()).toHaveLength(4), { timeout: 8000 });
     expect(screen.queryByText(/\/ \d 页/)).toBeNull();
     expect(app.argsOf('task_list').at(-1)).toEqual({ limit: 20, offset: 0 });
+  });
+
+  it('reads the counters again whenever the list goes stale, as a new task made on another screen makes it', async () => {
+    const app = renderApp({ route: '/p/p1/tasks', answers: { ...base, task_count: 0, task_list: [] } });
+    await screen.findByText('暂无任务');
+    const before = app.argsOf('task_stats').length;
+    app.answer('task_stats', { ...base.task_stats, active: 3 });
+    await app.client.invalidateQueries({ queryKey: queryKeys.tasks() });
+    await waitFor(() => expect(app.argsOf('task_stats').length).toBeGreaterThan(before));
+    expect(screen.getByText('3', { selector: 'div' }).parentElement).toHaveTextContent('3进行中');
   });
 
   it('cancels with the row button disabled meanwhile, then reads the list and the counters again', async () => {
@@ -115,12 +131,13 @@ describe('tasks page', () => {
     expect(screen.getAllByRole('button', { name: '重试 ↻' })[1]).toBeEnabled();
   });
 
-  it('reads the count and the page again every 5 s while shown, and says when there are none', async () => {
+  it('reads the counters, the count and the page again together every 5 s while shown, and says when there are none', async () => {
     const app = renderApp({ route: '/p/p1/tasks', answers: { ...base, task_stats: fail('E_DB'), task_count: 0, task_list: [] } });
     expect(await screen.findByText('暂无任务')).toBeInTheDocument();
     expect(screen.getAllByText('0', { selector: 'div' })).toHaveLength(4);
     await waitFor(() => expect(app.argsOf('task_count').length).toBeGreaterThanOrEqual(2), { timeout: 8000 });
     expect(app.argsOf('task_list').length).toBeGreaterThanOrEqual(2);
+    await waitFor(() => expect(app.argsOf('task_stats').length).toBeGreaterThanOrEqual(2));
     expect(screen.queryByText(/页/)).toBeNull();
     expect(toastTexts()).toEqual([]);
   });

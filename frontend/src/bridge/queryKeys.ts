@@ -53,10 +53,13 @@ export const queryKeys = {
   /** Every shot's takes, or one shot's. */
   takes: (shotId?: string) => (shotId === undefined ? (['takes'] as const) : (['takes', shotId] as const)),
 
-  /** Every page of the task list, or one page. */
+  /**
+   * Every page of the task list, or one page. The counters share the prefix: whatever makes the
+   * list stale (a new task, an action, a task event) makes them stale with it.
+   */
   tasks: (page?: number) => (page === undefined ? (['tasks'] as const) : (['tasks', page] as const)),
-  taskStats: () => ['taskStats'] as const,
-  taskCount: () => ['taskCount'] as const,
+  taskStats: () => ['tasks', 'stats'] as const,
+  taskCount: () => ['tasks', 'count'] as const,
 
   editTimeline: (projectId: string) => ['editTimeline', projectId] as const,
 };

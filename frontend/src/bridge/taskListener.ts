@@ -10,7 +10,6 @@ import { listen } from './shell';
 export function handleTaskUpdated(client: QueryClient, task: Partial<TaskDTO>): void {
   const stale = (queryKey: readonly unknown[]) => void client.invalidateQueries({ queryKey });
   stale(queryKeys.tasks());
-  stale(queryKeys.taskStats());
   if (task.target_type === 'shot') {
     stale(queryKeys.shots());
     // An event without a target id still marks the shot lists, never every shot's takes.

@@ -23,17 +23,15 @@ JsonReply parse_reply(std::string_view reply) {
 }
 
 std::vector<const Json*> record_members(const Json& v, std::initializer_list<const char*> names) {
+    if (!v.is_object()) throw Misfit{};
     std::vector<const Json*> members;
-    if (v.is_object()) {
-        for (const char* name : names) {
-            auto it = v.find(name);
-            members.push_back(it == v.end() ? nullptr : &*it);
-        }
-        return members;
+    bool any = false;
+    for (const char* name : names) {
+        auto it = v.find(name);
+        members.push_back(it == v.end() ? nullptr : &*it);
+        any = any || it != v.end();
     }
-    if (!v.is_array() || v.size() > names.size()) throw Misfit{};
-    for (const auto& element : v) members.push_back(&element);
-    members.resize(names.size(), nullptr);
+    if (!any) throw Misfit{};
     return members;
 }
 

@@ -12,8 +12,7 @@ struct ReviewIssue {
     OJson to_json() const;
 };
 
-// A review: a one-sentence verdict, the findings and the revised text. Default-built, it is
-// the empty review returned for an answer that does not fit.
+// A review: a one-sentence verdict, the findings and the revised text.
 struct ReviewResult {
     std::string summary;
     std::vector<ReviewIssue> issues;

@@ -31,13 +31,14 @@ constexpr std::string_view kEpisodeReviewPrompt =
     "\"suggestion\":\"具体修改建议\"}],\"revised\":\"采纳全部建议后的完整修订剧本(保持原格式与场次结构; "
     "若无需改动则原样返回剧本)\"}。没有问题时 issues 用空数组。";
 
-// An answer that is JSON but not a review is no failure: the user gets the empty review.
+// An answer that is JSON but not a review is refused rather than shown as an empty review.
 OJson review(AppState& app, std::string prompt, int64_t max_tokens) {
     const auto reply =
         ai_text::parse_reply(ai_text::ask(*app.pool, kReviewerSystem, std::move(prompt), true, max_tokens));
     std::optional<ReviewResult> result;
     if (!reply.repeats_member) result = ReviewResult::read(reply.value);
-    return result.value_or(ReviewResult{}).to_json();
+    if (!result) throw AppError("E_LLM_FORMAT", "bad review");
+    return result->to_json();
 }
 
 struct ShotText {

@@ -3,7 +3,7 @@
 #include "commands/ai_text/story_context.h"
 #include "commands/ai_text/writer.h"
 #include "core/text.h"
-#include "services/llm.h"
+#include "core/app_error.h"
 
 namespace velmora {
 
@@ -45,12 +45,17 @@ OJson episode_ai_write_script(AppState& app, const std::string& episode_id,
 OJson episode_ai_write_full(AppState& app, const std::string& episode_id,
                             const std::optional<std::string>& instruction) {
     std::string prompt = script_prompt(app, episode_id, instruction, kFullPrompt, kFullContinueTask, kFullNewTask);
-    const Json reply = llm::parse_json(ai_text::ask(*app.pool, ai_text::kWriterSystem, std::move(prompt), true, 4000));
+    const auto reply =
+        ai_text::parse_reply(ai_text::ask(*app.pool, ai_text::kWriterSystem, std::move(prompt), true, 4000));
     OJson draft = OJson::object();
-    for (const char* key : {"title", "logline", "recap", "script"}) {
-        const Json* text = ai_text::string_member(reply, key);
-        draft[key] = text ? text->get<std::string>() : "";
-    }
+    try {
+        if (reply.repeats_member) throw ai_text::Misfit{};
+        const auto m = ai_text::record_members(reply.value, {"title", "logline", "recap", "script"});
+        draft["title"] = ai_text::text_member(m[0]);
+        draft["logline"] = ai_text::text_member(m[1]);
+        draft["recap"] = ai_text::text_member(m[2]);
+        draft["script"] = ai_text::text_member(m[3]);
+    } catch (const ai_text::Misfit&) { throw AppError("E_LLM_FORMAT", "bad draft"); }
     return draft;
 }
 

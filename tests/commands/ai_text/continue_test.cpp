@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_F(Continuing, RequestShowsTheShotsSoFar) {
-    reply("{}");
+    reply(R"({"action":""})");
     Json request = sent("shot_ai_continue", {{"episodeId", episode}});
     EXPECT_EQ(request["system"], kWriterSystem);
     EXPECT_EQ(request["json_mode"], true);
@@ -63,7 +63,7 @@ TEST_F(Continuing, TheReplyGivesOneShotAppendedAfterTheOthers) {
         {R"({"scene_no":4,"duration_s":9,"characters":["林晚"],"scene":"码头","action":" 单镜 "})", 4, "单镜"},
         {R"({"shots":[{"action":"第一个","scene_no":0},{"action":"第二个"}]})", 4, "第一个"},
         {R"(["林晚"])", 0, nullptr},
-        {"```json\n[5, 7, [], \"天台\", [], \"位置式\"]\n```", 5, "位置式"},
+        {"```json\n{\"scene_no\":5,\"duration_s\":7,\"scene\":\"天台\",\"action\":\"围栏里\"}\n```", 5, "围栏里"},
     };
     int64_t next = 4;
     for (const auto& c : cases) {
@@ -113,6 +113,11 @@ TEST_F(Continuing, UnreadableRepliesStoreNothing) {
         {R"({"action":"a","action":"b"})", "bad shot"},
         {R"({"scene_no":"2"})", "bad shot"},
         {"42", "bad shot"},
+        {"[1,2]", "bad shot"},
+        {R"([5, 7, [], "天台", [], "位置式"])", "bad shot"},
+        {"{}", "bad shot"},
+        {R"({"note":"不是分镜"})", "bad shot"},
+        {R"({"shots":[[1,2]]})", "bad shot"},
         {"```JSON\n{}\n```", "llm returned invalid json"},
         {"下一镜: 推门", "llm returned invalid json"},
     };

@@ -17,7 +17,6 @@ const std::string kEpisodeAsk =
     "medium|low\","
     "\"title\":\"简短问题\",\"detail\":\"具体说明(引用剧本处)\",\"suggestion\":\"具体修改建议\"}],\"revised\":"
     "\"采纳全部建议后的完整修订剧本(保持原格式与场次结构; 若无需改动则原样返回剧本)\"}。没有问题时 issues 用空数组。";
-const char* const kEmptyReview = R"({"summary":"","issues":[],"revised":""})";
 
 class Reviews : public WritingFixture {
 protected:
@@ -64,7 +63,8 @@ TEST_F(Reviews, EpisodeReviewAsksAboutTheWholeScript) {
               kContext + "\n以下是第1集剧本:\n场1 外景·码头·夜\n林晚: 谁?\n\n\n" + kEpisodeAsk);
 }
 
-// Replies that are JSON give a review when they fit it and the empty review when they do not.
+// Replies that are JSON give a review when they fit it and a format failure when they do not:
+// an empty review would read as "nothing to fix".
 TEST_F(Reviews, RepliesAreReadStrictly) {
     const struct {
         const char* reply;
@@ -75,25 +75,32 @@ TEST_F(Reviews, RepliesAreReadStrictly) {
         {R"({"summary":"只有评价"})", R"({"summary":"只有评价","issues":[],"revised":""})"},
         {R"({"issues":[{"title":"只有标题"}]})",
          R"({"summary":"","issues":[{"category":"","severity":"","title":"只有标题","detail":"","suggestion":""}],"revised":""})"},
-        {R"(["评价",[["剧情","low","t"]]])",
-         R"({"summary":"评价","issues":[{"category":"剧情","severity":"low","title":"t","detail":"","suggestion":""}],"revised":""})"},
         {"```\n{\"summary\":\"围栏\"}\n```", R"({"summary":"围栏","issues":[],"revised":""})"},
         {"```json{\"summary\":\"围栏\"}```", R"({"summary":"围栏","issues":[],"revised":""})"},
-        {R"({"summary":null})", kEmptyReview},
-        {R"({"summary":"s","issues":{"title":"t"}})", kEmptyReview},
-        {R"({"summary":"s","issues":[{"severity":3}]})", kEmptyReview},
-        {R"({"summary":"s","issues":[null]})", kEmptyReview},
-        {R"({"summary":"s","issues":[["a","b","c","d","e","f"]]})", kEmptyReview},
-        {R"(["s",[],"r","extra"])", kEmptyReview},
-        {R"({"summary":"s","summary":"t"})", kEmptyReview},
-        {R"({"summary":"s","issues":[{"title":"a","title":"b"}]})", kEmptyReview},
-        {R"("一段文字")", kEmptyReview},
-        {"42", kEmptyReview},
+        {R"({"summary":null})", nullptr},
+        {R"({"summary":"s","issues":{"title":"t"}})", nullptr},
+        {R"({"summary":"s","issues":[{"severity":3}]})", nullptr},
+        {R"({"summary":"s","issues":[null]})", nullptr},
+        {R"({"summary":"s","issues":[["a","b","c","d","e","f"]]})", nullptr},
+        {R"(["s",[],"r","extra"])", nullptr},
+        {R"(["评价",[{"title":"t"}]])", nullptr},
+        {R"({"summary":"s","issues":[{}]})", nullptr},
+        {R"({"verdict":"好"})", nullptr},
+        {"{}", nullptr},
+        {R"({"summary":"s","summary":"t"})", nullptr},
+        {R"({"summary":"s","issues":[{"title":"a","title":"b"}]})", nullptr},
+        {R"("一段文字")", nullptr},
+        {"42", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
         reply(c.reply);
-        EXPECT_EQ(answer("episode_ai_review", {{"episodeId", episode}}), c.review);
+        if (c.review) {
+            EXPECT_EQ(answer("episode_ai_review", {{"episodeId", episode}}), c.review);
+        } else {
+            EXPECT_EQ(fails("episode_ai_review", {{"episodeId", episode}}),
+                      (Json{{"code", "E_LLM_FORMAT"}, {"detail", "bad review"}}));
+        }
     }
 }
 

@@ -73,7 +73,8 @@ TEST_F(Splitting, ShotsAreAppendedWithTheirAssetsAndTheEpisodeIsScripted) {
     list.push_back({{"scene_no", 0}, {"duration_s", 0}, {"characters", {"旁白"}}, {"dialogue", kTwenty}});
     list.push_back({{"scene_no", -2}, {"duration_s", 16}, {"action", " \n "}, {"dialogue", kForty}});
     list.push_back({{"scene_no", 3}, {"duration_s", 4}, {"dialogue", " \u3000 "}, {"scene", ""}});
-    list.push_back(Json::parse(R"([2, 15, ["陆川"], "", [], "远景", "再见"])"));
+    list.push_back(
+        Json::parse(R"({"scene_no":2,"duration_s":15,"characters":["陆川"],"action":"远景","dialogue":"再见"})"));
     list.push_back({{"duration_s", -3}, {"dialogue", kForty + "一二三"}, {"note", "ignored"}});
     reply("```json\n" + Json{{"shots", list}}.dump() + "\n```");
 
@@ -156,6 +157,9 @@ TEST_F(Splitting, FailuresLeaveTheEpisodeUnchanged) {
         {{{"content", R"({"shots":[{"characters":"林晚"}]})"}}, "E_LLM_FORMAT", "bad shots array"},
         {{{"content", R"({"shots":[{"props":[1]}]})"}}, "E_LLM_FORMAT", "bad shots array"},
         {{{"content", R"({"shots":[[1,5,[],"","","a","d",0]]})"}}, "E_LLM_FORMAT", "bad shots array"},
+        {{{"content", R"({"shots":[[1,5,[],"","","a","d"]]})"}}, "E_LLM_FORMAT", "bad shots array"},
+        {{{"content", R"({"shots":[{"action":"a"},{}]})"}}, "E_LLM_FORMAT", "bad shots array"},
+        {{{"content", R"({"shots":[{"action":"a"},[1,2]]})"}}, "E_LLM_FORMAT", "bad shots array"},
         {{{"content", R"({"shots":[{"action":"a","action":"b"}]})"}}, "E_LLM_FORMAT", "bad shots array"},
         {{{"content", four_and(R"({"scene":["天台"]})")}}, "E_LLM_FORMAT", "bad shots array"},
         {{{"content", "```JSON\n" + four_and(good) + "\n```"}}, "E_LLM_FORMAT", "llm returned invalid json"},

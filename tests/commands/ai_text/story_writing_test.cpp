@@ -161,8 +161,6 @@ TEST_F(BareStory, FullDraftTakesTheTextMembersOfTheReply) {
         {R"({"script":"场1\n","recap":"摘要","logline":"梗概","title":" 标题 ","extra":1})", " 标题 ", "梗概", "摘要",
          "场1\n"},
         {"```json\n{\"title\":\"只有标题\"}\n```", "只有标题", "", "", ""},
-        {R"({"title":7,"logline":null,"recap":["x"],"script":{"a":1}})", "", "", "", ""},
-        {R"(["标题","梗概","摘要","剧本"])", "", "", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -175,6 +173,18 @@ TEST_F(BareStory, FullDraftTakesTheTextMembersOfTheReply) {
         draft["recap"] = c.recap;
         draft["script"] = c.script;
         EXPECT_EQ(o.body, draft.dump()) << "members in the order title, logline, recap, script";
+    }
+}
+
+// A reply that is JSON but no draft would empty the editor's four fields: it is refused.
+TEST_F(BareStory, FullDraftRefusesRepliesOfAnotherShape) {
+    for (const char* content : {R"({"title":7,"logline":null,"recap":["x"],"script":{"a":1}})",
+                                R"({"title":"标题","script":null})", R"(["标题","梗概","摘要","剧本"])", "{}",
+                                R"({"name":"标题"})", R"({"title":"a","title":"b"})", R"("剧本")"}) {
+        SCOPED_TRACE(content);
+        reply(content);
+        EXPECT_EQ(fails("episode_ai_write_full", {{"episodeId", episode}}),
+                  (Json{{"code", "E_LLM_FORMAT"}, {"detail", "bad draft"}}));
     }
 }
 

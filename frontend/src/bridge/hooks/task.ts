@@ -2,4 +2,6 @@ import { useQuery } from '@tanstack/react-query';
 import { taskApi } from '../api/task';
 import { queryKeys } from '../queryKeys';
 
-export const useTaskStats = () => useQuery({ queryKey: queryKeys.taskStats(), queryFn: () => taskApi.taskStats() });
+/** The task counters; `refetchInterval` re-reads them on a timer, as the page that lists the tasks does. */
+export const useTaskStats = (refetchInterval?: number) =>
+  useQuery({ queryKey: queryKeys.taskStats(), queryFn: () => taskApi.taskStats(), refetchInterval });

@@ -27,7 +27,7 @@ export function AssetGrid({
   const columns = columnCount(width, MIN_COLUMN);
   const rows = gridRows(assets, columns);
   const cardWidth = (width - GRID_GAP * (columns - 1)) / columns;
-  const { virtualizer, offset } = useListVirtualizer(gridRef, {
+  const { virtualizer, offset, style } = useListVirtualizer(gridRef, {
     count: rows.length,
     getScrollElement: () => gridRef.current?.closest('main') ?? null,
     estimateSize: () => Math.max(MIN_COLUMN, cardWidth) + CARD_TEXT_HEIGHT + GRID_GAP,
@@ -35,7 +35,7 @@ export function AssetGrid({
   });
 
   return (
-    <div ref={gridRef} className="relative" style={{ height: virtualizer.getTotalSize() }}>
+    <div ref={gridRef} style={style}>
       {virtualizer.getVirtualItems().map((row) => (
         <div
           key={row.key}

@@ -22,9 +22,9 @@ export const AssetBar = memo(function AssetBar({ assets, onInsert }: { assets: r
                 <button
                   key={asset.id}
                   type="button"
-                  title={t('episodes.insertAsset')}
+                  title={`${asset.name} · ${t('episodes.insertAsset')}`}
                   onClick={() => onInsert(asset.name)}
-                  className="rounded-md border border-line-btn px-2 py-0.5 text-t2 hover:border-accent hover:text-accent"
+                  className="max-w-full truncate rounded-md border border-line-btn px-2 py-0.5 text-t2 hover:border-accent hover:text-accent"
                 >
                   {asset.name}
                 </button>

@@ -27,8 +27,12 @@ export function EpisodeCard({ episode, chosen, onChoose, onDelete, deleting }: E
           <span className="font-mono text-[12px] font-semibold text-accent">{productionCode('E', episode.no)}</span>
           <Badge color={episodeBadgeColour(episode.status)}>{t(`episodes.statuses.${episode.status}`, { default: episode.status })}</Badge>
         </div>
-        <div className="mt-1.5 truncate text-[13.5px] font-medium text-t1">{boundedText(episode.title) || t('episodes.untitled')}</div>
-        <div className="mt-1 line-clamp-2 text-[12px] leading-relaxed text-t3">{boundedText(episodeCardNote(episode))}</div>
+        <div className="mt-1.5 truncate text-[13.5px] font-medium text-t1" title={episode.title || undefined}>
+          {boundedText(episode.title) || t('episodes.untitled')}
+        </div>
+        <div className="mt-1 line-clamp-2 text-[12px] leading-relaxed [overflow-wrap:anywhere] text-t3" title={episodeCardNote(episode)}>
+          {boundedText(episodeCardNote(episode))}
+        </div>
       </button>
       <IconButton
         label={t('common.delete')}

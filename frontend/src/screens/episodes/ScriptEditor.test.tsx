@@ -159,6 +159,7 @@ describe('script editor', () => {
 
   it('inserts over the selection as one undo step and puts the caret after the insertion', async () => {
     const editor = mount('林夏看着窗外');
+    act(() => editor.field.focus());
     editor.field.setSelectionRange(2, 4);
     act(() => editor.handle.current!.insertAtCursor('阿明'));
     expect(editor.field.value).toBe('林夏阿明窗外');
@@ -169,6 +170,14 @@ describe('script editor', () => {
 
     editor.key({ key: 'z', ctrlKey: true });
     expect(editor.field.value).toBe('林夏看着窗外');
+  });
+
+  it('appends an insertion while the field has never had the focus', async () => {
+    const editor = mount('场1 外景·天台·夜\n林夏: 走吧');
+    act(() => editor.handle.current!.insertAtCursor('怀表'));
+    expect(editor.field.value).toBe('场1 外景·天台·夜\n林夏: 走吧怀表');
+    await act(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    expect([editor.field.selectionStart, editor.field.selectionEnd]).toEqual([editor.field.value.length, editor.field.value.length]);
   });
 
   it('starts its history over when the owner replaces the text', () => {

@@ -16,7 +16,10 @@ import { normalizeLineBreaks } from './scriptLinesModel';
 import { LINE_PX, PAD_PX, WindowedField } from './windowedField';
 
 export interface ScriptEditorHandle {
-  /** Replaces the field's selection with `text` (one undo step) and leaves the caret after it. */
+  /**
+   * Replaces the field's selection with `text` (one undo step) and leaves the caret after it;
+   * appends it while the field has never had the focus, as no caret has been placed yet.
+   */
   insertAtCursor(text: string): void;
 }
 
@@ -73,6 +76,8 @@ export function ScriptEditor({ value, onChange, names, onBlur, onSave, placehold
   const [rows, setRows] = useState(FALLBACK_ROWS);
   const [, redraw] = useState(0);
   const compaction = useRef(0);
+  /** Whether the user has placed a caret yet: before that, an insertion goes at the end. */
+  const caretPlaced = useRef(false);
 
   const namesKey = JSON.stringify(names);
   const matcher = useMemo(() => nameMatcher(JSON.parse(namesKey) as string[]), [namesKey]);
@@ -128,7 +133,7 @@ export function ScriptEditor({ value, onChange, names, onBlur, onSave, placehold
 
   useImperativeHandle(ref, () => ({
     insertAtCursor(inserted: string) {
-      const { start, end } = field.selection;
+      const { start, end } = caretPlaced.current ? field.selection : { start: field.text.length, end: field.text.length };
       const next = field.text.slice(0, start) + normalizeLineBreaks(inserted) + field.text.slice(end);
       const caret = next.length - (field.text.length - end);
       record(next, true);
@@ -224,6 +229,7 @@ export function ScriptEditor({ value, onChange, names, onBlur, onSave, placehold
               onMouseUp={() => field.selectionChanged()}
               onCompositionStart={() => field.compositionStart()}
               onCompositionEnd={() => field.compositionEnd()}
+              onFocus={() => (caretPlaced.current = true)}
               onBlur={onBlur}
               className={`absolute left-0 resize-none overflow-hidden bg-transparent text-transparent outline-none placeholder:text-t4 ${TEXT}`}
               style={{ padding: PAD_PX, caretColor: CARET }}

@@ -28,6 +28,7 @@ export default function EpisodesPage() {
 
   const create = useCommand(() => episodeApi.episodeCreate(projectId), {
     invalidate: [episodesKey],
+    singleFlight: true,
     onSuccess: (episode) => setHeldId(episode.id),
   });
   const remove = useCommand((episode: Episode) => episodeApi.episodeDelete(episode.id), {

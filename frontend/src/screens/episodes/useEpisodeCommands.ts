@@ -64,6 +64,7 @@ export function useEpisodeCommands(projectId: string, { episode, onStored }: Epi
       successKey: 'ai.splitDone',
       successValues: (shots) => ({ count: shots.length }),
       invalidate: [queryKeys.shots(), episodesKey],
+      singleFlight: true,
     },
   );
 

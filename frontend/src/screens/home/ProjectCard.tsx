@@ -28,7 +28,11 @@ export function ProjectCard({ project, onOpen }: ProjectCardProps) {
       >
         <div className="relative h-[150px] w-full shrink-0 overflow-hidden" style={{ background: coverGradient(project.id) }}>
           <CardCover project={project} />
-          <div className="absolute top-3 right-12 left-3 truncate font-mono text-[10.5px] text-t2">{tag}</div>
+          <div className="absolute top-3 right-12 left-3 flex">
+            <span title={tag} className="truncate rounded bg-black/55 px-1.5 py-0.5 font-mono text-[10.5px] text-white/90">
+              {tag}
+            </span>
+          </div>
           <h3 className="absolute right-3 bottom-3 left-3 line-clamp-2 text-[22px] leading-tight font-bold [overflow-wrap:anywhere] text-white">
             {boundedText(project.title)}
           </h3>

@@ -23,15 +23,16 @@ export function ProjectGrid({ projects, onOpen, onNew, scrollRef }: ProjectGridP
   const gridRef = useRef<HTMLDivElement>(null);
   const columns = columnCount(useElementWidth(gridRef));
   const rows = gridRows([...projects, null], columns);
-  const { virtualizer, offset } = useListVirtualizer(gridRef, {
+  const { virtualizer, offset, style } = useListVirtualizer(gridRef, {
     count: rows.length,
     getScrollElement: () => scrollRef.current,
     estimateSize: () => CARD_HEIGHT + GRID_GAP,
     overscan: 2,
+    trailingGap: GRID_GAP,
   });
 
   return (
-    <div ref={gridRef} className="relative mt-6" style={{ height: virtualizer.getTotalSize() - GRID_GAP }}>
+    <div ref={gridRef} className="mt-6" style={style}>
       {virtualizer.getVirtualItems().map((row) => (
         <ul
           key={row.key}

@@ -30,6 +30,7 @@ export function useNewProject() {
     successKey: 'projects.created',
     successValues: (project) => ({ title: project.title }),
     invalidate: [queryKeys.projects()],
+    singleFlight: true,
     onSuccess: (project) => {
       setOpen(false);
       navigate(`/p/${project.id}`);

@@ -87,7 +87,7 @@ function SignInForm({ form }: { form: LoginForm }) {
             name="remember"
             checked={form.remember}
             onChange={(e) => form.setRemember(e.target.checked)}
-            className="accent-accent"
+            className="h-3.5 w-3.5 accent-accent [color-scheme:dark]"
           />
           {t('login.remember')}
         </label>

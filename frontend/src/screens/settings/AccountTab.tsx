@@ -17,16 +17,22 @@ export function AccountTab() {
       {status?.logged_in ? (
         <>
           <div className="flex items-start justify-between gap-4">
-            <div className="flex flex-col gap-1.5">
-              <div className="text-[13px]">
-                {t('settings.loggedInAs')}: <span className="font-mono text-accent">{status.email || '—'}</span>
+            <div className="flex min-w-0 flex-col gap-1.5">
+              <div className="text-[13px] [overflow-wrap:anywhere]">
+                {t('settings.loggedInAs')}
+                {t('settings.colon')}
+                <span className="font-mono text-accent">{status.email || '—'}</span>
               </div>
               <div data-credits className="font-mono text-[12px] text-t2">
-                {t('settings.credits')}: <CreditAmount value={status.credits ?? 0} />
+                {t('settings.credits')}
+                {t('settings.colon')}
+                <CreditAmount value={status.credits ?? 0} />
               </div>
               {usage && (
                 <div data-usage className="font-mono text-[12px] text-t3">
-                  {t('settings.usage')}: {t('settings.usageCalls', { values: { calls: usage.total_calls, credits: usage.total_credits } })}
+                  {t('settings.usage')}
+                  {t('settings.colon')}
+                  {t('settings.usageCalls', { values: { calls: usage.total_calls, credits: usage.total_credits } })}
                 </div>
               )}
             </div>

@@ -17,7 +17,7 @@ export function LogoutButton() {
     },
   });
   return (
-    <Button variant="danger" onClick={() => void logout.run()}>
+    <Button variant="danger" className="shrink-0 whitespace-nowrap" onClick={() => void logout.run()}>
       {t('settings.logout')}
     </Button>
   );

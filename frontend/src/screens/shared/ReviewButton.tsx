@@ -6,7 +6,7 @@ import { Button } from '../../ui';
 export function ReviewButton({ onClick, disabled, className }: { onClick: () => void; disabled?: boolean; className?: string }) {
   const t = useT();
   return (
-    <Button variant="secondary" disabled={disabled} onClick={onClick} className={className}>
+    <Button variant="secondary" disabled={disabled} onClick={onClick} className={`whitespace-nowrap ${className ?? ''}`}>
       <span className="inline-flex items-center gap-1.5">
         <ScanSearch size={14} aria-hidden />
         {t('review.button')}

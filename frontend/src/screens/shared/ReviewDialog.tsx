@@ -13,6 +13,8 @@ export interface ReviewDialogProps {
   review: () => Promise<ReviewResult>;
   /** Receives the revision as the model wrote it. */
   onApply?: (revised: string) => void;
+  /** The toast after applying: by default it asks to check and save, for editors that do not store at once. */
+  appliedKey?: string;
   title?: string;
   applyLabel?: string;
 }
@@ -20,7 +22,7 @@ export interface ReviewDialogProps {
 type ReviewState = { phase: 'pending' } | { phase: 'failed' } | { phase: 'done'; result: ReviewResult };
 
 /** The language model's review of a script or a shot: its findings and, on request, its revision. */
-export function ReviewDialog({ onClose, review, onApply, title, applyLabel }: ReviewDialogProps) {
+export function ReviewDialog({ onClose, review, onApply, appliedKey = 'review.applied', title, applyLabel }: ReviewDialogProps) {
   const t = useT();
   const [state, setState] = useState<ReviewState>({ phase: 'pending' });
   const call = useCommand(review, { codeKeys: { E_QUOTA: 'ai.llmLimit' } });
@@ -38,7 +40,7 @@ export function ReviewDialog({ onClose, review, onApply, title, applyLabel }: Re
   const apply = () => {
     if (!result || !onApply) return;
     onApply(result.revised);
-    showToast(t('review.applied'), 'success');
+    showToast(t(appliedKey), 'success');
     onClose();
   };
 
@@ -66,7 +68,7 @@ export function ReviewDialog({ onClose, review, onApply, title, applyLabel }: Re
 
 function ReviewBody({ result, noIssues }: { result: ReviewResult; noIssues: string }) {
   return (
-    <div className="flex flex-col gap-3 text-[13px]">
+    <div className="flex flex-col gap-3 text-[13px] [overflow-wrap:anywhere]">
       {result.summary && <p className="leading-relaxed text-t2">{result.summary}</p>}
       {result.issues.length === 0 ? (
         <div className="flex items-center gap-2 rounded-lg border border-ok bg-ok/10 px-3 py-2.5 text-ok">
@@ -89,8 +91,12 @@ function IssueCard({ issue }: { issue: ReviewIssue }) {
     <li data-review-issue className="rounded-lg border border-line bg-card-deep px-3 py-2.5">
       <div className="flex items-center gap-2">
         <span aria-hidden className="h-2 w-2 shrink-0 rounded-full" style={{ background: severityColour(issue.severity) }} />
-        {issue.category && <span className="rounded bg-t3/10 px-1.5 py-0.5 text-[10.5px] text-t3">{issue.category}</span>}
-        <span className="font-medium text-t1">{issue.title}</span>
+        {issue.category && (
+          <span title={issue.category} className="max-w-[40%] shrink-0 truncate rounded bg-t3/10 px-1.5 py-0.5 text-[10.5px] text-t3">
+            {issue.category}
+          </span>
+        )}
+        <span className="min-w-0 font-medium text-t1">{issue.title}</span>
       </div>
       {issue.detail && <p className="mt-1.5 leading-relaxed text-t2">{issue.detail}</p>}
       {issue.suggestion && (

@@ -1,4 +1,4 @@
-import { useLayoutEffect, useState, type RefObject } from 'react';
+import { useLayoutEffect, useState, type CSSProperties, type RefObject } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 
 export interface ListVirtualizerOptions {
@@ -7,17 +7,22 @@ export interface ListVirtualizerOptions {
   estimateSize: (index: number) => number;
   overscan: number;
   getItemKey?: (index: number) => string | number;
+  /** Space after the last item that the list's box leaves out (the gap that items carry below them). */
+  trailingGap?: number;
 }
 
 /**
  * A virtualizer for a list that starts partway down the pane it scrolls in. The list's distance
  * from the pane's top is measured once, as `offset`: a row is placed at `row.start - offset`.
+ * `style` gives the list's box the rows' whole height and keeps a flex parent from shrinking it:
+ * a shrunk box would let its absolutely placed rows spill over whatever follows the list.
  */
-export function useListVirtualizer(list: RefObject<HTMLElement | null>, options: ListVirtualizerOptions) {
+export function useListVirtualizer(list: RefObject<HTMLElement | null>, { trailingGap = 0, ...options }: ListVirtualizerOptions) {
   const [offset, setOffset] = useState(0);
   useLayoutEffect(() => setOffset(list.current?.offsetTop ?? 0), [list]);
   // Not compiled by the React Compiler; the virtualizer renders its list again itself.
   // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({ ...options, scrollMargin: offset });
-  return { virtualizer, offset };
+  const style: CSSProperties = { position: 'relative', flexShrink: 0, height: Math.max(0, virtualizer.getTotalSize() - trailingGap) };
+  return { virtualizer, offset, style };
 }

@@ -46,11 +46,17 @@ export const ShotCard = memo(function ShotCard({ shot, selected, onSelect, onDel
           <Badge color={SHOT_STATUS_COLOUR[status]}>{t(`shots.statuses.${status}`)}</Badge>
         </span>
       </div>
-      <p className="mt-1.5 line-clamp-2 text-[12px] leading-[1.4] text-t2">{boundedText(shot.action_prompt) || '—'}</p>
+      <p className="mt-1.5 line-clamp-2 text-[12px] leading-[1.4] [overflow-wrap:anywhere] text-t2" title={shot.action_prompt || undefined}>
+        {boundedText(shot.action_prompt) || '—'}
+      </p>
       {shot.assets.length > 0 && (
         <div className="mt-2 flex flex-wrap gap-1">
           {shot.assets.map((entry) => (
-            <span key={entry.asset_id} className={`rounded px-1.5 py-0.5 text-[10.5px] ${CHIP_COLOUR[entry.kind] ?? 'bg-t3/10 text-t3'}`}>
+            <span
+              key={entry.asset_id}
+              title={entry.name}
+              className={`max-w-full truncate rounded px-1.5 py-0.5 text-[10.5px] ${CHIP_COLOUR[entry.kind] ?? 'bg-t3/10 text-t3'}`}
+            >
               {entry.name}
             </span>
           ))}
@@ -62,7 +68,7 @@ export const ShotCard = memo(function ShotCard({ shot, selected, onSelect, onDel
           e.stopPropagation();
           onDelete(shot);
         }}
-        className="absolute right-2 bottom-2 hidden rounded p-1 text-t4 group-hover:block hover:text-err focus:block"
+        className="absolute right-2 bottom-2 rounded p-1 text-t4 opacity-0 group-focus-within:opacity-100 group-hover:opacity-100 hover:text-err focus-visible:opacity-100"
       >
         <Trash2 size={13} aria-hidden />
       </IconButton>

@@ -19,14 +19,18 @@ interface ShotColumnProps {
   commands: ReturnType<typeof useBoardCommands>;
 }
 
-/** The left column: episode picker, summary, whole-episode generation and the shot list. */
+/**
+ * The left column: episode picker, summary, whole-episode generation, the shot list and the
+ * buttons that add shots. The list scrolls in a box of its own, so the buttons below it stay in
+ * view however many shots there are.
+ */
 export function ShotColumn({ episodes, episode, shots, selectedId, onChooseEpisode, onSelect, commands }: ShotColumnProps) {
   const t = useT();
   const batch = useBatchGeneration(episode.id);
   const summary = boardSummary(shots);
-  const column = useRef<HTMLElement>(null);
+  const listBox = useRef<HTMLDivElement>(null);
   return (
-    <aside ref={column} className="relative flex w-[340px] shrink-0 flex-col gap-3 overflow-y-auto border-r border-hair p-4">
+    <aside className="flex w-[340px] shrink-0 flex-col gap-3 overflow-y-auto border-r border-hair p-4">
       <h1 className="text-[18px] font-bold">{t('shots.title')}</h1>
       <EpisodePicker episodes={episodes} shown={episode} onChoose={onChooseEpisode} />
       <div data-shot-summary className="text-[12px] text-t3">
@@ -40,8 +44,10 @@ export function ShotColumn({ episodes, episode, shots, selectedId, onChooseEpiso
         {batch.running && <Spinner />}
         {t(batch.running ? 'shots.batchRunning' : 'shots.batchBtn')}
       </Button>
-      <ShotList shots={shots} selectedId={selectedId} onSelect={onSelect} onDelete={commands.remove} scrollRef={column} />
-      <div className="flex gap-2">
+      <div ref={listBox} data-shot-list-box className="relative min-h-[120px] flex-1 overflow-y-auto">
+        <ShotList shots={shots} selectedId={selectedId} onSelect={onSelect} onDelete={commands.remove} scrollRef={listBox} />
+      </div>
+      <div className="flex shrink-0 gap-2">
         <Button variant="secondary" className="flex-1 border-dashed" disabled={commands.creating} onClick={() => void commands.create()}>
           {t('shots.newShot')}
         </Button>

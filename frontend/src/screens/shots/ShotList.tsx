@@ -1,4 +1,4 @@
-import { useRef, type RefObject } from 'react';
+import { useEffect, useRef, type RefObject } from 'react';
 import type { ShotDTO } from '../../bridge/api/shot';
 import { useListVirtualizer } from '../shared/useListVirtualizer';
 import { ShotCard } from './ShotCard';
@@ -11,7 +11,7 @@ interface ShotListProps {
   selectedId: string | undefined;
   onSelect: (shotId: string) => void;
   onDelete: (shot: ShotDTO) => void;
-  /** The column the list scrolls in; positioned, so that the list's offsetTop is measured in it. */
+  /** The box the list scrolls in; positioned, so that the list's offsetTop is measured in it. */
   scrollRef: RefObject<HTMLElement | null>;
 }
 
@@ -21,16 +21,21 @@ interface ShotListProps {
  */
 export function ShotList({ shots, selectedId, onSelect, onDelete, scrollRef }: ShotListProps) {
   const listRef = useRef<HTMLDivElement>(null);
-  const { virtualizer, offset } = useListVirtualizer(listRef, {
+  const { virtualizer, offset, style } = useListVirtualizer(listRef, {
     count: shots.length,
     getScrollElement: () => scrollRef.current,
     estimateSize: () => CARD_ESTIMATE_PX + GAP_PX,
     getItemKey: (index) => shots[index].id,
     overscan: 6,
   });
+  // A shot selected from elsewhere (a new one, an AI continuation) is brought into view.
+  const selectedIndex = shots.findIndex((shot) => shot.id === selectedId);
+  useEffect(() => {
+    if (selectedIndex >= 0) virtualizer.scrollToIndex(selectedIndex, { align: 'auto' });
+  }, [selectedIndex, virtualizer]);
 
   return (
-    <div ref={listRef} data-shot-list className="relative" style={{ height: virtualizer.getTotalSize() }}>
+    <div ref={listRef} data-shot-list style={style}>
       {virtualizer.getVirtualItems().map((item) => (
         <div
           key={item.key}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { batchCandidates, planBatch, type EstimateReply } from './batchModel';
+import { batchCandidates, nothingToQueue, planBatch, type EstimateReply } from './batchModel';
 
 describe('whole-episode generation', () => {
   it('takes the shots without takes and without a task that may still deliver', () => {
@@ -13,6 +13,22 @@ describe('whole-episode generation', () => {
       { id: 'canceled', take_count: 0, last_task_status: 'canceled' },
     ];
     expect(batchCandidates(shots).map((shot) => shot.id)).toEqual(['new', 'failed', 'canceled']);
+  });
+
+  it.each([
+    ['every shot has a take', [{ take_count: 1, last_task_status: 'succeeded' }], 'allGenerated'],
+    ['a shot with a take is generating again', [{ take_count: 2, last_task_status: 'polling' }], 'allGenerated'],
+    [
+      'the shots without a take are still generating',
+      [
+        { take_count: 1, last_task_status: 'succeeded' },
+        { take_count: 0, last_task_status: 'queued' },
+      ],
+      'stillGenerating',
+    ],
+    ['no shots at all', [], 'allGenerated'],
+  ] as const)('with nothing to queue, says why: %s', (_case, shots, why) => {
+    expect(nothingToQueue(shots)).toBe(why);
   });
 
   const est = (credits: number, balance: number) => ({ credits, balance, sufficient: balance >= credits });

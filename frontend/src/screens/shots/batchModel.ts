@@ -14,6 +14,14 @@ export function batchCandidates<S extends BatchShot>(shots: readonly S[]): S[] {
   return shots.filter((shot) => shot.take_count === 0 && !isGenerating(shot.last_task_status));
 }
 
+/**
+ * Why a batch has nothing to queue: every shot has a take, or the shots without one are still
+ * generating (and are left out so that nothing is paid twice).
+ */
+export function nothingToQueue(shots: readonly BatchShot[]): 'allGenerated' | 'stillGenerating' {
+  return shots.some((shot) => shot.take_count === 0 && isGenerating(shot.last_task_status)) ? 'stillGenerating' : 'allGenerated';
+}
+
 /** An ai_estimate reply as far as it was read; null when the call failed. */
 export type EstimateReply = { credits?: unknown; balance?: unknown } | null;
 

@@ -2,12 +2,19 @@ import { useState } from 'react';
 import { useQueryClient } from '@tanstack/react-query';
 import { authApi } from '../../bridge/api/auth';
 import { shotApi } from '../../bridge/api/shot';
-import { errorMessage } from '../../bridge/errorMessage';
 import { queryKeys } from '../../bridge/queryKeys';
 import { useT } from '../../i18n/useT';
 import { requestConfirm } from '../../stores/confirm';
 import { showToast } from '../../stores/toast';
-import { batchCandidates, planBatch } from './batchModel';
+import { errorMessage, rejectionCode } from '../../bridge/errorMessage';
+import { t as translate } from '../../i18n/useT';
+import { batchCandidates, nothingToQueue, planBatch } from './batchModel';
+
+/** Why no shot of a batch was queued: a shot is refused as incomplete when its prompt is blank. */
+function batchFailure(rejection: unknown): string {
+  const reason = rejectionCode(rejection) === 'E_PARAM' ? translate('shots.batchBlankPrompts') : errorMessage(rejection);
+  return translate('shots.batchNoneQueued', { values: { reason } });
+}
 import { useSingleFlight } from '../../bridge/useSingleFlight';
 
 /**
@@ -29,7 +36,7 @@ export function useBatchGeneration(episodeId: string) {
     if (!shots) return;
     const candidates = batchCandidates(shots);
     if (candidates.length === 0) {
-      showToast(t('shots.batchNone'), 'info');
+      showToast(t(nothingToQueue(shots) === 'stillGenerating' ? 'shots.batchStillGenerating' : 'shots.batchNone'), 'info');
       return;
     }
     const estimates = await Promise.all(
@@ -49,17 +56,18 @@ export function useBatchGeneration(episodeId: string) {
     if (!yes) return;
     setRunning(true);
     let queued = 0;
+    let failure: unknown;
     for (const shot of candidates) {
-      const ok = await shotApi.shotGenerate(shot.id).then(
-        () => true,
-        () => false,
+      await shotApi.shotGenerate(shot.id).then(
+        () => (queued += 1),
+        (rejection: unknown) => (failure ??= rejection),
       );
-      if (ok) queued += 1;
     }
     setRunning(false);
     void client.invalidateQueries({ queryKey: queryKeys.shots(episodeId) });
     void client.invalidateQueries({ queryKey: queryKeys.tasks() });
-    showToast(t('shots.batchQueued', { values: { count: queued } }), queued > 0 ? 'success' : 'error');
+    if (queued > 0) showToast(t('shots.batchQueued', { values: { count: queued } }), 'success');
+    else showToast(batchFailure(failure), 'error');
   });
 
   return { start, running };

@@ -11,13 +11,17 @@ import { useStoredWrite } from './useStoredWrite';
 export function useBoardCommands(episodeId: string, select: (shotId: string) => void) {
   const t = useT();
   const touched = () => [queryKeys.shots(episodeId)];
-  const create = useStoredWrite((id: string) => shotApi.shotCreate(id), touched, { onSuccess: (shot) => select(shot.id) });
+  const create = useStoredWrite((id: string) => shotApi.shotCreate(id), touched, {
+    onSuccess: (shot) => select(shot.id),
+    singleFlight: true,
+  });
   const aiContinue = useCommand((id: string) => aiApi.shotAiContinue(id), {
     invalidate: touched,
     successKey: 'shots.aiContinued',
     codeKeys: { E_QUOTA: 'ai.llmLimit' },
     errorKey: 'ai.suggestFailed',
     onSuccess: (shot) => select(shot.id),
+    singleFlight: true,
   });
   const remove = useStoredWrite((id: string) => shotApi.shotDelete(id), touched, {
     successKey: 'shots.deleted',
@@ -30,9 +34,9 @@ export function useBoardCommands(episodeId: string, select: (shotId: string) => 
   });
 
   return {
-    create: useSingleFlight(() => create.run(episodeId)),
+    create: () => create.run(episodeId),
     creating: create.pending,
-    aiContinue: useSingleFlight(() => aiContinue.run(episodeId)),
+    aiContinue: () => aiContinue.run(episodeId),
     continuing: aiContinue.pending,
     remove: confirmDelete,
     removing: remove.pending,

@@ -1,18 +1,23 @@
+import { useState } from 'react';
 import { taskApi, type TaskDTO } from '../../bridge/api/task';
 import { queryKeys } from '../../bridge/queryKeys';
 import { useCommand } from '../../bridge/useCommand';
+import { boundedText } from '../../lib/boundedText';
 import { useT } from '../../i18n/useT';
 import { Badge, Button } from '../../ui';
-import { errorLine, isActive, rowAction, statusColor, targetLabel } from './tasksModel';
-import { boundedText } from '../../lib/boundedText';
+import { errorLine, isActive, rowAction, showsDate, statusColor, targetLabel } from './tasksModel';
 
-// Cancelling or retrying changes the counters as well as the list.
-const CHANGED = [queryKeys.tasks(), queryKeys.taskStats(), queryKeys.taskCount()];
+// Cancelling or retrying changes the list and, under the same prefix, its counters.
+const CHANGED = [queryKeys.tasks()];
 
 const timeOfDay = new Intl.DateTimeFormat(undefined, { hour: '2-digit', minute: '2-digit', second: '2-digit' });
+const dateAndTime = new Intl.DateTimeFormat(undefined, { dateStyle: 'short', timeStyle: 'medium' });
 
-/** One task: status, kind and target, its error, when it was made, and what can be done to it. */
-export function TaskRow({ task }: { task: TaskDTO }) {
+/**
+ * One task: status, kind and target, its error, when it was made (with its date unless made on the
+ * day of `readAt`), and what can be done to it.
+ */
+export function TaskRow({ task, readAt }: { task: TaskDTO; readAt: number }) {
   const t = useT();
   const cancel = useCommand(taskApi.taskCancel, { invalidate: CHANGED });
   const retry = useCommand(taskApi.taskRetry, { invalidate: CHANGED });
@@ -28,10 +33,12 @@ export function TaskRow({ task }: { task: TaskDTO }) {
           <span className="text-[13px] text-t1">{t(`tasks.kinds.${task.kind}`, { default: task.kind })}</span>
           <span className="font-mono text-[11px] text-t4">{targetLabel(task)}</span>
         </div>
-        {error && <div className="mt-1 truncate text-[11.5px] text-err">{boundedText(error)}</div>}
+        {error && <TaskError text={error} />}
         {isActive(task.status) && <div aria-hidden className="vm-pulse mt-2 h-[3px] w-[160px] rounded-full bg-accent/70" />}
       </div>
-      <time className="shrink-0 font-mono text-[11px] text-t4">{timeOfDay.format(task.created_at)}</time>
+      <time dateTime={new Date(task.created_at).toISOString()} className="shrink-0 font-mono text-[11px] text-t4">
+        {(showsDate(task.created_at, readAt) ? dateAndTime : timeOfDay).format(task.created_at)}
+      </time>
       <div className="flex w-[84px] shrink-0 justify-end">
         {action === 'cancel' && (
           <Button
@@ -50,5 +57,21 @@ export function TaskRow({ task }: { task: TaskDTO }) {
         )}
       </div>
     </li>
+  );
+}
+
+/** The error on one line; a click opens the whole text, which the tooltip also holds. */
+function TaskError({ text }: { text: string }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <button
+      type="button"
+      title={text}
+      aria-expanded={open}
+      onClick={() => setOpen((now) => !now)}
+      className={`mt-1 block max-w-full text-left text-[11.5px] text-err ${open ? 'whitespace-pre-wrap [overflow-wrap:anywhere]' : 'truncate'}`}
+    >
+      {open ? text : boundedText(text)}
+    </button>
   );
 }

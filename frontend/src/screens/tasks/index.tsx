@@ -19,7 +19,7 @@ export default function TasksPage() {
         ) : (
           <ul>
             {view.tasks.map((task) => (
-              <TaskRow key={task.id} task={task} />
+              <TaskRow key={task.id} task={task} readAt={view.readAt} />
             ))}
           </ul>
         )}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { clampPage, errorLine, isActive, pageCount, rowAction, statusColor, targetLabel } from './tasksModel';
+import { clampPage, errorLine, isActive, pageCount, rowAction, showsDate, statusColor, targetLabel } from './tasksModel';
 
 describe('pages', () => {
   it.each([
@@ -52,5 +52,17 @@ describe('a row', () => {
     [{ status: 'canceled', error_code: 'E_SERVER', error_msg: 'x' }, null],
   ])('error line of %j', (task, line) => {
     expect(errorLine(task)).toBe(line);
+  });
+});
+
+describe('a time', () => {
+  const now = new Date(2026, 11, 14, 9, 30).getTime();
+  it.each([
+    ['earlier today', new Date(2026, 11, 14, 0, 0, 1), false],
+    ['later today', new Date(2026, 11, 14, 23, 59), false],
+    ['yesterday evening', new Date(2026, 11, 13, 23, 59), true],
+    ['the same day a year before', new Date(2025, 11, 14, 9, 30), true],
+  ])('made %s shows its date: %s', (_when, created, dated) => {
+    expect(showsDate(created.getTime(), now)).toBe(dated);
   });
 });

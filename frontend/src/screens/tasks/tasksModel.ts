@@ -43,3 +43,8 @@ export function errorLine(task: Pick<TaskDTO, 'status' | 'error_code' | 'error_m
   if (task.status !== 'failed' || !task.error_msg) return null;
   return `${task.error_code ?? ''}: ${task.error_msg}`;
 }
+
+/** A task made on another day than `now` (local time) shows its date as well as its time. */
+export function showsDate(createdAt: number, now: number): boolean {
+  return new Date(createdAt).toDateString() !== new Date(now).toDateString();
+}

@@ -8,12 +8,12 @@ import { clampPage, pageCount, TASKS_PAGE_SIZE } from './tasksModel';
 const REREAD_MS = 5000;
 
 /**
- * The statistics, the count and one page of tasks. The count and the page are read again every
- * 5 s while the page is shown; the statistics follow the task events.
+ * The statistics, the count and one page of tasks, read again together every 5 s while the page
+ * is shown (and after any action or task event, which make all three stale at once).
  */
 export function useTasksPage() {
   const [page, setPage] = useState(0);
-  const stats = useTaskStats();
+  const stats = useTaskStats(REREAD_MS);
   const count = useQuery({ queryKey: queryKeys.taskCount(), queryFn: () => taskApi.taskCount(), refetchInterval: REREAD_MS });
   const pages = pageCount(count.data);
   // Tasks went away under the last page: show the new last one.
@@ -29,6 +29,8 @@ export function useTasksPage() {
     stats: stats.data,
     count: count.data ?? 0,
     tasks: tasks.data ?? [],
+    /** When the shown page was read: the day its times are told against. */
+    readAt: tasks.dataUpdatedAt,
     page: shown,
     pages,
     previous: () => setPage(Math.max(0, shown - 1)),

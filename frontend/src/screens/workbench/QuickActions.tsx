@@ -50,6 +50,7 @@ export function QuickActions({ projectId, onCreateAsset }: { projectId: string; 
   const navigate = useNavigate();
   const newEpisode = useCommand(() => episodeApi.episodeCreate(projectId), {
     invalidate: [queryKeys.episodes(projectId)],
+    singleFlight: true,
     onSuccess: (episode) => navigate(`/p/${projectId}/shots?ep=${encodeURIComponent(episode.id)}`),
   });
   return (

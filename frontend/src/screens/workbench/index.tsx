@@ -31,9 +31,13 @@ export default function WorkbenchPage() {
   return (
     <div className="vm-slide mx-auto max-w-[1100px] p-8">
       <div className="text-[12px] font-medium text-accent">{t('workbench.title')}</div>
-      <h1 className="mt-1 text-[26px] font-bold">{project ? boundedText(project.title) : '…'}</h1>
+      <h1 className="mt-1 text-[26px] font-bold [overflow-wrap:anywhere]">{project ? boundedText(project.title) : '…'}</h1>
       <div className="mt-2 flex min-w-0 items-center gap-2 text-[12.5px] text-t3">
-        {project?.genre && <span className="shrink-0 rounded-md bg-navsel px-2 py-0.5 text-[11px] text-t2">{project.genre}</span>}
+        {project?.genre && (
+          <span title={project.genre} className="max-w-[40%] shrink-0 truncate rounded-md bg-navsel px-2 py-0.5 text-[11px] text-t2">
+            {project.genre}
+          </span>
+        )}
         {project?.logline && <span className="truncate">{boundedText(project.logline)}</span>}
       </div>
 

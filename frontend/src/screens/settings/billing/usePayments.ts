@@ -20,8 +20,8 @@ export function usePayments() {
     }
     setPayment({ orderId, codeUrl, amountCents: answer.amount_cents });
   };
-  const create = useCommand(billingApi.orderCreateCredits, { onSuccess: (answer) => open(answer, answer?.order_id) });
-  const again = useCommand(billingApi.orderPay, { onSuccess: (answer, orderId) => open(answer, orderId) });
+  const create = useCommand(billingApi.orderCreateCredits, { onSuccess: (answer) => open(answer, answer?.order_id), singleFlight: true });
+  const again = useCommand(billingApi.orderPay, { onSuccess: (answer, orderId) => open(answer, orderId), singleFlight: true });
   const close = useCallback(() => setPayment(null), []);
   return {
     payment,

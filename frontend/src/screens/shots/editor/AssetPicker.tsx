@@ -46,7 +46,7 @@ export function AssetPicker({ assets, pickedIds, mentionMode, mediaReady, onTap 
                     // The action field keeps the focus, so a tap in mention mode knows where to insert.
                     onMouseDown={(e) => e.preventDefault()}
                     onClick={() => onTap(asset, single)}
-                    className={`relative flex h-[76px] w-[76px] items-center justify-center overflow-hidden rounded-lg border-2 bg-card-deep ${picked ? 'border-accent' : 'border-line opacity-45 hover:opacity-70'}`}
+                    className={`relative flex h-[76px] w-[76px] items-center justify-center overflow-hidden rounded-lg border-2 bg-card-deep ${picked ? 'border-accent' : 'border-line opacity-45 grayscale hover:opacity-70'}`}
                   >
                     {image ? <MediaThumb src={mediaSrc(image)} alt={asset.name} fallback={initials} className="h-full w-full" /> : initials}
                     <span className="absolute inset-x-0 bottom-0 truncate bg-black/70 px-1 text-[10px] text-t1">{asset.name}</span>

@@ -1,6 +1,5 @@
-import { Coins } from 'lucide-react';
 import { useT } from '../../../i18n/useT';
-import { Button } from '../../../ui';
+import { Button, CreditAmount } from '../../../ui';
 import { MIN_DURATION } from '../generationModel';
 
 interface DurationRowProps {
@@ -16,13 +15,16 @@ interface DurationRowProps {
   onGenerate: () => void;
 }
 
-/** Length of the shot with its cost, the length estimate and the Generate button. */
+/**
+ * Length of the shot with its cost, the length estimate and the Generate button. The length box
+ * gives up width first and the buttons move to a line of their own before their words would break.
+ */
 export function DurationRow(props: DurationRowProps) {
   const t = useT();
   return (
-    <div className="flex items-stretch gap-2">
-      <div className="flex w-[248px] shrink-0 items-center gap-2 rounded-lg border border-line bg-card px-3 py-2 text-[12px]">
-        <span className="text-t3">{t('shots.duration')}</span>
+    <div className="flex flex-wrap items-stretch gap-2">
+      <div className="flex min-w-[220px] flex-[1_1_248px] items-center gap-2 rounded-lg border border-line bg-card px-3 py-2 text-[12px]">
+        <span className="whitespace-nowrap text-t3">{t('shots.duration')}</span>
         <input
           type="range"
           aria-label={t('shots.duration')}
@@ -37,15 +39,14 @@ export function DurationRow(props: DurationRowProps) {
           className="min-w-0 flex-1 accent-[var(--color-accent)]"
         />
         <span className="font-mono">{props.duration}s</span>
-        <span data-shot-credits className="inline-flex items-center gap-0.5 font-mono text-[#4d9bf5]">
-          <Coins size={12} aria-hidden />
-          {props.credits ?? t('shots.costUnknown')}
+        <span data-shot-credits className="whitespace-nowrap text-[#4d9bf5]">
+          <CreditAmount value={props.credits ?? t('shots.costUnknown')} iconSize={12} />
         </span>
       </div>
-      <Button variant="secondary" title={t('shots.estimateDurHint')} onClick={props.onEstimate}>
+      <Button variant="secondary" className="whitespace-nowrap" title={t('shots.estimateDurHint')} onClick={props.onEstimate}>
         {t('shots.estimateDur')}
       </Button>
-      <Button className="flex-1" disabled={props.disabled} onClick={props.onGenerate}>
+      <Button className="flex-[1_0_auto] whitespace-nowrap" disabled={props.disabled} onClick={props.onGenerate}>
         {t(props.generating ? 'shots.generating' : 'shots.generate')}
       </Button>
     </div>

@@ -66,13 +66,13 @@ export function ShotEditor({ projectId, shot, previousShotId, onDelete, deleting
 
   return (
     <div data-shot-editor={shot.id} className="vm-slide flex flex-col gap-4">
-      <header className="flex items-baseline gap-3">
+      <header className="flex flex-wrap items-baseline gap-3">
         <span className="font-mono text-[26px] font-bold">{productionCode('C', shot.shot_no)}</span>
         <span className="text-[13px] text-t3">
           {productionCode('S', shot.scene_no)} · {duration}s
         </span>
         <ReviewButton className="ml-auto" onClick={() => setReviewing(true)} />
-        <Button variant="danger" disabled={deleting} onClick={() => onDelete(shot)}>
+        <Button variant="danger" className="whitespace-nowrap" disabled={deleting} onClick={() => onDelete(shot)}>
           {t('shots.delete')}
         </Button>
       </header>
@@ -136,6 +136,7 @@ export function ShotEditor({ projectId, shot, previousShotId, onDelete, deleting
         <ReviewDialog
           onClose={() => setReviewing(false)}
           review={() => aiApi.shotAiReview(shot.id)}
+          appliedKey="review.appliedStored"
           onApply={(revised) => {
             // The review's revision replaces the action and is stored at once, as a blur would.
             setAction(revised);

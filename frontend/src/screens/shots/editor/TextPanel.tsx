@@ -54,7 +54,7 @@ export function TextPanel({
         <span className={label}>{t('shots.dialogue')}</span>
         <TextArea data-shot-dialogue rows={2} value={dialogue} onChange={(e) => onDialogue(e.target.value)} onBlur={onSaveDialogue} />
       </label>
-      <div className="flex items-center gap-2">
+      <div className="flex flex-wrap items-center gap-2">
         <span className={`${label} mb-0`}>{t('shots.genMode')}</span>
         {MODES.map((mode) => (
           <button
@@ -62,7 +62,7 @@ export function TextPanel({
             type="button"
             aria-pressed={genMode === mode}
             onClick={() => onMode(mode)}
-            className={`rounded-full border px-3 py-1 text-[12px] ${genMode === mode ? 'border-accent bg-accent text-on-accent' : 'border-line-btn text-t2 hover:text-t1'}`}
+            className={`rounded-full border px-3 py-1 text-[12px] whitespace-nowrap ${genMode === mode ? 'border-accent bg-accent text-on-accent' : 'border-line-btn text-t2 hover:text-t1'}`}
           >
             {t(`shots.modes.${mode}`)}
           </button>

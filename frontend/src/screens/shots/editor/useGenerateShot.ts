@@ -9,7 +9,6 @@ import { extractLastFrame } from '../../../lib/image';
 import { showToast } from '../../../stores/toast';
 import { continuationTake } from '../generationModel';
 import { isGenerating } from '../shotBoardModel';
-import { useSingleFlight } from '../../../bridge/useSingleFlight';
 
 /** The last frame of the previous shot's newest video take; none (with a warning) when it cannot be had. */
 function lastFrameOf(previousShotId: string): Promise<string | undefined> {
@@ -43,6 +42,7 @@ export function useGenerateShot(shot: ShotDTO) {
     },
     {
       invalidate: [queryKeys.shots(shot.episode_id), queryKeys.compose(shot.id), queryKeys.tasks()],
+      singleFlight: true,
       onSuccess: () => {
         // The task is stored as queued: the button stays off from now, not from the next read.
         client.setQueryData<ShotDTO[]>(queryKeys.shots(shot.episode_id), (list) =>
@@ -53,9 +53,9 @@ export function useGenerateShot(shot: ShotDTO) {
     },
   );
   // The cache is read at the click: a second click can come before the queued state is drawn.
-  const generate = useSingleFlight((request: GenerateRequest) => {
+  const generate = (request: GenerateRequest) => {
     const cached = client.getQueryData<ShotDTO[]>(queryKeys.shots(shot.episode_id))?.find((entry) => entry.id === shot.id);
     return isGenerating(cached?.last_task_status) ? Promise.resolve(undefined) : command.run(request);
-  });
+  };
   return { generate, pending: command.pending };
 }
