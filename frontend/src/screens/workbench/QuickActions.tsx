@@ -63,7 +63,7 @@ export function QuickActions({ projectId, onCreateAsset }: { projectId: string; 
             icon={icon}
             color={color}
             tint={tint}
-            label={t('workbench.create', { values: { kind: t(`assets.kinds.${kind}`) } })}
+            label={t('workbench.create', { values: { kind: t(`assets.kindOne.${kind}`) } })}
             hint={t(`workbench.hint.${kind}`)}
             onClick={() => onCreateAsset(kind)}
           />
