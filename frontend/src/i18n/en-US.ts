@@ -171,6 +171,7 @@ export const enUS: Table = {
     E_DB: "Local database error",
     E_DEVICE_LIMIT: "Device limit reached (3)",
     E_EMPTY: "Nothing to export",
+    E_FFMPEG: "Video processing failed",
     E_IO: "File read or write failed",
     E_PKG_VERSION: "Unsupported package version",
     E_INSUFFICIENT_CREDITS: "Insufficient credits",

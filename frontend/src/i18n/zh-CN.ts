@@ -170,6 +170,7 @@ export const zhCN = {
     E_DB: "本地数据库错误",
     E_DEVICE_LIMIT: "设备数已达上限（3 台）",
     E_EMPTY: "没有可导出的内容",
+    E_FFMPEG: "视频处理失败",
     E_IO: "文件读写失败",
     E_PKG_VERSION: "不支持的项目包版本",
     E_INSUFFICIENT_CREDITS: "钻石不足",

@@ -18,7 +18,7 @@ export async function pickDirectory(): Promise<string | null> {
 /**
  * The export dialog and the render it starts. The render goes on when the dialog is closed;
  * its progress (from "export_progress", heard while the editor is open) stays on the state
- * here for the header to show.
+ * here for the header to show, and its end opens the dialog again with the result.
  */
 export function useRender(projectId: string, timeline: TimelineState) {
   const { current, markStored } = timeline;
@@ -58,9 +58,11 @@ export function useRender(projectId: string, timeline: TimelineState) {
     },
     {
       errorToast: (rejection) => ({ text: messageWithDetail(rejection), type: 'error' }),
+      // A render that ends with its dialog closed opens it again to tell so.
       onSuccess: (destPath) => {
         setProgress(100);
         setResult(destPath);
+        setOpen(true);
       },
     },
   );
