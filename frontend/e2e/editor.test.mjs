@@ -240,22 +240,15 @@ describe('timeline editor', () => {
     const [a, b] = own.clips.filter((c) => c.kind === 'av');
     const other = await makeProject(services.invoke, { title: '另一部' });
     const tracks = [0, 1].map((idx) => ({ idx, kind: 'video', locked: 0, muted: 0 }));
-    const input = ({ take_id, file_path, src_duration }, track, start, length) => ({
-      take_id,
-      file_path,
+    // A stored clip as edit_save takes it, placed anew.
+    const input = ({ id: _id, src_duration, ...clip }, track, start, length) => ({
+      ...clip,
       duration_s: src_duration,
       track,
       start_s: start,
       in_s: 0,
       out_s: length,
       transition: 'none',
-      transition_dur: 0.5,
-      volume: 1,
-      muted: 0,
-      kind: 'av',
-      text: '',
-      pos_x: 0.5,
-      pos_y: 0.5,
     });
     await services.invoke('edit_save', { projectId: other.id, clips: [input(a, 0, 0, 3), input(b, 1, 1, 1.5)], tracks });
 
