@@ -236,7 +236,7 @@ describe('timeline editor', () => {
     await app.user.click(button('导出视频'));
     app.answer('edit_export', fail('E_FFMPEG', '导出失败: clip.mp4: No such file or directory'));
     await app.user.click(within(await screen.findByRole('dialog')).getByRole('button', { name: '导出视频' }));
-    await waitFor(() => expect(toastTexts()).toContain('视频处理失败: 导出失败: clip.mp4: No such file or directory'));
+    await waitFor(() => expect(toastTexts()).toContain('视频导出失败: 导出失败: clip.mp4: No such file or directory'));
     expect(within(screen.getByRole('dialog')).getByRole('button', { name: '导出视频' })).toBeEnabled();
   });
 });

@@ -17,15 +17,15 @@ describe('failure texts', () => {
 
   it.each([
     ['a translated code with its detail', { code: 'E_PARAM', detail: '时间线没有画面可导出' }, '参数不完整或不合法: 时间线没有画面可导出'],
-    [
-      'a failed render with ffmpeg’s line',
-      { code: 'E_FFMPEG', detail: '导出失败: a.mp4: No such file' },
-      '视频处理失败: 导出失败: a.mp4: No such file',
-    ],
-    ['a code without a translation', { code: 'E_UNHEARD_OF', detail: 'why' }, '操作失败，请重试: why'],
+    ['a code without a translation', { code: 'E_FFMPEG', detail: '导出失败: No such file' }, '操作失败，请重试: 导出失败: No such file'],
     ['no detail', { code: 'E_DB', detail: '' }, '本地数据库错误'],
     ['a plain-text rejection', 'missing field `height`', '操作失败，请重试: missing field `height`'],
   ])('the message of a failure: %s', (_, rejection, expected) => {
     expect(messageWithDetail(rejection)).toBe(expected);
+  });
+
+  it('names a code without a text of its own after the screen’s fallback, beside ffmpeg’s line', () => {
+    const rejection = { code: 'E_FFMPEG', detail: '导出失败: a.mp4: No such file' };
+    expect(messageWithDetail(rejection, 'edit.exportFailed')).toBe('视频导出失败: 导出失败: a.mp4: No such file');
   });
 });

@@ -57,7 +57,7 @@ export function useRender(projectId: string, timeline: TimelineState) {
       return destPath;
     },
     {
-      errorToast: (rejection) => ({ text: messageWithDetail(rejection), type: 'error' }),
+      errorToast: (rejection) => ({ text: messageWithDetail(rejection, 'edit.exportFailed'), type: 'error' }),
       // A render that ends with its dialog closed opens it again to tell so.
       onSuccess: (destPath) => {
         setProgress(100);
