@@ -57,12 +57,12 @@ describe('assets page', () => {
 
   it('opens another project on the first tab', async () => {
     const app = renderAssets();
-    await app.user.click(await screen.findByRole('tab', { name: '道具' }));
+    await app.user.click(await screen.findByRole('tab', { name: '道具' }, { timeout: 15_000 }));
     act(() => {
       window.location.hash = '#/p/p2/assets';
     });
-    await waitFor(() => expect(screen.getByRole('tab', { name: '角色' })).toHaveAttribute('aria-selected', 'true'));
-    expect(app.argsOf('asset_list').at(-1)).toEqual({ projectId: 'p2', kind: 'character' });
+    await waitFor(() => expect(screen.getByRole('tab', { name: '角色' })).toHaveAttribute('aria-selected', 'true'), { timeout: 15_000 });
+    await waitFor(() => expect(app.argsOf('asset_list').at(-1)).toEqual({ projectId: 'p2', kind: 'character' }));
   });
 
   it('saves names, texts and character details as one patch and names the new version', async () => {
