@@ -14,6 +14,7 @@ import { journeyPage, UI_MS } from './journeyPage.mjs';
 import { answerDialogs } from './dialogs.mjs';
 import { mediaFixtures } from './media.mjs';
 import { startServices } from './processes.mjs';
+import { text } from './texts.mjs';
 import { generateTake, makeEpisode, makeProject, makeShot } from './production.mjs';
 
 const RENDER_MS = 240_000;
@@ -118,10 +119,10 @@ describe('timeline editor', () => {
     assert.equal((await stored()).clips.length, 2, 'the stored timeline is still the imported one');
 
     // The second part (selected, 1 s long from 1 s) loses 0.25 s at its end. Its end handle is
-    // pressed near its top: the transition marker of the clip after it covers the handle's middle.
+    // pressed in its middle, at the junction with the clip after it, under that clip's marker.
     const second = blocks('av').nth(1);
     const before = (await second.boundingBox()).width;
-    await drag(second.locator('[data-trim="right"]'), { x: -10, dx: 4, dy: 3 });
+    await drag(second.locator('[data-trim="right"]'), { x: -10, dx: 4 });
     assert.ok((await second.boundingBox()).width < before - 5, 'the trimmed clip is shorter');
 
     // A new track, then the last clip moved up onto it.
@@ -174,7 +175,7 @@ describe('timeline editor', () => {
     assert.deepEqual(await layout(), shown);
   });
 
-  it('renders a 1080p video with the progress bar to its end, and reveals it', async () => {
+  it('renders a 1080p video with its dialog closed, tells its end with the progress at 100, and reveals it', async () => {
     await button('导出视频').click();
     const dialog = page.getByRole('dialog');
     await dialog.getByTestId('export-folder').filter({ hasText: outDir }).waitFor({ timeout: UI_MS });
@@ -182,6 +183,8 @@ describe('timeline editor', () => {
     const fileName = await dialog.getByTestId('export-file-name').textContent();
     assert.match(fileName, /^夜行列车_ 终点__\d{8}_\d{6}\.mp4$/);
     await dialog.getByRole('button', { name: '导出视频' }).click();
+    await dialog.getByRole('button', { name: await text('common.close') }).click();
+    await page.getByTestId('export-running').waitFor({ timeout: UI_MS });
     await dialog.getByText('导出完成').waitFor({ timeout: RENDER_MS });
     assert.equal(await dialog.getByRole('progressbar').getAttribute('aria-valuenow'), '100');
     const file = join(outDir, fileName);
@@ -213,4 +216,86 @@ describe('timeline editor', () => {
     assert.ok(existsSync(join(outDir, 'E01.srt')));
     assert.deepEqual(errors, []);
   });
+
+  it('keeps every toolbar and text bar control whole at 1280 × 800 and 980 × 640 in both languages', async () => {
+    for (const lang of ['en-US', 'zh-CN']) {
+      await page.evaluate((l) => localStorage.setItem('vm.lang', l), lang);
+      await page.reload();
+      await blocks('text').first().click();
+      await page.getByTestId('text-params').waitFor({ timeout: UI_MS });
+      for (const [width, height] of [
+        [1280, 800],
+        [980, 640],
+      ]) {
+        await page.setViewportSize({ width, height });
+        await page.waitForFunction(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true)))));
+        assert.deepEqual(await page.evaluate(brokenControls), [], `${lang} at ${width} × ${height}`);
+        await shot(`toolbar-${lang}-${width}`);
+      }
+    }
+  });
+
+  it('plays an upper-track clip from its start, and another project never receives this one’s edits', async () => {
+    const own = await stored();
+    const [a, b] = own.clips.filter((c) => c.kind === 'av');
+    const other = await makeProject(services.invoke, { title: '另一部' });
+    const tracks = [0, 1].map((idx) => ({ idx, kind: 'video', locked: 0, muted: 0 }));
+    // A stored clip as edit_save takes it, placed anew.
+    const input = ({ id: _id, src_duration, ...clip }, track, start, length) => ({
+      ...clip,
+      duration_s: src_duration,
+      track,
+      start_s: start,
+      in_s: 0,
+      out_s: length,
+      transition: 'none',
+    });
+    await services.invoke('edit_save', { projectId: other.id, clips: [input(a, 0, 0, 3), input(b, 1, 1, 1.5)], tracks });
+
+    // An unsaved edit here, then the other project's editor by its address.
+    await blocks('text').first().click();
+    await button('删除').click();
+    await page.evaluate((id) => (location.hash = `#/p/${id}/editor`), other.id);
+    await count('av', 2);
+    await button('保存').click();
+    await toast('时间线已保存');
+    const kept = await services.invoke('edit_get', { projectId: other.id });
+    assert.deepEqual(kept.clips.map((c) => [c.track, c.start_s, c.file_path]), [
+      [0, 0, a.file_path],
+      [1, 1, b.file_path],
+    ]);
+    assert.equal((await stored()).clips.length, own.clips.length, 'the first project keeps its stored timeline');
+
+    // Playing from 0 shows the lower clip, then the upper one from its start.
+    await seek(0);
+    await button('播放').click();
+    const upperId = await page.locator('[data-track="1"] [data-clip]').getAttribute('data-clip');
+    const showing = () => page.$eval('[data-testid=preview] video', (v) => v.dataset.showsClip);
+    await until(async () => (await showing()) === upperId, 'the upper clip shown while playing');
+    await button('暂停').click();
+    assert.deepEqual(errors, []);
+  });
 });
+
+/** The toolbar's controls that are clipped, covered, wrapped or narrower than their content. */
+function brokenControls() {
+  const broken = [];
+  for (const el of document.querySelectorAll('[data-testid=toolbar] :is(button, input, select, label)')) {
+    const box = el.getBoundingClientRect();
+    const name = el.getAttribute('aria-label') || el.textContent || el.tagName;
+    const hit = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+    if (!hit || !(el === hit || el.contains(hit) || hit.contains(el))) broken.push(`${name}: covered or clipped`);
+    if (box.right > window.innerWidth) broken.push(`${name}: past the window`);
+    if (el.scrollWidth > el.clientWidth + 1) broken.push(`${name}: narrower than its content`);
+    if (el.matches('input[type=color]') && box.width < 20) broken.push(`${name}: ${box.width} px wide`);
+    const words = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+    for (let node = words.nextNode(); node; node = words.nextNode()) {
+      if (node.parentElement.closest('.sr-only')) continue;
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      const lines = new Set([...range.getClientRects()].filter((r) => r.width > 1).map((r) => Math.round(r.top)));
+      if (lines.size > 1) broken.push(`${name}: "${node.textContent}" wrapped onto ${lines.size} lines`);
+    }
+  }
+  return broken;
+}

@@ -1,4 +1,4 @@
-import { screen, waitFor, within } from '@testing-library/react';
+import { act, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { makeAsset, projectAnswers, refList, toastTexts } from './support/assetFixtures';
 import { giveElementsWindowSize } from './support/layoutSize';
@@ -53,6 +53,16 @@ describe('assets page', () => {
     await app.user.click(screen.getByRole('tab', { name: '音色' }));
     expect(await screen.findByText('声音复刻')).toBeInTheDocument();
     expect(screen.queryByRole('button', { name: '+ 新建素材' })).toBeNull();
+  });
+
+  it('opens another project on the first tab', async () => {
+    const app = renderAssets();
+    await app.user.click(await screen.findByRole('tab', { name: '道具' }, { timeout: 15_000 }));
+    act(() => {
+      window.location.hash = '#/p/p2/assets';
+    });
+    await waitFor(() => expect(screen.getByRole('tab', { name: '角色' })).toHaveAttribute('aria-selected', 'true'), { timeout: 15_000 });
+    await waitFor(() => expect(app.argsOf('asset_list').at(-1)).toEqual({ projectId: 'p2', kind: 'character' }));
   });
 
   it('saves names, texts and character details as one patch and names the new version', async () => {

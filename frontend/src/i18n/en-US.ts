@@ -429,6 +429,7 @@ export const enUS: Table = {
     exportEst: "Estimated size",
     exportFileName: "File name",
     exportOk: "Export complete",
+    exportFailed: "Video export failed",
     exportRes: "Resolution",
     exportTitle: "Export video",
     exporting: "Exporting…",

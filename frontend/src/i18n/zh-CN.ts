@@ -428,6 +428,7 @@ export const zhCN = {
     exportEst: "预估大小",
     exportFileName: "文件名",
     exportOk: "导出完成",
+    exportFailed: "视频导出失败",
     exportRes: "分辨率",
     exportTitle: "导出视频",
     exporting: "导出中…",

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <iostream>
 #include "commands/edit/edit_commands.h"
 #include "commands/edit/filter_pieces.h"
 #include "commands/edit/number_text.h"
+#include "commands/edit/render_failure.h"
 #include "commands/edit/render_plan.h"
 #include "commands/export/temp_files.h"
 #include "core/app_error.h"
@@ -16,8 +18,8 @@ namespace velmora {
 
 namespace {
 constexpr std::string_view kProgressKey = "out_time_us=";
-constexpr size_t kKeptErrorLines = 12;
-constexpr size_t kReportedErrorLines = 6;
+// Enough for the whole of what ffmpeg says about a failure, banner and stream list included.
+constexpr size_t kKeptErrorLines = 400;
 
 void emit_progress(const AppHandle& handle, double percent) {
     try {
@@ -63,14 +65,11 @@ private:
     bool placed_ = false;
 };
 
-std::string failure_detail(const std::deque<std::string>& kept) {
-    std::string out;
-    size_t n = 0;
-    for (auto it = kept.rbegin(); it != kept.rend() && n < kReportedErrorLines; ++it, ++n) {
-        if (n > 0) out += " | ";
-        out += *it;
-    }
-    return out;
+// The user reads the line naming the cause; the log keeps all ffmpeg said.
+std::string failure_detail(const std::deque<std::string>& kept, const std::vector<std::string>& args) {
+    std::cerr << "velmora: the render failed; ffmpeg said:\n";
+    for (const auto& line : kept) std::cerr << "  " << line << "\n";
+    return edit::failure_line(kept, args);
 }
 }  // namespace
 
@@ -96,7 +95,7 @@ OJson edit_export(const AppHandle& handle, AppState& app, const std::string& pro
                                     }});
     } catch (const ffmpeg::StartError& e) { throw AppError("E_FFMPEG", std::string("ffmpeg 运行失败: ") + e.what()); }
     plan.text_dir.reset();
-    if (exit_code != 0) throw AppError("E_FFMPEG", "导出失败: " + failure_detail(errors));
+    if (exit_code != 0) throw AppError("E_FFMPEG", "导出失败: " + failure_detail(errors, plan.args));
     target.place();
     emit_progress(handle, 100);
     return OJson();

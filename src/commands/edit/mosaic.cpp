@@ -18,11 +18,18 @@ int64_t box_corner(double centre, int32_t frame, int64_t side) {
     return std::clamp<int64_t>(rounded(centre * frame - side / 2.0), 0, std::max<int64_t>(0, frame - side));
 }
 
+// ffmpeg refuses a blur radius above half a plane's smaller side, and yuv420p's chroma
+// planes are half the box's size (rounded up): each plane gets the wanted radius as far as
+// its own side allows, so every box the editor can draw blurs.
+std::string blur(double strength, int64_t bw, int64_t bh) {
+    const int64_t wanted = std::clamp<int64_t>(rounded(strength * std::min(bw, bh) * 1.5), 2, 200);
+    const auto within = [wanted](int64_t w, int64_t h) { return std::min(wanted, std::min(w, h) / 2); };
+    return "boxblur=" + std::to_string(within(bw, bh)) + ":1:" + std::to_string(within((bw + 1) / 2, (bh + 1) / 2)) +
+           ":1";
+}
+
 std::string effect(const Json& spec, double strength, int64_t bw, int64_t bh) {
-    if (text_member(spec, "style", "") == "blur") {
-        const int64_t radius = std::clamp<int64_t>(rounded(strength * std::min(bw, bh) * 1.5), 2, 200);
-        return "boxblur=" + std::to_string(radius) + ":1";
-    }
+    if (text_member(spec, "style", "") == "blur") return blur(strength, bw, bh);
     const int64_t sw = std::clamp<int64_t>(rounded(strength * bw), 2, bw);
     const int64_t sh = std::clamp<int64_t>(rounded(strength * bh), 2, bh);
     return "scale=" + std::to_string(sw) + ":" + std::to_string(sh) + ",scale=" + std::to_string(bw) + ":" +

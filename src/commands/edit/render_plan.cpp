@@ -42,19 +42,21 @@ std::string scaling(FrameSize f) {
            ":(ow-iw)/2:(oh-ih)/2,setsar=1";
 }
 
-// Input i's picture on the output's frame grid from its (shifted) start, without the label.
-std::string video_chain(size_t i, const EditClip& c, double lead, double shifted, const std::string& scale) {
+// Input i's picture on the output's frame grid from its start, without the label.
+std::string video_chain(size_t i, const EditClip& c, double lead, double start, const std::string& scale) {
     const std::string n = std::to_string(i);
     const std::string visible = fixed(visible_length(c), 3);
     std::string chain =
         "[" + n + ":v]trim=duration=" + visible + ",setpts=PTS-STARTPTS,fps=" + std::to_string(kFps) + "," + scale;
     chain += lead > 0 ? ",format=yuva420p,fade=t=in:st=0:d=" + fixed(lead, 3) + ":alpha=1" : ",format=yuv420p";
-    return chain + ",setpts=PTS+" + fixed(shifted, 3) + "/TB";
+    return chain + ",setpts=PTS+" + fixed(start, 3) + "/TB";
 }
 
+// A picture shows from its start on the timeline until `to`: its end, or later while the clip
+// after it fades in over its last frame (the overlay holds a finished input's last frame).
 struct Placed {
     size_t clip;
-    double lead, shifted;
+    double lead, from, to;
 };
 
 // Every picture on a black canvas as long as the timeline, one overlay per clip while it
@@ -69,16 +71,15 @@ void stack_pictures(FilterGraph& graph, const std::vector<EditClip>& media, cons
     for (size_t i = 0; i < media.size(); ++i) {
         if (picture != pictures.end() && picture->clip == i) {
             graph.text +=
-                video_chain(i, media[i], picture->lead, picture->shifted, scale) + "[v" + std::to_string(i) + "];";
+                video_chain(i, media[i], picture->lead, picture->from, scale) + "[v" + std::to_string(i) + "];";
             ++picture;
         }
         graph.text += sound[i];
     }
     for (const auto& p : pictures) {
-        const EditClip& c = media[p.clip];
         const std::string label = "b" + std::to_string(p.clip);
         graph.text += "[" + graph.label + "][v" + std::to_string(p.clip) + "]overlay=enable='between(t," +
-                      fixed(p.shifted, 3) + "," + fixed(p.shifted + visible_length(c), 3) + ")'[" + label + "];";
+                      fixed(p.from, 3) + "," + fixed(p.to, 3) + ")'[" + label + "];";
         graph.label = label;
     }
 }
@@ -91,7 +92,7 @@ std::optional<std::string> join_pictures(const std::vector<EditClip>& media, con
     std::vector<ShownWindow> windows;
     for (const auto& p : pictures) {
         const auto written = [](double s) { return parse_number(fixed(s, 3)).value_or(s); };
-        windows.push_back({p.clip, written(p.shifted), written(p.shifted + visible_length(media[p.clip]))});
+        windows.push_back({p.clip, written(p.from), written(p.to)});
     }
     const auto runs = picture_runs(windows, background_frames(duration, kFps), kFps);
     std::set<size_t> shown;
@@ -105,7 +106,7 @@ std::optional<std::string> join_pictures(const std::vector<EditClip>& media, con
         if (run.clip) {
             const auto p =
                 std::find_if(pictures.begin(), pictures.end(), [&](const Placed& x) { return x.clip == *run.clip; });
-            text += video_chain(p->clip, media[p->clip], p->lead, p->shifted, scale) +
+            text += video_chain(p->clip, media[p->clip], p->lead, p->from, scale) +
                     ",tpad=stop=-1:stop_mode=clone,trim=start_pts=" + std::to_string(run.first) +
                     ":end_pts=" + std::to_string(run.last + 1) + ",setpts=PTS-STARTPTS" + label + ";";
         } else {
@@ -119,13 +120,9 @@ std::optional<std::string> join_pictures(const std::vector<EditClip>& media, con
 }
 
 // Whether two of the audible clips play at the same time.
-bool sounds_overlap(const std::vector<EditClip>& media, const std::vector<size_t>& audible,
-                    const std::vector<double>& leads) {
+bool sounds_overlap(const std::vector<EditClip>& media, const std::vector<size_t>& audible) {
     std::vector<std::pair<double, double>> spans;
-    for (size_t i : audible) {
-        const double from = media[i].start_s - leads[i];
-        spans.emplace_back(from, from + visible_length(media[i]));
-    }
+    for (size_t i : audible) spans.emplace_back(media[i].start_s, end_time(media[i]));
     std::sort(spans.begin(), spans.end());
     double heard_until = -1;
     for (const auto& [from, to] : spans) {
@@ -152,22 +149,34 @@ FrameSize output_size(std::string_view aspect, int32_t height) {
     return {even_up(f.width), even_up(f.height)};
 }
 
+namespace {
+// Whether p is a clip before c on its track that ends where c starts.
+bool abuts(const EditClip& p, const EditClip& c) {
+    return &p != &c && p.track == c.track && c.start_s > p.start_s && std::fabs(end_time(p) - c.start_s) < 0.08;
+}
+}  // namespace
+
 std::vector<double> fade_leads(const std::vector<EditClip>& media) {
     std::vector<double> leads(media.size(), 0.0);
     for (size_t ci = 0; ci < media.size(); ++ci) {
         const EditClip& c = media[ci];
         if (c.transition == "none") continue;
         std::optional<double> before;  // the longest clip ending where c starts
-        for (size_t pi = 0; pi < media.size(); ++pi) {
-            const EditClip& p = media[pi];
-            if (pi == ci || p.track != c.track || !(c.start_s > p.start_s)) continue;
-            if (std::fabs(end_time(p) - c.start_s) >= 0.08) continue;
-            before = std::max(before.value_or(0.0), visible_length(p));
-        }
+        for (const EditClip& p : media)
+            if (abuts(p, c)) before = std::max(before.value_or(0.0), visible_length(p));
         if (!before) continue;
         leads[ci] = std::max(0.1, std::min({c.transition_dur, visible_length(c) - 0.05, *before - 0.05, c.start_s}));
     }
     return leads;
+}
+
+std::vector<double> fade_holds(const std::vector<EditClip>& media, const std::vector<double>& leads) {
+    std::vector<double> holds(media.size(), 0.0);
+    for (size_t pi = 0; pi < media.size(); ++pi)
+        for (size_t ci = 0; ci < media.size(); ++ci)
+            if (leads[ci] > 0 && abuts(media[pi], media[ci]))
+                holds[pi] = std::max(holds[pi], media[ci].start_s + leads[ci] - end_time(media[pi]));
+    return holds;
 }
 
 std::string output_target(const std::string& dest) {
@@ -189,6 +198,7 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
     plan.duration = 0.1;
     for (const auto& c : cls.media) plan.duration = std::max(plan.duration, end_time(c));
     const auto leads = fade_leads(cls.media);
+    const auto holds = fade_holds(cls.media, leads);
 
     plan.args = {"-y"};
     for (const auto& c : cls.media) add_input(plan.args, store, c);
@@ -200,11 +210,10 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
     std::vector<size_t> audible;
     for (size_t i = 0; i < cls.media.size(); ++i) {
         const EditClip& c = cls.media[i];
-        const double shifted = c.start_s - leads[i];
-        if (c.kind != ClipKind::Audio) pictures.push_back({i, leads[i], shifted});
+        if (c.kind != ClipKind::Audio) pictures.push_back({i, leads[i], c.start_s, end_time(c) + holds[i]});
         // A silent file has no sound stream for the chain to take; ffmpeg would refuse the graph.
         if (c.muted == 0 && muted.count(c.track) == 0 && !is_silent(c)) {
-            sound[i] = audio_chain(i, c, 44100, delay_ms(shifted));
+            sound[i] = audio_chain(i, c, 44100, delay_ms(c.start_s));
             audible.push_back(i);
         }
     }
@@ -212,7 +221,7 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
     // Where sounds overlap, the mixer's result depends on the pace at which the pictures are
     // read, so those timelines keep the stacked layout and sound exactly as before.
     const bool fades = std::any_of(leads.begin(), leads.end(), [](double lead) { return lead > 0; });
-    const auto joined = fades || sounds_overlap(cls.media, audible, leads) || layout == PictureLayout::Stacked
+    const auto joined = fades || sounds_overlap(cls.media, audible) || layout == PictureLayout::Stacked
                             ? std::nullopt
                             : join_pictures(cls.media, pictures, frame, duration, scale);
     if (joined) {

@@ -21,9 +21,12 @@ struct FrameSize {
 // more, else on the 720 base; both sides even.
 FrameSize output_size(std::string_view aspect, int32_t height);
 
-// How much earlier than its start each media clip begins, fading in over the clip before it
-// on its track (0 without a transition or an abutting predecessor).
+// How long each media clip fades in, from its start, over the clip before it on its track
+// (0 without a transition or an abutting predecessor).
 std::vector<double> fade_leads(const std::vector<EditClip>& media);
+// How long each media clip's last frame stays past its end, under the clip that fades in
+// after it: the fade blends the two pictures instead of fading in over black.
+std::vector<double> fade_holds(const std::vector<EditClip>& media, const std::vector<double>& leads);
 
 // The destination as ffmpeg must read it: a path that could pass for an option ("-x.mp4")
 // or a protocol ("pipe:1") goes with the "file:" prefix.

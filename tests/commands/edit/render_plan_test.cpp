@@ -131,12 +131,33 @@ TEST(RenderPlan, FadesReachBackOverAnAbuttingClip) {
         EXPECT_NEAR(leads[1], c.lead, 1e-9) << c.name;
         EXPECT_EQ(leads[0], 0) << c.name;
     }
+    // The clip fades in from its own start while the one before holds its last frame under it.
     Plan p({media(0, 0, 2), media(0, 2, 3, "fade")});
     EXPECT_NE(p.graph().find("format=yuva420p,fade=t=in:st=0:d=0.500:alpha=1,"
-                             "setpts=PTS+1.500/TB[v1]"),
+                             "setpts=PTS+2.000/TB[v1]"),
               std::string::npos);
-    EXPECT_NE(p.graph().find("adelay=1500:all=1[a1]"), std::string::npos);
-    EXPECT_NE(p.graph().find("[b0][v1]overlay=enable='between(t,1.500,4.500)'[b1]"), std::string::npos);
+    EXPECT_NE(p.graph().find("adelay=2000:all=1[a1]"), std::string::npos);
+    EXPECT_NE(p.graph().find("[base][v0]overlay=enable='between(t,0.000,2.500)'[b0]"), std::string::npos);
+    EXPECT_NE(p.graph().find("[b0][v1]overlay=enable='between(t,2.000,5.000)'[b1]"), std::string::npos);
+}
+
+TEST(RenderPlan, EachClipHoldsUnderTheFadeOfTheClipAfterIt) {
+    struct Case {
+        std::string name;
+        std::vector<EditClip> clips;
+        std::vector<double> holds;
+    };
+    const std::vector<Case> cases = {
+        {"fades in a row", {media(0, 0, 2), media(0, 2, 2, "fade"), media(0, 4, 2, "fade", 0.3)}, {0.5, 0.3, 0}},
+        {"a gap of 0.05 s held over too", {media(0, 0, 2), media(0, 2.05, 3, "fade")}, {0.55, 0}},
+        {"no transition", {media(0, 0, 2), media(0, 2, 3)}, {0, 0}},
+        {"another track", {media(1, 0, 2), media(0, 2, 3, "fade")}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        const auto holds = edit::fade_holds(c.clips, edit::fade_leads(c.clips));
+        ASSERT_EQ(holds.size(), c.holds.size()) << c.name;
+        for (size_t i = 0; i < holds.size(); ++i) EXPECT_NEAR(holds[i], c.holds[i], 1e-9) << c.name << " clip " << i;
+    }
 }
 
 TEST(RenderPlan, FrameSizesFollowTheAspectAndTheBase) {
@@ -194,8 +215,9 @@ TEST(Overlays, MosaicsCutTheirBoxInsideTheFrame) {
     EditClip tiny = overlay("mosaic", R"({"style":"blur","w":0.0195,"h":0.0203,"strength":0.03})", 0.5);
     Plan p({media(0, 0, 2), edge, tiny, overlay("mosaic", "not json", 0.5)});
     const std::string& g = p.graph();
-    EXPECT_NE(g.find("crop=720:26:0:1254,boxblur=16:1,setsar=1[mm0]"), std::string::npos) << g;
-    EXPECT_NE(g.find("[mo0]split[mb1][ms1];[ms1]crop=14:26:353:627,boxblur=2:1"), std::string::npos) << g;
+    // Each plane's radius stays within half its smaller side: the chroma planes are half size.
+    EXPECT_NE(g.find("crop=720:26:0:1254,boxblur=13:1:6:1,setsar=1[mm0]"), std::string::npos) << g;
+    EXPECT_NE(g.find("[mo0]split[mb1][ms1];[ms1]crop=14:26:353:627,boxblur=2:1:2:1"), std::string::npos) << g;
     EXPECT_NE(g.find("[ms2]crop=216:384:252:448,scale=26:46,scale=216:384:flags=neighbor,setsar=1[mm2]"),
               std::string::npos)
         << g;

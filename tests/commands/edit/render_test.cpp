@@ -3,6 +3,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 #include "edit_fixture.h"
 #include "support/child_process.h"
@@ -195,6 +196,76 @@ TEST_F(OverlayTest, OverlaysOnMutedTracksAndBlankTextsDrawNothingButMosaicsStay)
     EXPECT_LT(masked.difference(plain, 0.0, 0.0, 1.0, 0.3), 2);
 }
 
+// Every mosaic the bar can make renders, in every frame size. A blur's radius and a pixel
+// grid's size grow with the strength and shrink against the box's sides, so the strongest
+// mosaic on the smallest, thinnest, middling and whole-frame boxes stands for all, with the
+// weakest on the smallest box; tiny clips keep the renders short.
+TEST_F(OverlayTest, EveryMosaicTheEditorCanMakeRenders) {
+    struct Mosaic {
+        std::string shape;
+        double w, h, strength;
+    };
+    const std::vector<Mosaic> mosaics = {
+        {"rect", 0.02, 0.02, 0.03}, {"rect", 0.02, 0.02, 0.4}, {"rect", 1.0, 0.02, 0.4}, {"rect", 0.02, 1.0, 0.4},
+        {"rect", 0.3, 0.3, 0.4},    {"rect", 1.0, 1.0, 0.4},   {"circle", 0.02, 0, 0.4}, {"circle", 0.3, 0, 0.4}};
+    for (const std::string aspect : {"9:16", "16:9"})
+        for (const int32_t height : {720, 1080}) {
+            SCOPED_TRACE(aspect + " " + std::to_string(height));
+            Json clips = Json::array({media_clip(media_samples::pattern(), 0, 0, {{"out_s", 0.1}})});
+            for (const std::string style : {"blur", "pixel"})
+                for (size_t i = 0; i < mosaics.size(); ++i) {
+                    const Mosaic& m = mosaics[i];
+                    const Json spec = {
+                        {"shape", m.shape}, {"style", style}, {"w", m.w}, {"h", m.h}, {"strength", m.strength}};
+                    Json mosaic = overlay("mosaic", spec, i % 2 ? 0.0 : 0.5, i % 3 ? 1.0 : 0.5);
+                    mosaic["out_s"] = 0.1;
+                    clips.push_back(mosaic);
+                }
+            const std::string p = make_project(aspect);
+            save(p, clips);
+            const fs::path out = render(p, height, "mosaics" + std::to_string(++renders_) + ".mp4");
+            EXPECT_EQ(summary(out).height, aspect == "16:9" ? height : height * 16 / 9);
+        }
+}
+
+// Three clips in a row, each with a transition, and a subtitle on the middle one: every
+// picture shows at its timeline time, fading in over the picture before it.
+TEST_F(RenderTest, TransitionsBlendEachClipIntoTheOneBeforeAtItsOwnTime) {
+    const std::string p = make_project("16:9");
+    const Json fade = {{"transition", "fade"}, {"transition_dur", 0.5}};
+    save(p,
+         Json::array(
+             {media_clip(media_samples::coloured("red", 440), 0, 0, fade),
+              media_clip(media_samples::coloured("green", 440), 0, 2, fade),
+              media_clip(media_samples::coloured("blue", 440), 0, 4, fade),
+              clip("", 2, 2,
+                   {{"kind", "subtitle"}, {"text", "字幕 Subtitle"}, {"out_s", 2}, {"pos_x", 0.5}, {"pos_y", 0.85}})}));
+    const fs::path out = render(p);
+    EXPECT_NEAR(summary(out).duration, 6.0, 0.1);
+
+    enum Colour { Red, Green, Blue };
+    struct Sample {
+        double t;
+        std::set<int> shown;  // the colours of the pictures in the frame
+        bool subtitle;
+    };
+    const std::vector<Sample> samples = {
+        {1.9, {Red}, false},          {2.25, {Red, Green}, true}, {3.9, {Green}, true},  {4.1, {Green, Blue}, false},
+        {4.25, {Green, Blue}, false}, {4.6, {Blue}, false},       {5.95, {Blue}, false},
+    };
+    for (const auto& s : samples) {
+        SCOPED_TRACE("at " + std::to_string(s.t) + " s");
+        const Frame f = frame_at(out, s.t);
+        for (int c : {Red, Green, Blue}) {
+            const double level = f.mean(c, 0.0, 0.0, 1.0, 0.7);
+            if (s.shown.count(c)) EXPECT_GT(level, 25) << "colour " << c;
+            else EXPECT_LT(level, 10) << "colour " << c;
+        }
+        // White text in the band below: red light over pictures without red.
+        if (!s.shown.count(Red)) EXPECT_EQ(f.mean(Red, 0.35, 0.8, 0.65, 0.9) > 5, s.subtitle);
+    }
+}
+
 TEST_F(RenderTest, AClipLongerThanItsMediaHoldsItsLastFrame) {
     const std::string p = make_project("1:1");
     save(p, Json::array({media_clip(media_samples::coloured("red", 440), 0, 0, {{"out_s", 3}})}));
@@ -266,7 +337,8 @@ TEST_F(RenderTest, FailuresNameTheirCause) {
         const std::string detail = err["detail"];
         EXPECT_TRUE(detail.starts_with(c.detail_start)) << detail;
         EXPECT_NE(detail.find(c.detail_part), std::string::npos) << detail;
-        EXPECT_LE(std::count(detail.begin(), detail.end(), '|'), 5) << detail;
+        EXPECT_EQ(detail.find('|'), std::string::npos) << detail;  // one line, never the version banner
+        EXPECT_EQ(detail.find("libpostproc"), std::string::npos) << detail;
     }
     states.handle->events->detach(token);
     EXPECT_EQ(std::count(progress.begin(), progress.end(), "100"), 0);

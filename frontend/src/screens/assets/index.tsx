@@ -14,7 +14,10 @@ import { CreationWizard } from './wizard/CreationWizard';
 export default function AssetsPage() {
   const t = useT();
   const { projectId = '' } = useParams();
-  const [kind, setKind] = useState<AssetTab>('character');
+  // A tab belongs to the project it was chosen in: another project opens on the first tab.
+  const [chosen, setChosen] = useState<{ projectId: string; kind: AssetTab }>({ projectId, kind: 'character' });
+  const kind = chosen.projectId === projectId ? chosen.kind : 'character';
+  const setKind = (next: AssetTab) => setChosen({ projectId, kind: next });
   const [editing, setEditing] = useState<Asset | null>(null);
   const [wizardOpen, setWizardOpen] = useState(false);
   const mediaReady = useMediaReady();

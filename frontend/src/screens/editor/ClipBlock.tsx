@@ -4,9 +4,10 @@ import type { EditClip } from '../../bridge/types';
 import { useT } from '../../i18n/useT';
 import { MediaThumb } from '../../ui';
 import type { DragMode } from './dragModel';
+import type { Lane } from './laneModel';
 import { parseTextParams } from './overlayParamsModel';
 import { atTime, spanOf } from './timeScale';
-import { clipStrip, MIN_BLOCK_PX, visibleLength } from './timelineModel';
+import { CLIP_HEIGHT, clipStrip, MARKER_LANE, MIN_BLOCK_PX, visibleLength } from './timelineModel';
 
 export interface ClipBlockProps {
   clip: EditClip;
@@ -14,6 +15,8 @@ export interface ClipBlockProps {
   frame: string;
   selected: boolean;
   locked: boolean;
+  /** Its place among clips that overlap it on its row. */
+  lane: Lane;
   onPress: (clip: EditClip, mode: DragMode, e: PointerEvent<HTMLElement>) => void;
   onMenu: (clip: EditClip, e: MouseEvent) => void;
   onEditSubtitle: (id: string) => void;
@@ -64,7 +67,8 @@ function Face({ clip, frame }: { clip: EditClip; frame: string }) {
  * One clip on its track's row: pressing the body moves it, pressing an edge trims it. Its place
  * follows the zoom through CSS alone, so a zoom draws no block anew.
  */
-export const ClipBlock = memo(function ClipBlock({ clip, frame, selected, locked, onPress, onMenu, onEditSubtitle }: ClipBlockProps) {
+export const ClipBlock = memo(function ClipBlock({ clip, frame, selected, locked, lane, onPress, onMenu, onEditSubtitle }: ClipBlockProps) {
+  const height = CLIP_HEIGHT / lane.lanes;
   const strip = clipStrip(clip);
   // The press stops at the clip (a trim handle's at the handle): the row beneath never sees it.
   const press = (mode: DragMode) => (e: PointerEvent<HTMLElement>) => {
@@ -79,10 +83,15 @@ export const ClipBlock = memo(function ClipBlock({ clip, frame, selected, locked
       onPointerDown={press('move')}
       onContextMenu={(e) => onMenu(clip, e)}
       onDoubleClick={clip.kind === 'subtitle' ? () => onEditSubtitle(clip.id) : undefined}
-      className={`absolute top-1 h-8 overflow-hidden rounded-md border-2 bg-navsel ${TINTS[clip.kind] ?? 'text-t2'} ${
+      className={`absolute overflow-hidden rounded-md border-2 bg-navsel ${TINTS[clip.kind] ?? 'text-t2'} ${
         selected ? 'border-accent' : 'border-transparent'
       } ${locked ? 'cursor-not-allowed opacity-70' : 'cursor-grab'}`}
-      style={{ left: atTime(clip.start_s), width: spanOf(visibleLength(clip), MIN_BLOCK_PX) }}
+      style={{
+        left: atTime(clip.start_s),
+        width: spanOf(visibleLength(clip), MIN_BLOCK_PX),
+        top: MARKER_LANE + lane.lane * height,
+        height,
+      }}
     >
       <Face clip={clip} frame={frame} />
       {clip.muted !== 0 && <VolumeX size={11} aria-hidden className="absolute top-0.5 right-1 text-err" />}

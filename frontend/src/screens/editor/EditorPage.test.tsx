@@ -100,6 +100,25 @@ describe('timeline editor', () => {
     expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
   });
 
+  it('gives another project its own editor: unsaved edits of the last one are never saved into it', async () => {
+    const other: Timeline = { clips: [clip('o1', 0, 0, 3, { take_id: 'take-9' })], tracks: [track(0)] };
+    const app = openEditor({ edit_save: null, edit_get: ({ projectId }: { projectId: string }) => (projectId === 'p2' ? other : STORED) });
+    await waitFor(() => expect(block('c1')).toBeInTheDocument());
+    fireEvent.pointerDown(block('c1'), { button: 0 });
+    await app.user.click(button('删除'));
+    expect(block('c1')).toBeNull();
+
+    act(() => {
+      window.location.hash = '#/p/p2/editor';
+    });
+    await waitFor(() => expect(block('o1')).toBeInTheDocument());
+    expect(block('c2')).toBeNull();
+    await app.user.click(button('保存'));
+    await waitFor(() => expect(app.argsOf('edit_save')).toHaveLength(1));
+    expect(app.argsOf('edit_save')[0].projectId).toBe('p2');
+    expect(savedClips(app)[0].map((c) => c.take_id)).toEqual(['take-9']);
+  });
+
   it('moves only the dragged block while the pointer moves, and changes the timeline on release', async () => {
     const app = openEditor({ edit_save: null });
     await waitFor(() => expect(block('c2')).toBeInTheDocument());
@@ -207,11 +226,17 @@ describe('timeline editor', () => {
     expect(screen.getByTestId('export-running')).toHaveTextContent('导出中… 42%');
     await act(async () => finish());
     await waitFor(() => expect(screen.queryByTestId('export-running')).not.toBeInTheDocument());
+    // The end is told in the dialog, opened again, with the way to the file.
+    const ended = await screen.findByRole('dialog');
+    expect(ended).toHaveTextContent('导出完成');
+    await app.user.click(within(ended).getByRole('button', { name: '打开所在文件夹' }));
+    await waitFor(() => expect(app.argsOf('__shell/reveal')).toEqual([{ path: `/home/lin/Downloads/${fileName}` }]));
+    await app.user.click(within(ended).getByRole('button', { name: '完成' }));
 
     await app.user.click(button('导出视频'));
     app.answer('edit_export', fail('E_FFMPEG', '导出失败: clip.mp4: No such file or directory'));
     await app.user.click(within(await screen.findByRole('dialog')).getByRole('button', { name: '导出视频' }));
-    await waitFor(() => expect(toastTexts()).toContain('操作失败，请重试: 导出失败: clip.mp4: No such file or directory'));
+    await waitFor(() => expect(toastTexts()).toContain('视频导出失败: 导出失败: clip.mp4: No such file or directory'));
     expect(within(screen.getByRole('dialog')).getByRole('button', { name: '导出视频' })).toBeEnabled();
   });
 });

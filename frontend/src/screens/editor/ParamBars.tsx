@@ -18,7 +18,7 @@ function ParamSlider(props: { label: string; min: number; max: number; value: nu
       value={props.value}
       onChange={props.onChange}
       readout={<span className="w-5 font-mono text-[11px] text-t2">{props.shown}</span>}
-      className="gap-1 text-t3"
+      className="shrink-0 gap-1 whitespace-nowrap text-t3"
       trackClassName="w-20"
     />
   );
@@ -60,7 +60,7 @@ export function TextParamBar({ clip, onChange }: { clip: EditClip; onChange: Cha
         aria-label={t('edit.textColor')}
         value={params.color}
         onChange={(e) => set({ color: e.target.value })}
-        className="h-6 w-7 cursor-pointer rounded border border-line-input bg-transparent"
+        className="h-6 w-7 shrink-0 cursor-pointer rounded border border-line-input bg-transparent"
       />
     </div>
   );

@@ -73,7 +73,7 @@ export function Preview({ clips, playhead, selected, aspect, videoRef, onVideoSi
         <div
           ref={box}
           data-testid="preview-box"
-          className="relative [container-type:size]"
+          className="relative overflow-hidden [container-type:size]"
           style={frame}
           onPointerMove={onPointerMove}
           onPointerUp={onPointerUp}

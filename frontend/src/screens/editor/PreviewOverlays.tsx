@@ -12,7 +12,8 @@ function centredAt(clip: EditClip): CSSProperties {
   return { left: `${clip.pos_x * 100}%`, top: `${clip.pos_y * 100}%`, transform: 'translate(-50%, -50%)', maxWidth: '94%' };
 }
 
-const words = 'absolute cursor-move select-none text-center font-semibold whitespace-pre-wrap';
+// Lines break only where the text does and in the regular weight, as the render draws them.
+const words = 'absolute cursor-move select-none text-center font-normal whitespace-pre';
 
 export function SubtitleOverlay({
   clip,

@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import { createContext, useContext, type ReactNode } from 'react';
 import { Button } from '../../ui';
 
 export interface ToolButtonProps {
@@ -14,19 +14,23 @@ export interface ToolButtonProps {
   className?: string;
 }
 
+/** Set by a bar too narrow for its buttons' labels: they are left to screen readers and tooltips. */
+export const IconsOnly = createContext(false);
+
 /** A compact button of the editor's bars: an icon and a short label. */
 export function ToolButton({ label, title, icon, onClick, disabled, danger, spinning, className = '' }: ToolButtonProps) {
+  const iconOnly = useContext(IconsOnly) && icon !== undefined;
   return (
     <Button
       variant={danger ? 'danger' : 'secondary'}
-      title={title}
+      title={title ?? (iconOnly ? label : undefined)}
       aria-label={label ? undefined : title}
       disabled={disabled}
       onClick={(e) => onClick(e.currentTarget)}
       className={`flex shrink-0 items-center gap-1 px-2.5! py-1.5! text-[12px]! ${className}`}
     >
       {icon && <span className={`flex ${spinning ? 'animate-spin' : ''}`}>{icon}</span>}
-      {label}
+      {label && <span className={iconOnly ? 'sr-only' : 'whitespace-nowrap'}>{label}</span>}
     </Button>
   );
 }

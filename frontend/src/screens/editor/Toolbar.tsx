@@ -15,13 +15,15 @@ import {
   ZoomIn,
   ZoomOut,
 } from 'lucide-react';
+import { useRef } from 'react';
 import type { EditClip } from '../../bridge/types';
 import { useT } from '../../i18n/useT';
 import { canDetachAudio, hasSound } from './clipOpsModel';
 import { MosaicParamBar, TextParamBar } from './ParamBars';
 import { formatClock, timelineLength, volumePercent } from './timelineModel';
 import type { EditorLists } from './timelineTypes';
-import { ToolButton } from './ToolButton';
+import { IconsOnly, ToolButton } from './ToolButton';
+import { useLabelsFit } from './useLabelsFit';
 import { countAv } from './transitionModel';
 import type { Busy } from './useTimelineCommands';
 
@@ -49,7 +51,10 @@ export interface ToolbarProps {
   onOpenMenu: (menu: ToolbarMenu, anchor: HTMLElement) => void;
 }
 
-/** The editing bar between the preview and the tracks. */
+/**
+ * The editing bar between the preview and the tracks, on one line (its buttons drop their labels
+ * where they would not fit), with the selected text's or mosaic's parameters on a line below.
+ */
 export function Toolbar(props: ToolbarProps) {
   const { lists, selected, busy, playing, playhead } = props;
   const t = useT();
@@ -58,64 +63,73 @@ export function Toolbar(props: ToolbarProps) {
   const withSound = hasSound(selected);
   const avCount = countAv(lists.clips);
   const act = (run: (id: string) => void) => () => selected && run(selected.id);
+  const bar = useRef<HTMLDivElement>(null);
+  const buttons = useRef<HTMLDivElement>(null);
+  const labelsFit = useLabelsFit(bar, buttons);
   return (
-    <div data-testid="toolbar" className="flex flex-wrap items-center gap-1.5">
-      {playing ? (
-        <ToolButton icon={<Pause size={icon} />} label={t('edit.pause')} onClick={props.onPause} />
-      ) : (
-        <ToolButton icon={<Play size={icon} />} label={t('edit.playAll')} onClick={props.onPlay} />
-      )}
-      <ToolButton icon={<Scissors size={icon} />} label={t('edit.split')} disabled={!selected} onClick={act(props.onSplit)} />
-      <ToolButton icon={<Trash2 size={icon} />} label={t('edit.delete')} danger disabled={!selected} onClick={act(props.onDelete)} />
-      <ToolButton
-        icon={<Split size={icon} />}
-        label={t('edit.detachAudio')}
-        disabled={!canDetachAudio(selected)}
-        onClick={act(props.onDetachAudio)}
-      />
-      <ToolButton
-        icon={selected?.muted ? <Volume2 size={icon} /> : <VolumeX size={icon} />}
-        label={t(selected?.muted ? 'edit.unmuteClip' : 'edit.muteClip')}
-        disabled={!withSound}
-        onClick={act(props.onToggleMute)}
-      />
-      <ToolButton
-        icon={<Volume2 size={icon} />}
-        label={selected ? `${volumePercent(selected)}%` : t('edit.volume')}
-        title={t('edit.volume')}
-        disabled={!withSound}
-        onClick={(anchor) => props.onOpenMenu('volume', anchor)}
-      />
-      <ToolButton icon={<ZoomOut size={icon} />} title={t('edit.zoomOut')} onClick={props.onZoomOut} />
-      <ToolButton icon={<ZoomIn size={icon} />} title={t('edit.zoomIn')} onClick={props.onZoomIn} />
-      <ToolButton icon={<Film size={icon} />} label={t('edit.uploadVideo')} disabled={!idle} onClick={props.onUploadVideo} />
-      <ToolButton icon={<Type size={icon} />} label={t('edit.addText')} onClick={props.onAddText} />
-      <ToolButton
-        icon={<Music size={icon} />}
-        label={t('edit.bgm')}
-        disabled={!idle}
-        spinning={busy === 'importing'}
-        onClick={props.onMusic}
-      />
-      <ToolButton icon={<Grid3x3 size={icon} />} label={t('edit.mosaic')} disabled={avCount === 0} onClick={props.onAddMosaic} />
+    <div data-testid="toolbar" className="flex flex-col gap-1.5">
+      <IconsOnly.Provider value={!labelsFit}>
+        <div ref={bar} className="flex items-center overflow-hidden">
+          <div ref={buttons} className="flex shrink-0 items-center gap-1.5">
+            {playing ? (
+              <ToolButton icon={<Pause size={icon} />} label={t('edit.pause')} onClick={props.onPause} />
+            ) : (
+              <ToolButton icon={<Play size={icon} />} label={t('edit.playAll')} onClick={props.onPlay} />
+            )}
+            <ToolButton icon={<Scissors size={icon} />} label={t('edit.split')} disabled={!selected} onClick={act(props.onSplit)} />
+            <ToolButton icon={<Trash2 size={icon} />} label={t('edit.delete')} danger disabled={!selected} onClick={act(props.onDelete)} />
+            <ToolButton
+              icon={<Split size={icon} />}
+              label={t('edit.detachAudio')}
+              disabled={!canDetachAudio(selected)}
+              onClick={act(props.onDetachAudio)}
+            />
+            <ToolButton
+              icon={selected?.muted ? <Volume2 size={icon} /> : <VolumeX size={icon} />}
+              label={t(selected?.muted ? 'edit.unmuteClip' : 'edit.muteClip')}
+              disabled={!withSound}
+              onClick={act(props.onToggleMute)}
+            />
+            <ToolButton
+              icon={<Volume2 size={icon} />}
+              label={selected ? `${volumePercent(selected)}%` : t('edit.volume')}
+              title={t('edit.volume')}
+              disabled={!withSound}
+              onClick={(anchor) => props.onOpenMenu('volume', anchor)}
+            />
+            <ToolButton icon={<ZoomOut size={icon} />} title={t('edit.zoomOut')} onClick={props.onZoomOut} />
+            <ToolButton icon={<ZoomIn size={icon} />} title={t('edit.zoomIn')} onClick={props.onZoomIn} />
+            <ToolButton icon={<Film size={icon} />} label={t('edit.uploadVideo')} disabled={!idle} onClick={props.onUploadVideo} />
+            <ToolButton icon={<Type size={icon} />} label={t('edit.addText')} onClick={props.onAddText} />
+            <ToolButton
+              icon={<Music size={icon} />}
+              label={t('edit.bgm')}
+              disabled={!idle}
+              spinning={busy === 'importing'}
+              onClick={props.onMusic}
+            />
+            <ToolButton icon={<Grid3x3 size={icon} />} label={t('edit.mosaic')} disabled={avCount === 0} onClick={props.onAddMosaic} />
+            <ToolButton
+              icon={<Captions size={icon} />}
+              label={t('edit.autoSubtitle')}
+              disabled={!idle || lists.clips.length === 0}
+              spinning={busy === 'subtitles'}
+              onClick={(anchor) => props.onOpenMenu('subtitles', anchor)}
+            />
+            <ToolButton
+              icon={<Wand2 size={icon} />}
+              label={t('edit.transAll')}
+              disabled={!idle || avCount < 2}
+              onClick={(anchor) => props.onOpenMenu('transAll', anchor)}
+            />
+          </div>
+          <span data-testid="clock" className="ml-auto shrink-0 pl-2 font-mono text-[12px] whitespace-nowrap text-t3">
+            {formatClock(playhead)} / {formatClock(timelineLength(lists.clips))}
+          </span>
+        </div>
+      </IconsOnly.Provider>
       {selected?.kind === 'text' && <TextParamBar clip={selected} onChange={props.onChangeClip} />}
       {selected?.kind === 'mosaic' && <MosaicParamBar clip={selected} onChange={props.onChangeClip} />}
-      <ToolButton
-        icon={<Captions size={icon} />}
-        label={t('edit.autoSubtitle')}
-        disabled={!idle || lists.clips.length === 0}
-        spinning={busy === 'subtitles'}
-        onClick={(anchor) => props.onOpenMenu('subtitles', anchor)}
-      />
-      <ToolButton
-        icon={<Wand2 size={icon} />}
-        label={t('edit.transAll')}
-        disabled={!idle || avCount < 2}
-        onClick={(anchor) => props.onOpenMenu('transAll', anchor)}
-      />
-      <span data-testid="clock" className="ml-auto font-mono text-[12px] text-t3">
-        {formatClock(playhead)} / {formatClock(timelineLength(lists.clips))}
-      </span>
     </div>
   );
 }

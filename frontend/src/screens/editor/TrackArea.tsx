@@ -6,6 +6,7 @@ import { ClipBlock } from './ClipBlock';
 import { dragScene, dragShift, draggedClip, pointerTime, startDrag, type DragMode, type DragRecord, type DragScene } from './dragModel';
 import { atPointer, type MenuPlace } from './FloatingMenu';
 import { capturePointer, releasePointer } from './pointerCapture';
+import { clipLanes, laneOf } from './laneModel';
 import { Ruler } from './Ruler';
 import { TrackHeader } from './TrackHeader';
 import { TransitionMarker } from './TransitionMarker';
@@ -83,6 +84,7 @@ export function TrackArea(props: TrackAreaProps) {
   if (kept !== range) setRange(kept);
   const drawn = clipsInView(lists.clips, range);
   const markers = useMemo(() => transitionMarkers(lists.clips), [lists.clips]);
+  const lanes = useMemo(() => clipLanes(lists.clips), [lists.clips]);
   const frames = useClipFrames(framePaths(drawn), mediaReady);
 
   // What the pointer handlers read, without making the clip blocks' handlers change.
@@ -196,7 +198,7 @@ export function TrackArea(props: TrackAreaProps) {
           </IconButton>
         </div>
         <div ref={content} className="relative shrink-0" style={{ width, height: contentHeight, ...zoomScale(zoom) }}>
-          <Ruler length={length} onSeek={onRulerSeek} />
+          <Ruler length={length} zoom={zoom} onSeek={onRulerSeek} />
           {rows.map((track, row) => (
             <div
               key={track.idx}
@@ -212,6 +214,7 @@ export function TrackArea(props: TrackAreaProps) {
                   frame={frames.get(clip.file_path) ?? ''}
                   selected={clip.id === selected}
                   locked={locked.has(track.idx)}
+                  lane={laneOf(lanes, clip.id)}
                   onPress={onPress}
                   onMenu={onMenu}
                   onEditSubtitle={props.onEditSubtitle}

@@ -5,7 +5,10 @@ import { useT } from '../../i18n/useT';
 import { IconButton } from '../../ui';
 import { atTime } from './timeScale';
 
-/** The button on a picture clip's start edge that picks its transition from the clip before it. */
+/**
+ * The button over a picture clip's start edge, in its row's top strip (clear of both clips' trim
+ * handles), that picks its transition from the clip before it.
+ */
 export const TransitionMarker = memo(function TransitionMarker({
   clip,
   onOpen,
@@ -22,12 +25,12 @@ export const TransitionMarker = memo(function TransitionMarker({
       label={label}
       onPointerDown={(e) => e.stopPropagation()}
       onClick={(e) => onOpen(clip.id, e.currentTarget)}
-      className={`absolute top-[11px] z-[5] flex h-[18px] w-[18px] items-center justify-center rounded-full border border-line-btn bg-card ${
+      className={`absolute top-px z-[5] flex h-[14px] w-[14px] items-center justify-center rounded-full border border-line-btn bg-card ${
         cut ? 'text-t3' : 'text-accent'
       }`}
-      style={{ left: atTime(clip.start_s, -9) }}
+      style={{ left: atTime(clip.start_s, -7) }}
     >
-      {cut ? <Plus size={11} /> : <Blend size={11} />}
+      {cut ? <Plus size={9} /> : <Blend size={9} />}
     </IconButton>
   );
 });

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { dragScene, dragShift, draggedClip, type DragMode, type DragView, pointerTime, rowAt, startDrag } from './dragModel';
 import { clip, overlay, track } from './testClips';
-import { lockedTracks, tracksInDisplayOrder } from './timelineModel';
+import { lockedTracks, ROW_HEIGHT, RULER_HEIGHT, tracksInDisplayOrder } from './timelineModel';
 import type { EditClip, EditTrack } from '../../bridge/types';
 
 const ZOOM = 40; // snapping reaches 0.2 s
@@ -23,7 +23,7 @@ describe('pointer geometry', () => {
   it.each([
     ['on the ruler picks the top row', 10, 0],
     ['first row', 30, 0],
-    ['third row', 24 + 2 * 40 + 1, 2],
+    ['third row', RULER_HEIGHT + 2 * ROW_HEIGHT + 1, 2],
     ['far below picks the bottom row', 5000, 3],
   ])('%s', (_, y, expected) => {
     expect(rowAt(y, 0, 4)).toBe(expected);
@@ -51,7 +51,7 @@ describe('the dragged block on screen', () => {
   const rows = tracksInDisplayOrder([track(0), track(1), track(2)]);
   it.each([
     ['moved along its row', clip('a', 1, 2, 3), clip('a', 1, 4.5, 3), { x: 100, y: 0, width: 120 }],
-    ['moved two rows down', clip('a', 2, 2, 3), clip('a', 0, 1, 3), { x: -40, y: 80, width: 120 }],
+    ['moved two rows down', clip('a', 2, 2, 3), clip('a', 0, 1, 3), { x: -40, y: 2 * ROW_HEIGHT, width: 120 }],
     ['trimmed at its start', clip('a', 1, 2, 3), clip('a', 1, 3, 2), { x: 40, y: 0, width: 80 }],
     ['trimmed short stays grabbable', clip('a', 1, 2, 3), clip('a', 1, 2, 0.1), { x: 0, y: 0, width: 20 }],
   ])('%s', (_, drawn, moved, expected) => {

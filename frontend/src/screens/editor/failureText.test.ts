@@ -23,4 +23,9 @@ describe('failure texts', () => {
   ])('the message of a failure: %s', (_, rejection, expected) => {
     expect(messageWithDetail(rejection)).toBe(expected);
   });
+
+  it('names a code without a text of its own after the screen’s fallback, beside ffmpeg’s line', () => {
+    const rejection = { code: 'E_FFMPEG', detail: '导出失败: a.mp4: No such file' };
+    expect(messageWithDetail(rejection, 'edit.exportFailed')).toBe('视频导出失败: 导出失败: a.mp4: No such file');
+  });
 });

@@ -14,9 +14,12 @@ export function failureDetail(rejection: unknown): string {
   return member(rejection, 'detail') || member(rejection, 'message') || member(rejection, 'code') || String(rejection);
 }
 
-/** The translated message of the failure's code, then ": " and its detail when it has one. */
-export function messageWithDetail(rejection: unknown): string {
+/**
+ * The translated message of the failure's code (else of `fallbackKey`), then ": " and its detail
+ * when it has one.
+ */
+export function messageWithDetail(rejection: unknown, fallbackKey?: string): string {
   const detail = typeof rejection === 'string' ? rejection : member(rejection, 'detail');
-  const message = errorMessage(rejection);
+  const message = errorMessage(rejection, fallbackKey);
   return detail ? `${message}: ${detail}` : message;
 }

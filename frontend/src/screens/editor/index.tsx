@@ -25,10 +25,18 @@ import { useTimeline } from './useTimeline';
 import { useTimelineCommands } from './useTimelineCommands';
 import { useZoomStore } from './zoomStore';
 
-/** Route "/p/:projectId/editor": the project's timeline, its preview, and rendering it. */
+/**
+ * Route "/p/:projectId/editor": the project's timeline, its preview, and rendering it. Another
+ * project (a changed address, the history) gets an editor of its own: nothing loaded or edited
+ * for one project is ever shown or saved as another's.
+ */
 export default function EditorPage() {
-  const t = useT();
   const { projectId = '' } = useParams();
+  return <Editor key={projectId} projectId={projectId} />;
+}
+
+function Editor({ projectId }: { projectId: string }) {
+  const t = useT();
   const timeline = useTimeline(projectId);
   const { lists, locked, dirty, loaded } = timeline;
   const [selected, setSelected] = useState<string | null>(null);

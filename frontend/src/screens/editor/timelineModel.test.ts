@@ -78,11 +78,16 @@ describe('track area geometry', () => {
     expect(contentWidth(100, 40)).toBe(4200);
   });
 
-  it('draws a tick every 5 s and four past the end', () => {
-    const ticks = rulerTicks(12);
-    expect(ticks).toHaveLength(7);
+  it.each([
+    ['four past the end where the rows reach', 12, 10, 7, '00:30'],
+    ['none past the rows of a short timeline', 7, 40, 3, '00:10'],
+    ['none past the rows at the default zoom', 12, 40, 4, '00:15'],
+    ['as far as the rows reach', 12, 20, 6, '00:25'],
+  ])('draws a tick every 5 s, %s', (_, length, zoom, count, last) => {
+    const ticks = rulerTicks(length, zoom);
+    expect(ticks).toHaveLength(count);
     expect(ticks[1]).toEqual({ at: 5, label: '00:05' });
-    expect(ticks[6].label).toBe('00:30');
+    expect(ticks.at(-1)?.label).toBe(last);
   });
 
   it('keeps a block at least 20 px wide', () => {

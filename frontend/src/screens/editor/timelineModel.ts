@@ -77,7 +77,11 @@ export function zoomOut(zoom: number): number {
 
 // Track area geometry in pixels; dragging maps pointer positions back through the same numbers.
 export const RULER_HEIGHT = 24;
-export const ROW_HEIGHT = 40;
+export const ROW_HEIGHT = 50;
+/** Each row keeps its top strip for the transition markers, clear of the clips' trim handles. */
+export const MARKER_LANE = 16;
+/** The height the clips of a row share, below the marker strip. */
+export const CLIP_HEIGHT = 32;
 export const HEADER_WIDTH = 92;
 const RULER_STEP_S = 5;
 
@@ -86,9 +90,16 @@ export function contentWidth(length: number, zoom: number): number {
   return Math.max(600, length * zoom + 200);
 }
 
-/** The ruler's ticks (their times in seconds): one every 5 s, labelled with the clock, a few past the end. */
-export function rulerTicks(length: number): { at: number; label: string }[] {
-  const count = Math.ceil(length / RULER_STEP_S) + 4;
+/** Room a tick's label takes after its line. */
+const RULER_LABEL_PX = 40;
+
+/**
+ * The ruler's ticks (their times in seconds): one every 5 s, labelled with the clock, up to four
+ * past the end where the rows reach that far: a tick past the rows would only widen the scroll.
+ */
+export function rulerTicks(length: number, zoom: number): { at: number; label: string }[] {
+  const fitting = Math.floor((contentWidth(length, zoom) - RULER_LABEL_PX) / zoom / RULER_STEP_S) + 1;
+  const count = Math.min(Math.ceil(length / RULER_STEP_S) + 4, fitting);
   return Array.from({ length: count }, (_, k) => ({ at: RULER_STEP_S * k, label: formatClock(RULER_STEP_S * k) }));
 }
 

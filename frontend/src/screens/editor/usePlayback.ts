@@ -29,7 +29,8 @@ export interface Playback {
 
 /**
  * The preview's playback: one video element shows the picture clip under the playhead. Playing
- * follows the video's clock through a clip, moves on to the next picture clip at its end, and
+ * follows the video's clock through a clip, switches wherever another clip comes on top (an
+ * upper track's start or end), moves on to the next picture clip at its end, and
  * crosses gaps between picture clips on a timer; with nothing left to show it pauses.
  */
 export function usePlayback(clips: EditClip[], locked: ReadonlySet<number>): Playback {
@@ -105,8 +106,9 @@ export function usePlayback(clips: EditClip[], locked: ReadonlySet<number>): Pla
   const advance = useCallback(
     (clip: EditClip, now: number) => {
       const { clips, locked } = timeline.current;
-      const next = nextAfter(clips, locked, clip);
       const end = clipEnd(clip);
+      // An upper clip ending inside a lower one hands back to it.
+      const next = clipAtTime(clips, locked, end) ? end : nextAfter(clips, locked, clip);
       if (next === undefined) {
         setPlayhead(end);
         stop();
@@ -141,8 +143,12 @@ export function usePlayback(clips: EditClip[], locked: ReadonlySet<number>): Pla
           return;
         }
         const time = video.currentTime;
-        if (reachedClipEnd(clip, time) || video.ended) advance(clip, now);
-        else setPlayhead(playheadFromVideo(clip, time));
+        const t = playheadFromVideo(clip, time);
+        // An upper-track clip starting inside the playing one takes over at its start.
+        const top = clipAtTime(timeline.current.clips, timeline.current.locked, t);
+        if (top && top.id !== clip.id) seek(t);
+        else if (reachedClipEnd(clip, time) || video.ended) advance(clip, now);
+        else setPlayhead(t);
       }
       frame.current = requestAnimationFrame(nextFrame);
     },

@@ -18,7 +18,7 @@ export async function pickDirectory(): Promise<string | null> {
 /**
  * The export dialog and the render it starts. The render goes on when the dialog is closed;
  * its progress (from "export_progress", heard while the editor is open) stays on the state
- * here for the header to show.
+ * here for the header to show, and its end opens the dialog again with the result.
  */
 export function useRender(projectId: string, timeline: TimelineState) {
   const { current, markStored } = timeline;
@@ -57,10 +57,12 @@ export function useRender(projectId: string, timeline: TimelineState) {
       return destPath;
     },
     {
-      errorToast: (rejection) => ({ text: messageWithDetail(rejection), type: 'error' }),
+      errorToast: (rejection) => ({ text: messageWithDetail(rejection, 'edit.exportFailed'), type: 'error' }),
+      // A render that ends with its dialog closed opens it again to tell so.
       onSuccess: (destPath) => {
         setProgress(100);
         setResult(destPath);
+        setOpen(true);
       },
     },
   );
