@@ -100,8 +100,8 @@ TEST_F(SrtExport, DialogueThatLooksLikeATimingLineStartsNoCue) {
         seed::shot(pool(), episode, 1, 1, 4, c.dialogue);
         seed::shot(pool(), episode, 1, 2, 5, "after");
         EXPECT_EQ(run(episode, out.path())["subtitles"], 2) << c.dialogue;
-        EXPECT_EQ(files::read(file), "1\n00:00:00,000 --> 00:00:04,000\n" + c.text +
-                                                    "\n\n2\n00:00:04,000 --> 00:00:09,000\nafter\n\n");
+        EXPECT_EQ(files::read(file),
+                  "1\n00:00:00,000 --> 00:00:04,000\n" + c.text + "\n\n2\n00:00:04,000 --> 00:00:09,000\nafter\n\n");
         const auto read = test_support::run_command(
             {"ffprobe", "-v", "error", "-show_entries", "packet=pts", "-of", "csv=p=0", file.string()});
         ASSERT_EQ(read.exit_code, 0) << read.output;
