@@ -2,6 +2,7 @@
 #include "core/app_error.h"
 #include "core/atomic_file.h"
 #include "core/path_guard.h"
+#include "core/runtime.h"
 #include "core/replace_file.h"
 #include "commands/export/temp_files.h"
 #include <cerrno>
@@ -46,7 +47,7 @@ int hold_earlier_file(const fs::path& dest) {
 // about a second for a large one: that happens here, after the command has answered.
 void close_in_background(int fd) {
     try {
-        std::thread([fd] { ::close(fd); }).detach();
+        Runtime::shared().spawn([fd] { ::close(fd); });
     } catch (const std::system_error&) { ::close(fd); }
 }
 }  // namespace
