@@ -13,6 +13,7 @@
 #include "services/settings.h"
 #include "shell/media_type.h"
 #include "core/sha256.h"
+#include "core/field_limits.h"
 #include <httplib.h>
 #include <openssl/rand.h>
 #include <atomic>
@@ -130,7 +131,7 @@ void ServeServer::Impl::routes() {
     server.new_task_queue = [] { return new ConnectionTasks(); };
     refuse_port_sharing(server);   // a second `velmora serve` on this port fails to start
     server.set_tcp_nodelay(true);  // small JSON answers must not wait for delayed ACKs
-    server.set_payload_max_length(size_t{256} << 20);
+    server.set_payload_max_length(field_limits::kRequestBodyBytes);
     // A client keeps its connection for as many requests as it likes; a connection that sends
     // nothing, or stalls inside a request, is closed after a few seconds.
     server.set_keep_alive_max_count(std::numeric_limits<size_t>::max());
