@@ -58,6 +58,7 @@ OutputFile::OutputFile(fs::path dest) : dest_(std::move(dest)) {
     // and two exports to the same name never share a temporary file.
     remove_stale_temp_files(dest_.parent_path());
     temp_ = dest_.parent_path() / temp_file_name();
+    record_.emplace(temp_);
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ < 0) throw AppError::io(errno_text("cannot create", dest_));
     earlier_fd_ = hold_earlier_file(dest_);
