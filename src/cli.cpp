@@ -3,6 +3,7 @@
 #include "app/dispatcher.h"
 #include "command_table.h"
 #include "startup.h"
+#include "core/runtime.h"
 #include "queue/task_queue.h"
 #include "shell/loopback_port.h"
 #include "shell/serve_server.h"
@@ -31,11 +32,27 @@ Started start(const startup::Options& options) {
 }
 
 namespace {
+// How long work still running at exit (a telemetry post, a command a transport gave up on) may
+// take to end before the process leaves without it.
+constexpr auto kExitGrace = std::chrono::seconds(2);
+
+// Every mode ends here, while the shared states still exist: the exit hook, then the runtime's
+// workers are joined. One that outlasts the grace is dropped by ending the process at once,
+// without the exit handlers that would tear down statics (the program's path, the TLS library)
+// under it. Returns `code`.
+int finish_mode(const Started& started, int code) {
+    startup::on_exit(started.states);
+    if (Runtime::shared().finish_within(kExitGrace)) return code;
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(code);
+}
+
 // The window's session: the exit hook runs before the data directory's lock is released.
 class StartedSession final : public Session {
 public:
     StartedSession() : started_(start({})), dispatcher_(started_.states, all_commands()) {}
-    ~StartedSession() override { startup::on_exit(started_.states); }
+    ~StartedSession() override { finish_mode(started_, 0); }
     const std::filesystem::path& data_dir() const override { return started_.data_dir; }
     const Dispatcher& dispatcher() const override { return dispatcher_; }
 
@@ -102,8 +119,7 @@ int serve(int port) {
     listened = true;
     stop_on_signal(0);  // lets the stopper end when no signal came
     stopper.join();
-    startup::on_exit(s.states);
-    return 0;
+    return finish_mode(s, 0);
 }
 
 int invoke(const std::string& name, const std::string& json_text) {
@@ -117,9 +133,8 @@ int invoke(const std::string& name, const std::string& json_text) {
     Dispatcher dispatcher(s.states, all_commands());
     Outcome outcome = dispatcher.run(name, arguments);
     s.states.queue->drain();  // a generation the command started finishes before the process ends
-    startup::on_exit(s.states);
     std::cout << outcome.body << std::endl;
-    return outcome.kind == Outcome::Kind::Resolved ? 0 : 1;
+    return finish_mode(s, outcome.kind == Outcome::Kind::Resolved ? 0 : 1);
 }
 
 // A port number as typed; anything else (text, a sign, a number past 65535) is refused

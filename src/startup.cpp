@@ -4,6 +4,9 @@
 #include "queue/task_queue.h"
 #include "core/runtime.h"
 #include "commands/edit/private_temp_dir.h"
+#include "commands/export/temp_files.h"
+#include "core/in_flight.h"
+#include "orphan_takes.h"
 #include "core/mcp_state.h"
 #include "secure/tokens.h"
 #include "services/settings.h"
@@ -55,8 +58,12 @@ States setup(const fs::path& data_dir, const Options& options) {
     fs::create_directories(media_root, ignored);
     states.app->media_store = std::make_shared<MediaStore>(media_root);
     // What a killed process left half-written: downloads and imports under the media directory
-    // (before the queue resumes and downloads again), a render's text files in the temporary directory.
+    // (before the queue resumes and downloads again), take files stored without their row, an
+    // export's hidden file wherever it was written, a render's text files in the temporary directory.
     states.app->media_store->remove_unfinished();
+    remove_orphan_take_files(*states.app->pool, media_root);
+    in_flight::remove_leftovers(data_dir, export_::is_temp_file_name);
+    in_flight::keep_records_in(data_dir);
     edit::remove_stale_temp_dirs();
 
     states.handle = std::make_shared<AppHandle>();

@@ -1,5 +1,10 @@
 #include "startup.h"
 #include "commands/edit/private_temp_dir.h"
+#include "commands/export/output_file.h"
+#include "core/in_flight.h"
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include "support/temp_dir.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -18,6 +23,10 @@ fs::path write(const fs::path& file) {
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "half written";
     return file;
+}
+
+size_t files_in(const fs::path& dir) {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
 void age(const fs::path& path, minutes ago) { fs::last_write_time(path, fs::file_time_type::clock::now() - ago); }
@@ -49,19 +58,26 @@ private:
     std::optional<std::string> old_;
 };
 
-// A download or import killed part-way leaves ".part" files in the media directory; the next
-// start removes them before the queue resumes, and nothing else.
+// A download or import killed part-way leaves ".part" files of its own naming in the media
+// directory; the next start removes them before the queue resumes, and nothing else: a user's
+// clip that happens to end in ".part" stays.
 TEST(StartCleanup, HalfWrittenMediaFilesOfAKilledProcessAreRemoved) {
     TempDir data;
     const fs::path media = data / "media";
-    for (const char* name : {"p/episodes/e/shots/s/takes/0190.mp4.part", "thumbs/0190.jpg.part",
-                             "p/.velmora-0190abcd-0000-7000-8000-000000000000.part"})
+    for (const char* name : {"p/episodes/e/shots/s/takes/0190abcd-0000-7000-8000-000000000000.mp4.part",
+                             "thumbs/0190abcd-0000-7000-8000-000000000001.jpg.part",
+                             "p/.velmora-0190abcd-0000-7000-8000-000000000002.part"})
         write(media / name);
-    for (const char* name : {"p/episodes/e/shots/s/takes/0190.mp4", "p/.part", "p/notes.part.txt"}) write(media / name);
+    for (const char* name :
+         {"p/episodes/e/shots/s/takes/0190.mp4", "p/.part", "p/notes.part.txt", "p/edit/clip.part",
+          "p/edit/take.mp4.part", "p/edit/0190abcd-0000-7000-8000-000000000003.part", "p/edit/.velmora-mine.part"})
+        write(media / name);
 
     const States states = startup::setup(data.path(), {.resume_tasks = false});
     EXPECT_EQ(entries(media),
-              (std::vector<std::string>{"p", "p/.part", "p/episodes", "p/episodes/e", "p/episodes/e/shots",
+              (std::vector<std::string>{"p", "p/.part", "p/edit", "p/edit/.velmora-mine.part",
+                                        "p/edit/0190abcd-0000-7000-8000-000000000003.part", "p/edit/clip.part",
+                                        "p/edit/take.mp4.part", "p/episodes", "p/episodes/e", "p/episodes/e/shots",
                                         "p/episodes/e/shots/s", "p/episodes/e/shots/s/takes",
                                         "p/episodes/e/shots/s/takes/0190.mp4", "p/notes.part.txt", "thumbs"}));
 }
@@ -93,6 +109,63 @@ TEST(StartCleanup, TextDirectoriesOfKilledRendersAreRemoved) {
     std::erase_if(found, [&](const std::string& e) { return e.starts_with(data.path().filename().string()); });
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(found, kept);
+}
+
+// A process killed between storing a take's video and inserting its row leaves a file that
+// nothing names: the next start removes it, and only files of the program's own naming in
+// the takes directories.
+TEST(StartCleanup, TakeFilesThatNoRowNamesAreRemoved) {
+    TempDir data;
+    const fs::path media = data / "media";
+    const std::string takes = "p/episodes/e/shots/s/takes/";
+    {
+        const States states = startup::setup(data.path(), {.resume_tasks = false});
+        auto conn = states.app->pool->acquire();
+        conn->exec(
+            "INSERT INTO gen_task (id,kind,target_type,target_id,request,created_at,updated_at) "
+            "VALUES ('t','video','shot','s','{}',1,1)");
+        conn->exec("INSERT INTO take (id,task_id,file_path,thumb_path,created_at) VALUES ('k','t','" + takes +
+                   "0190abcd-0000-7000-8000-000000000001.mp4','" + takes +
+                   "0190abcd-0000-7000-8000-000000000002.jpg',1)");
+    }
+    for (const std::string name :
+         {"0190abcd-0000-7000-8000-000000000001.mp4", "0190abcd-0000-7000-8000-000000000002.jpg",
+          "0190abcd-0000-7000-8000-000000000003.mp4", "mine.mp4"})
+        write(media / (takes + name));
+    write(media / "p/edit/0190abcd-0000-7000-8000-000000000004.mp4");
+
+    const States states = startup::setup(data.path(), {.resume_tasks = false});
+    EXPECT_FALSE(fs::exists(media / (takes + "0190abcd-0000-7000-8000-000000000003.mp4")));
+    for (const std::string kept :
+         {takes + "0190abcd-0000-7000-8000-000000000001.mp4", takes + "0190abcd-0000-7000-8000-000000000002.jpg",
+          takes + "mine.mp4", std::string("p/edit/0190abcd-0000-7000-8000-000000000004.mp4")})
+        EXPECT_TRUE(fs::exists(media / kept)) << kept;
+}
+
+// An export killed part-way leaves its hidden file in the user's folder; the data directory
+// recorded it, so the next start removes it there, and nothing else of that folder.
+TEST(StartCleanup, TheHiddenFileOfAKilledExportIsRemovedWhereverItWas) {
+    TempDir data, folder;
+    { const States states = startup::setup(data.path(), {.resume_tasks = false}); }
+    write(folder / "film.zip");
+    write(folder / ".velmora-0190abcd-0000-7000-8000-000000000009.part");  // not recorded: not this data's
+    const pid_t exporter = ::fork();
+    ASSERT_GE(exporter, 0);
+    if (exporter == 0) {
+        in_flight::keep_records_in(data.path());
+        export_::OutputFile out(folder / "film.zip");
+        out.write("half of a package");
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(exporter, &status, 0), exporter);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(entries(folder.path()).size(), 3u) << "the killed export left its hidden file";
+
+    const States states = startup::setup(data.path(), {.resume_tasks = false});
+    EXPECT_EQ(entries(folder.path()),
+              (std::vector<std::string>{".velmora-0190abcd-0000-7000-8000-000000000009.part", "film.zip"}));
+    EXPECT_EQ(files_in(data / "in-flight"), 0u) << "the record went with it";
 }
 }  // namespace
 

@@ -61,14 +61,18 @@ int main(int argc, char** argv) {
     mcp::HttpTransport http(mcp);
 
     std::thread signals = stop_on_signal(mcp, http);
-    signals.detach();
     const int port = http.bind(options.port);
+    bool ok = false;
     if (port < 0) {
         std::cerr << "velmora-mcp: cannot listen on 127.0.0.1:" << options.port << "\n";
-        return 1;
+    } else {
+        std::cout << "velmora-mcp listening on http://127.0.0.1:" << port << std::endl;
+        ok = http.run();
     }
-    std::cout << "velmora-mcp listening on http://127.0.0.1:" << port << std::endl;
-    const bool ok = http.run();
+    // The stopping thread is joined before the exit handlers run; when no signal ended the
+    // server, one is sent to that thread alone.
+    pthread_kill(signals.native_handle(), SIGTERM);
+    signals.join();
     curl_global_cleanup();
     return ok ? 0 : 1;
 }

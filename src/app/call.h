@@ -1,6 +1,7 @@
 #pragma once
 #include "app/app_state.h"
 #include "core/args.h"
+#include "core/field_limits.h"
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,7 +25,7 @@ public:
         const Json* v = find(key);
         if (!v) fail(key, "command " + std::string(name_) + " missing required key " + key);
         try {
-            return args::read<T>(*v);
+            return within_limit(key, args::read<T>(*v));
         } catch (const args::ReadError& e) { fail(key, e.what()); }
     }
 
@@ -33,7 +34,7 @@ public:
         const Json* v = find(key);
         if (!v || v->is_null()) return std::nullopt;
         try {
-            return args::read<T>(*v);
+            return within_limit(key, args::read<T>(*v));
         } catch (const args::ReadError& e) { fail(key, e.what()); }
     }
 
@@ -53,6 +54,12 @@ public:
     const States& states() const { return states_; }
 
 private:
+    // Texts are refused past their length limit before a command stores them.
+    template <class T>
+    static T within_limit(const char* key, T value) {
+        if constexpr (std::is_same_v<T, std::string>) field_limits::check_text(key, value);
+        return value;
+    }
     const Json* find(const char* key) const;
     [[noreturn]] void fail(const char* key, const std::string& reason) const;
 

@@ -1,4 +1,5 @@
 #include "core/args.h"
+#include "core/field_limits.h"
 #include <cmath>
 #include <limits>
 
@@ -131,6 +132,7 @@ Fields read_struct(const Json& v, std::string_view word, std::span<const FieldSp
             if (i >= v.size())
                 throw ReadError("invalid length " + std::to_string(v.size()) + ", expected " + array_word);
             slots[i] = read_field(v[i], fields[i].type);
+            field_limits::check(fields[i].key, slots[i]);
         }
         if (v.size() > fields.size())
             throw ReadError("invalid length " + std::to_string(v.size()) + ", expected fewer elements in array");
@@ -143,6 +145,7 @@ Fields read_struct(const Json& v, std::string_view word, std::span<const FieldSp
         for (size_t i = 0; i < fields.size(); ++i) {
             if (key != fields[i].key) continue;
             slots[i] = read_field(value, fields[i].type);
+            field_limits::check(fields[i].key, slots[i]);
             seen[i] = true;
         }
     }

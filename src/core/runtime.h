@@ -6,13 +6,17 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace velmora {
 
 // Worker threads for commands, background work and the loopback server's connections.
 // Grows whenever every worker is busy, so a long call (a render, a slow cloud request, an open
 // event stream) never holds up another, up to a ceiling beyond which jobs wait their turn;
-// idle workers retire after a while.
+// idle workers retire after a while. Every worker is joined, never detached, so none can
+// still run while the process tears down its statics.
 class Runtime {
 public:
     struct Limits {
@@ -20,21 +24,30 @@ public:
         std::chrono::milliseconds retire_after = std::chrono::minutes(1);
     };
 
-    // The process's runtime for commands and background work: never finished.
+    // The process's runtime for commands and background work; the program finishes it
+    // before it exits.
     static Runtime& shared();
 
     explicit Runtime(Limits limits) : limits_(limits) {}
+    ~Runtime();
     void spawn(std::function<void()> job);
     // Runs the queued jobs to their end and waits until every worker has gone.
     void finish();
+    // The same, giving up after `grace`: false when a job still runs then (its thread stays
+    // with the runtime). Either way the runtime takes jobs again afterwards.
+    bool finish_within(std::chrono::milliseconds grace);
 
 private:
     void work();
+    // Joins the threads of workers that have retired.
+    void reap(std::unique_lock<std::mutex>& guard);
 
     const Limits limits_;
     std::mutex lock_;
     std::condition_variable wake_, gone_;
     std::deque<std::function<void()>> jobs_;
+    std::unordered_map<std::thread::id, std::thread> threads_;
+    std::vector<std::thread> retired_;
     size_t idle_ = 0, workers_ = 0;
     bool finishing_ = false;
 };

@@ -1,4 +1,5 @@
 #include "db/ids.h"
+#include <algorithm>
 #include <openssl/rand.h>
 #include <chrono>
 #include <cstdio>
@@ -55,6 +56,12 @@ std::string new_id() {
     std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
                   b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
     return out;
+}
+
+bool looks_like_id(std::string_view text) {
+    return text.size() == 36 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-';
+           });
 }
 
 int64_t now_ms() {

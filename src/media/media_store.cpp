@@ -45,13 +45,27 @@ fs::path MediaStore::resolve_inside(std::string_view relative) const {
     return file;
 }
 
+namespace {
+// The names of the temporaries written here: "<id>.<ext>.part" by this store and downloads,
+// ".velmora-<id>.part" by a package import. A user's file that merely ends in ".part" (a clip
+// placed on the timeline) is none of them.
+bool is_own_temporary(std::string_view name) {
+    constexpr std::string_view kSuffix = ".part", kImportPrefix = ".velmora-";
+    if (!name.ends_with(kSuffix)) return false;
+    name.remove_suffix(kSuffix.size());
+    if (name.starts_with(kImportPrefix)) return db::looks_like_id(name.substr(kImportPrefix.size()));
+    const size_t dot = name.find('.');
+    return dot != std::string_view::npos && dot + 1 < name.size() && db::looks_like_id(name.substr(0, dot));
+}
+}  // namespace
+
 void MediaStore::remove_unfinished() const {
     std::error_code ec;
     // Links are not followed, so only files of this directory are removed.
     for (fs::recursive_directory_iterator it(root_, fs::directory_options::skip_permission_denied, ec), end;
          !ec && it != end; it.increment(ec)) {
         std::error_code ignored;
-        if (it->path().extension() == ".part" && fs::is_regular_file(it->symlink_status(ignored)))
+        if (is_own_temporary(it->path().filename().native()) && fs::is_regular_file(it->symlink_status(ignored)))
             fs::remove(it->path(), ignored);
     }
 }

@@ -1,5 +1,6 @@
 #include "queue/task_queue.h"
 #include "core/app_error.h"
+#include "core/runtime.h"
 #include "queue/job_worker.h"
 #include "queue/task_status.h"
 #include <SQLiteCpp/Statement.h>
@@ -12,7 +13,8 @@ TaskQueue::TaskQueue(db::PoolPtr pool, std::shared_ptr<AppHandle> app, std::shar
     s_->pool = std::move(pool);
     s_->app = std::move(app);
     s_->media = std::move(media);
-    for (unsigned i = 0; i < std::max(permits, 1u); ++i) workers_.emplace_back([s = s_] { work(s); });
+    // On the process's runtime, which the program finishes before it exits.
+    for (unsigned i = 0; i < std::max(permits, 1u); ++i) Runtime::shared().spawn([s = s_] { work(s); });
 }
 
 TaskQueue::~TaskQueue() { stop(); }
@@ -25,9 +27,8 @@ void TaskQueue::stop() {
     }
     s_->wake.notify_all();
     s_->idle.notify_all();
-    s_->stop.raise();
     // A worker inside a request finishes it on its own; it holds its share of the state.
-    for (auto& w : workers_) w.detach();
+    s_->stop.raise();
 }
 
 void TaskQueue::spawn(const std::string& task_id) {

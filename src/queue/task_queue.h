@@ -7,8 +7,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace velmora {
 
@@ -48,7 +46,6 @@ private:
     static void work(const std::shared_ptr<Shared>& s);
 
     std::shared_ptr<Shared> s_;
-    std::vector<std::thread> workers_;
 };
 
 }  // namespace velmora

@@ -13,6 +13,7 @@
 #include "services/settings.h"
 #include "shell/media_type.h"
 #include "core/sha256.h"
+#include "core/field_limits.h"
 #include <httplib.h>
 #include <openssl/rand.h>
 #include <condition_variable>
@@ -124,7 +125,7 @@ struct ServeServer::Impl {
 
 void ServeServer::Impl::routes() {
     refuse_port_sharing(server);  // a second `velmora serve` on this port fails to start
-    server.set_payload_max_length(size_t{256} << 20);
+    server.set_payload_max_length(field_limits::kRequestBodyBytes);
     // A client keeps its connection for as many requests as it likes; a connection that sends
     // nothing, or stalls inside a request, is closed after a few seconds.
     server.set_keep_alive_max_count(std::numeric_limits<size_t>::max());

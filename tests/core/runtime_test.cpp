@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <latch>
 
@@ -44,6 +45,24 @@ TEST(Runtime, StaysUnderItsCeilingAndFinishesQueuedJobsBeforeItEnds) {
     EXPECT_EQ(done, 20);
     EXPECT_LE(most, 2);
     EXPECT_GE(most, 1);
+}
+
+// At exit the program waits a short while for work still running; a job that outlasts it is
+// reported, and the runtime stays usable (a later finish waits for everything).
+TEST(Runtime, FinishWithinReportsAJobThatOutlastsTheGrace) {
+    Runtime pool({});
+    std::promise<void> release;
+    std::atomic<int> done{0};
+    pool.spawn([&, released = release.get_future().share()] {
+        released.wait();
+        ++done;
+    });
+    pool.spawn([&] { ++done; });
+    EXPECT_FALSE(pool.finish_within(std::chrono::milliseconds(50)));
+    release.set_value();
+    pool.spawn([&] { ++done; });
+    EXPECT_TRUE(pool.finish_within(std::chrono::seconds(60)));
+    EXPECT_EQ(done, 3);
 }
 }  // namespace
 

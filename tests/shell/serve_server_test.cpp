@@ -1,3 +1,4 @@
+#include "core/field_limits.h"
 #include "services/settings.h"
 #include "shell/facilities/app_context.h"
 #include "startup.h"
@@ -384,6 +385,15 @@ TEST_F(Serve, MediaFilesOnlyFromTheMediaDirectoryWithRanges) {
         auto res = client->Get(("/asset/" + encode_path(bad)).c_str(), session(false));
         EXPECT_EQ(res->status, 404) << bad;
     }
+}
+
+// A body past what the largest command needs (one inline image and its arguments) is refused
+// before any command reads it.
+TEST_F(Serve, RefusesABodyPastTheLargestCommand) {
+    const std::string body = R"({"text":")" + std::string(field_limits::kRequestBodyBytes, 'x') + R"("})";
+    auto res = client->Post("/ipc/shot_list", session(), body, "application/json");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 413);
 }
 
 }  // namespace velmora

@@ -1,4 +1,5 @@
 #include "commands/asset/asset_commands.h"
+#include "models/ref_images_rule.h"
 #include "commands/asset/versions.h"
 #include "commands/shared_production/column_patch.h"
 #include "commands/shared_production/sql_bind.h"
@@ -40,6 +41,7 @@ OJson asset_create(AppState& app, const AssetCreate& input) {
     if (!is_asset_kind(input.kind)) throw AppError::param("kind must be character|scene|prop|voice");
     const std::string name = text::trim(input.name);
     if (name.empty()) throw AppError::param("name is required");
+    if (input.ref_images) ref_images_rule::check(*input.ref_images);
     const std::string id = db::new_id();
     const int64_t now = db::now_ms();
 
@@ -93,6 +95,7 @@ OJson asset_get(AppState& app, const std::string& id) {
 }
 
 OJson asset_update(AppState& app, const std::string& id, const AssetUpdate& patch) {
+    if (patch.ref_images) ref_images_rule::check(*patch.ref_images);
     auto conn = app.pool->acquire();
     {
         // The head is read under the write lock, so two updates never claim the same number.

@@ -9,6 +9,7 @@
 #include "commands/edit/render_plan.h"
 #include "commands/export/temp_files.h"
 #include "core/app_error.h"
+#include "core/in_flight.h"
 #include "core/path_guard.h"
 #include "core/replace_file.h"
 #include "core/text.h"
@@ -47,6 +48,7 @@ public:
         path_guard::check_destination(dest_.native());
         export_::remove_stale_temp_files(dest_.parent_path());
         temp_ = dest_.parent_path() / export_::temp_file_name();
+        record_.emplace(temp_);
     }
     RenderTarget(const RenderTarget&) = delete;
     RenderTarget& operator=(const RenderTarget&) = delete;
@@ -62,6 +64,7 @@ public:
 
 private:
     std::filesystem::path dest_, temp_;
+    std::optional<in_flight::Record> record_;  // outlives the temporary file
     bool placed_ = false;
 };
 

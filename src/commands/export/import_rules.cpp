@@ -1,5 +1,6 @@
 #include "commands/export/import_rules.h"
 #include "core/app_error.h"
+#include "models/ref_images_rule.h"
 
 namespace velmora::export_ {
 namespace {
@@ -17,6 +18,16 @@ void refuse_bad_take_paths(const Package& package, const MediaStore& store) {
     for (const auto& take : package.takes) {
         refuse_bad_path(store, take, "file_path", take.file_path);
         if (take.thumb_path) refuse_bad_path(store, take, "thumb_path", *take.thumb_path);
+    }
+}
+
+void refuse_bad_ref_lists(const Package& package) {
+    for (const auto& v : package.asset_versions) {
+        try {
+            ref_images_rule::check_text(v.ref_images);
+        } catch (const AppError& e) {
+            throw AppError::param("asset " + v.asset_id + " version " + std::to_string(v.version) + ": " + e.detail());
+        }
     }
 }
 

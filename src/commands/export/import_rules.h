@@ -9,6 +9,10 @@ namespace velmora::export_ {
 // the exports read them; any other ("/abs", "a/../b") refuses the package ("E_PARAM").
 void refuse_bad_take_paths(const Package& package, const MediaStore& store);
 
+// An asset version whose reference list holds an entry without a text path (or is no list)
+// refuses the package ("E_PARAM"), as asset_create refuses it.
+void refuse_bad_ref_lists(const Package& package);
+
 // A task still queued, submitted or polling is stored "canceled": an import never makes the
 // queue spend credits on this account. The user may retry it.
 void cancel_active_tasks(Package& package);

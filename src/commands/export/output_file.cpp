@@ -2,6 +2,7 @@
 #include "core/app_error.h"
 #include "core/atomic_file.h"
 #include "core/path_guard.h"
+#include "core/runtime.h"
 #include "core/replace_file.h"
 #include "commands/export/temp_files.h"
 #include <cerrno>
@@ -46,7 +47,7 @@ int hold_earlier_file(const fs::path& dest) {
 // about a second for a large one: that happens here, after the command has answered.
 void close_in_background(int fd) {
     try {
-        std::thread([fd] { ::close(fd); }).detach();
+        Runtime::shared().spawn([fd] { ::close(fd); });
     } catch (const std::system_error&) { ::close(fd); }
 }
 }  // namespace
@@ -57,6 +58,7 @@ OutputFile::OutputFile(fs::path dest) : dest_(std::move(dest)) {
     // and two exports to the same name never share a temporary file.
     remove_stale_temp_files(dest_.parent_path());
     temp_ = dest_.parent_path() / temp_file_name();
+    record_.emplace(temp_);
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ < 0) throw AppError::io(errno_text("cannot create", dest_));
     earlier_fd_ = hold_earlier_file(dest_);

@@ -1,6 +1,8 @@
 #pragma once
+#include "core/in_flight.h"
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace velmora::export_ {
@@ -29,6 +31,7 @@ public:
 
 private:
     std::filesystem::path dest_, temp_;
+    std::optional<in_flight::Record> record_;  // outlives the temporary file
     int fd_ = -1;
     int earlier_fd_ = -1;  // the file being replaced, held so that its removal is cheap
     bool committed_ = false;

@@ -18,6 +18,15 @@ std::string srt_time(int64_t s) {
     return text;
 }
 
+// A reader takes any line holding "-->" for a cue's timing line (and the line before it for the
+// cue's number), so inside a cue the arrow is written with no-break hyphens (U+2011): it
+// looks the same and starts no cue.
+void append_neutral_arrows(std::string& out, std::string_view line) {
+    for (size_t arrow; (arrow = line.find("-->")) != std::string_view::npos; line.remove_prefix(arrow + 2))
+        out.append(line.substr(0, arrow)).append("\u2011\u2011");
+    out.append(line);
+}
+
 // The cue's text: the trimmed dialogue without its blank lines, since a blank line ends a cue
 // and whatever follows it would read as a cue of its own.
 std::string cue_text(std::string_view dialogue) {
@@ -26,8 +35,10 @@ std::string cue_text(std::string_view dialogue) {
     for (size_t start = 0; start <= trimmed.size();) {
         const size_t end = std::min(trimmed.find('\n', start), trimmed.size());
         const std::string_view line = std::string_view(trimmed).substr(start, end - start);
-        if (!text::is_blank(line)) out.append(out.empty() ? "" : "\n").append(line);
         start = end + 1;
+        if (text::is_blank(line)) continue;
+        if (!out.empty()) out += '\n';
+        append_neutral_arrows(out, line);
     }
     return out;
 }

@@ -11,18 +11,13 @@ namespace fs = std::filesystem;
 namespace export_ {
 namespace {
 constexpr std::string_view kPrefix = ".velmora-", kSuffix = ".part";
-constexpr size_t kIdLength = 36;  // a hyphenated UUID
 constexpr auto kStaleAfter = std::chrono::hours(1);
+}  // namespace
 
 bool is_temp_file_name(std::string_view name) {
-    if (name.size() != kPrefix.size() + kIdLength + kSuffix.size() || !name.starts_with(kPrefix) ||
-        !name.ends_with(kSuffix))
-        return false;
-    const auto id = name.substr(kPrefix.size(), kIdLength);
-    return std::all_of(id.begin(), id.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-'; });
+    return name.starts_with(kPrefix) && name.ends_with(kSuffix) && name.size() > kPrefix.size() + kSuffix.size() &&
+           db::looks_like_id(name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size()));
 }
-}  // namespace
 
 std::string temp_file_name() { return std::string(kPrefix) + db::new_id() + std::string(kSuffix); }
 

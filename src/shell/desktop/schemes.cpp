@@ -1,5 +1,6 @@
 #include "shell/desktop/schemes.h"
 #include "app/arguments_body.h"
+#include "core/field_limits.h"
 #include "shell/media_type.h"
 #include "shell/asset_scope.h"
 #include "shell/cutout_files.h"
@@ -21,7 +22,7 @@ using scheme_response::Headers;
 
 namespace {
 constexpr const char* kText = "text/plain; charset=utf-8";
-constexpr size_t kMaxArguments = size_t{256} << 20;  // as `velmora serve` accepts
+constexpr size_t kMaxArguments = field_limits::kRequestBodyBytes;  // as `velmora serve` accepts
 
 std::string method_of(WebKitURISchemeRequest* request) {
     const char* m = webkit_uri_scheme_request_get_http_method(request);

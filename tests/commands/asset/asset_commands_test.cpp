@@ -38,6 +38,41 @@ TEST_F(Assets, CreateChecksKindBeforeName) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM asset_version"), 0);
 }
 
+// Every screen reads each reference entry's path as text: a list holding anything else is
+// refused by both the creation and the update, and no version is written.
+TEST_F(Assets, ReferenceListsWithoutATextPathAreRefused) {
+    const std::string asset = ok("asset_create", {{"input",
+                                                   {{"project_id", project},
+                                                    {"kind", "prop"},
+                                                    {"name", "Cup"},
+                                                    {"desc_prompt", "d"},
+                                                    {"ref_images", {{{"path", "p/a.png"}}}}}}})["id"];
+    const struct {
+        Json list;
+        const char* detail;
+    } cases[] = {
+        {Json::parse(R"([{"path":123}])"), "ref_images entry 0 has no text path"},
+        {Json::parse(R"([null])"), "ref_images entry 0 has no text path"},
+        {Json::parse(R"([{"path":"p/a.png"},{"view":"front"}])"), "ref_images entry 1 has no text path"},
+        {Json::parse(R"(["p/a.png"])"), "ref_images entry 0 has no text path"},
+        {Json::parse(R"({"path":"p/a.png"})"), "ref_images must be a list"},
+    };
+    for (const auto& c : cases) {
+        const Json refused = {{"code", "E_PARAM"}, {"detail", c.detail}};
+        EXPECT_EQ(fails("asset_create", {{"input",
+                                          {{"project_id", project},
+                                           {"kind", "prop"},
+                                           {"name", "Pen"},
+                                           {"desc_prompt", "d"},
+                                           {"ref_images", c.list}}}}),
+                  refused)
+            << c.list;
+        EXPECT_EQ(fails("asset_update", {{"id", asset}, {"patch", {{"ref_images", c.list}}}}), refused) << c.list;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM asset"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM asset_version"), 1);
+}
+
 TEST_F(Assets, CreateStoresVersionOneWithCompactJson) {
     OJson a = ordered("asset_create", {{"input",
                                         {{"project_id", project},

@@ -60,6 +60,9 @@ Json refused(const char* code, const std::string& detail = "") {
     return detail.empty() ? Json{{"code", code}} : Json{{"code", code}, {"detail", detail}};
 }
 
+// The asset of the package whose reference list is malformed.
+const std::string kRefAsset = "0190abcd-0000-7000-8000-0000000000a1";
+
 const BadInput kInputs[] = {
     {"entry climbing out with dot dot",
      [](const Env& e, const fs::path& p) {
@@ -208,6 +211,31 @@ const BadInput kInputs[] = {
          e.package(p, {}, e.manifest_with_request({{"project_id", e.other}}));
      },
      [](const Env& e) { return refused("E_PARAM", "task " + e.s.task + " names another project"); }},
+    {"asset version whose reference entry has no text path",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([&](Json& d) {
+             d["assets"] = {{{"id", kRefAsset},
+                             {"project_id", e.s.project},
+                             {"kind", "prop"},
+                             {"name", "Cup"},
+                             {"name_en", nullptr},
+                             {"head_version", 1},
+                             {"extra", nullptr},
+                             {"created_at", 1},
+                             {"updated_at", 1}}};
+             d["asset_versions"] = {{{"asset_id", kRefAsset},
+                                     {"version", 1},
+                                     {"desc_prompt", ""},
+                                     {"persona_prompt", nullptr},
+                                     {"ref_images", R"([{"path":123}])"},
+                                     {"variant", nullptr},
+                                     {"note", nullptr},
+                                     {"created_at", 1}}};
+         }));
+     },
+     [](const Env& e) {
+         return refused("E_PARAM", "asset " + kRefAsset + " version 1: ref_images entry 0 has no text path");
+     }},
     {"take file path that is absolute",
      [](const Env& e, const fs::path& p) {
          e.package(p, {}, e.manifest([](Json& d) { d["takes"][0]["file_path"] = "/etc/passwd"; }));

@@ -80,6 +80,34 @@ TEST_F(SrtExport, BlankDialogueLinesAndNegativeLengthsCannotBreakTheCues) {
     ASSERT_EQ(read.exit_code, 0) << read.output;
     EXPECT_EQ(read.output, "0\n4000\n") << "a reader sees the two cues";
 }
+
+// A dialogue line that reads like a timing line, with or without a number line before it,
+// stays text inside its cue: a reader sees exactly the cues the export reports.
+TEST_F(SrtExport, DialogueThatLooksLikeATimingLineStartsNoCue) {
+    const std::string forged = "00:00:01,000 --> 00:00:02,000";
+    const std::string shown = "00:00:01,000 \u2011\u2011> 00:00:02,000";
+    const struct {
+        std::string dialogue, text;
+    } cases[] = {
+        {"7\n" + forged + "\ninjected", "7\n" + shown + "\ninjected"},
+        {forged, shown},
+        {"a --> b --->c", "a \u2011\u2011> b -\u2011\u2011>c"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        const std::string episode = seed::episode(pool(), project, ++number);
+        const fs::path file = out / ("E0" + std::to_string(number) + ".srt");
+        seed::shot(pool(), episode, 1, 1, 4, c.dialogue);
+        seed::shot(pool(), episode, 1, 2, 5, "after");
+        EXPECT_EQ(run(episode, out.path())["subtitles"], 2) << c.dialogue;
+        EXPECT_EQ(files::read(file),
+                  "1\n00:00:00,000 --> 00:00:04,000\n" + c.text + "\n\n2\n00:00:04,000 --> 00:00:09,000\nafter\n\n");
+        const auto read = test_support::run_command(
+            {"ffprobe", "-v", "error", "-show_entries", "packet=pts", "-of", "csv=p=0", file.string()});
+        ASSERT_EQ(read.exit_code, 0) << read.output;
+        EXPECT_EQ(read.output, "0\n4000\n") << c.dialogue;
+    }
+}
 }  // namespace
 
 }  // namespace velmora

@@ -1,0 +1,30 @@
+#pragma once
+#include <filesystem>
+#include <string_view>
+
+// Temporaries being written outside the data directory (an export's hidden file beside its
+// destination) are recorded inside it while they exist, so the start after a kill finds and
+// removes them wherever they are, instead of leaving them in the user's folder.
+namespace velmora::in_flight {
+
+// Records go to "in-flight" in this data directory from now on; before, nothing is recorded.
+void keep_records_in(const std::filesystem::path& data_dir);
+
+// Removes the temporaries that records of a killed process name, and the records. Only a
+// regular file whose name `is_own` accepts is removed: a record never costs a user's file.
+void remove_leftovers(const std::filesystem::path& data_dir, bool (*is_own)(std::string_view file_name));
+
+// The record of one temporary, made before the temporary and removed with this object (by
+// then the temporary has been renamed or removed).
+class Record {
+public:
+    explicit Record(const std::filesystem::path& temp);
+    ~Record();
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+
+private:
+    std::filesystem::path file_;
+};
+
+}  // namespace velmora::in_flight
