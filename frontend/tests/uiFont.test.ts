@@ -1,11 +1,11 @@
 // @vitest-environment node
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { enUS } from '../src/i18n/en-US';
 import { zhCN } from '../src/i18n/zh-CN';
-import { charactersOf, parseFaces, rangeText, writeUiFont } from '../vite-plugins/uiFont';
+import { interfaceCharacters, parseFaces, rangeText, writeUiFont } from '../vite-plugins/uiFont';
 
 const root = join(__dirname, '..');
 const fullFaces = parseFaces(readFileSync(join(root, 'node_modules/@fontsource-variable/noto-sans-sc/wght.css'), 'utf8'));
@@ -17,10 +17,11 @@ const texts = (node: unknown): string[] =>
 
 describe('the interface font made at build time', () => {
   let out = '';
+  let sheet = '';
   let covered = new Set<number>();
   beforeAll(async () => {
     out = mkdtempSync(join(tmpdir(), 'ui-font-'));
-    const sheet = await writeUiFont(root, charactersOf([join(root, 'src')], ['.ts', '.tsx']), out);
+    sheet = await writeUiFont(root, interfaceCharacters(root), out);
     covered = new Set(parseFaces(readFileSync(sheet, 'utf8')).flatMap((face) => face.codePoints));
   }, 60_000);
   afterAll(() => rmSync(out, { recursive: true, force: true }));
@@ -35,7 +36,7 @@ describe('the interface font made at build time', () => {
   it('leaves other characters to the full font and stays far smaller than it', () => {
     expect(covered.has('龘'.codePointAt(0)!)).toBe(false);
     const bytes = (dir: string) => readdirSync(dir).reduce((sum, name) => sum + statSync(join(dir, name)).size, 0);
-    expect(bytes(out)).toBeLessThan(bytes(join(root, 'node_modules/@fontsource-variable/noto-sans-sc/files')) / 5);
+    expect(bytes(dirname(sheet))).toBeLessThan(bytes(join(root, 'node_modules/@fontsource-variable/noto-sans-sc/files')) / 5);
   });
 });
 

@@ -1,6 +1,6 @@
 import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
 import type { Plugin } from 'vite';
 import subsetFont from 'subset-font';
 
@@ -57,7 +57,7 @@ export function rangeText(codePoints: number[]): string {
 }
 
 /** Every character of the files under `dirs` (recursively) with the given endings. */
-export function charactersOf(dirs: string[], endings: string[]): Set<number> {
+function charactersOf(dirs: string[], endings: string[]): Set<number> {
   const out = new Set<number>();
   const walk = (dir: string) => {
     for (const entry of readdirSync(dir, { withFileTypes: true })) {
@@ -71,41 +71,64 @@ export function charactersOf(dirs: string[], endings: string[]): Set<number> {
   return out;
 }
 
-/**
- * Writes the cut-down faces and their style sheet (ui-font.css) into `outDir` for the
- * characters given, unless the same set was written there already; returns the sheet's path.
- */
-export async function writeUiFont(root: string, characters: Set<number>, outDir: string): Promise<string> {
-  const fullCss = join(root, FULL_FONT_CSS);
-  const sheet = join(outDir, 'ui-font.css');
-  const key = createHash('sha256')
-    .update(readFileSync(fullCss))
-    .update([...characters].sort((a, b) => a - b).join(','))
-    .digest('hex');
-  const stamp = join(outDir, 'characters.sha256');
-  if (existsSync(sheet) && existsSync(stamp) && readFileSync(stamp, 'utf8') === key) return sheet;
+/** The characters of the interface: every one in its sources and its page. */
+export function interfaceCharacters(root: string): Set<number> {
+  const characters = charactersOf([join(root, 'src')], ['.ts', '.tsx']);
+  for (const ch of readFileSync(join(root, 'index.html'), 'utf8')) characters.add(ch.codePointAt(0)!);
+  return characters;
+}
 
-  rmSync(outDir, { recursive: true, force: true });
-  mkdirSync(outDir, { recursive: true });
-  const rules: string[] = [];
-  for (const [index, face] of parseFaces(readFileSync(fullCss, 'utf8')).entries()) {
-    const wanted = face.codePoints.filter((c) => characters.has(c));
-    if (wanted.length === 0) continue;
-    const piece = readFileSync(join(dirname(fullCss), face.file));
-    const cut = await subsetFont(piece, String.fromCodePoint(...wanted), {
-      targetFormat: 'woff2',
-      variationAxes: { wght: WEIGHTS },
-    });
-    const name = `ui-sans-${index}.woff2`;
-    writeFileSync(join(outDir, name), cut);
-    rules.push(
-      `@font-face {\n  font-family: '${UI_FAMILY}';\n  font-style: normal;\n  font-display: swap;\n` +
-        `  font-weight: ${WEIGHTS.min} ${WEIGHTS.max};\n  src: url(./${name}) format('woff2-variations');\n` +
-        `  unicode-range: ${rangeText(wanted)};\n}\n`,
-    );
+/** The folder under `cacheDir` that holds the faces for these characters and this full font. */
+function facesDir(root: string, characters: Set<number>, cacheDir: string): string {
+  const key = createHash('sha256')
+    .update(readFileSync(join(root, FULL_FONT_CSS)))
+    .update([...characters].sort((a, b) => a - b).join(','))
+    .digest('hex')
+    .slice(0, 16);
+  return join(cacheDir, key);
+}
+
+/** The style sheet of the faces for these characters, in the folder the build makes them into. */
+export const uiFontSheet = (root: string, characters: Set<number>, cacheDir: string) =>
+  join(facesDir(root, characters, cacheDir), 'ui-font.css');
+
+/**
+ * Makes the cut-down faces and their style sheet for the characters given under `cacheDir`,
+ * unless they are there already; returns the sheet's path. The folder appears whole or not at
+ * all, so builds and test runs side by side never read a half-made one.
+ */
+export async function writeUiFont(root: string, characters: Set<number>, cacheDir: string): Promise<string> {
+  const fullCss = join(root, FULL_FONT_CSS);
+  const dir = facesDir(root, characters, cacheDir);
+  const sheet = join(dir, 'ui-font.css');
+  if (existsSync(sheet)) return sheet;
+
+  mkdirSync(cacheDir, { recursive: true });
+  const making = mkdtempSync(`${dir}.making-`);
+  try {
+    const rules: string[] = [];
+    for (const [index, face] of parseFaces(readFileSync(fullCss, 'utf8')).entries()) {
+      const wanted = face.codePoints.filter((c) => characters.has(c));
+      if (wanted.length === 0) continue;
+      const piece = readFileSync(join(dirname(fullCss), face.file));
+      const cut = await subsetFont(piece, String.fromCodePoint(...wanted), {
+        targetFormat: 'woff2',
+        variationAxes: { wght: WEIGHTS },
+      });
+      const name = `ui-sans-${index}.woff2`;
+      writeFileSync(join(making, name), cut);
+      rules.push(
+        `@font-face {\n  font-family: '${UI_FAMILY}';\n  font-style: normal;\n  font-display: swap;\n` +
+          `  font-weight: ${WEIGHTS.min} ${WEIGHTS.max};\n  src: url(./${name}) format('woff2-variations');\n` +
+          `  unicode-range: ${rangeText(wanted)};\n}\n`,
+      );
+    }
+    writeFileSync(join(making, 'ui-font.css'), `/* Made by vite-plugins/uiFont.ts at build time. */\n${rules.join('\n')}`);
+    // Another build may have made the same folder meanwhile: then its copy stays.
+    if (!existsSync(sheet)) renameSync(making, dir);
+  } finally {
+    rmSync(making, { recursive: true, force: true });
   }
-  writeFileSync(sheet, `/* Made by vite-plugins/uiFont.ts at build time. */\n${rules.join('\n')}`);
-  writeFileSync(stamp, key);
   return sheet;
 }
 
@@ -114,20 +137,18 @@ export async function writeUiFont(root: string, characters: Set<number>, outDir:
  * sources, which a style sheet imports as `@velmora/ui-font.css`.
  */
 export function uiFont(): Plugin {
-  const outDir = (root: string) => join(root, 'node_modules', '.cache', 'velmora-ui-font');
+  const cacheDir = (root: string) => join(root, 'node_modules', '.cache', 'velmora-ui-font');
   let root = process.cwd();
+  let characters = new Set<number>();
   return {
     name: 'velmora-ui-font',
-    config: (config) => ({
-      resolve: { alias: { '@velmora/ui-font.css': join(outDir(config.root ?? root), 'ui-font.css') } },
-    }),
-    configResolved(config) {
-      root = config.root;
+    config(config) {
+      root = resolve(config.root ?? process.cwd());
+      characters = interfaceCharacters(root);
+      return { resolve: { alias: { '@velmora/ui-font.css': uiFontSheet(root, characters, cacheDir(root)) } } };
     },
     async buildStart() {
-      const characters = charactersOf([join(root, 'src')], ['.ts', '.tsx']);
-      for (const ch of readFileSync(join(root, 'index.html'), 'utf8')) characters.add(ch.codePointAt(0)!);
-      await writeUiFont(root, characters, outDir(root));
+      await writeUiFont(root, characters, cacheDir(root));
     },
   };
 }
