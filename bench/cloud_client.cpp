@@ -6,6 +6,7 @@
 #include "support/temp_dir.h"
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include "support/smoke.h"
 
 namespace velmora {
 
@@ -71,10 +72,10 @@ void BM_ClientAuthed(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(BM_RawAnon)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_ClientAnon)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_RawBearer)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_ClientAuthed)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_RawAnon)->Unit(benchmark::kMicrosecond)->MinTime(bench::sized(2.0, 0.01));
+BENCHMARK(BM_ClientAnon)->Unit(benchmark::kMicrosecond)->MinTime(bench::sized(2.0, 0.01));
+BENCHMARK(BM_RawBearer)->Unit(benchmark::kMicrosecond)->MinTime(bench::sized(2.0, 0.01));
+BENCHMARK(BM_ClientAuthed)->Unit(benchmark::kMicrosecond)->MinTime(bench::sized(2.0, 0.01));
 
 }  // namespace velmora
 

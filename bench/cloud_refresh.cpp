@@ -7,11 +7,12 @@
 #include <benchmark/benchmark.h>
 #include <atomic>
 #include <thread>
+#include "support/smoke.h"
 
 namespace velmora {
 
 namespace {
-constexpr int kCalls = 100;
+const int kCalls = bench::sized(100, 4);
 
 void BM_ConcurrentCallsAfterExpiry(benchmark::State& state) {
     test_support::DevcloudProcess cloud;
@@ -53,7 +54,7 @@ void BM_ConcurrentCallsAfterExpiry(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(BM_ConcurrentCallsAfterExpiry)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_ConcurrentCallsAfterExpiry)->Unit(benchmark::kMillisecond)->Iterations(bench::sized(20, 1))->UseRealTime();
 
 }  // namespace velmora
 

@@ -1,15 +1,21 @@
 // Rendering a 60 s 720p timeline of 12 clips through edit_export, side by side with a
-// hand-written single ffmpeg command doing the same concatenation with the same encoder
-// settings. Each iteration runs both; "ratio" is the timeline's total time over the command's.
+// hand-written single ffmpeg command doing the same with the same encoder settings: once a
+// plain concatenation, once with a fade between every two clips and a line of text over the
+// whole timeline (xfade, acrossfade and drawtext in the hand-written command). Each iteration
+// runs both sides in alternating order; "ratio" is the timeline's total time over the command's.
+// The render goes to a folder of its own: exports into the data directory are refused.
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cmath>
 #include "command_table.h"
 #include "app/dispatcher.h"
 #include "startup.h"
+#include "commands/edit/fonts.h"
 #include "db/ids.h"
 #include "media/ffmpeg.h"
 #include "support/side_by_side.h"
+#include "support/smoke.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -17,8 +23,11 @@ namespace velmora {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kClips = 12;
-constexpr double kClipSeconds = 5;
+const int kClips = bench::sized(12, 2);
+const double kClipSeconds = bench::sized(5.0, 1.0);
+constexpr double kFadeSeconds = 0.5;
+constexpr double kTextSize = 0.06;  // of the frame's height
+constexpr const char* kText = "Velmora";
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -29,14 +38,21 @@ void run_ffmpeg(const std::vector<std::string>& args) {
     if (run.exit_code != 0) throw std::runtime_error("ffmpeg failed: " + run.err);
 }
 
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
 // Twelve 5 s 1280×720 clips with sound, each a little different, in the media directory.
 std::vector<std::string> make_clips(const fs::path& media_root) {
     fs::create_directories(media_root / "bench");
     std::vector<std::string> out;
+    const std::string seconds = number(kClipSeconds);
     for (int i = 0; i < kClips; ++i) {
         const std::string rel = "bench/clip" + std::to_string(i) + ".mp4";
-        const std::string picture = "testsrc2=s=1280x720:r=30:d=5,hue=h=" + std::to_string(i * 30);
-        const std::string sound = "sine=frequency=" + std::to_string(300 + 50 * i) + ":duration=5";
+        const std::string picture = "testsrc2=s=1280x720:r=30:d=" + seconds + ",hue=h=" + std::to_string(i * 30);
+        const std::string sound = "sine=frequency=" + std::to_string(300 + 50 * i) + ":duration=" + seconds;
         run_ffmpeg({"-v",        "error",    "-y",      "-f",   "lavfi", "-i",        picture,
                     "-f",        "lavfi",    "-i",      sound,  "-c:v",  "libx264",   "-preset",
                     "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",   "-shortest", (media_root / rel).string()});
@@ -45,15 +61,17 @@ std::vector<std::string> make_clips(const fs::path& media_root) {
     return out;
 }
 
-void BM_TimelineVersusHandWrittenConcat(benchmark::State& state) {
-    TempDir dir;
-    States states = startup::setup(dir.path(), {.resume_tasks = false});
-    Dispatcher dispatcher(states, all_commands());
-    const fs::path root = states.app->media_store->root();
-    const auto clips = make_clips(root);
+// One data directory with the clips and a project, shared by the benchmarks; the renders go
+// to a folder outside it.
+struct Stand {
+    TempDir data, renders;
+    States states = startup::setup(data.path(), {.resume_tasks = false});
+    Dispatcher dispatcher{states, all_commands()};
+    fs::path root = states.app->media_store->root();
+    std::vector<std::string> clips = make_clips(root);
+    std::string project = db::new_id();
 
-    const std::string project = db::new_id();
-    {
+    Stand() {
         auto conn = states.app->pool->acquire();
         SQLite::Statement st(*conn,
                              "INSERT INTO project (id, title, aspect_ratio, media_root, created_at, updated_at) "
@@ -61,68 +79,144 @@ void BM_TimelineVersusHandWrittenConcat(benchmark::State& state) {
         st.bind(1, project);
         st.exec();
     }
-    Json timeline = Json::array();
-    for (int i = 0; i < kClips; ++i)
-        timeline.push_back({{"take_id", ""},
-                            {"file_path", clips[static_cast<size_t>(i)]},
-                            {"duration_s", kClipSeconds},
-                            {"track", 0},
-                            {"start_s", i * kClipSeconds},
-                            {"in_s", 0},
-                            {"transition", "none"},
-                            {"transition_dur", 0.5}});
-    const Outcome saved =
-        dispatcher.run("edit_save", {{"projectId", project}, {"clips", timeline}, {"tracks", Json::array()}});
-    if (saved.kind != Outcome::Kind::Resolved) return state.SkipWithError(saved.body.c_str());
 
-    std::vector<std::string> concat = {"-y"};
-    std::string graph;
-    for (int i = 0; i < kClips; ++i) {
-        concat.insert(concat.end(), {"-i", (root / clips[static_cast<size_t>(i)]).string()});
-        graph += "[" + std::to_string(i) + ":v][" + std::to_string(i) + ":a]";
+    // The clips one after another on the first track, each joined to the one before by `transition`.
+    Json timeline(const std::string& transition) const {
+        Json out = Json::array();
+        for (int i = 0; i < kClips; ++i)
+            out.push_back({{"take_id", ""},
+                           {"file_path", clips[static_cast<size_t>(i)]},
+                           {"duration_s", kClipSeconds},
+                           {"track", 0},
+                           {"start_s", i * kClipSeconds},
+                           {"in_s", 0},
+                           {"transition", transition},
+                           {"transition_dur", kFadeSeconds}});
+        return out;
     }
-    graph += "concat=n=" + std::to_string(kClips) + ":v=1:a=1[v][a]";
-    concat.insert(concat.end(),
-                  {"-filter_complex", graph, "-map", "[v]", "-map", "[a]", "-c:a", "aac", "-c:v", "libx264", "-pix_fmt",
-                   "yuv420p", "-movflags", "+faststart", (dir / "concat.mp4").string()});
-    const Json export_args = {{"projectId", project}, {"destPath", (dir / "timeline.mp4").string()}, {"height", 720}};
+
+    // The hand-written command's inputs: every clip, in order.
+    std::vector<std::string> inputs() const {
+        std::vector<std::string> args = {"-y"};
+        for (const auto& clip : clips) args.insert(args.end(), {"-i", (root / clip).string()});
+        return args;
+    }
+
+    // The hand-written command: the inputs, the graph ending in [v] and [a], the encoder settings.
+    std::vector<std::string> command(const std::string& graph, const std::string& output) const {
+        auto args = inputs();
+        args.insert(args.end(),
+                    {"-filter_complex", graph, "-map", "[v]", "-map", "[a]", "-c:a", "aac", "-c:v", "libx264",
+                     "-pix_fmt", "yuv420p", "-movflags", "+faststart", (renders / output).string()});
+        return args;
+    }
+};
+
+Stand& stand() {
+    static Stand shared;
+    return shared;
+}
+
+// Times the timeline saved as `clips` through edit_export against the hand-written command.
+void time_against(benchmark::State& state, const std::string& title, const Json& clips,
+                  const std::vector<std::string>& reference) {
+    Stand& s = stand();
+    const Outcome saved =
+        s.dispatcher.run("edit_save", {{"projectId", s.project}, {"clips", clips}, {"tracks", Json::array()}});
+    if (saved.kind != Outcome::Kind::Resolved) return state.SkipWithError(saved.body.c_str());
+    const Json export_args = {
+        {"projectId", s.project}, {"destPath", (s.renders / "timeline.mp4").string()}, {"height", 720}};
 
     // The two runs swap places every iteration, so that a change in the machine's load
     // during the run weighs on both alike.
-    double timeline_total = 0, concat_total = 0;
+    double timeline_total = 0, reference_total = 0;
     std::vector<double> ratios;
     bool timeline_first = true;
     for (auto _ : state) {
-        double timeline_s = 0, concat_s = 0;
+        double timeline_s = 0, reference_s = 0;
         for (int turn = 0; turn < 2; ++turn) {
             const auto start = std::chrono::steady_clock::now();
             if ((turn == 0) == timeline_first) {
-                const Outcome rendered = dispatcher.run("edit_export", export_args);
+                const Outcome rendered = s.dispatcher.run("edit_export", export_args);
                 timeline_s = seconds_since(start);
                 if (rendered.kind != Outcome::Kind::Resolved) return state.SkipWithError(rendered.body.c_str());
             } else {
-                run_ffmpeg(concat);
-                concat_s = seconds_since(start);
+                run_ffmpeg(reference);
+                reference_s = seconds_since(start);
             }
         }
         timeline_first = !timeline_first;
         state.SetIterationTime(timeline_s);
         timeline_total += timeline_s;
-        concat_total += concat_s;
-        ratios.push_back(timeline_s / concat_s);
+        reference_total += reference_s;
+        ratios.push_back(timeline_s / reference_s);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["timeline_s"] = timeline_total / n;
-    state.counters["concat_s"] = concat_total / n;
-    state.counters["ratio"] = timeline_total / concat_total;
+    state.counters["reference_s"] = reference_total / n;
+    state.counters["ratio"] = timeline_total / reference_total;
     const auto r = bench::spread(ratios);
     state.counters["ratio_min"] = r.min;
     state.counters["ratio_median"] = r.median;
     state.counters["ratio_max"] = r.max;
-    std::printf("edit_export over the hand-written command: min %.3f median %.3f max %.3f (load %s)\n", r.min, r.median,
-                r.max, bench::load_average().c_str());
+    std::printf("%s: edit_export over the hand-written command: min %.3f median %.3f max %.3f (load %s)\n",
+                title.c_str(), r.min, r.median, r.max, bench::load_average().c_str());
 }
-BENCHMARK(BM_TimelineVersusHandWrittenConcat)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_TimelineVersusHandWrittenConcat(benchmark::State& state) {
+    std::string graph;
+    for (int i = 0; i < kClips; ++i) graph += "[" + std::to_string(i) + ":v][" + std::to_string(i) + ":a]";
+    graph += "concat=n=" + std::to_string(kClips) + ":v=1:a=1[v][a]";
+    time_against(state, "concatenation", stand().timeline("none"), stand().command(graph, "concat.mp4"));
+}
+
+// Each clip dissolves into the next over the fade's length (xfade and acrossfade) and the
+// text is drawn centred over everything, in the font and size the timeline's text clip gets.
+void BM_FadesAndTextVersusHandWrittenCommand(benchmark::State& state) {
+    const auto font = edit::text_fontfile("sans");
+    if (!font) return state.SkipWithError("no font installed");
+    const std::string fade = number(kFadeSeconds);
+    std::string graph;
+    std::string video = "0:v", audio = "0:a";
+    for (int i = 1; i < kClips; ++i) {
+        const std::string n = std::to_string(i);
+        graph += "[" + video + "][" + n + ":v]xfade=transition=fade:duration=" + fade +
+                 ":offset=" + number(i * (kClipSeconds - kFadeSeconds)) + "[v" + n + "];";
+        graph += "[" + audio + "][" + n + ":a]acrossfade=d=" + fade + "[a" + n + "];";
+        video = "v" + n;
+        audio = "a" + n;
+    }
+    const long size = std::lround(kTextSize * 720);
+    graph += "[" + video + "]drawtext=fontfile='" + *font + "':text=" + kText +
+             ":fontcolor=white:fontsize=" + std::to_string(size) +
+             ":borderw=3:bordercolor=black@0.9:x=(w-text_w)/2:y=h*0.5-text_h/2[v];[" + audio + "]anull[a]";
+
+    Json clips = stand().timeline("fade");
+    const double total = kClips * kClipSeconds;
+    clips.push_back({{"take_id", ""},
+                     {"file_path", ""},
+                     {"duration_s", total},
+                     {"track", 1},
+                     {"start_s", 0},
+                     {"in_s", 0},
+                     {"out_s", total},
+                     {"transition", "none"},
+                     {"transition_dur", kFadeSeconds},
+                     {"kind", "text"},
+                     {"text", Json{{"content", kText}, {"size", kTextSize}, {"color", "white"}}.dump()},
+                     {"pos_x", 0.5},
+                     {"pos_y", 0.5}});
+    time_against(state, "fades and text", clips, stand().command(graph, "fades.mp4"));
+}
+
+BENCHMARK(BM_TimelineVersusHandWrittenConcat)
+    ->Iterations(bench::sized(5, 1))
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_FadesAndTextVersusHandWrittenCommand)
+    ->Iterations(bench::sized(5, 1))
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 }  // namespace
 
 }  // namespace velmora

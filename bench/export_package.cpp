@@ -28,6 +28,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/smoke.h"
 
 extern char** environ;
 
@@ -36,9 +37,10 @@ namespace velmora {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kFiles = 8;
-constexpr size_t kFileBytes = 128u << 20;  // 8 × 128 MiB = 1 GiB
-constexpr int kRounds = 5;
+const int kFiles = bench::sized(8, 2);
+const size_t kFileBytes = bench::sized(size_t{128} << 20, size_t{1} << 20);  // 8 × 128 MiB = 1 GiB
+// Two rounds at least, so that the replacing export runs both before and after a first one.
+const int kRounds = bench::sized(5, 2);
 
 // Runs a program with an argument vector (no shell), its output discarded; its wall time.
 double timed_run(const std::vector<std::string>& argv) {

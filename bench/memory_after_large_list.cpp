@@ -14,11 +14,12 @@
 #include "support/serve_session.h"
 #include "support/side_by_side.h"
 #include "support/temp_dir.h"
+#include "support/smoke.h"
 
 namespace velmora {
 
 namespace {
-constexpr int kShots = 10000, kRounds = 7;
+const int kShots = bench::sized(10000, 50), kRounds = bench::sized(7, 1);
 
 double resident_mb(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");

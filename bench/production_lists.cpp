@@ -9,11 +9,13 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
+#include "support/smoke.h"
 
 namespace velmora {
 
 namespace {
-constexpr int kProjects = 1000, kShots = 1000, kTakesPerShot = 5;
+const int kProjects = bench::sized(1000, 20), kShots = bench::sized(1000, 20);
+constexpr int kTakesPerShot = 5;
 
 void exec(SQLite::Database& db, const char* sql, const std::vector<Json>& values) {
     SQLite::Statement st(db, sql);

@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <thread>
+#include "support/smoke.h"
 
 namespace velmora {
 
@@ -67,7 +68,12 @@ void BM_FirstCommandAfterStart(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FirstCommandAfterStart)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FirstCommandAfterStart)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bench::sized(5, 1));
 
 // Four permits, jobs that never finish: memory as 10, 100 and 1,000 tasks wait.
 void BM_MemoryAsTheQueueGrows(benchmark::State& state) {
@@ -91,7 +97,7 @@ void BM_MemoryAsTheQueueGrows(benchmark::State& state) {
             insert_tasks(*states.app->pool, target - queued);
             queued = target;
             states.queue->recover();
-            std::this_thread::sleep_for(std::chrono::seconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(bench::sized(2000, 200)));
             state.counters["rss_kb_at_" + std::to_string(target)] = static_cast<double>(resident_kb());
             state.ResumeTiming();
         }

@@ -17,12 +17,13 @@
 #include <functional>
 #include <thread>
 #include <vector>
+#include "support/smoke.h"
 
 namespace velmora {
 
 namespace {
-constexpr int kRounds = 9;
-constexpr int kRequestsPerRound = 2000;
+const int kRounds = bench::sized(9, 1);
+const int kRequestsPerRound = bench::sized(2000, 20);
 
 using Clock = std::chrono::steady_clock;
 

@@ -9,11 +9,13 @@
 #include "support/temp_dir.h"
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
+#include "support/smoke.h"
 
 namespace velmora {
 
 namespace {
-constexpr int kShots = 100, kOtherTasks = 50000, kCallsPerRound = 20, kRounds = 15;
+constexpr int kShots = 100;
+const int kOtherTasks = bench::sized(50000, 200), kCallsPerRound = bench::sized(20, 2), kRounds = bench::sized(15, 1);
 
 struct Stand {
     TempDir dir;

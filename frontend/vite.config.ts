@@ -1,6 +1,7 @@
 import { defineConfig, type HtmlTagDescriptor, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
+import { uiFont } from './vite-plugins/uiFont';
 
 /**
  * Every start shows the sign-in screen until a user is stored, so its chunk (loaded on demand
@@ -45,7 +46,7 @@ function keepRuntimeOutsideBundle(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [react(), tailwindcss(), preloadSignIn()],
+  plugins: [uiFont(), react(), tailwindcss(), preloadSignIn()],
   // The native side serves dist/ from its own origin (velmora://localhost or the loopback server).
   base: '/',
   worker: { plugins: () => [keepRuntimeOutsideBundle()] },

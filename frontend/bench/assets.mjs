@@ -21,12 +21,11 @@ import { launchBrowser } from '../e2e/browser.mjs';
 import { answerDialogs } from '../e2e/dialogs.mjs';
 import { startServices } from '../e2e/processes.mjs';
 import { makeProject } from '../e2e/production.mjs';
-import { watchLongTasks } from './measure.mjs';
+import { runsArg, sized, watchLongTasks } from './measure.mjs';
 
-const runsArg = process.argv.indexOf('--runs');
-const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 5;
+const RUNS = runsArg(5);
 const LIBRARY_ONLY = process.argv.includes('--library-only');
-const PER_KIND = 300;
+const PER_KIND = sized(300, 4);
 const KINDS = ['character', 'scene', 'prop'];
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -65,7 +64,7 @@ async function cutoutTimes(page, dialogs, projectId, imagePath) {
   await wizard.getByPlaceholder('角色名称').fill('基准');
   for (let i = 0; i < 3; i++) await wizard.getByRole('button', { name: '下一步' }).click();
   const results = [];
-  for (let run = 0; run < 3; run++) {
+  for (let run = 0; run < sized(3, 2); run++) {
     await wizard.locator('[data-add-image]').click();
     const editor = page.getByRole('dialog').filter({ has: page.getByRole('heading', { name: '图片编辑' }) });
     dialogs.open(imagePath);

@@ -22,12 +22,12 @@ import { launchBrowser } from '../e2e/browser.mjs';
 import { mediaFixtures } from '../e2e/media.mjs';
 import { startServices } from '../e2e/processes.mjs';
 import { makeProject } from '../e2e/production.mjs';
-import { median, percentile, runsArg, writeResults } from './measure.mjs';
+import { median, percentile, runsArg, sized, writeResults } from './measure.mjs';
 
 const RUNS = runsArg(5);
 const LOCKED = process.argv.includes('--locked');
 const TRACKS = 8;
-const CLIPS = 1000;
+const CLIPS = sized(1000, 40);
 const UNLOCKED_FRAMES = ['--disable-frame-rate-limit', '--disable-gpu-vsync'];
 
 const round = (ms) => Math.round(ms * 10) / 10;

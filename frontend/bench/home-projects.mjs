@@ -9,9 +9,9 @@ import { signedInAccount, signInOnPage } from '../e2e/account.mjs';
 import { launchBrowser } from '../e2e/browser.mjs';
 import { startServices } from '../e2e/processes.mjs';
 import { makeProduction, makeProject, taskEnded } from '../e2e/production.mjs';
-import { reportVisits, runsArg, timeVisits, writeResults } from './measure.mjs';
+import { reportVisits, runsArg, sized, timeVisits, writeResults } from './measure.mjs';
 
-const PROJECTS = 300;
+const PROJECTS = sized(300, 10);
 const COVER_EVERY = 5;
 const RUNS = runsArg();
 const PAINT_TARGET_MS = 400;

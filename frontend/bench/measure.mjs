@@ -11,10 +11,20 @@ export function percentile(values, p) {
 
 export const summary = (values) => ({ first: values[0], median: median(values), max: Math.max(...values) });
 
-/** `--runs N` from the command line, else `fallback`. */
+/**
+ * Benchmarks run at full size by hand. The test suite also runs each one once with
+ * VELMORA_BENCH_SMOKE=1, only to see that it still completes and prints its figures: then every
+ * size and count shrinks to the least that still takes every step.
+ */
+export const smokeRun = !['', '0', undefined].includes(process.env.VELMORA_BENCH_SMOKE);
+
+/** `full` when measuring, `smoke` when smoke-running. */
+export const sized = (full, smoke) => (smokeRun ? smoke : full);
+
+/** `--runs N` from the command line, else `fallback` (one when smoke-running). */
 export function runsArg(fallback = 10) {
   const at = process.argv.indexOf('--runs');
-  return at > 0 ? Number(process.argv[at + 1]) : fallback;
+  return at > 0 ? Number(process.argv[at + 1]) : sized(fallback, 1);
 }
 
 /**

@@ -2,8 +2,8 @@
 // - every route chunk's own JavaScript, gzipped: what showing the route loads beyond the app's
 //   start module and what that imports (target ≤ 150 KB each), from a build with a manifest;
 // - the sign-in route's JavaScript and style sheet as the browser loads them (target ≤ 250 KB
-//   gzipped together) and the time from navigation to a usable sign-in form (target ≤ 400 ms),
-//   in Debian's headless Chromium on loopback.
+//   gzipped together), the fonts it loads (target ≤ 300 KB) and the time from navigation to a
+//   usable sign-in form (target ≤ 400 ms), in Debian's headless Chromium on loopback.
 //
 //   node bench/route-budget.mjs [--runs N]
 //
@@ -18,14 +18,16 @@ import { gzipSync } from 'node:zlib';
 import { build } from 'vite';
 import { launchBrowser } from '../e2e/browser.mjs';
 import { startServices, VELMORA_BIN, DEVCLOUD_BIN } from '../e2e/processes.mjs';
+import { runsArg } from './measure.mjs';
 
 const root = new URL('..', import.meta.url).pathname;
 const dist = join(root, 'dist');
-const runsArg = process.argv.indexOf('--runs');
-const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 10;
+const RUNS = runsArg(10);
 const BUDGET_KB = 250;
 const ROUTE_BUDGET_KB = 150;
 const TARGET_MS = 400;
+const FONT_BUDGET_KB = 300;
+const KINDS = { script: 'js', stylesheet: 'css', font: 'font' };
 const kb = (bytes) => Number((bytes / 1024).toFixed(1));
 
 const TYPES = {
@@ -103,18 +105,19 @@ async function measure(context, url, label) {
     await page.goto('about:blank');
     const loaded = [];
     const onResponse = (response) => {
-      if (['script', 'stylesheet'].includes(response.request().resourceType())) loaded.push(response);
+      if (KINDS[response.request().resourceType()]) loaded.push(response);
     };
     page.on('response', onResponse);
     await page.goto(url);
     await page.waitForFunction(() => window.__formReady !== undefined, null, { timeout: 10_000 });
     times.push(await page.evaluate(() => window.__formReady));
+    await page.evaluate(() => document.fonts.ready);
     page.off('response', onResponse);
     if (i === 0) {
       files = [];
       for (const response of loaded) {
         const body = await response.body();
-        const kind = response.request().resourceType() === 'script' ? 'js' : 'css';
+        const kind = KINDS[response.request().resourceType()];
         files.push({ url: new URL(response.url()).pathname, kind, bytes: body.length, gzip: gzipSync(body).length });
       }
     }
@@ -129,6 +132,7 @@ async function measure(context, url, label) {
     signInJsGzipKb: kb(gzipOf('js')),
     signInCssGzipKb: kb(gzipOf('css')),
     signInTotalGzipKb: kb(gzipOf('js') + gzipOf('css')),
+    signInFontKb: kb(files.filter((s) => s.kind === 'font').reduce((sum, s) => sum + s.bytes, 0)),
     files,
   };
 }
@@ -165,8 +169,10 @@ for (const r of routes) console.log(`  ${r.route.padEnd(10)} ${String(r.gzipKb).
 for (const r of results) {
   console.log(`\n${r.server}: ${r.runs} cold loads of #/login`);
   console.log(
-    `  sign-in JavaScript + style sheet: ${r.signInTotalGzipKb} KB gzipped (JS ${r.signInJsGzipKb} KB, CSS ${r.signInCssGzipKb} KB; target ≤ ${BUDGET_KB} KB) in ${r.files.length} files`,
+    `  sign-in JavaScript + style sheet: ${r.signInTotalGzipKb} KB gzipped (JS ${r.signInJsGzipKb} KB, CSS ${r.signInCssGzipKb} KB; target ≤ ${BUDGET_KB} KB)`,
   );
+  const fonts = r.files.filter((s) => s.kind === 'font').length;
+  console.log(`  sign-in fonts: ${r.signInFontKb} KB in ${fonts} files (target ≤ ${FONT_BUDGET_KB} KB); ${r.files.length} files in all`);
   for (const s of r.files) console.log(`    ${s.url}  ${kb(s.bytes)} KB, ${kb(s.gzip)} KB gzipped`);
   const { first, median, max } = r.formUsableMs;
   console.log(

@@ -15,11 +15,14 @@ import { join } from 'node:path';
 import { cpus, loadavg } from 'node:os';
 import { build, preview } from 'vite';
 import { launchBrowser } from '../e2e/browser.mjs';
+import { sized } from './measure.mjs';
 
 const root = new URL('..', import.meta.url).pathname;
 const outDir = join(root, 'bench', 'results', 'script-editor-page');
 const keysArg = process.argv.indexOf('--keys');
-const KEYS = keysArg > 0 ? Number(process.argv[keysArg + 1]) : 120;
+const KEYS = keysArg > 0 ? Number(process.argv[keysArg + 1]) : sized(120, 4);
+const LONG_LINES = sized(20_000, 400);
+const WIDE_CHARS = sized(200_000, 4_000);
 const TARGET_MS = 16;
 // What a writer types: words, a new line now and then, and corrections.
 const TYPING = ['a', 'b', 'c', 'Enter', 'd', 'e', 'Backspace', 'f', 'g', 'h', 'Enter', 'Backspace'];
@@ -147,11 +150,11 @@ try {
   const page = await browser.context.newPage();
   await page.goto(url);
   await page.waitForSelector('textarea');
-  const long = script({ lines: 20_000 });
-  const wide = script({ chars: 200_000 });
-  results.push(await measure(page, '20,000 lines, caret in the middle', long, 10_000));
-  results.push(await measure(page, '20,000 lines, caret near the end', long, 19_990));
-  results.push(await measure(page, '200,000 characters, caret near the end', wide, wide.split('\n').length - 5));
+  const long = script({ lines: LONG_LINES });
+  const wide = script({ chars: WIDE_CHARS });
+  results.push(await measure(page, `${LONG_LINES} lines, caret in the middle`, long, LONG_LINES / 2));
+  results.push(await measure(page, `${LONG_LINES} lines, caret near the end`, long, LONG_LINES - 10));
+  results.push(await measure(page, `${WIDE_CHARS} characters, caret near the end`, wide, wide.split('\n').length - 5));
   results.push(await measure(page, '300 lines (a usual episode)', script({ lines: 300 }), 150));
 } finally {
   await browser.close();

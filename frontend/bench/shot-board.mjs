@@ -14,12 +14,12 @@ import { launchBrowser } from '../e2e/browser.mjs';
 import { openIpc } from '../e2e/ipc.mjs';
 import { startApp, startCloud } from '../e2e/processes.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot } from '../e2e/production.mjs';
-import { median, reportVisits, runsArg, summary, timeVisits, writeResults } from './measure.mjs';
+import { median, reportVisits, runsArg, sized, summary, timeVisits, writeResults } from './measure.mjs';
 
-const SHOTS = 500;
+const SHOTS = sized(500, 10);
 const PARALLEL = 8;
 const RUNS = runsArg();
-const SELECT_RUNS = 30;
+const SELECT_RUNS = sized(30, 2);
 const CARDS_IN_VIEW = 5;
 const PAINT_TARGET_MS = 300;
 const SELECT_TARGET_MS = 50;

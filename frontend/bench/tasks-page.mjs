@@ -16,11 +16,11 @@ import { launchBrowser } from '../e2e/browser.mjs';
 import { openIpc } from '../e2e/ipc.mjs';
 import { LOOPBACK_ENV, startApp, startCloud, VELMORA_BIN } from '../e2e/processes.mjs';
 import { makeProject } from '../e2e/production.mjs';
-import { median, percentile, reportVisits, runsArg, timeVisits, writeResults } from './measure.mjs';
+import { median, percentile, reportVisits, runsArg, sized, timeVisits, writeResults } from './measure.mjs';
 
-const TASKS = 20_000;
+const TASKS = sized(20_000, 100);
 const RUNS = runsArg();
-const ROUND_TRIPS = 200;
+const ROUND_TRIPS = sized(200, 5);
 const PAINT_TARGET_MS = 150;
 const NATIVE_TARGET_MS = 5;
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
-#include <thread>
 #include "commands/edit/number_text.h"
 #include "commands/edit/probe.h"
+#include "media/probe_report.h"
 
 namespace velmora::edit {
 namespace {
@@ -34,7 +34,7 @@ std::set<std::string> silent_files(const MediaStore& store, const std::vector<Ed
     for (const auto& c : clips)
         if (!c.file_path.empty()) files.insert(c.file_path);
     const std::vector<std::string> asked(files.begin(), files.end());
-    const size_t at_once = std::max(1u, std::thread::hardware_concurrency());
+    const size_t at_once = media::probes_at_once();
     std::set<std::string> silent;
     for (size_t first = 0; first < asked.size(); first += at_once) {
         std::vector<std::future<bool>> answers;

@@ -16,8 +16,8 @@ std::string media_input_path(const MediaStore& store, const std::string& file_pa
 std::vector<EditClip> unmuted_clips(const std::vector<EditClip>& clips, const std::vector<EditTrack>& tracks);
 // The stored paths, among the clips' media files, that ffmpeg reads and finds without sound:
 // such clips get no audio chain. A file that cannot be read is left to fail where ffmpeg
-// opens it, with ffmpeg's words. Each file is asked about once, several at a time, since
-// starting ffmpeg takes a while.
+// opens it, with ffmpeg's words. Each file is asked about once, as many at a time as the
+// process has CPUs, since starting ffmpeg takes a while.
 std::set<std::string> silent_files(const MediaStore& store, const std::vector<EditClip>& clips);
 // Input i's sound cut to the clip's visible length, resampled, scaled and delayed, as "[a{i}]".
 std::string audio_chain(size_t i, const EditClip& clip, int sample_rate, int64_t delay);

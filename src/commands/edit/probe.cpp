@@ -4,17 +4,18 @@
 #include "core/app_error.h"
 #include "core/text.h"
 #include "media/ffmpeg.h"
+#include "media/probe_report.h"
 
 namespace velmora::edit {
 namespace {
 // A trimmed decimal number, or 0 when the text is not one.
 double number_or_zero(std::string_view piece) { return parse_number(text::trim(piece)).value_or(0.0); }
 
-// What ffmpeg reports on standard error when given the file as its only input.
+// What ffmpeg reports on standard error when given the file as its only input, asked once
+// for as long as the file stays the same.
 std::string report_on(const std::filesystem::path& file) {
-    const auto exe = ffmpeg::prepare();
     try {
-        return ffmpeg::run_to_end(exe, {"-i", file.string()}).err;
+        return media::probe_report(file);
     } catch (const ffmpeg::StartError& e) { throw AppError("E_FFMPEG", std::string("ffmpeg 运行失败: ") + e.what()); }
 }
 }  // namespace

@@ -12,7 +12,8 @@ export default function LoginPage() {
   const form = useLoginForm();
   return (
     <div className="h-full overflow-y-auto" style={{ background: 'radial-gradient(ellipse at 50% -10%, #1c2233, #111216 55%)' }}>
-      <div className="vm-slide mx-auto w-[400px] py-16">
+      {/* No entrance animation: this is the program's first screen, legible in its first frame. */}
+      <div className="mx-auto w-[400px] py-16">
         <header className="mb-6 flex flex-col items-center text-center">
           <Logo className="h-14 w-14 rounded-xl" />
           <h1 className="mt-3 text-[26px] font-bold">{t('brandName')}</h1>

@@ -1,0 +1,20 @@
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+// What ffmpeg reports on a media file given as its only input (its streams, its duration),
+// remembered for as long as the file stays the same, so that exporting a timeline again does
+// not start ffmpeg once more for every clip.
+namespace velmora::media {
+
+// ffmpeg's report (standard error of `ffmpeg -i file`). A file is the same while its path,
+// device, inode, size and modification time are: a file rewritten in place or replaced by
+// another is asked about anew. Throws ffmpeg::StartError when ffmpeg cannot be started.
+std::string probe_report(const std::filesystem::path& file);
+
+// How many probes to run at once: the CPUs this process may run on, which can be fewer than
+// the machine has (taskset, a container's share).
+size_t probes_at_once();
+
+}  // namespace velmora::media
