@@ -3,7 +3,7 @@
 #include "db/migrations.h"
 #include "queue/task_queue.h"
 #include "core/runtime.h"
-#include "commands/edit/private_temp_dir.h"
+#include "core/private_temp_dir.h"
 #include "core/mcp_state.h"
 #include "secure/tokens.h"
 #include "services/settings.h"

@@ -1,5 +1,5 @@
 #include "startup.h"
-#include "commands/edit/private_temp_dir.h"
+#include "core/private_temp_dir.h"
 #include "support/temp_dir.h"
 #include <gtest/gtest.h>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "commands/ai_text/shot_insert.h"
-#include "commands/shot/order_key.h"
-#include "commands/shot/shot_view.h"
+#include "commands/common/order_key.h"
+#include "commands/common/shot_view.h"
 #include "core/text.h"
 #include "db/ids.h"
 #include "db/row.h"

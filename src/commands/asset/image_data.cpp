@@ -1,8 +1,8 @@
 #include "cloud/base64.h"
 #include "services/cloud_settings.h"
 #include "commands/asset/asset_commands.h"
-#include "commands/edit/private_temp_dir.h"
-#include "commands/shared_production/file_bytes.h"
+#include "core/private_temp_dir.h"
+#include "core/file_bytes.h"
 #include "core/path_guard.h"
 #include "media/image_fit.h"
 #include <array>

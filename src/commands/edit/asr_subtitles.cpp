@@ -5,7 +5,7 @@
 #include "commands/edit/edit_commands.h"
 #include "commands/edit/filter_pieces.h"
 #include "commands/edit/number_text.h"
-#include "commands/edit/private_temp_dir.h"
+#include "core/private_temp_dir.h"
 #include "commands/edit/subtitle_rows.h"
 #include "core/app_error.h"
 #include "core/text.h"

@@ -5,7 +5,7 @@
 #include "commands/edit/filter_pieces.h"
 #include "commands/edit/number_text.h"
 #include "commands/edit/render_plan.h"
-#include "commands/export/temp_files.h"
+#include "commands/common/temp_files.h"
 #include "core/app_error.h"
 #include "core/path_guard.h"
 #include "core/replace_file.h"

@@ -3,7 +3,7 @@
 #include "core/atomic_file.h"
 #include "core/path_guard.h"
 #include "core/replace_file.h"
-#include "commands/export/temp_files.h"
+#include "commands/common/temp_files.h"
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>

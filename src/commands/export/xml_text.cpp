@@ -1,5 +1,5 @@
 #include "commands/export/xml_text.h"
-#include "commands/edit/code_points.h"
+#include "core/code_points.h"
 
 namespace velmora::export_ {
 namespace {

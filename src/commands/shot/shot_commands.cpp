@@ -1,7 +1,7 @@
 #include "commands/shot/shot_commands.h"
-#include "commands/shared_production/column_patch.h"
-#include "commands/shot/order_key.h"
-#include "commands/shot/shot_view.h"
+#include "db/column_patch.h"
+#include "commands/common/order_key.h"
+#include "commands/common/shot_view.h"
 #include "db/ids.h"
 #include "services/telemetry.h"
 #include <SQLiteCpp/Statement.h>

@@ -1,4 +1,4 @@
-#include "commands/edit/code_points.h"
+#include "core/code_points.h"
 
 namespace velmora::edit {
 namespace {

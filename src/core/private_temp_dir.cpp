@@ -1,4 +1,4 @@
-#include "commands/edit/private_temp_dir.h"
+#include "core/private_temp_dir.h"
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
