@@ -57,7 +57,7 @@ States setup(const fs::path& data_dir, const Options& options) {
     // What a killed process left half-written: downloads and imports under the media directory
     // (before the queue resumes and downloads again), a render's text files in the temporary directory.
     states.app->media_store->remove_unfinished();
-    edit::remove_stale_temp_dirs();
+    remove_stale_temp_dirs();
 
     states.handle = std::make_shared<AppHandle>();
     states.handle->data_dir = data_dir;

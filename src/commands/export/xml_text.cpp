@@ -12,7 +12,7 @@ bool allowed_in_xml(char32_t c) {
 std::string xml_escape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const auto& [c, bytes] : edit::code_points(text)) {
+    for (const auto& [c, bytes] : code_points(text)) {
         switch (c) {
         case '&':
             out += "&amp;";
