@@ -1,5 +1,6 @@
 #include "commands/export/import_rules.h"
 #include "core/app_error.h"
+#include "queue/task_status.h"
 
 namespace velmora::export_ {
 namespace {
@@ -22,7 +23,7 @@ void refuse_bad_take_paths(const Package& package, const MediaStore& store) {
 
 void cancel_active_tasks(Package& package) {
     for (auto& task : package.gen_tasks)
-        if (task.status == "queued" || task.status == "submitted" || task.status == "polling") task.status = "canceled";
+        if (queue::is_active_status(task.status)) task.status = queue::status_name(queue::TaskStatus::canceled);
 }
 
 }  // namespace velmora::export_
