@@ -110,7 +110,7 @@ describe('tasks page', () => {
     await waitFor(() => expect(reads().every((n, i) => n > before[i])).toBe(true));
 
     await app.user.click(screen.getAllByRole('button', { name: '重试 ↻' })[1]);
-    await waitFor(() => expect(toastTexts()).toEqual(['操作失败，请重试']));
+    await waitFor(() => expect(toastTexts()).toEqual(['任务当前状态不允许此操作']));
     expect(app.argsOf('task_retry')).toEqual([{ id: 't2' }]);
     expect(screen.getAllByRole('button', { name: '重试 ↻' })[1]).toBeEnabled();
   });

@@ -42,6 +42,9 @@ export interface ImportedAudio {
   duration: number;
 }
 
+/** The reason `edit_gen_subtitles` gives when no clip plays a shot with usable dialogue. */
+export const NO_DIALOGUE = 'no_dialogue';
+
 /** The timeline editor. */
 export const editApi = {
   get: (projectId: string) => call<Timeline>('edit_get', { projectId }),

@@ -1,22 +1,15 @@
-import { errorMessage } from '../../bridge/errorMessage';
+import { errorWithDetail } from '../../bridge/errorMessage';
+import type { CommandRejection } from '../../bridge/transport';
 
 // The failures that speech recognition and rendering report with the native side's own words
-// (ffmpeg's last lines, the recogniser's reason), for the user to act on.
+// (ffmpeg's last lines, the recogniser's reason): shown beside the code's text, never instead of it.
 
-function member(rejection: unknown, key: string): string {
-  if (rejection === null || typeof rejection !== 'object') return '';
-  const value = (rejection as Record<string, unknown>)[key];
-  return typeof value === 'string' ? value : '';
+/** The failure's detail as the native side words it (a dispatch failure's own text). */
+export function failureDetail(rejection: CommandRejection): string {
+  return rejection.detail.trim();
 }
 
-/** The first non-empty of the failure's detail, message and code, else its text form (a plain-text rejection is its own text). */
-export function failureDetail(rejection: unknown): string {
-  return member(rejection, 'detail') || member(rejection, 'message') || member(rejection, 'code') || String(rejection);
-}
-
-/** The translated message of the failure's code, then ": " and its detail when it has one. */
-export function messageWithDetail(rejection: unknown): string {
-  const detail = typeof rejection === 'string' ? rejection : member(rejection, 'detail');
-  const message = errorMessage(rejection);
-  return detail ? `${message}: ${detail}` : message;
+/** The translated text of the failure's code, then ": " and its detail when it has one. */
+export function messageWithDetail(rejection: CommandRejection): string {
+  return errorWithDetail(rejection);
 }
