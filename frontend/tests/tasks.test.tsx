@@ -38,7 +38,8 @@ describe('tasks page', () => {
       task(1, { status: 'polling' }),
       task(2, { status: 'queued', kind: 'image', target_type: 'asset' }),
       task(3, { status: 'failed', error_code: 'E_SERVER', error_msg: 'no video url' }),
-      task(4, { status: 'paused', kind: 'llm' }),
+      // A state this page does not know (a newer native side) still shows as a row.
+      task(4, { status: 'paused' as TaskDTO['status'], kind: 'llm' }),
     ];
     const app = renderApp({
       route: '/p/p1/tasks',

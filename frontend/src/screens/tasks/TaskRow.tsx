@@ -1,9 +1,9 @@
-import { taskApi, type TaskDTO } from '../../bridge/api/task';
+import { isActive, taskApi, type TaskDTO } from '../../bridge/api/task';
 import { queryKeys } from '../../bridge/queryKeys';
 import { useCommand } from '../../bridge/useCommand';
 import { useT } from '../../i18n/useT';
 import { Badge, Button } from '../../ui';
-import { errorLine, isActive, rowAction, statusColor, targetLabel } from './tasksModel';
+import { errorLine, rowAction, statusColor, targetLabel } from './tasksModel';
 
 // Cancelling or retrying changes the counters as well as the list.
 const CHANGED = [queryKeys.tasks(), queryKeys.taskStats(), queryKeys.taskCount()];
