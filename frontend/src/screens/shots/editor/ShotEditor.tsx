@@ -11,7 +11,8 @@ import { creditEstimate, durationLimit, estimateShotDuration } from '../generati
 import { referenceSummary } from '../promptPreviewModel';
 import { isGenerating } from '../shotBoardModel';
 import { useDebouncedValue } from '../useDebouncedValue';
-import { composeInputs, useAiModels, useComposedPrompt, useSettings, useVideoEstimate, type ComposeInputs } from '../useShotQueries';
+import { useAiModels, useSettings } from '../../../bridge/hooks';
+import { composeInputs, useComposedPrompt, useVideoEstimate, type ComposeInputs } from '../useShotQueries';
 import { AssetPicker } from './AssetPicker';
 import { ContinueOption } from './ContinueOption';
 import { DurationRow } from './DurationRow';
