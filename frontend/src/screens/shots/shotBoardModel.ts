@@ -1,5 +1,5 @@
 import { isActive } from '../../bridge/api/task';
-import { productionCode } from '../episodes/episodeModel';
+import { productionCode } from '../shared/productionCode';
 
 /** Rules of the shot board: the episode picker, the chosen shot and the status of each shot. */
 

@@ -4,7 +4,7 @@ import type { ShotDTO } from '../../../bridge/api/shot';
 import { useAssets, useMediaReady } from '../../../bridge/hooks';
 import { useT } from '../../../i18n/useT';
 import { Button } from '../../../ui';
-import { productionCode } from '../../episodes/episodeModel';
+import { productionCode } from '../../shared/productionCode';
 import { ReviewButton } from '../../shared/ReviewButton';
 import { ReviewDialog } from '../../shared/ReviewDialog';
 import { creditEstimate, durationLimit, estimateShotDuration } from '../generationModel';
