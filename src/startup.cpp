@@ -3,9 +3,9 @@
 #include "db/migrations.h"
 #include "queue/task_queue.h"
 #include "core/runtime.h"
-#include "commands/edit/private_temp_dir.h"
-#include "commands/export/temp_files.h"
+#include "commands/common/temp_files.h"
 #include "core/in_flight.h"
+#include "core/private_temp_dir.h"
 #include "orphan_takes.h"
 #include "core/mcp_state.h"
 #include "secure/tokens.h"
@@ -64,7 +64,7 @@ States setup(const fs::path& data_dir, const Options& options) {
     remove_orphan_take_files(*states.app->pool, media_root);
     in_flight::remove_leftovers(data_dir, export_::is_temp_file_name);
     in_flight::keep_records_in(data_dir);
-    edit::remove_stale_temp_dirs();
+    remove_stale_temp_dirs();
 
     states.handle = std::make_shared<AppHandle>();
     states.handle->data_dir = data_dir;

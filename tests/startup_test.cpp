@@ -1,7 +1,7 @@
 #include "startup.h"
-#include "commands/edit/private_temp_dir.h"
 #include "commands/export/output_file.h"
 #include "core/in_flight.h"
+#include "core/private_temp_dir.h"
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,7 +88,7 @@ TEST(StartCleanup, TextDirectoriesOfKilledRendersAreRemoved) {
     OwnTemporaryDirectory tmp;
     for (const char* name : {"vm_sub_Ab12Cd/line0.txt", "vm_asr_Xy34Zq/mix.mp3"})
         age(write(tmp.path() / name).parent_path(), minutes(90));
-    const edit::PrivateTempDir in_use("vm_sub_");
+    const PrivateTempDir in_use("vm_sub_");
     write(in_use.path() / "line0.txt");
     age(in_use.path(), minutes(90));
     write(tmp.path() / "vm_sub_Ef56Gh/line0.txt");  // just made: its render may not hold it yet

@@ -228,7 +228,7 @@ describe('account centre journey', () => {
       assert.equal((await invoke('auth_status')).logged_in, false);
       await tab('其他设置');
       await page.getByRole('button', { name: '启动', exact: true }).click();
-      await toast('请先登录后再开启 MCP 服务');
+      await toast('请先登录账号: 请先登录后再开启 MCP 服务');
       assert.equal(await page.locator('[data-mcp="stopped"]').count(), 1);
     } finally {
       await invoke('settings_set', { key: 'server_base_url', value: services.cloud.apiBase });

@@ -19,7 +19,8 @@ import {
   taskApi,
   voiceApi,
 } from '../src/bridge/api';
-import { errorCode, invokeCommand } from '../src/bridge/invoke';
+import { invokeCommand } from '../src/bridge/invoke';
+import { asRejection, CommandRejection } from '../src/bridge/transport';
 import { json, startLoopback, text, type Answer } from './loopbackServer';
 
 let server: Awaited<ReturnType<typeof startLoopback>>;
@@ -172,31 +173,38 @@ describe('command wrappers', () => {
 });
 
 describe('answers', () => {
+  const failure = (code: string | undefined, detail: string, reason?: string) => new CommandRejection(code, detail, reason);
   const forms: [string, Answer, 'resolve' | 'reject', unknown][] = [
     ['a result', json({ id: 'p1' }), 'resolve', { id: 'p1' }],
     ['a null result', json(null), 'resolve', null],
+    ['a command failure', json({ code: 'E_NOT_FOUND', detail: 'project' }, 422), 'reject', failure('E_NOT_FOUND', 'project')],
     [
-      'a command failure object',
-      json({ code: 'E_NOT_FOUND', detail: 'project' }, 422),
+      'a command failure with its reason',
+      json({ code: 'E_PARAM', detail: '没有可用于生成字幕的台词', reason: 'no_dialogue' }, 422),
       'reject',
-      { code: 'E_NOT_FOUND', detail: 'project' },
+      failure('E_PARAM', '没有可用于生成字幕的台词', 'no_dialogue'),
     ],
-    ['a dispatch failure text', text('Command nope not found'), 'reject', 'Command nope not found'],
-    ['a refused request', text('forbidden', 403), 'reject', 'forbidden'],
+    ['a failure body without a code', json({ detail: 'x' }, 422), 'reject', failure(undefined, '{"detail":"x"}')],
+    ['a failure body that is not JSON', text('oops', 422), 'reject', failure(undefined, 'oops')],
+    ['a dispatch failure text', text('Command nope not found'), 'reject', failure(undefined, 'Command nope not found')],
+    ['a refused request', text('forbidden', 403), 'reject', failure(undefined, 'forbidden')],
   ];
-  it.each(forms)('passes %s through unchanged', async (_name, answer, outcome, value) => {
+  it.each(forms)('reads %s', async (_name, answer, outcome, value) => {
     answers.set('/ipc/probe', answer);
     const call = invokeCommand('probe');
     if (outcome === 'resolve') await expect(call).resolves.toEqual(value);
-    else await expect(call).rejects.toEqual(value);
+    else await expect(call).rejects.toStrictEqual(value);
   });
 });
 
-describe('errorCode', () => {
-  it.each<[unknown, string]>([
-    [{ code: 'E_NETWORK', detail: 'x' }, 'E_NETWORK'],
-    ['invalid args `id` for command `project_get`', 'invalid args `id` for command `project_get`'],
-  ])('%j → %s', (rejection, code) => {
-    expect(errorCode(rejection)).toBe(code);
+describe('asRejection', () => {
+  const own = new CommandRejection('E_NETWORK', 'x');
+  it.each<[string, unknown, CommandRejection]>([
+    ['a rejection is itself', own, own],
+    ['an error is a dispatch failure of its message', new TypeError('Failed to fetch'), new CommandRejection(undefined, 'Failed to fetch')],
+    ['a text is a dispatch failure of that text', 'E_NETWORK', new CommandRejection(undefined, 'E_NETWORK')],
+    ['nothing is a dispatch failure without detail', null, new CommandRejection(undefined, '')],
+  ])('%s', (_name, value, expected) => {
+    expect(asRejection(value)).toStrictEqual(expected);
   });
 });

@@ -27,10 +27,12 @@ describe('desktop window transport', () => {
     expect(localFileUrl('/home/u/media/p 1/a#b.mp4')).toBe('http://asset.localhost/%2Fhome%2Fu%2Fmedia%2Fp%201%2Fa%23b.mp4');
   });
 
-  it('rejects with plain text when the command channel itself fails', async () => {
-    const { invokeCommand, errorCode } = await import('../src/bridge/invoke');
+  it('rejects with a dispatch failure when the command channel itself fails', async () => {
+    const { invokeCommand } = await import('../src/bridge/invoke');
+    const { CommandRejection } = await import('../src/bridge/transport');
     const failure = await invokeCommand('project_list', { includeArchived: false }).catch((e: unknown) => e);
-    expect(typeof failure).toBe('string');
-    expect(errorCode(failure)).toBe(failure);
+    expect(failure).toBeInstanceOf(CommandRejection);
+    expect((failure as InstanceType<typeof CommandRejection>).code).toBeUndefined();
+    expect((failure as InstanceType<typeof CommandRejection>).detail).not.toBe('');
   });
 });

@@ -34,11 +34,11 @@ describe('translation tables', () => {
     }
   });
 
-  // The 17 error texts of the tables, and the package and export failures (E_EMPTY, E_IO,
-  // E_PKG_VERSION), which read as what they are rather than as the generic failure.
-  it('have the 22 top-level entries, the 20 error texts and the two lists', () => {
+  // A text for every code the native side can give (tests/errorCodes.test.ts) and the reset
+  // code's own failure.
+  it('have the 22 top-level entries, the 30 error texts and the two lists', () => {
     expect(Object.keys(zhCN)).toHaveLength(22);
-    expect(Object.keys(zhCN.errors)).toHaveLength(20);
+    expect(Object.keys(zhCN.errors)).toHaveLength(30);
     expect(translateList('zh-CN', 'projects.genres')).toHaveLength(24);
     expect(translateList('en-US', 'gen.tips')).toHaveLength(22);
   });
@@ -81,7 +81,7 @@ describe('lookup', () => {
   it.each<[string, string, string | string[], Parameters<typeof translate>[2], string]>([
     ['a key in the current language', 'en-US', 'common.save', {}, 'Save'],
     ['values inserted as plain text', 'zh-CN', 'tasks.failToast', { values: { code: '<b>E_X</b>' } }, '生成失败：<b>E_X</b>'],
-    ['the first key a table holds', 'en-US', ['errors.E_TASK_STATE', 'errors.unknown'], {}, 'Operation failed, please retry'],
+    ['the first key a table holds', 'en-US', ['errors.E_NOT_A_CODE', 'errors.unknown'], {}, 'Operation failed, please retry'],
     ['the default for an unknown status', 'zh-CN', 'tasks.statuses.paused', { default: 'paused' }, 'paused'],
     ['a known status despite a default', 'zh-CN', 'tasks.statuses.queued', { default: 'queued' }, '排队中'],
     ['the key itself when nothing holds it', 'en-US', 'nope.missing', {}, 'nope.missing'],

@@ -59,18 +59,22 @@ describe('MCP panel', () => {
   });
 
   it.each([
-    ['zh-CN', '其他设置', '启动', 'MCP 服务已停止', '请先登录后再开启 MCP 服务'],
-    ['en-US', 'More', 'Start', 'MCP ServerStopped', '请先登录后再开启 MCP 服务'],
-  ] as const)('in %s, a refused start shows the native detail and stays stopped', async (lang, tab, start, header, toast) => {
-    const toasts = collectToasts();
-    const app = renderApp({ route: '/settings', lang, answers: { ...base, mcp_status: stopped, mcp_start: fail('E_MCP', toast) } });
-    const panel = await openPanel(app, tab);
-    await app.user.click(screen.getByRole('button', { name: start }));
-    await waitFor(() => expect(toasts.texts).toEqual([`error:${toast}`]));
-    expect(panel).toHaveTextContent(header);
-    expect(within(panel.parentElement!).getByRole('button', { name: start })).toBeEnabled();
-    toasts.unsubscribe();
-  });
+    ['zh-CN', '其他设置', '启动', 'MCP 服务已停止', 'MCP 服务操作失败: 请先登录后再开启 MCP 服务'],
+    ['en-US', 'More', 'Start', 'MCP ServerStopped', 'MCP service operation failed: 请先登录后再开启 MCP 服务'],
+  ] as const)(
+    'in %s, a refused start shows its code in the language with the native detail beside it, and stays stopped',
+    async (lang, tab, start, header, toast) => {
+      const detail = '请先登录后再开启 MCP 服务';
+      const toasts = collectToasts();
+      const app = renderApp({ route: '/settings', lang, answers: { ...base, mcp_status: stopped, mcp_start: fail('E_MCP', detail) } });
+      const panel = await openPanel(app, tab);
+      await app.user.click(screen.getByRole('button', { name: start }));
+      await waitFor(() => expect(toasts.texts).toEqual([`error:${toast}`]));
+      expect(panel).toHaveTextContent(header);
+      expect(within(panel.parentElement!).getByRole('button', { name: start })).toBeEnabled();
+      toasts.unsubscribe();
+    },
+  );
 
   it('follows a server that ends by itself, keeping the last status through a failed read', async () => {
     const app = renderApp({ route: '/settings', answers: { ...base, mcp_status: running } });

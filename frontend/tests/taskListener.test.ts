@@ -71,10 +71,10 @@ describe('task_updated', () => {
 
   it('shows one toast per ending event, in the current language', () => {
     languageStore.setState({ lang: 'en-US' });
-    const done = { status: 'succeeded', target_type: 'shot', target_id: 'shot1' };
+    const done = { status: 'succeeded' as const, target_type: 'shot', target_id: 'shot1' };
     handleTaskUpdated(client, done);
     handleTaskUpdated(client, done);
-    handleTaskUpdated(client, { ...done, status: 'failed', error_code: 'E_CONTENT_BLOCKED' });
+    handleTaskUpdated(client, { ...done, status: 'failed' as const, error_code: 'E_CONTENT_BLOCKED' });
     expect(toastStore.getState().toasts.map((toast) => toast.text)).toEqual([
       'Generation done ✓',
       'Generation done ✓',

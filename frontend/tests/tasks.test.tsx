@@ -39,7 +39,8 @@ describe('tasks page', () => {
       task(1, { status: 'polling', created_at: new Date().setHours(13, 4, 5) }),
       task(2, { status: 'queued', kind: 'image', target_type: 'asset' }),
       task(3, { status: 'failed', error_code: 'E_SERVER', error_msg: 'no video url' }),
-      task(4, { status: 'paused', kind: 'llm' }),
+      // A state this page does not know (a newer native side) still shows as a row.
+      task(4, { status: 'paused' as TaskDTO['status'], kind: 'llm' }),
     ];
     const app = renderApp({
       route: '/p/p1/tasks',
@@ -126,7 +127,7 @@ describe('tasks page', () => {
     await waitFor(() => expect(reads().every((n, i) => n > before[i])).toBe(true));
 
     await app.user.click(screen.getAllByRole('button', { name: '重试 ↻' })[1]);
-    await waitFor(() => expect(toastTexts()).toEqual(['操作失败，请重试']));
+    await waitFor(() => expect(toastTexts()).toEqual(['任务当前状态不允许此操作']));
     expect(app.argsOf('task_retry')).toEqual([{ id: 't2' }]);
     expect(screen.getAllByRole('button', { name: '重试 ↻' })[1]).toBeEnabled();
   });

@@ -2,6 +2,7 @@ import type { ReactNode } from 'react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { CommandRejection } from '../src/bridge/transport';
 import { useCommand, type CommandOptions } from '../src/bridge/useCommand';
 import { languageStore } from '../src/i18n/language';
 import { toastStore } from '../src/stores/toast';
@@ -53,17 +54,17 @@ describe('useCommand', () => {
   });
 
   it.each<[string, unknown, CommandOptions<[], never>, { text: string; type: string }[]]>([
-    ['a translated code', { code: 'E_NETWORK', detail: 'refused' }, {}, [{ text: '网络不可用', type: 'error' }]],
+    ['a translated code', new CommandRejection('E_NETWORK', 'refused'), {}, [{ text: '网络不可用', type: 'error' }]],
     [
       'a code without a text, with the screen fallback',
-      { code: 'E_TASK_STATE', detail: '' },
+      new CommandRejection('E_NOT_A_CODE', ''),
       { errorKey: 'login.codeInvalid' },
       [{ text: '验证码错误或已过期', type: 'error' }],
     ],
     ['a plain-text dispatch failure', 'invalid args `id`', {}, [{ text: '操作失败，请重试', type: 'error' }]],
     [
       'a code the call tells apart',
-      { code: 'E_QUOTA', detail: '' },
+      new CommandRejection('E_QUOTA', ''),
       { codeKeys: { E_QUOTA: 'errors.E_NETWORK' } },
       [{ text: '网络不可用', type: 'error' }],
     ],
@@ -73,11 +74,11 @@ describe('useCommand', () => {
       { codeKeys: { E_QUOTA: 'errors.E_NETWORK' } },
       [{ text: '操作失败，请重试', type: 'error' }],
     ],
-    ['a failure the screen does not report', { code: 'E_IO', detail: '' }, { errorKey: null }, []],
+    ['a failure the screen does not report', new CommandRejection('E_IO', ''), { errorKey: null }, []],
     [
       "a failure toast of the call's own making",
-      { code: 'E_PARAM', detail: 'no dialogue' },
-      { errorToast: (r: unknown) => ({ text: `${(r as { detail: string }).detail}!`, type: 'warning' }) },
+      new CommandRejection('E_PARAM', 'no dialogue'),
+      { errorToast: (r) => ({ text: `${r.detail}!`, type: 'warning' }) },
       [{ text: 'no dialogue!', type: 'warning' }],
     ],
   ])('reports %s, invalidates nothing and resolves undefined', async (_name, rejection, options, expected) => {

@@ -51,6 +51,10 @@ AppError AppError::from(const std::exception& e) {
     return io(e.what());
 }
 
-nlohmann::json AppError::to_json() const { return {{"code", code_}, {"detail", detail_}}; }
+nlohmann::json AppError::to_json() const {
+    nlohmann::json out = {{"code", code_}, {"detail", detail_}};
+    if (reason_) out["reason"] = reason_;
+    return out;
+}
 
 }  // namespace velmora

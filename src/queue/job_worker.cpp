@@ -4,6 +4,7 @@
 #include "core/app_error.h"
 #include "core/sha256.h"
 #include "db/ids.h"
+#include "queue/take_store.h"
 #include "queue/task_request.h"
 #include "queue/task_status.h"
 #include "services/settings.h"
@@ -31,8 +32,7 @@ std::optional<TaskRow> read_active_row(db::Pool& pool, const std::string& id) {
     try {
         auto conn = pool.acquire();
         SQLite::Statement st(*conn,
-                             "SELECT kind, request, provider_task_id FROM gen_task WHERE id = ? "
-                             "AND status IN ('queued','submitted','polling')");
+                             where_active("SELECT kind, request, provider_task_id FROM gen_task WHERE id = ? AND "));
         st.bind(1, id);
         if (!st.executeStep()) return std::nullopt;
         db::Row row(st);
@@ -45,7 +45,7 @@ bool cancelled(db::Pool& pool, const std::string& id) {
         auto conn = pool.acquire();
         SQLite::Statement st(*conn, "SELECT status FROM gen_task WHERE id = ?");
         st.bind(1, id);
-        return st.executeStep() && st.getColumn(0).getString() == "canceled";
+        return st.executeStep() && parse_status(st.getColumn(0).getString()) == TaskStatus::canceled;
     } catch (const std::exception&) {
         return false;  // a failed check is not a cancellation: polling goes on
     }
@@ -92,7 +92,7 @@ Json job_body(const std::string& id, const TaskRow& row, const TaskRequest& req,
 // Posts the job and records its provider id with "polling"; returns the first job state.
 JobState submit(db::Pool& pool, const AppHandle& app, const MediaStore& media, const CloudClient& cloud,
                 const std::string& id, const TaskRow& row, const TaskRequest& req, std::string& provider_id) {
-    set_status(pool, app, id, "submitted");
+    set_status(pool, app, id, TaskStatus::submitted);
     const Json reply = cloud.authed("POST", "/v1/ai/jobs", job_body(id, row, req, pool, media));
     auto job_id = reply.find("id");
     if (job_id == reply.end() || !job_id->is_string() || job_id->get<std::string>().empty())
@@ -100,9 +100,9 @@ JobState submit(db::Pool& pool, const AppHandle& app, const MediaStore& media, c
     provider_id = job_id->get<std::string>();
     try {
         auto conn = pool.acquire();
-        SQLite::Statement st(*conn,
-                             "UPDATE gen_task SET provider_task_id=?, status='polling', updated_at=? WHERE id=? "
-                             "AND status IN ('queued','submitted','polling')");
+        SQLite::Statement st(
+            *conn,
+            where_active("UPDATE gen_task SET provider_task_id=?, status='polling', updated_at=? WHERE id=? AND "));
         st.bind(1, provider_id);
         st.bind(2, db::now_ms());
         st.bind(3, id);
@@ -113,15 +113,6 @@ JobState submit(db::Pool& pool, const AppHandle& app, const MediaStore& media, c
 }
 
 std::string job_path(const std::string& provider_id) { return "/v1/ai/jobs/" + cloud::path_segment(provider_id); }
-
-void insert_take(db::Pool& pool, const std::string& sql, const std::function<void(SQLite::Statement&)>& bind) {
-    try {
-        auto conn = pool.acquire();
-        SQLite::Statement st(*conn, sql);
-        bind(st);
-        st.exec();
-    } catch (const std::exception& e) { throw AppError::db(e.what()); }
-}
 
 // Returns false when the task was cancelled meanwhile and nothing was stored.
 bool store_video(db::Pool& pool, const MediaStore& media, const CloudClient& cloud, const std::string& id,
@@ -135,31 +126,12 @@ bool store_video(db::Pool& pool, const MediaStore& media, const CloudClient& clo
         std::filesystem::remove(target.absolute);
         return false;
     }
-    const std::string digest = sha256_file(target.absolute);
-    const std::string take_id = db::new_id();
-    insert_take(pool,
-                "INSERT INTO take (id, shot_id, task_id, file_path, duration_s, sha256, created_at) "
-                "VALUES (?,?,?,?,?,?,?)",
-                [&](SQLite::Statement& st) {
-                    st.bind(1, take_id);
-                    if (req.shot_id) st.bind(2, *req.shot_id);
-                    else st.bind(2);
-                    st.bind(3, id);
-                    st.bind(4, target.path);
-                    st.bind(5, static_cast<double>(req.duration_s));
-                    st.bind(6, digest);
-                    st.bind(7, db::now_ms());
-                });
-    if (!req.shot_id) return true;
-    try {
-        auto conn = pool.acquire();
-        SQLite::Statement st(*conn, "UPDATE shot SET selected_take_id=? WHERE id=?");
-        st.bind(1, take_id);
-        st.bind(2, *req.shot_id);
-        st.exec();
-    } catch (const std::exception&) {
-        // The take is stored; only the selection is missing.
-    }
+    store_take(pool, {.task_id = id,
+                      .shot_id = req.shot_id,
+                      .file_path = target.path,
+                      .thumb_path = std::nullopt,
+                      .duration_s = static_cast<double>(req.duration_s),
+                      .sha256 = sha256_file(target.absolute)});
     return true;
 }
 
@@ -178,17 +150,12 @@ bool store_images(db::Pool& pool, const MediaStore& media, const CloudClient& cl
             file_path = media.save_bytes(subdir, image_extension(bytes), bytes).path;
             thumb_path = media.make_image_thumb(file_path);
         }
-        insert_take(pool,
-                    "INSERT INTO take (id, shot_id, task_id, file_path, thumb_path, created_at) "
-                    "VALUES (?,NULL,?,?,?,?)",
-                    [&](SQLite::Statement& st) {
-                        st.bind(1, db::new_id());
-                        st.bind(2, id);
-                        st.bind(3, file_path);
-                        if (thumb_path) st.bind(4, *thumb_path);
-                        else st.bind(4);
-                        st.bind(5, db::now_ms());
-                    });
+        store_take(pool, {.task_id = id,
+                          .shot_id = std::nullopt,
+                          .file_path = file_path,
+                          .thumb_path = thumb_path,
+                          .duration_s = std::nullopt,
+                          .sha256 = std::nullopt});
     }
     return true;
 }
@@ -265,6 +232,6 @@ void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, Sto
     if (row->kind == "video") stored = store_video(pool, media, cloud, id, *req, job);
     else if (row->kind == "image") stored = store_images(pool, media, cloud, id, *req, job);
     else throw AppError::param("unknown task kind " + row->kind);
-    if (stored) set_status(pool, app, id, "succeeded");
+    if (stored) set_status(pool, app, id, TaskStatus::succeeded);
 }
 }  // namespace velmora::queue

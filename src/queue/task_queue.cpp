@@ -42,9 +42,7 @@ void TaskQueue::recover() {
     std::vector<std::string> ids;
     try {
         auto conn = s_->pool->acquire();
-        SQLite::Statement st(*conn,
-                             "SELECT id FROM gen_task WHERE status IN ('queued','submitted','polling') "
-                             "ORDER BY created_at");
+        SQLite::Statement st(*conn, queue::where_active("SELECT id FROM gen_task WHERE ", " ORDER BY created_at"));
         while (st.executeStep()) ids.push_back(st.getColumn(0).getString());
     } catch (const std::exception&) {
         return;  // nothing resumed; the user can still cancel and retry

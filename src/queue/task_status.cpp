@@ -44,13 +44,47 @@ OJson TaskDTO::to_json() const {
 
 namespace queue {
 
-void set_status(db::Pool& pool, const AppHandle& app, const std::string& task_id, const std::string& status) {
+const char* status_name(TaskStatus s) {
+    switch (s) {
+    case TaskStatus::queued:
+        return "queued";
+    case TaskStatus::submitted:
+        return "submitted";
+    case TaskStatus::polling:
+        return "polling";
+    case TaskStatus::succeeded:
+        return "succeeded";
+    case TaskStatus::failed:
+        return "failed";
+    case TaskStatus::canceled:
+        return "canceled";
+    }
+    return "failed";
+}
+
+std::optional<TaskStatus> parse_status(std::string_view name) {
+    for (const TaskStatus s : kTaskStatuses)
+        if (name == status_name(s)) return s;
+    return std::nullopt;
+}
+
+bool is_active_status(std::string_view name) {
+    const auto status = parse_status(name);
+    return status && is_active(*status);
+}
+
+std::string where_active(std::string_view before, std::string_view after) {
+    std::string sql(before);
+    sql += kActiveStatusSql;
+    sql += after;
+    return sql;
+}
+
+void set_status(db::Pool& pool, const AppHandle& app, const std::string& task_id, TaskStatus status) {
     try {
         auto conn = pool.acquire();
-        SQLite::Statement st(*conn,
-                             "UPDATE gen_task SET status=?, updated_at=? WHERE id=? "
-                             "AND status IN ('queued','submitted','polling')");
-        st.bind(1, status);
+        SQLite::Statement st(*conn, where_active("UPDATE gen_task SET status=?, updated_at=? WHERE id=? AND "));
+        st.bind(1, status_name(status));
         st.bind(2, db::now_ms());
         st.bind(3, task_id);
         st.exec();
@@ -62,9 +96,9 @@ void set_failed(db::Pool& pool, const AppHandle& app, const std::string& task_id
                 const std::string& message) {
     try {
         auto conn = pool.acquire();
-        SQLite::Statement st(*conn,
-                             "UPDATE gen_task SET status='failed', error_code=?, error_msg=?, updated_at=? WHERE id=? "
-                             "AND status IN ('queued','submitted','polling')");
+        SQLite::Statement st(
+            *conn, where_active(
+                       "UPDATE gen_task SET status='failed', error_code=?, error_msg=?, updated_at=? WHERE id=? AND "));
         st.bind(1, code);
         st.bind(2, text::cut_chars(message, 500));
         st.bind(3, db::now_ms());

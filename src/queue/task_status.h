@@ -4,6 +4,7 @@
 #include "db/row.h"
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -22,6 +23,26 @@ struct TaskDTO {
 };
 
 namespace queue {
+// The states of a generation task. A task is active while the queue still owes it work;
+// the other states are final until a retry queues the task again.
+enum class TaskStatus { queued, submitted, polling, succeeded, failed, canceled };
+inline constexpr TaskStatus kTaskStatuses[] = {TaskStatus::queued,    TaskStatus::submitted, TaskStatus::polling,
+                                               TaskStatus::succeeded, TaskStatus::failed,    TaskStatus::canceled};
+
+constexpr bool is_active(TaskStatus s) {
+    return s == TaskStatus::queued || s == TaskStatus::submitted || s == TaskStatus::polling;
+}
+// The stored name of a status ("queued", ...).
+const char* status_name(TaskStatus s);
+std::optional<TaskStatus> parse_status(std::string_view name);
+// True for the name of an active status; false for any other text.
+bool is_active_status(std::string_view name);
+
+// The same test as is_active on a gen_task row's status column, for a WHERE clause.
+inline constexpr std::string_view kActiveStatusSql = "status IN ('queued','submitted','polling')";
+// A statement with that test between its two parts: where_active("... WHERE id=? AND ").
+std::string where_active(std::string_view before, std::string_view after = {});
+
 inline constexpr const char* kTaskSelect =
     "SELECT id, kind, target_type, target_id, provider, provider_task_id, status, error_code, error_msg, "
     "cost_credits, billing_mode, created_at, updated_at FROM gen_task";
@@ -29,7 +50,7 @@ inline constexpr const char* kTaskSelect =
 // Status writes of the queue and its worker. Each applies only while the task is still
 // active, so a task cancelled meanwhile stays cancelled; each is followed by "task_updated".
 // They never fail (a database error leaves the row as it is).
-void set_status(db::Pool& pool, const AppHandle& app, const std::string& task_id, const std::string& status);
+void set_status(db::Pool& pool, const AppHandle& app, const std::string& task_id, TaskStatus status);
 void set_failed(db::Pool& pool, const AppHandle& app, const std::string& task_id, const std::string& code,
                 const std::string& message);
 // Emits "task_updated" with the row as the database holds it now (nothing when unreadable).

@@ -1,17 +1,18 @@
 import { t } from '../i18n/useT';
-
-/** The "code" of a command's own failure; a plain-text (dispatch) rejection has none. */
-export function rejectionCode(rejection: unknown): string | undefined {
-  return rejection !== null && typeof rejection === 'object' && typeof (rejection as { code?: unknown }).code === 'string'
-    ? (rejection as { code: string }).code
-    : undefined;
-}
+import { asRejection } from './transport';
 
 /**
- * The translated message of a rejected call: the text of "errors.<code>" where a table holds
- * it, else the screen's fallback.
+ * The translated message of a failed call: the text of "errors.<code>" where a table holds
+ * it, else the screen's fallback. A dispatch failure has no code and gets the fallback.
  */
-export function errorMessage(rejection: unknown, fallbackKey = 'errors.unknown'): string {
-  const code = rejectionCode(rejection);
+export function errorMessage(failure: unknown, fallbackKey = 'errors.unknown'): string {
+  const { code } = asRejection(failure);
   return t(code ? [`errors.${code}`, fallbackKey] : fallbackKey);
+}
+
+/** That message, then ": " and the failure's own detail when it has one: beside the code's text, never instead of it. */
+export function errorWithDetail(failure: unknown, fallbackKey = 'errors.unknown'): string {
+  const detail = asRejection(failure).detail.trim();
+  const message = errorMessage(failure, fallbackKey);
+  return detail ? `${message}: ${detail}` : message;
 }

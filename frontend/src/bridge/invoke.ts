@@ -6,18 +6,10 @@ export type Args = Record<string, unknown>;
 export type JsonValue = string | number | boolean | null | JsonValue[] | { [key: string]: JsonValue };
 
 /**
- * One command call: resolves with the command's JSON result, rejects with its {code, detail}
- * failure or with the plain text of a dispatch failure. No retry, no time-out. Arguments left
+ * One command call: resolves with the command's JSON result, rejects with a CommandRejection
+ * (the command's own failure or a dispatch failure). No retry, no time-out. Arguments left
  * undefined vanish in the JSON text, so the command sees them as absent and applies its default.
  */
 export function invokeCommand<R = unknown>(name: string, args: Args = {}): Promise<R> {
   return transport.call(name, args) as Promise<R>;
-}
-
-/** The "code" of a command failure; the rejection itself as text otherwise. */
-export function errorCode(rejection: unknown): string {
-  if (rejection !== null && typeof rejection === 'object' && 'code' in rejection) {
-    return String((rejection as { code: unknown }).code);
-  }
-  return String(rejection);
 }

@@ -1,8 +1,46 @@
 // The two roads to the native side: the desktop window's custom schemes and `velmora serve`'s
 // loopback HTTP. Both answer a call the same way: 200 with the JSON result, 422 with the
 // command's {"code","detail"} failure, anything else with a plain-text dispatch failure.
+// Both reject a failed call with a CommandRejection, the only failure shape screens read.
 
 export type EventHandler = (payload: unknown) => void;
+
+/**
+ * Why a call failed. A command's own failure has its code (one of the native side's fixed
+ * codes), its detail and, where failures of one code must be told apart, a reason word; a
+ * dispatch failure (the channel, an unknown command, refused arguments) has no code and its
+ * plain text as the detail.
+ */
+export class CommandRejection {
+  constructor(
+    readonly code: string | undefined,
+    readonly detail: string,
+    readonly reason?: string,
+  ) {}
+}
+
+const text = (value: unknown): string | undefined => (typeof value === 'string' ? value : undefined);
+
+/** The rejection that a caught value stands for; anything else thrown becomes a dispatch failure of its text. */
+export function asRejection(value: unknown): CommandRejection {
+  if (value instanceof CommandRejection) return value;
+  if (value instanceof Error) return new CommandRejection(undefined, value.message);
+  return new CommandRejection(undefined, value == null ? '' : String(value));
+}
+
+/** A 422 body: the command's {"code","detail"(,"reason")} object; any other text is a dispatch failure. */
+function commandFailure(body: string): CommandRejection {
+  let failure: unknown;
+  try {
+    failure = JSON.parse(body);
+  } catch {
+    return new CommandRejection(undefined, body);
+  }
+  if (failure === null || typeof failure !== 'object') return new CommandRejection(undefined, body);
+  const { code, detail, reason } = failure as Record<string, unknown>;
+  const known = text(code);
+  return known ? new CommandRejection(known, text(detail) ?? '', text(reason)) : new CommandRejection(undefined, body);
+}
 
 export interface Transport {
   readonly desktop: boolean;
@@ -13,18 +51,9 @@ export interface Transport {
 }
 
 async function readReply(response: Response): Promise<unknown> {
-  const text = await response.text();
-  if (response.status === 200) return text === '' ? null : JSON.parse(text);
-  if (response.status === 422) {
-    let failure: unknown;
-    try {
-      failure = JSON.parse(text);
-    } catch {
-      failure = text;
-    }
-    throw failure;
-  }
-  throw text;
+  const body = await response.text();
+  if (response.status === 200) return body === '' ? null : JSON.parse(body);
+  throw response.status === 422 ? commandFailure(body) : new CommandRejection(undefined, body);
 }
 
 async function post(url: string, init: RequestInit): Promise<unknown> {
@@ -32,8 +61,8 @@ async function post(url: string, init: RequestInit): Promise<unknown> {
   try {
     response = await fetch(url, { method: 'POST', ...init });
   } catch (err) {
-    // The channel itself failed: there is no command answer, so reject with plain text.
-    throw err instanceof Error ? err.message : String(err);
+    // The channel itself failed: there is no command answer, so a dispatch failure.
+    throw asRejection(err);
   }
   return readReply(response);
 }

@@ -1,4 +1,5 @@
 import { t } from '../i18n/useT';
+import { asRejection } from './transport';
 import { appVersion, askDialog, checkUpdate, installUpdate as downloadAndInstall, restartApp, showMessage } from './shell';
 
 export interface Update {
@@ -27,9 +28,7 @@ async function askShell(): Promise<Update | null> {
 }
 
 export function failureText(failure: unknown): string {
-  if (failure instanceof Error) return failure.message;
-  if (failure !== null && typeof failure === 'object' && 'detail' in failure) return String((failure as { detail: unknown }).detail);
-  return String(failure);
+  return asRejection(failure).detail;
 }
 
 /** The cached result unless forced; every failure counts as no update. Never fails. */

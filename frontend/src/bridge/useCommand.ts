@@ -3,7 +3,8 @@ import { useMutation, useQueryClient, type QueryKey } from '@tanstack/react-quer
 import type { Values } from '../i18n/translate';
 import { t } from '../i18n/useT';
 import { showToast, type ToastType } from '../stores/toast';
-import { errorMessage, rejectionCode } from './errorMessage';
+import { errorMessage } from './errorMessage';
+import { asRejection, type CommandRejection } from './transport';
 import { useSingleFlight } from './useSingleFlight';
 
 export interface CommandOptions<A extends unknown[], R> {
@@ -15,7 +16,7 @@ export interface CommandOptions<A extends unknown[], R> {
   /** Codes this call tells apart before the error rule, each shown with its own key (or a message made from the detail). */
   codeKeys?: Readonly<Record<string, string | ((detail: string) => string)>>;
   /** A failure toast of the call's own making (such as one that adds the failure's detail), in place of the rule. */
-  errorToast?: (rejection: unknown, ...args: A) => { text: string; type: ToastType };
+  errorToast?: (rejection: CommandRejection, ...args: A) => { text: string; type: ToastType };
   /** Keys (prefixes) that the call's success makes stale. */
   invalidate?: readonly QueryKey[] | ((result: R, ...args: A) => readonly QueryKey[]);
   onSuccess?: (result: R, ...args: A) => void;
@@ -45,23 +46,17 @@ export function useCommand<A extends unknown[], R>(fn: (...args: A) => Promise<R
       if (successKey) showToast(t(successKey, { values: successValues?.(result, ...args) }), 'success');
       onSuccess?.(result, ...args);
     },
-    onError: (rejection, args) => {
+    onError: (failure, args) => {
       const { errorKey = 'errors.unknown', codeKeys, errorToast } = options;
+      const rejection = asRejection(failure);
       if (errorToast) {
         const { text, type } = errorToast(rejection, ...args);
         showToast(text, type);
         return;
       }
       if (errorKey === null) return;
-      const code = rejectionCode(rejection);
-      const own = code === undefined ? undefined : codeKeys?.[code];
-      // A code was found, so the rejection is the command's {code, detail} object.
-      const message =
-        typeof own === 'function'
-          ? own(String((rejection as { detail?: unknown }).detail ?? ''))
-          : own
-            ? t(own)
-            : errorMessage(rejection, errorKey);
+      const own = rejection.code === undefined ? undefined : codeKeys?.[rejection.code];
+      const message = typeof own === 'function' ? own(rejection.detail) : own ? t(own) : errorMessage(rejection, errorKey);
       showToast(message, 'error');
     },
   });

@@ -1,15 +1,16 @@
 import { act } from '@testing-library/react';
+import { CommandRejection } from '../../src/bridge/transport';
 
 // The native side as the page sees it under `velmora serve`: command posts answered from a
 // per-test table, and the server-sent event stream, driven by the test. The page's own bridge
 // (transport, wrappers, shell facilities) runs unchanged on top.
 
-/** A command's own failure: the call rejects with {code, detail}. */
-export class CommandFailure {
-  constructor(
-    readonly code: string,
-    readonly detail = '',
-  ) {}
+/** A command's own failure: answered as {code, detail(, reason)}, read back by the transport as this rejection. */
+export class CommandFailure extends CommandRejection {
+  declare readonly code: string;
+  constructor(code: string, detail = '', reason?: string) {
+    super(code, detail, reason);
+  }
 }
 
 /** A dispatch failure: the call rejects with the plain text. */
@@ -17,7 +18,7 @@ export class DispatchFailure {
   constructor(readonly text: string) {}
 }
 
-export const fail = (code: string, detail = '') => new CommandFailure(code, detail);
+export const fail = (code: string, detail = '', reason?: string) => new CommandFailure(code, detail, reason);
 
 /** A result, a failure, or a function of the call's arguments giving (a promise of) either. */
 export type Answer = unknown;
@@ -36,7 +37,7 @@ const shellDefaults: Answers = {
 
 function reply(value: unknown): Response {
   if (value instanceof CommandFailure) {
-    return new Response(JSON.stringify({ code: value.code, detail: value.detail }), { status: 422 });
+    return new Response(JSON.stringify({ code: value.code, detail: value.detail, reason: value.reason }), { status: 422 });
   }
   if (value instanceof DispatchFailure) return new Response(value.text, { status: 400 });
   return new Response(value === undefined ? '' : JSON.stringify(value), { status: 200 });

@@ -1,5 +1,6 @@
 #include "commands/ai_text/ai_text_commands.h"
 #include "commands/ai_text/shot_insert.h"
+#include "commands/common/shot_rows.h"
 #include "commands/ai_text/story_context.h"
 #include "commands/ai_text/reply_json.h"
 #include "commands/ai_text/writer.h"
@@ -83,7 +84,7 @@ OJson shot_ai_continue(AppState& app, const std::string& episode_id) {
     {
         // Numbered under the write lock, so a concurrent split or continuation cannot take the same number.
         SQLite::Transaction tx(*conn, SQLite::TransactionBehavior::IMMEDIATE);
-        const int64_t shot_no = ai_text::first_free_shot_no(*conn, episode_id);
+        const int64_t shot_no = shot_rows::next_shot_no(*conn, episode_id);
         id = ai_text::insert_shot(*conn, ctx.project_id, episode_id, shot,
                                   shot.scene_no >= 1 ? shot.scene_no : so_far.last_scene, shot_no);
         tx.commit();

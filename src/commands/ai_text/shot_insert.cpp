@@ -1,8 +1,7 @@
 #include "commands/ai_text/shot_insert.h"
-#include "commands/shot/order_key.h"
-#include "commands/shot/shot_view.h"
+#include "commands/common/shot_rows.h"
+#include "commands/common/shot_view.h"
 #include "core/text.h"
-#include "db/ids.h"
 #include "db/row.h"
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
@@ -52,28 +51,11 @@ AssetNames asset_names(db::Pool& pool, const std::string& project_id) {
     return names;
 }
 
-int64_t first_free_shot_no(SQLite::Database& db, const std::string& episode_id) {
-    SQLite::Statement st(db, "SELECT COALESCE(MAX(shot_no),0)+1 FROM shot WHERE episode_id=?");
-    st.bind(1, episode_id);
-    st.executeStep();
-    return st.getColumn(0).getInt64();
-}
-
 std::string insert_shot(SQLite::Database& db, const std::string& project_id, const std::string& episode_id,
                         const SplitShot& shot, int64_t scene_no, int64_t shot_no) {
-    const std::string id = db::new_id();
-    SQLite::Statement st(db,
-                         "INSERT INTO shot (id, episode_id, scene_no, shot_no, order_key, duration_s, action_prompt, "
-                         "dialogue) VALUES (?,?,?,?,?,?,?,NULLIF(?,''))");
-    st.bind(1, id);
-    st.bind(2, episode_id);
-    st.bind(3, scene_no);
-    st.bind(4, shot_no);
-    st.bind(5, shot::order_key(shot_no));
-    st.bind(6, shot.duration());
-    st.bind(7, text::trim(shot.action));
-    st.bind(8, text::trim(shot.dialogue));
-    st.exec();
+    const std::string id =
+        shot_rows::insert(db, episode_id, scene_no, shot_no,
+                          shot_rows::ShotContent{shot.duration(), text::trim(shot.action), text::trim(shot.dialogue)});
     for (const auto& name : shot.characters) pick_asset(db, project_id, id, name);
     if (!shot.scene.empty()) pick_asset(db, project_id, id, shot.scene);
     for (const auto& name : shot.props) pick_asset(db, project_id, id, name);

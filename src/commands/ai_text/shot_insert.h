@@ -15,10 +15,6 @@ struct AssetNames {
 };
 AssetNames asset_names(db::Pool& pool, const std::string& project_id);
 
-// One more than the episode's highest shot number. Callers read it inside the write
-// transaction that uses it, so concurrent writers never share a number.
-int64_t first_free_shot_no(SQLite::Database& db, const std::string& episode_id);
-
 // Inserts the shot with its picks inside the caller's transaction; returns the new id.
 std::string insert_shot(SQLite::Database& db, const std::string& project_id, const std::string& episode_id,
                         const SplitShot& shot, int64_t scene_no, int64_t shot_no);

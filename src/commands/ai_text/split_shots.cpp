@@ -1,5 +1,6 @@
 #include "commands/ai_text/ai_text_commands.h"
 #include "commands/ai_text/shot_insert.h"
+#include "commands/common/shot_rows.h"
 #include "commands/ai_text/story_context.h"
 #include "commands/ai_text/reply_json.h"
 #include "commands/ai_text/writer.h"
@@ -50,7 +51,7 @@ OJson episode_split_shots(AppState& app, const std::string& episode_id) {
     std::vector<std::string> ids;
     {
         SQLite::Transaction tx(*conn, SQLite::TransactionBehavior::IMMEDIATE);
-        int64_t shot_no = ai_text::first_free_shot_no(*conn, episode_id);
+        int64_t shot_no = shot_rows::next_shot_no(*conn, episode_id);
         for (const auto& shot : shots)
             ids.push_back(ai_text::insert_shot(*conn, ctx.project_id, episode_id, shot,
                                                shot.scene_no >= 1 ? shot.scene_no : 1, shot_no++));

@@ -1,5 +1,5 @@
 #include "commands/asset/asset_commands.h"
-#include "commands/shared_production/gen_request.h"
+#include "commands/common/gen_request.h"
 #include "core/text.h"
 #include "db/row.h"
 #include <SQLiteCpp/Statement.h>

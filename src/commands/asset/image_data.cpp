@@ -1,8 +1,8 @@
 #include "cloud/base64.h"
 #include "services/cloud_settings.h"
 #include "commands/asset/asset_commands.h"
-#include "commands/edit/private_temp_dir.h"
-#include "commands/shared_production/file_bytes.h"
+#include "core/private_temp_dir.h"
+#include "core/file_bytes.h"
 #include "core/path_guard.h"
 #include "media/image_fit.h"
 #include <array>
@@ -40,7 +40,7 @@ OJson fetch_image_data(AppState& app, const std::string& url) {
 OJson upload_image_cloud(AppState& app, const std::string& file_path) {
     const auto file = path_guard::check_source(file_path);
     // The copy keeps the file's name (with its type's extension): the cloud shows it.
-    const edit::PrivateTempDir scratch(edit::kUploadDirPrefix);
+    const PrivateTempDir scratch(kUploadDirPrefix);
     const auto copy = media::scaled_copy(file, kUploadMaxSide, scratch.path() / file.stem());
     return settings::cloud_client(*app.pool).upload_image(copy.value_or(file));
 }

@@ -1,5 +1,5 @@
 #include "commands/asset/versions.h"
-#include "commands/shared_production/sql_bind.h"
+#include "db/sql_bind.h"
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora::asset {

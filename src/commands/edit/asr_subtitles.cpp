@@ -5,7 +5,7 @@
 #include "commands/edit/edit_commands.h"
 #include "commands/edit/filter_pieces.h"
 #include "commands/edit/number_text.h"
-#include "commands/edit/private_temp_dir.h"
+#include "core/private_temp_dir.h"
 #include "commands/edit/subtitle_rows.h"
 #include "core/app_error.h"
 #include "core/text.h"
@@ -118,7 +118,7 @@ OJson edit_gen_subtitles_asr(const AppHandle&, AppState& app, const std::string&
     const CloudClient cloud = settings::cloud_client(*app.pool);
     std::string audio_url;
     {
-        const edit::PrivateTempDir dir(edit::kAsrDirPrefix);  // the mix lives only until it is uploaded
+        const PrivateTempDir dir(kAsrDirPrefix);  // the mix lives only until it is uploaded
         const auto mix = dir.path() / ("vm_asr_" + std::to_string(db::now_ms()) + ".mp3");
         mix_down(*app.media_store, audible, mix);
         audio_url = cloud.upload_image(mix);

@@ -1,5 +1,5 @@
 #include "commands/edit/clip_rows.h"
-#include "commands/shared_production/sql_bind.h"
+#include "db/sql_bind.h"
 #include "db/ids.h"
 
 namespace velmora::edit {

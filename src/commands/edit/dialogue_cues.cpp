@@ -1,5 +1,5 @@
 #include <algorithm>
-#include "commands/edit/code_points.h"
+#include "core/code_points.h"
 #include "commands/edit/cue_text.h"
 #include "core/text.h"
 

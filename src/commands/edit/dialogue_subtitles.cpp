@@ -50,7 +50,7 @@ OJson edit_gen_subtitles(AppState& app, const std::string& project_id) {
         const auto texts = edit::split_cues(found->second);
         if (!texts.empty()) lay_cues(clip, texts, cues);
     }
-    if (cues.empty()) throw AppError::param("没有可用于生成字幕的台词");
+    if (cues.empty()) throw AppError::param("没有可用于生成字幕的台词").because("no_dialogue");
 
     edit::replace_subtitles(*app.pool, project_id, track, cues);
     return edit::timeline(*app.pool, project_id).to_json();

@@ -7,7 +7,7 @@
 #include "commands/edit/number_text.h"
 #include "commands/edit/render_failure.h"
 #include "commands/edit/render_plan.h"
-#include "commands/export/temp_files.h"
+#include "commands/common/temp_files.h"
 #include "core/app_error.h"
 #include "core/in_flight.h"
 #include "core/path_guard.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include "commands/edit/private_temp_dir.h"
+#include "core/private_temp_dir.h"
 #include "commands/edit/timeline.h"
 #include "media/media_store.h"
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include "commands/edit/code_points.h"
+#include "core/code_points.h"
 #include "commands/edit/cue_text.h"
 #include "core/text.h"
 

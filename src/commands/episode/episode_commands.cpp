@@ -1,6 +1,6 @@
 #include "commands/episode/episode_commands.h"
-#include "commands/shared_production/column_patch.h"
-#include "commands/shared_production/sql_bind.h"
+#include "db/column_patch.h"
+#include "db/sql_bind.h"
 #include "core/app_error.h"
 #include "db/ids.h"
 #include "services/telemetry.h"

@@ -1,5 +1,5 @@
 #include "commands/export/contained_file.h"
-#include "commands/export/temp_files.h"
+#include "commands/common/temp_files.h"
 #include "core/app_error.h"
 #include "core/atomic_file.h"
 #include <cerrno>

@@ -1,6 +1,7 @@
 #include "commands/export/import_rules.h"
 #include "core/app_error.h"
 #include "models/ref_images_rule.h"
+#include "queue/task_status.h"
 
 namespace velmora::export_ {
 namespace {
@@ -33,7 +34,7 @@ void refuse_bad_ref_lists(const Package& package) {
 
 void cancel_active_tasks(Package& package) {
     for (auto& task : package.gen_tasks)
-        if (task.status == "queued" || task.status == "submitted" || task.status == "polling") task.status = "canceled";
+        if (queue::is_active_status(task.status)) task.status = queue::status_name(queue::TaskStatus::canceled);
 }
 
 }  // namespace velmora::export_

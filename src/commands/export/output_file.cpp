@@ -4,7 +4,7 @@
 #include "core/path_guard.h"
 #include "core/runtime.h"
 #include "core/replace_file.h"
-#include "commands/export/temp_files.h"
+#include "commands/common/temp_files.h"
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 #include "commands/export/xml_text.h"
-#include "commands/edit/code_points.h"
+#include "core/code_points.h"
 
 namespace velmora::export_ {
 namespace {
@@ -12,7 +12,7 @@ bool allowed_in_xml(char32_t c) {
 std::string xml_escape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const auto& [c, bytes] : edit::code_points(text)) {
+    for (const auto& [c, bytes] : code_points(text)) {
         switch (c) {
         case '&':
             out += "&amp;";

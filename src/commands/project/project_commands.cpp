@@ -1,6 +1,6 @@
 #include "commands/project/project_commands.h"
-#include "commands/shared_production/column_patch.h"
-#include "commands/shared_production/sql_bind.h"
+#include "db/column_patch.h"
+#include "db/sql_bind.h"
 #include "core/app_error.h"
 #include "core/text.h"
 #include "db/ids.h"

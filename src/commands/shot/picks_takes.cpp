@@ -1,6 +1,6 @@
 #include "commands/shot/shot_commands.h"
-#include "commands/shared_production/sql_bind.h"
-#include "commands/shot/shot_view.h"
+#include "db/sql_bind.h"
+#include "commands/common/shot_view.h"
 #include "core/app_error.h"
 #include "db/row.h"
 #include <SQLiteCpp/Statement.h>

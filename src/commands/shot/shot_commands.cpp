@@ -1,7 +1,7 @@
 #include "commands/shot/shot_commands.h"
-#include "commands/shared_production/column_patch.h"
-#include "commands/shot/order_key.h"
-#include "commands/shot/shot_view.h"
+#include "db/column_patch.h"
+#include "commands/common/shot_rows.h"
+#include "commands/common/shot_view.h"
 #include "db/ids.h"
 #include "services/telemetry.h"
 #include <SQLiteCpp/Statement.h>
@@ -9,27 +9,25 @@
 
 namespace velmora {
 
+namespace {
+// Where a new shot goes when no scene is named: the episode's last scene, else the first.
+int64_t last_scene_no(SQLite::Database& db, const std::string& episode_id) {
+    SQLite::Statement st(db, "SELECT COALESCE(MAX(scene_no),1) FROM shot WHERE episode_id = ?");
+    st.bind(1, episode_id);
+    st.executeStep();
+    return st.getColumn(0).getInt64();
+}
+}  // namespace
+
 OJson shot_create(AppState& app, const std::string& episode_id, std::optional<int64_t> scene_no) {
-    const std::string id = db::new_id();
+    std::string id;
     ShotDTO view;
     {
         auto conn = app.pool->acquire();
         // Number and insert under one write lock: concurrent creations get distinct numbers.
         SQLite::Transaction tx(*conn, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement next(
-            *conn, "SELECT COALESCE(MAX(shot_no),0)+1, COALESCE(MAX(scene_no),1) FROM shot WHERE episode_id = ?");
-        next.bind(1, episode_id);
-        next.executeStep();
-        const int64_t shot_no = next.getColumn(0).getInt64();
-        const int64_t scene = scene_no.value_or(next.getColumn(1).getInt64());
-        SQLite::Statement st(*conn,
-                             "INSERT INTO shot (id, episode_id, scene_no, shot_no, order_key) VALUES (?,?,?,?,?)");
-        st.bind(1, id);
-        st.bind(2, episode_id);
-        st.bind(3, scene);
-        st.bind(4, shot_no);
-        st.bind(5, shot::order_key(shot_no));
-        st.exec();
+        const int64_t shot_no = shot_rows::next_shot_no(*conn, episode_id);
+        id = shot_rows::insert(*conn, episode_id, scene_no ? *scene_no : last_scene_no(*conn, episode_id), shot_no);
         tx.commit();
         view = shot::shot_dto_by_id(*conn, id);
     }

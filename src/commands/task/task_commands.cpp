@@ -7,7 +7,7 @@
 namespace velmora {
 
 namespace {
-int64_t scalar(db::Pool& pool, const char* sql, std::optional<int64_t> param = std::nullopt) {
+int64_t scalar(db::Pool& pool, const std::string& sql, std::optional<int64_t> param = std::nullopt) {
     auto conn = pool.acquire();
     SQLite::Statement st(*conn, sql);
     if (param) st.bind(1, *param);
@@ -16,7 +16,7 @@ int64_t scalar(db::Pool& pool, const char* sql, std::optional<int64_t> param = s
 }
 
 // Runs a status-guarded update; true when it changed the row.
-bool guarded_update(db::Pool& pool, const char* sql, const std::string& id) {
+bool guarded_update(db::Pool& pool, const std::string& sql, const std::string& id) {
     auto conn = pool.acquire();
     SQLite::Statement st(*conn, sql);
     st.bind(1, db::now_ms());
@@ -59,8 +59,7 @@ OJson task_count(AppState& app) {
 OJson task_stats(AppState& app) {
     return db_call([&] {
         OJson out;
-        out["active"] =
-            scalar(*app.pool, "SELECT COUNT(*) FROM gen_task WHERE status IN ('queued','submitted','polling')");
+        out["active"] = scalar(*app.pool, queue::where_active("SELECT COUNT(*) FROM gen_task WHERE "));
         out["today_succeeded"] =
             scalar(*app.pool, "SELECT COUNT(*) FROM gen_task WHERE status='succeeded' AND updated_at >= ?",
                    day_start_utc8(db::now_ms()));
@@ -73,8 +72,7 @@ OJson task_stats(AppState& app) {
 OJson task_cancel(AppState& app, const std::string& id) {
     return db_call([&] {
         if (!guarded_update(*app.pool,
-                            "UPDATE gen_task SET status='canceled', updated_at=? WHERE id=? "
-                            "AND status IN ('queued','submitted','polling')",
+                            queue::where_active("UPDATE gen_task SET status='canceled', updated_at=? WHERE id=? AND "),
                             id))
             throw AppError("E_TASK_STATE", "task not cancelable");
         return OJson();

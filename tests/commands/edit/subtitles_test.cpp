@@ -94,7 +94,7 @@ TEST_F(DialogueSubtitlesTest, ARunWithoutDialogueFailsAndKeepsTheOldSubtitles) {
     const auto before = subtitles(p);
     exec("UPDATE shot SET dialogue='   '");
     const Json err = fails("edit_gen_subtitles", {{"projectId", p}});
-    EXPECT_EQ(err, Json::parse(R"({"code":"E_PARAM","detail":"没有可用于生成字幕的台词"})"));
+    EXPECT_EQ(err, Json::parse(R"({"code":"E_PARAM","detail":"没有可用于生成字幕的台词","reason":"no_dialogue"})"));
     EXPECT_EQ(subtitles(p), before);
 }
 }  // namespace

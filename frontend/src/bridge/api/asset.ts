@@ -1,5 +1,6 @@
 import { invokeCommand as call, type JsonValue } from '../invoke';
 import type { Take } from './take';
+import type { TaskStatus } from './task';
 
 export type AssetKind = 'character' | 'scene' | 'prop' | 'voice';
 
@@ -72,10 +73,8 @@ export interface RefImage {
   primary: boolean;
 }
 
-export type GenTaskStatus = 'queued' | 'submitted' | 'polling' | 'succeeded' | 'failed' | 'canceled';
-
 export interface GenTaskResult {
-  status: GenTaskStatus | string;
+  status: TaskStatus;
   error_code: string | null;
   /** Oldest first. */
   takes: Take[];

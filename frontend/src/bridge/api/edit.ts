@@ -31,6 +31,21 @@ export interface Timeline {
   tracks: EditTrack[];
 }
 
+/**
+ * The members a clip takes unless it says otherwise: what the native side gives a stored clip
+ * (and a `ClipInput` that leaves its look out). The one source of these values on the page.
+ */
+export const CLIP_DEFAULTS = {
+  transition: 'none',
+  transition_dur: 0.5,
+  volume: 1,
+  muted: 0,
+  kind: 'av',
+  text: '',
+  pos_x: 0.5,
+  pos_y: 0.88,
+} as const satisfies Partial<EditClip>;
+
 /** A clip as `edit_save` stores it: no id; its own source length; the look members may be left out. */
 export type ClipInput = Pick<EditClip, 'take_id' | 'file_path' | 'track' | 'start_s' | 'in_s' | 'out_s' | 'transition' | 'transition_dur'> &
   Partial<Pick<EditClip, 'volume' | 'muted' | 'kind' | 'text' | 'pos_x' | 'pos_y'>> & { duration_s: number };
@@ -41,6 +56,9 @@ export interface ImportedAudio {
   file_path: string;
   duration: number;
 }
+
+/** The reason `edit_gen_subtitles` gives when no clip plays a shot with usable dialogue. */
+export const NO_DIALOGUE = 'no_dialogue';
 
 /** The timeline editor. */
 export const editApi = {

@@ -1,5 +1,16 @@
 import { invokeCommand as call } from '../invoke';
 
+/** The states of a generation task, as the native queue stores them. */
+export const TASK_STATUSES = ['queued', 'submitted', 'polling', 'succeeded', 'failed', 'canceled'] as const;
+export type TaskStatus = (typeof TASK_STATUSES)[number];
+
+const ACTIVE: ReadonlySet<string> = new Set<TaskStatus>(['queued', 'submitted', 'polling']);
+
+/** While active the queue still owes the task work: it may still charge and deliver a take. Any other text is not active. */
+export function isActive(status: string | null | undefined): boolean {
+  return ACTIVE.has(status ?? '');
+}
+
 export interface TaskDTO {
   id: string;
   kind: string;
@@ -7,7 +18,7 @@ export interface TaskDTO {
   target_id: string;
   provider: string;
   provider_task_id: string | null;
-  status: string;
+  status: TaskStatus;
   error_code: string | null;
   error_msg: string | null;
   cost_credits: number | null;

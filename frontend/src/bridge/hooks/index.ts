@@ -4,5 +4,6 @@ export { useAuthStatus, useEstimate } from './auth';
 export { useEpisodes } from './episode';
 export { useMediaReady } from './media';
 export { useProject, useProjects } from './project';
+export { useAiModels, useSettings } from './settings';
 export { useTaskStats } from './task';
 export { useVoices } from './voice';

@@ -1,7 +1,7 @@
 import { useRef } from 'react';
 import type { Asset } from '../../bridge/api/asset';
-import { columnCount, GRID_GAP, gridRows } from '../home/gridModel';
-import { useElementWidth } from '../home/useElementWidth';
+import { columnCount, GRID_GAP, gridRows } from '../shared/gridModel';
+import { useElementWidth } from '../shared/useElementWidth';
 import { useListVirtualizer } from '../shared/useListVirtualizer';
 import { AssetCard } from './AssetCard';
 

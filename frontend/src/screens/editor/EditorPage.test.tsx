@@ -142,7 +142,7 @@ describe('timeline editor', () => {
   it('stores the timeline before generating subtitles and says why none came', async () => {
     const app = openEditor({
       edit_save: null,
-      edit_gen_subtitles: fail('E_PARAM', '没有可用于生成字幕的台词'),
+      edit_gen_subtitles: fail('E_PARAM', '没有可用于生成字幕的台词', 'no_dialogue'),
       edit_gen_subtitles_asr: fail('E_PARAM', '语音识别未返回字幕(可能无人声)'),
     });
     await waitFor(() => expect(block('c1')).toBeInTheDocument());
@@ -169,7 +169,7 @@ describe('timeline editor', () => {
       expect.arrayContaining([
         ['没有可用于生成字幕的台词', 'warning'],
         ['正在识别配音, 请稍候…', 'info'],
-        ['语音识别失败: 语音识别未返回字幕(可能无人声)', 'error'],
+        ['语音识别失败: 参数不完整或不合法: 语音识别未返回字幕(可能无人声)', 'error'],
       ]),
     );
   });
@@ -236,7 +236,7 @@ describe('timeline editor', () => {
     await app.user.click(button('导出视频'));
     app.answer('edit_export', fail('E_FFMPEG', '导出失败: clip.mp4: No such file or directory'));
     await app.user.click(within(await screen.findByRole('dialog')).getByRole('button', { name: '导出视频' }));
-    await waitFor(() => expect(toastTexts()).toContain('视频导出失败: 导出失败: clip.mp4: No such file or directory'));
+    await waitFor(() => expect(toastTexts()).toContain('ffmpeg 处理失败: 导出失败: clip.mp4: No such file or directory'));
     expect(within(screen.getByRole('dialog')).getByRole('button', { name: '导出视频' })).toBeEnabled();
   });
 });

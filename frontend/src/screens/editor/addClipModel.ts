@@ -1,6 +1,7 @@
 import { localId } from './clipIdModel';
 import { DEFAULT_MOSAIC_TEXT, defaultTextParams } from './overlayParamsModel';
 import { clipEnd, timelineLength } from './timelineModel';
+import { CLIP_DEFAULTS } from '../../bridge/api/edit';
 import type { EditClip, ImportedAudio } from '../../bridge/types';
 import type { EditorLists } from './timelineTypes';
 import { idxBelow, newTrack, trackOfKind } from './trackModel';
@@ -15,8 +16,12 @@ const MIN_PROBED_S = 0.1;
 const VIDEO_FALLBACK_S = 5;
 const MUSIC_FALLBACK_S = 10;
 
+/** What the user adds starts centred on the frame; the native side's own clips (auto-import, subtitles) keep the lower default. */
+const ADDED_POS_Y = 0.5;
+
 function blankClip(id: string, track: number, start: number): EditClip {
   return {
+    ...CLIP_DEFAULTS,
     id,
     take_id: '',
     file_path: '',
@@ -25,14 +30,7 @@ function blankClip(id: string, track: number, start: number): EditClip {
     start_s: start,
     in_s: 0,
     out_s: null,
-    transition: 'none',
-    transition_dur: 0.5,
-    volume: 1,
-    muted: 0,
-    kind: 'av',
-    text: '',
-    pos_x: 0.5,
-    pos_y: 0.5,
+    pos_y: ADDED_POS_Y,
   };
 }
 

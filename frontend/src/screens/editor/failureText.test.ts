@@ -1,31 +1,41 @@
 // @vitest-environment node
 import { beforeEach, describe, expect, it } from 'vitest';
+import { CommandRejection } from '../../bridge/transport';
 import { languageStore } from '../../i18n/language';
-import { failureDetail, messageWithDetail } from './failureText';
-
-beforeEach(() => languageStore.setState({ lang: 'zh-CN' }));
+import type { LanguageCode } from '../../i18n/table';
+import { messageWithDetail } from './failureText';
 
 describe('failure texts', () => {
-  it.each([
-    ['the detail first', { code: 'E_PARAM', detail: '语音识别未返回字幕(可能无人声)' }, '语音识别未返回字幕(可能无人声)'],
-    ['then a message', { message: 'Failed to fetch' }, 'Failed to fetch'],
-    ['then the code', { code: 'E_NETWORK', detail: '' }, 'E_NETWORK'],
-    ['a plain-text rejection is its own text', 'invalid args `projectId`', 'invalid args `projectId`'],
-  ])('the detail of a failure: %s', (_, rejection, expected) => {
-    expect(failureDetail(rejection)).toBe(expected);
-  });
+  beforeEach(() => languageStore.setState({ lang: 'zh-CN' }));
 
-  it.each([
-    ['a translated code with its detail', { code: 'E_PARAM', detail: '时间线没有画面可导出' }, '参数不完整或不合法: 时间线没有画面可导出'],
-    ['a code without a translation', { code: 'E_FFMPEG', detail: '导出失败: No such file' }, '操作失败，请重试: 导出失败: No such file'],
-    ['no detail', { code: 'E_DB', detail: '' }, '本地数据库错误'],
-    ['a plain-text rejection', 'missing field `height`', '操作失败，请重试: missing field `height`'],
-  ])('the message of a failure: %s', (_, rejection, expected) => {
+  it.each<[string, LanguageCode, CommandRejection, string]>([
+    [
+      'a translated code with its detail',
+      'zh-CN',
+      new CommandRejection('E_PARAM', '时间线没有画面可导出'),
+      '参数不完整或不合法: 时间线没有画面可导出',
+    ],
+    [
+      'the code in the chosen language',
+      'en-US',
+      new CommandRejection('E_PARAM', '时间线没有画面可导出'),
+      'Invalid or missing parameters: 时间线没有画面可导出',
+    ],
+    [
+      'a code of its own text',
+      'zh-CN',
+      new CommandRejection('E_FFMPEG', '导出失败: No such file'),
+      'ffmpeg 处理失败: 导出失败: No such file',
+    ],
+    ['no detail', 'zh-CN', new CommandRejection('E_DB', '  '), '本地数据库错误'],
+    ['a dispatch failure', 'zh-CN', new CommandRejection(undefined, 'missing field `height`'), '操作失败，请重试: missing field `height`'],
+  ])('the message of a failure: %s', (_, lang, rejection, expected) => {
+    languageStore.setState({ lang });
     expect(messageWithDetail(rejection)).toBe(expected);
   });
 
   it('names a code without a text of its own after the screen’s fallback, beside ffmpeg’s line', () => {
-    const rejection = { code: 'E_FFMPEG', detail: '导出失败: a.mp4: No such file' };
+    const rejection = new CommandRejection('E_NOT_YET_KNOWN', '导出失败: a.mp4: No such file');
     expect(messageWithDetail(rejection, 'edit.exportFailed')).toBe('视频导出失败: 导出失败: a.mp4: No such file');
   });
 });

@@ -1,9 +1,11 @@
+import { CLIP_DEFAULTS } from '../../bridge/api/edit';
 import type { EditClip, EditTrack } from '../../bridge/types';
 
 // Small builders for the model tests: a clip is named by its id, track, start and length.
 
 export function clip(id: string, track: number, start: number, length: number, extra: Partial<EditClip> = {}): EditClip {
   return {
+    ...CLIP_DEFAULTS,
     id,
     take_id: '',
     file_path: `upload/${id}.mp4`,
@@ -12,14 +14,6 @@ export function clip(id: string, track: number, start: number, length: number, e
     start_s: start,
     in_s: 0,
     out_s: length,
-    transition: 'none',
-    transition_dur: 0.5,
-    volume: 1,
-    muted: 0,
-    kind: 'av',
-    text: '',
-    pos_x: 0.5,
-    pos_y: 0.88,
     ...extra,
   };
 }

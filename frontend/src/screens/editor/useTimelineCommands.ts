@@ -1,4 +1,6 @@
 import { editApi } from '../../bridge/api';
+import { NO_DIALOGUE } from '../../bridge/api/edit';
+import { errorMessage } from '../../bridge/errorMessage';
 import { openDialog } from '../../bridge/shell';
 import type { ImportedAudio } from '../../bridge/types';
 import { useCommand } from '../../bridge/useCommand';
@@ -6,7 +8,7 @@ import { t } from '../../i18n/useT';
 import { requestConfirm } from '../../stores/confirm';
 import { showToast } from '../../stores/toast';
 import { addImportedMusic, addImportedVideo, type AddedClip } from './addClipModel';
-import { failureDetail } from './failureText';
+import { messageWithDetail } from './failureText';
 import { toSaveArgs } from './storedTimelineModel';
 import type { EditorLists } from './timelineTypes';
 import type { TimelineState } from './useTimeline';
@@ -85,8 +87,8 @@ export function useTimelineCommands(projectId: string, timeline: TimelineState, 
       onSuccess: replaceWith,
       errorToast: (rejection, source) =>
         source === 'asr'
-          ? { text: `${t('edit.subAsrFailed')}: ${failureDetail(rejection)}`, type: 'error' }
-          : { text: t(failureDetail(rejection).includes('台词') ? 'edit.subNoDialogue' : 'errors.unknown'), type: 'warning' },
+          ? { text: `${t('edit.subAsrFailed')}: ${messageWithDetail(rejection)}`, type: 'error' }
+          : { text: rejection.reason === NO_DIALOGUE ? t('edit.subNoDialogue') : errorMessage(rejection), type: 'warning' },
     },
   );
 

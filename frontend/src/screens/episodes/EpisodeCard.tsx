@@ -2,7 +2,8 @@ import { Trash2 } from 'lucide-react';
 import type { Episode } from '../../bridge/api/episode';
 import { useT } from '../../i18n/useT';
 import { Badge, IconButton } from '../../ui';
-import { episodeBadgeColour, episodeCardNote, productionCode } from './episodeModel';
+import { productionCode } from '../shared/productionCode';
+import { episodeBadgeColour, episodeCardNote } from './episodeModel';
 import { boundedText } from '../../lib/boundedText';
 
 export interface EpisodeCardProps {

@@ -188,7 +188,7 @@ describe('episodes page', () => {
     await editor();
     await app.user.click(button('剧本 → 分镜拆解'));
     await confirmWith(app, /即将用 AI 把本集剧本拆解成分镜/, '确认');
-    await waitFor(() => expect(toastTexts()).toContain('AI 生成失败，请重试'));
+    await waitFor(() => expect(toastTexts()).toContain('AI 返回的内容无法识别，请重试'));
     expect(window.location.hash).toBe('#/p/p1/episodes');
     expect(button('剧本 → 分镜拆解')).toBeEnabled();
   });

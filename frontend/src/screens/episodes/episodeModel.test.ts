@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { productionCode } from '../shared/productionCode';
 import {
   applyDraft,
   assetBarRows,
@@ -11,7 +12,6 @@ import {
   episodeTexts,
   highlightNames,
   isEpisodeDirty,
-  productionCode,
   shotBoardAddress,
 } from './episodeModel';
 

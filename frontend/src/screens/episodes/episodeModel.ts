@@ -1,11 +1,7 @@
 import type { Episode } from '../../bridge/types';
+import { productionCode } from '../shared/productionCode';
 
 /** Rules of the episode editor: labels, what a save sends, and the AI draft. */
-
-/** The label of an episode, scene or shot: a letter and the number padded to two digits (E03, C12). */
-export function productionCode(letter: 'E' | 'S' | 'C', no: number): string {
-  return letter + String(no).padStart(2, '0');
-}
 
 export type EpisodeBadgeColour = 'gray' | 'accent' | 'ok';
 

@@ -3,7 +3,7 @@ import type { Project } from '../../bridge/api/project';
 import { useT } from '../../i18n/useT';
 import { Badge, IconButton } from '../../ui';
 import { CardCover } from './CardCover';
-import { CARD_HEIGHT } from './gridModel';
+import { CARD_HEIGHT } from '../shared/gridModel';
 import { coverGradient, coverTag } from './homeModel';
 import { useExportPackage } from './usePackages';
 import { boundedText } from '../../lib/boundedText';

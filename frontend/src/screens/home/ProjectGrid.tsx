@@ -3,8 +3,8 @@ import type { Project } from '../../bridge/api/project';
 import { useT } from '../../i18n/useT';
 import { useListVirtualizer } from '../shared/useListVirtualizer';
 import { ProjectCard } from './ProjectCard';
-import { CARD_HEIGHT, columnCount, GRID_GAP, gridRows } from './gridModel';
-import { useElementWidth } from './useElementWidth';
+import { CARD_HEIGHT, columnCount, GRID_GAP, gridRows } from '../shared/gridModel';
+import { useElementWidth } from '../shared/useElementWidth';
 
 export interface ProjectGridProps {
   projects: readonly Project[];

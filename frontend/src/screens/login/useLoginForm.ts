@@ -45,8 +45,10 @@ export function useLoginForm() {
     navigate('/', { replace: true });
   }
 
-  const login = useCommand(authApi.authLogin, { successKey: 'login.loggedIn', errorKey: 'login.loginFailed', onSuccess: enter });
-  const register = useCommand(authApi.authRegister, { successKey: 'login.registered', errorKey: 'login.loginFailed', onSuccess: enter });
+  // A refused password reads as the sign-in failure, not as the service's general authentication failure.
+  const refused = { errorKey: 'login.loginFailed', codeKeys: { E_AUTH: 'login.loginFailed' } };
+  const login = useCommand(authApi.authLogin, { successKey: 'login.loggedIn', ...refused, onSuccess: enter });
+  const register = useCommand(authApi.authRegister, { successKey: 'login.registered', ...refused, onSuccess: enter });
   const forgot = useCommand(authApi.authForgot, { successKey: 'login.codeSent', onSuccess: () => setCodeSent(true) });
   const reset = useCommand(authApi.authReset, {
     successKey: 'login.resetDone',

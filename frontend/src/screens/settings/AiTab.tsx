@@ -5,12 +5,12 @@ import { ConnectionTest } from './ConnectionTest';
 import { ModelPicker } from './ModelPicker';
 import { currentVideoModel, DEFAULT_RESOLUTION, refLimitOf, resolutionChoices, resolutionLabel } from './settingsModel';
 import { useSaveSetting } from './useSaveSetting';
-import { useAiModels, useStoredSettings } from './useSettingsData';
+import { useAiModels, useSettings } from '../../bridge/hooks';
 
 /** The AI service: connection test, the three model pickers (signed in) and the default resolution. */
 export function AiTab() {
   const t = useT();
-  const settings = useStoredSettings().data;
+  const settings = useSettings().data;
   const models = useAiModels().data;
   const save = useSaveSetting();
 

@@ -1,6 +1,5 @@
 import { useRef, useState } from 'react';
 import { settingsApi } from '../../bridge/api/settings';
-import { rejectionCode } from '../../bridge/errorMessage';
 import { useCommand } from '../../bridge/useCommand';
 import { useT } from '../../i18n/useT';
 import { Button } from '../../ui';
@@ -18,7 +17,7 @@ export function ConnectionTest() {
     errorToast: (rejection) => {
       setRating(CONGESTED);
       // The code itself, untranslated: it names what failed.
-      return { text: t('settings.testFail', { values: { code: rejectionCode(rejection) ?? 'E_CONNECT' } }), type: 'error' };
+      return { text: t('settings.testFail', { values: { code: rejection.code ?? 'E_CONNECT' } }), type: 'error' };
     },
   });
   const run = () => {

@@ -55,7 +55,7 @@ describe('review dialog', () => {
 
   it.each([
     ['E_QUOTA', '今日 AI 文本额度已用完，请明天再试'],
-    ['E_LLM_FORMAT', '操作失败，请重试'],
+    ['E_LLM_FORMAT', 'AI 返回的内容无法识别，请重试'],
   ])('a %s failure shows the failure line and its toast, leaving only Ignore', async (code, toast) => {
     const app = openReview(() => Promise.reject(fail(code)), vi.fn());
     await settled();

@@ -3,7 +3,7 @@ import { ChevronDown } from 'lucide-react';
 import type { Episode } from '../../bridge/api/episode';
 import { useT } from '../../i18n/useT';
 import { Input } from '../../ui';
-import { productionCode } from '../episodes/episodeModel';
+import { productionCode } from '../shared/productionCode';
 import { filterEpisodes } from './shotBoardModel';
 
 function EpisodeLabel({ episode }: { episode: Episode }) {

@@ -3,7 +3,7 @@ import { Trash2 } from 'lucide-react';
 import type { ShotDTO } from '../../bridge/api/shot';
 import { useT } from '../../i18n/useT';
 import { Badge, IconButton } from '../../ui';
-import { productionCode } from '../episodes/episodeModel';
+import { productionCode } from '../shared/productionCode';
 import { SHOT_STATUS_COLOUR, shotStatus } from './shotBoardModel';
 import { boundedText } from '../../lib/boundedText';
 

@@ -1,4 +1,4 @@
-import { productionCode } from '../episodes/episodeModel';
+import { productionCode } from '../shared/productionCode';
 
 /** Rules of a shot's generation: its duration and cost, and its takes. */
 

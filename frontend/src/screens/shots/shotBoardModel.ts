@@ -1,4 +1,5 @@
-import { productionCode } from '../episodes/episodeModel';
+import { isActive } from '../../bridge/api/task';
+import { productionCode } from '../shared/productionCode';
 
 /** Rules of the shot board: the episode picker, the chosen shot and the status of each shot. */
 
@@ -39,11 +40,9 @@ export function boardSummary(shots: readonly { duration_s: number }[]): { count:
   return { count: shots.length, secs: shots.reduce((sum, shot) => sum + shot.duration_s, 0) };
 }
 
-const RUNNING = new Set(['queued', 'submitted', 'polling']);
-
-/** A generation task in one of these states may still charge and deliver a take. */
+/** A shot whose newest generation task is still active may still be charged for it and get its take. */
 export function isGenerating(lastTaskStatus: string | null | undefined): boolean {
-  return RUNNING.has(lastTaskStatus ?? '');
+  return isActive(lastTaskStatus);
 }
 
 export interface ShotProgress {

@@ -6,16 +6,17 @@ import { queryKeys } from '../../bridge/queryKeys';
 import { useT } from '../../i18n/useT';
 import { requestConfirm } from '../../stores/confirm';
 import { showToast } from '../../stores/toast';
-import { errorMessage, rejectionCode } from '../../bridge/errorMessage';
+import { errorMessage } from '../../bridge/errorMessage';
+import { asRejection } from '../../bridge/transport';
+import { useSingleFlight } from '../../bridge/useSingleFlight';
 import { t as translate } from '../../i18n/useT';
 import { batchCandidates, nothingToQueue, planBatch } from './batchModel';
 
 /** Why no shot of a batch was queued: a shot is refused as incomplete when its prompt is blank. */
 function batchFailure(rejection: unknown): string {
-  const reason = rejectionCode(rejection) === 'E_PARAM' ? translate('shots.batchBlankPrompts') : errorMessage(rejection);
+  const reason = asRejection(rejection).code === 'E_PARAM' ? translate('shots.batchBlankPrompts') : errorMessage(rejection);
   return translate('shots.batchNoneQueued', { values: { reason } });
 }
-import { useSingleFlight } from '../../bridge/useSingleFlight';
 
 /**
  * Generating every shot of the episode that has no take yet. The shot list is read afresh first,

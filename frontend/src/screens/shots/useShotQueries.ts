@@ -1,6 +1,5 @@
 import { useQuery } from '@tanstack/react-query';
 import { authApi } from '../../bridge/api/auth';
-import { settingsApi } from '../../bridge/api/settings';
 import { shotApi, type ShotDTO } from '../../bridge/api/shot';
 import { takeApi } from '../../bridge/api/take';
 import { queryKeys } from '../../bridge/queryKeys';
@@ -26,10 +25,6 @@ export const useComposedPrompt = (shotId: string, stored: ComposeInputs) =>
   useQuery({ queryKey: queryKeys.compose(shotId, stored), queryFn: () => shotApi.shotComposePrompt(shotId) });
 
 export const useTakes = (shotId: string) => useQuery({ queryKey: queryKeys.takes(shotId), queryFn: () => takeApi.takeList(shotId) });
-
-export const useSettings = () => useQuery({ queryKey: queryKeys.settings(), queryFn: () => settingsApi.settingsGet() });
-
-export const useAiModels = () => useQuery({ queryKey: queryKeys.aiModels(), queryFn: () => settingsApi.aiModels() });
 
 /** The cost of one video of this length; cached per duration, a failure is not retried. */
 export const useVideoEstimate = (durationS: number) =>

@@ -1,11 +1,11 @@
 import { useState } from 'react';
-import { taskApi, type TaskDTO } from '../../bridge/api/task';
+import { isActive, taskApi, type TaskDTO } from '../../bridge/api/task';
 import { queryKeys } from '../../bridge/queryKeys';
 import { useCommand } from '../../bridge/useCommand';
 import { boundedText } from '../../lib/boundedText';
 import { useT } from '../../i18n/useT';
 import { Badge, Button } from '../../ui';
-import { errorLine, isActive, rowAction, showsDate, statusColor, targetLabel } from './tasksModel';
+import { errorLine, rowAction, showsDate, statusColor, targetLabel } from './tasksModel';
 
 // Cancelling or retrying changes the list and, under the same prefix, its counters.
 const CHANGED = [queryKeys.tasks()];

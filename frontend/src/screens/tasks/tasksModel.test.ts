@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { clampPage, errorLine, isActive, pageCount, rowAction, showsDate, statusColor, targetLabel } from './tasksModel';
+import { isActive, type TaskDTO } from '../../bridge/api/task';
+import { clampPage, errorLine, pageCount, rowAction, showsDate, statusColor, targetLabel } from './tasksModel';
 
 describe('pages', () => {
   it.each([
@@ -44,7 +45,7 @@ describe('a row', () => {
     expect(targetLabel({ target_type: 'asset', target_id: 'a1' })).toBe('asset:a1');
   });
 
-  it.each([
+  it.each<[Pick<TaskDTO, 'status' | 'error_code' | 'error_msg'>, string | null]>([
     [{ status: 'failed', error_code: 'E_SERVER', error_msg: 'no video url' }, 'E_SERVER: no video url'],
     [{ status: 'failed', error_code: null, error_msg: 'timed out' }, ': timed out'],
     [{ status: 'failed', error_code: 'E_SERVER', error_msg: null }, null],

@@ -1,11 +1,9 @@
-import type { TaskDTO } from '../../bridge/api/task';
+import type { TaskDTO, TaskStatus } from '../../bridge/api/task';
 import type { BadgeColor } from '../../ui';
 
 export const TASKS_PAGE_SIZE = 20;
 
-const ACTIVE = new Set(['queued', 'submitted', 'polling']);
-
-const STATUS_COLORS: Record<string, BadgeColor> = {
+const STATUS_COLORS: Record<TaskStatus, BadgeColor> = {
   queued: 'gray',
   submitted: 'accent',
   polling: 'accent',
@@ -24,9 +22,7 @@ export function clampPage(index: number, pages: number): number {
   return index > 0 && index >= pages ? pages - 1 : index;
 }
 
-export const statusColor = (status: string): BadgeColor => STATUS_COLORS[status] ?? 'gray';
-
-export const isActive = (status: string) => ACTIVE.has(status);
+export const statusColor = (status: string): BadgeColor => STATUS_COLORS[status as TaskStatus] ?? 'gray';
 
 /** Only a waiting task can be cancelled; a failed or cancelled one can be tried again. */
 export function rowAction(status: string): 'cancel' | 'retry' | null {

@@ -3,6 +3,7 @@ import { aiApi } from '../../../bridge/api/ai';
 import { assetApi, type Asset } from '../../../bridge/api/asset';
 import { useVoices } from '../../../bridge/hooks';
 import { queryKeys } from '../../../bridge/queryKeys';
+import { CommandRejection } from '../../../bridge/transport';
 import { useCommand } from '../../../bridge/useCommand';
 import { t } from '../../../i18n/useT';
 import { requestConfirm } from '../../../stores/confirm';
@@ -12,7 +13,7 @@ import { voiceAfterGender } from '../voices/voiceModel';
 import { editorPatch, initialFields, inUseCount, rebaseFields, type EditorFields } from './editorModel';
 
 /** A refusal that the delete check found before asking: shown like the command's own. */
-const inUse = (count: number) => ({ code: 'E_ASSET_IN_USE', detail: String(count) });
+const inUse = (count: number) => new CommandRejection('E_ASSET_IN_USE', String(count));
 
 /**
  * The editor's fields (filled when it opens, and again where untouched when the asset changes

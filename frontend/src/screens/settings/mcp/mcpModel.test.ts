@@ -1,4 +1,6 @@
 import { describe, expect, it } from 'vitest';
+import { CommandRejection } from '../../../bridge/transport';
+import { languageStore } from '../../../i18n/language';
 import { claudeCommand, clientConfig, mcpFailureText, mcpTexts } from './mcpModel';
 
 describe('MCP panel texts', () => {
@@ -20,11 +22,11 @@ describe('MCP panel texts', () => {
   });
 
   it.each([
-    [{ code: 'E_MCP', detail: '请先登录后再开启 MCP 服务' }, '请先登录后再开启 MCP 服务'],
-    [{ code: 'E_PATH', detail: '' }, 'E_PATH'],
-    ['bridge closed', 'E_MCP'],
-    [null, 'E_MCP'],
+    [new CommandRejection('E_MCP', '请先登录后再开启 MCP 服务'), 'MCP 服务操作失败: 请先登录后再开启 MCP 服务'],
+    [new CommandRejection('E_PATH', ''), '文件路径不可用'],
+    [new CommandRejection(undefined, 'bridge closed'), 'MCP 服务操作失败: bridge closed'],
   ])('a failure %j reads %s', (rejection, text) => {
+    languageStore.setState({ lang: 'zh-CN' });
     expect(mcpFailureText(rejection)).toBe(text);
   });
 

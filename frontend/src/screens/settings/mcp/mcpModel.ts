@@ -1,4 +1,5 @@
-import { rejectionCode } from '../../../bridge/errorMessage';
+import { errorWithDetail } from '../../../bridge/errorMessage';
+import type { CommandRejection } from '../../../bridge/transport';
 
 export const MCP_POLL_MS = 4000;
 /** What the panel shows before the first status answer: the native side's default port. */
@@ -14,11 +15,9 @@ export function clientConfig(url: string): string {
   return JSON.stringify({ mcpServers: { velmora: { type: 'http', url } } }, null, 2);
 }
 
-/** A failed start or stop, as the native side words it: its detail, else its code, else "E_MCP". */
-export function mcpFailureText(rejection: unknown): string {
-  const detail = rejection !== null && typeof rejection === 'object' ? (rejection as { detail?: unknown }).detail : undefined;
-  if (typeof detail === 'string' && detail) return detail;
-  return rejectionCode(rejection) || 'E_MCP';
+/** A failed start or stop: the text of its code (of "E_MCP" when it has none), with the native side's reason beside it. */
+export function mcpFailureText(rejection: CommandRejection): string {
+  return errorWithDetail(rejection, 'errors.E_MCP');
 }
 
 // The panel keeps its own texts in both languages rather than in the translation tables.

@@ -1,4 +1,4 @@
-#include "commands/edit/private_temp_dir.h"
+#include "core/private_temp_dir.h"
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -13,7 +13,6 @@ namespace velmora {
 
 namespace fs = std::filesystem;
 
-namespace edit {
 namespace {
 constexpr auto kSettled = std::chrono::minutes(1);
 constexpr size_t kRandomPart = 6;  // mkdtemp's XXXXXX
@@ -69,6 +68,4 @@ void remove_stale_temp_dirs() {
             remove_if_stale(it->path(), now);
     }
 }
-}  // namespace edit
-
 }  // namespace velmora

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-namespace velmora::edit {
+namespace velmora {
 // A directory of its own under the system's temporary directory, readable only by this
 // user (mkdtemp), removed with everything in it when the object goes away. While it exists
 // this process holds a lock on it, so that a later start can tell the directories that a
@@ -38,4 +38,4 @@ inline constexpr const char* kUploadDirPrefix = "vm_up_";
 // Removes the directories of ours under the system's temporary directory that no process
 // holds any more and that were last changed over a minute ago (one just made is not locked yet).
 void remove_stale_temp_dirs();
-}  // namespace velmora::edit
+}  // namespace velmora

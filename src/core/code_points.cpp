@@ -1,6 +1,6 @@
-#include "commands/edit/code_points.h"
+#include "core/code_points.h"
 
-namespace velmora::edit {
+namespace velmora {
 namespace {
 // Length and value of the UTF-8 sequence at s[i]; 0 when it is not a valid one.
 size_t decode(std::string_view s, size_t i, char32_t& out) {
@@ -50,4 +50,4 @@ std::vector<CodePoint> code_points(std::string_view text) {
 }
 
 bool is_one_of(char32_t cp, std::u32string_view set) { return set.find(cp) != std::u32string_view::npos; }
-}  // namespace velmora::edit
+}  // namespace velmora

@@ -1,4 +1,4 @@
-#include "commands/shared_production/file_bytes.h"
+#include "core/file_bytes.h"
 #include "core/app_error.h"
 #include "core/atomic_file.h"
 #include <cerrno>

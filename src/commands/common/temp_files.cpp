@@ -1,4 +1,4 @@
-#include "commands/export/temp_files.h"
+#include "commands/common/temp_files.h"
 #include "db/ids.h"
 #include <algorithm>
 #include <chrono>

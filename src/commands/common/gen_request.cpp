@@ -1,4 +1,4 @@
-#include "commands/shared_production/gen_request.h"
+#include "commands/common/gen_request.h"
 #include "db/ids.h"
 #include "queue/task_queue.h"
 #include <SQLiteCpp/Statement.h>

@@ -1,4 +1,4 @@
-#include "commands/shot/shot_view.h"
+#include "commands/common/shot_view.h"
 #include "core/app_error.h"
 #include <SQLiteCpp/Statement.h>
 #include <unordered_map>

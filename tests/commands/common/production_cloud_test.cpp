@@ -1,5 +1,5 @@
 #include "cloud/base64.h"
-#include "commands/shared_production/file_bytes.h"
+#include "core/file_bytes.h"
 #include "support/production_fixture.h"
 #include "secure/tokens.h"
 #include "services/settings.h"

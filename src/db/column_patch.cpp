@@ -1,4 +1,4 @@
-#include "commands/shared_production/column_patch.h"
+#include "db/column_patch.h"
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora {

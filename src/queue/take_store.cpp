@@ -1,0 +1,39 @@
+#include "queue/take_store.h"
+#include "core/app_error.h"
+#include "db/ids.h"
+#include "db/sql_bind.h"
+#include <SQLiteCpp/Statement.h>
+
+namespace velmora::queue {
+
+std::string store_take(db::Pool& pool, const NewTake& take) {
+    const std::string take_id = db::new_id();
+    try {
+        auto conn = pool.acquire();
+        SQLite::Statement st(*conn,
+                             "INSERT INTO take (id, shot_id, task_id, file_path, thumb_path, duration_s, sha256, "
+                             "created_at) VALUES (?,?,?,?,?,?,?,?)");
+        st.bind(1, take_id);
+        sql::bind_opt(st, 2, take.shot_id);
+        st.bind(3, take.task_id);
+        st.bind(4, take.file_path);
+        sql::bind_opt(st, 5, take.thumb_path);
+        sql::bind_opt(st, 6, take.duration_s);
+        sql::bind_opt(st, 7, take.sha256);
+        st.bind(8, db::now_ms());
+        st.exec();
+    } catch (const std::exception& e) { throw AppError::db(e.what()); }
+    if (!take.shot_id) return take_id;
+    try {
+        auto conn = pool.acquire();
+        SQLite::Statement st(*conn, "UPDATE shot SET selected_take_id=? WHERE id=?");
+        st.bind(1, take_id);
+        st.bind(2, *take.shot_id);
+        st.exec();
+    } catch (const std::exception&) {
+        // The take is stored; only the selection is missing.
+    }
+    return take_id;
+}
+
+}  // namespace velmora::queue

@@ -1,0 +1,26 @@
+#pragma once
+#include "db/pool.h"
+#include <optional>
+#include <string>
+
+// The takes that generation tasks store.
+//
+// A new take of a shot becomes the shot's selected take: the director sees the newest result
+// at once and goes back to an older one with take_select. Image results (asset generation)
+// belong to no shot and select nothing.
+namespace velmora::queue {
+
+struct NewTake {
+    std::string task_id;
+    std::optional<std::string> shot_id;
+    std::string file_path;  // in the media directory, or the result's URL
+    std::optional<std::string> thumb_path;
+    std::optional<double> duration_s;
+    std::optional<std::string> sha256;
+};
+
+// Stores the take and, for a shot, selects it; returns the take's id. "E_DB" when the take
+// cannot be stored; a selection that fails after it leaves the stored take unselected.
+std::string store_take(db::Pool& pool, const NewTake& take);
+
+}  // namespace velmora::queue
