@@ -166,7 +166,7 @@ describe('command wrappers', () => {
   ];
   it.each(groups)('wraps exactly the native %s group', async (group, modules) => {
     const table = readFileSync(join(__dirname, '../../src/commands', group, 'table.cpp'), 'utf8');
-    const native = [...table.matchAll(/^\s*\{"([a-z_]+)",/gm)].map((m) => m[1]);
+    const native = [...table.matchAll(/^\s*(?:quick\()?\{"([a-z_]+)",/gm)].map((m) => m[1]);
     const wrapped = await commandsOf(modules);
     expect(wrapped.sort()).toEqual(native.sort());
   });
