@@ -1,12 +1,14 @@
 // What the cloud client adds over a bare libcurl request on loopback: building the client,
 // the request, the bearer token read from the token store, and parsing the reply.
 #include "cloud/cloud_client.h"
+
 #include "secure/tokens.h"
 #include "support/devcloud_process.h"
+#include "support/smoke.h"
 #include "support/temp_dir.h"
+
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include "support/smoke.h"
 
 namespace velmora {
 

@@ -3,11 +3,12 @@
 #include "cloud/cloud_client.h"
 #include "secure/tokens.h"
 #include "support/devcloud_process.h"
-#include "support/temp_dir.h"
-#include <benchmark/benchmark.h>
-#include <atomic>
-#include <thread>
 #include "support/smoke.h"
+#include "support/temp_dir.h"
+
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <thread>
 
 namespace velmora {
 

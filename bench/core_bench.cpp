@@ -1,15 +1,16 @@
 // Core figures: a trivial command through the dispatcher in process and through
 // `velmora serve` over loopback, thumbnails of a large JPEG and streamed imports.
-#include "command_table.h"
 #include "app/dispatcher.h"
-#include "startup.h"
-#include "queue/task_queue.h"
+#include "command_table.h"
 #include "media/media_store.h"
+#include "queue/task_queue.h"
 #include "shell/serve_server.h"
+#include "startup.h"
 #include "support/temp_dir.h"
+
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 #include <fstream>
+#include <httplib.h>
 #include <thread>
 
 namespace velmora {

@@ -4,19 +4,20 @@
 // whole timeline (xfade, acrossfade and drawtext in the hand-written command). Each iteration
 // runs both sides in alternating order; "ratio" is the timeline's total time over the command's.
 // The render goes to a folder of its own: exports into the data directory are refused.
+#include "app/dispatcher.h"
+#include "command_table.h"
+#include "commands/edit/fonts.h"
+#include "db/ids.h"
+#include "media/ffmpeg.h"
+#include "startup.h"
+#include "support/side_by_side.h"
+#include "support/smoke.h"
+#include "support/temp_dir.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
-#include "command_table.h"
-#include "app/dispatcher.h"
-#include "startup.h"
-#include "commands/edit/fonts.h"
-#include "db/ids.h"
-#include "media/ffmpeg.h"
-#include "support/side_by_side.h"
-#include "support/smoke.h"
-#include "support/temp_dir.h"
 
 namespace velmora {
 

@@ -10,12 +10,14 @@
 // (min / median / max seconds and their ratio within each round) with the machine's load.
 // The program and its children run pinned to two CPUs (VELMORA_BENCH_CPUS, e.g. "6,7";
 // the last two by default) so the exporter's two threads keep their caches.
-#include "command_table.h"
 #include "app/dispatcher.h"
-#include "startup.h"
+#include "command_table.h"
 #include "db/ids.h"
+#include "startup.h"
 #include "support/side_by_side.h"
+#include "support/smoke.h"
 #include "support/temp_dir.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -24,11 +26,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sched.h>
-#include <sstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "support/smoke.h"
 
 extern char** environ;
 

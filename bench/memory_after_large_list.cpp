@@ -2,19 +2,20 @@
 // shots, against the same server's idle size measured before: the server must hand the
 // memory of a large answer back. Each round lists the episode and then asks for a small
 // answer, reading the resident size after each.
-#include <httplib.h>
-#include <SQLiteCpp/Transaction.h>
-#include <benchmark/benchmark.h>
-#include <chrono>
-#include <fstream>
-#include <thread>
 #include "startup.h"
 #include "support/child_process.h"
 #include "support/production_rows.h"
 #include "support/serve_session.h"
 #include "support/side_by_side.h"
-#include "support/temp_dir.h"
 #include "support/smoke.h"
+#include "support/temp_dir.h"
+
+#include <SQLiteCpp/Transaction.h>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <fstream>
+#include <httplib.h>
+#include <thread>
 
 namespace velmora {
 

@@ -1,9 +1,10 @@
 // Composing one shot's prompt: the shot, its project style and three picked assets with
 // reference images and a chosen variant, read and composed through the dispatcher.
-#include "command_table.h"
 #include "app/dispatcher.h"
+#include "command_table.h"
 #include "startup.h"
 #include "support/temp_dir.h"
+
 #include <benchmark/benchmark.h>
 
 namespace velmora {

@@ -1,15 +1,16 @@
 // The production lists at the sizes the shot board and the project list must handle: an
 // episode of 1,000 shots with 3 picks and 5 takes each, and 1,000 projects. Each call goes
 // through the dispatcher, so the figure includes writing the JSON answer.
-#include "command_table.h"
 #include "app/dispatcher.h"
-#include "startup.h"
+#include "command_table.h"
 #include "db/ids.h"
+#include "startup.h"
+#include "support/smoke.h"
 #include "support/temp_dir.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
-#include "support/smoke.h"
 
 namespace velmora {
 

@@ -1,21 +1,22 @@
 // Queue figures: how much recovering 1,000 unfinished tasks delays the first answered
 // command, and resident memory as the queue grows with four jobs running at once.
-#include "command_table.h"
 #include "app/dispatcher.h"
-#include "startup.h"
+#include "command_table.h"
 #include "db/ids.h"
 #include "db/migrations.h"
 #include "queue/task_queue.h"
 #include "queue/task_request.h"
 #include "secure/tokens.h"
 #include "services/settings.h"
+#include "startup.h"
 #include "support/devcloud_process.h"
+#include "support/smoke.h"
 #include "support/temp_dir.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <thread>
-#include "support/smoke.h"
 
 namespace velmora {
 

@@ -2,22 +2,23 @@
 // a minimal echo server on the same HTTP library, one kept-alive client for each. Rounds
 // alternate between the sides; each round's median per request is kept, and the rounds'
 // min/median/max and the ratio of medians are printed with the machine's load.
-#include "command_table.h"
 #include "app/dispatcher.h"
-#include "startup.h"
+#include "command_table.h"
 #include "queue/task_queue.h"
 #include "shell/serve_server.h"
+#include "startup.h"
 #include "support/serve_session.h"
+#include "support/smoke.h"
 #include "support/temp_dir.h"
-#include <httplib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <httplib.h>
 #include <thread>
 #include <vector>
-#include "support/smoke.h"
 
 namespace velmora {
 

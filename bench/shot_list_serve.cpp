@@ -2,15 +2,16 @@
 // bare server on the same HTTP library that runs the same query and writes byte-identical
 // output, with no session, dispatcher or reply in between. What is left between the two is
 // the cost of carrying the answer from the command to the socket.
-#include "command_table.h"
 #include "app/dispatcher.h"
-#include "commands/shot/shot_view.h"
+#include "command_table.h"
+#include "commands/common/shot_view.h"
 #include "shell/serve_server.h"
 #include "startup.h"
 #include "support/production_rows.h"
 #include "support/serve_session.h"
 #include "support/side_by_side.h"
 #include "support/temp_dir.h"
+
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
 #include <thread>

@@ -1,15 +1,16 @@
 // shot_list of an episode of 100 shots, each with one generation task, on an account that
 // also holds 50,000 tasks of other shots, side by side with the same episode on an account
 // with no other tasks: a long task history must not slow the shot board down.
-#include "command_table.h"
 #include "app/dispatcher.h"
+#include "command_table.h"
 #include "startup.h"
 #include "support/production_rows.h"
 #include "support/side_by_side.h"
+#include "support/smoke.h"
 #include "support/temp_dir.h"
+
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
-#include "support/smoke.h"
 
 namespace velmora {
 

@@ -1,14 +1,14 @@
 // Build-time tool: writes a C++ source holding every file of a directory gzip-compressed,
 // with its MIME type, for the executable to serve without touching the disk.
-#include <zlib.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 

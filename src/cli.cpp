@@ -1,12 +1,14 @@
 #include "cli.h"
+
 #include "app/arguments_body.h"
 #include "app/dispatcher.h"
 #include "command_table.h"
-#include "startup.h"
 #include "core/runtime.h"
 #include "queue/task_queue.h"
 #include "shell/loopback_port.h"
 #include "shell/serve_server.h"
+#include "startup.h"
+
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -14,10 +16,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <string>
 #include <thread>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace velmora::cli {

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/session.h"
 #include "startup.h"
+
 #include <filesystem>
 #include <memory>
 

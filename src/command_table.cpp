@@ -1,4 +1,5 @@
 #include "command_table.h"
+
 #include "commands/command_tables.h"
 
 namespace velmora {

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/command_spec.h"
+
 #include <vector>
 
 namespace velmora {

@@ -1,5 +1,7 @@
 #include "orphan_takes.h"
+
 #include "db/ids.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <set>
 #include <string>

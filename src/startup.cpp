@@ -1,15 +1,17 @@
 #include "startup.h"
-#include "core/path_guard.h"
-#include "db/migrations.h"
-#include "queue/task_queue.h"
-#include "core/runtime.h"
+
 #include "commands/common/temp_files.h"
 #include "core/in_flight.h"
-#include "core/private_temp_dir.h"
-#include "orphan_takes.h"
 #include "core/mcp_state.h"
+#include "core/path_guard.h"
+#include "core/private_temp_dir.h"
+#include "core/runtime.h"
+#include "db/migrations.h"
+#include "orphan_takes.h"
+#include "queue/task_queue.h"
 #include "secure/tokens.h"
 #include "services/settings.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/app_state.h"
+
 #include <filesystem>
 #include <memory>
 

@@ -1,5 +1,7 @@
 #include "window_launcher.h"
+
 #include "core/executables.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>

@@ -1,14 +1,15 @@
 // `velmora serve` started from a console: a port that another server holds is refused before
 // anything is opened, and a port that is no number is a usage error, not a random port.
+#include "core/json.h"
 #include "support/child_process.h"
 #include "support/devcloud_process.h"
 #include "support/temp_dir.h"
-#include "core/json.h"
-#include <httplib.h>
+
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>

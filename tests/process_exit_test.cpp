@@ -1,14 +1,15 @@
 // Every mode ends with exit status 0 after its work, however the background work it started
 // (the change feed's post to the cloud service) is going: a caller that saw a crash after the
 // answer would run the command again and create the shot twice.
+#include "core/json.h"
 #include "support/child_process.h"
 #include "support/devcloud_process.h"
 #include "support/temp_dir.h"
-#include "core/json.h"
-#include <httplib.h>
+
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <mutex>
 #include <sys/wait.h>
 #include <thread>

@@ -1,16 +1,18 @@
 #include "startup.h"
+
 #include "commands/export/output_file.h"
 #include "core/in_flight.h"
 #include "core/private_temp_dir.h"
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 #include "support/temp_dir.h"
-#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace velmora {
 

@@ -2,10 +2,11 @@
 // first answer. It creates the same schema in WAL mode in $VELMORA_DATA_DIR/velmora.db with
 // SQLite, listens on loopback with the same HTTP library, prints its URL and answers "/".
 #include "db/migrations.h"
-#include <httplib.h>
-#include <sqlite3.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <httplib.h>
+#include <sqlite3.h>
 #include <string>
 
 namespace {

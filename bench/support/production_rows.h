@@ -1,11 +1,12 @@
 #pragma once
 // Production rows written straight into a data directory's database, for benchmarks that
 // need thousands of shots and tasks without going through the commands one by one.
+#include "db/ids.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <cstdio>
 #include <string>
-#include "db/ids.h"
 
 namespace velmora::bench {
 class ProductionRows {

@@ -1,11 +1,10 @@
 #pragma once
 // One request as the route handlers see it: the raw body, the bearer token, the path captures,
 // and the reply helpers.
-#include <optional>
-#include <string>
-
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 namespace devcloud {
 

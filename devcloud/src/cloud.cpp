@@ -1,12 +1,12 @@
 #include "cloud.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "api_error.h"
 #include "clock.h"
 #include "sessions.h"
 #include "state_file.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace devcloud {
 namespace fs = std::filesystem;

@@ -1,15 +1,15 @@
 #pragma once
 // The service's shared state: records, behaviour switches, data directory. One mutex guards all
 // of it; handlers hold it for short sections and never while making media.
+#include "dev_settings.h"
+#include "options.h"
+#include "records.h"
+
 #include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
-
-#include "dev_settings.h"
-#include "options.h"
-#include "records.h"
 
 namespace devcloud {
 

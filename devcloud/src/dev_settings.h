@@ -1,16 +1,15 @@
 #pragma once
 // Behaviour switches that tests change through the control routes. Not persisted: a restart
 // returns to the defaults.
+#include "records.h"
+
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include "records.h"
 
 namespace devcloud {
 

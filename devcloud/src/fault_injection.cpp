@@ -1,13 +1,13 @@
 #include "fault_injection.h"
 
+#include "api_error.h"
+#include "call.h"
+#include "json_fields.h"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <thread>
-
-#include "api_error.h"
-#include "call.h"
-#include "json_fields.h"
 
 namespace devcloud {
 

@@ -1,15 +1,15 @@
 #include "job_engine.h"
 
-#include <algorithm>
-#include <cctype>
-#include <regex>
-
 #include "api_error.h"
 #include "clock.h"
 #include "crypto.h"
 #include "json_fields.h"
 #include "pricing.h"
 #include "uploads.h"
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
 
 namespace devcloud {
 namespace {

@@ -1,14 +1,13 @@
 #pragma once
 // Generation jobs: checking a posted job, deciding how it will end (defaults, scripted outcomes,
 // prompt markers), and bringing it to that end with real media.
-#include <mutex>
-#include <optional>
-#include <string>
-
-#include <nlohmann/json.hpp>
-
 #include "cloud.h"
 #include "media_factory.h"
+
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 namespace devcloud {
 

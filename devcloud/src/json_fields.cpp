@@ -1,8 +1,8 @@
 #include "json_fields.h"
 
-#include <algorithm>
-
 #include "api_error.h"
+
+#include <algorithm>
 
 namespace devcloud::fields {
 namespace {

@@ -2,10 +2,9 @@
 // Typed reading of request members; a member of the wrong type is refused with "E_PARAM"
 // naming it.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace devcloud::fields {
 

@@ -2,9 +2,9 @@
 // The deterministic writer standing in for the language model: for each writing request of the
 // app it answers well-formed text, or JSON of the shape that request asks for, built from the
 // names in the prompt so that links to assets resolve.
-#include <string>
-
 #include "llm_prompt.h"
+
+#include <string>
 
 namespace devcloud::llm {
 

@@ -1,11 +1,10 @@
 // velmora-devcloud: the maker's cloud API on loopback, with real effects, for tests and offline runs.
-#include <csignal>
-#include <iostream>
-
-#include <vips/vips8>
-
 #include "options.h"
 #include "server.h"
+
+#include <csignal>
+#include <iostream>
+#include <vips/vips8>
 
 namespace {
 

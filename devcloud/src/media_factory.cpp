@@ -1,12 +1,11 @@
 #include "media_factory.h"
 
-#include <vips/vips8>
+#include "process.h"
 
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
-
-#include "process.h"
+#include <vips/vips8>
 
 namespace devcloud {
 namespace fs = std::filesystem;

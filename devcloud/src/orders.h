@@ -1,7 +1,7 @@
 #pragma once
-#include <nlohmann/json.hpp>
-
 #include "cloud.h"
+
+#include <nlohmann/json.hpp>
 
 namespace devcloud {
 

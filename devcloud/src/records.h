@@ -2,10 +2,9 @@
 // The service's persistent records. Everything here survives a restart (see state_file.h).
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace devcloud {
 

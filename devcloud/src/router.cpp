@@ -1,14 +1,14 @@
 #include "router.h"
 
-#include <cstdlib>
-#include <iostream>
-
 #include "api_error.h"
 #include "call.h"
 #include "clock.h"
+#include "connection_drop.h"
 #include "fault_injection.h"
 #include "journal.h"
-#include "connection_drop.h"
+
+#include <cstdlib>
+#include <iostream>
 
 namespace devcloud {
 namespace {

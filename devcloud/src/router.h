@@ -3,9 +3,8 @@
 // journal; control routes do neither. Every POST reads its own body so that a POST without
 // Content-Length (an empty body) is answered at once instead of waiting for more bytes.
 #include <functional>
-#include <string>
-
 #include <httplib.h>
+#include <string>
 
 namespace devcloud {
 

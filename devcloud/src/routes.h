@@ -1,12 +1,12 @@
 #pragma once
 // Route groups of the service, one file each.
-#include <string>
-
 #include "cloud.h"
 #include "fault_injection.h"
 #include "journal.h"
 #include "media_factory.h"
 #include "router.h"
+
+#include <string>
 
 namespace devcloud {
 

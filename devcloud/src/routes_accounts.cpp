@@ -1,7 +1,4 @@
 // Sign-up, sign-in, token renewal, sign-out, password reset and the account summary.
-#include <algorithm>
-#include <iostream>
-
 #include "api_error.h"
 #include "call.h"
 #include "clock.h"
@@ -9,6 +6,9 @@
 #include "json_fields.h"
 #include "routes.h"
 #include "sessions.h"
+
+#include <algorithm>
+#include <iostream>
 
 namespace devcloud {
 namespace {

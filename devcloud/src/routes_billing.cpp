@@ -1,6 +1,4 @@
 // Orders for credits, cost estimates and the usage summary.
-#include <algorithm>
-
 #include "api_error.h"
 #include "call.h"
 #include "clock.h"
@@ -8,6 +6,8 @@
 #include "orders.h"
 #include "pricing.h"
 #include "routes.h"
+
+#include <algorithm>
 
 namespace devcloud {
 namespace {

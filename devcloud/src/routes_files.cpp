@@ -1,7 +1,4 @@
 // Uploads, and the unauthenticated downloads of uploaded and generated files.
-#include <fstream>
-#include <memory>
-
 #include "api_error.h"
 #include "call.h"
 #include "clock.h"
@@ -10,6 +7,9 @@
 #include "json_fields.h"
 #include "routes.h"
 #include "uploads.h"
+
+#include <fstream>
+#include <memory>
 
 namespace devcloud {
 namespace {

@@ -1,6 +1,4 @@
 // Voice catalogue and voice cloning.
-#include <fstream>
-
 #include "api_error.h"
 #include "call.h"
 #include "clock.h"
@@ -9,6 +7,8 @@
 #include "pricing.h"
 #include "routes.h"
 #include "voice_catalog.h"
+
+#include <fstream>
 
 namespace devcloud {
 

@@ -1,4 +1,5 @@
 #include "server.h"
+
 #include "update_route.h"
 
 #include <iostream>

@@ -1,6 +1,4 @@
 #pragma once
-#include <httplib.h>
-
 #include "cloud.h"
 #include "fault_injection.h"
 #include "journal.h"
@@ -8,6 +6,8 @@
 #include "options.h"
 #include "router.h"
 #include "routes.h"
+
+#include <httplib.h>
 
 namespace devcloud {
 

@@ -1,10 +1,10 @@
 #pragma once
 // Access and refresh tokens. A session is one sign-in; its refresh token renews its access token.
-#include <optional>
-#include <string>
-
 #include "dev_settings.h"
 #include "records.h"
+
+#include <optional>
+#include <string>
 
 namespace devcloud {
 

@@ -1,14 +1,13 @@
 #include "speech_synth.h"
 
+#include "process.h"
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
 #include <unistd.h>
-
-#include "process.h"
 
 namespace devcloud {
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 #pragma once
-#include <filesystem>
-
 #include "records.h"
+
+#include <filesystem>
 
 namespace devcloud {
 

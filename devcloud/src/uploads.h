@@ -1,9 +1,9 @@
 #pragma once
 // Uploaded files: stored by id in the data directory, served back at a URL that carries the
 // client's file name (percent-encoded) for its extension and readability.
-#include <string>
-
 #include "records.h"
+
+#include <string>
 
 namespace devcloud {
 

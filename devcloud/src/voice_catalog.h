@@ -1,10 +1,9 @@
 #pragma once
 // Preset voices and the espeak-ng voice that speaks for each voice id.
-#include <string>
+#include "records.h"
 
 #include <nlohmann/json.hpp>
-
-#include "records.h"
+#include <string>
 
 namespace devcloud {
 

@@ -1,9 +1,8 @@
 #include "base64.h"
 
-#include <openssl/evp.h>
-
 #include <climits>
 #include <memory>
+#include <openssl/evp.h>
 
 namespace mcp {
 

@@ -2,10 +2,10 @@
 // What a running tool call may use besides its arguments: its cancellation and a way to tell
 // the client how it is getting on (delivered only when the client asked for progress and the
 // transport can stream).
+#include "cancellation.h"
+
 #include <functional>
 #include <string>
-
-#include "cancellation.h"
 
 namespace mcp {
 

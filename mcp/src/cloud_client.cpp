@@ -1,13 +1,12 @@
 #include "cloud_client.h"
+
 #include "core/json_depth.h"
-
-#include <curl/curl.h>
-
-#include <memory>
-
 #include "curl_transfer.h"
 #include "tool_failure.h"
 #include "wire_json.h"
+
+#include <curl/curl.h>
+#include <memory>
 
 namespace mcp {
 namespace {

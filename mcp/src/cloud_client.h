@@ -2,11 +2,10 @@
 // JSON calls to the cloud service named by VELMORA_BASE_URL, with the account's access token as
 // bearer. Replies of status 400 and above become ToolFailure with the service's own code and
 // message, so an agent sees exactly what the service refused.
-#include <string>
+#include "cancellation.h"
 
 #include <nlohmann/json.hpp>
-
-#include "cancellation.h"
+#include <string>
 
 namespace mcp {
 

@@ -2,12 +2,11 @@
 // One libcurl transfer with the settings every request of this program shares: http(s) only
 // (also across redirects, so a reply can never make us read a local file), a whole-request
 // time-out, proxies from the environment, and an abort as soon as the tool call is cancelled.
-#include <curl/curl.h>
+#include "cancellation.h"
 
+#include <curl/curl.h>
 #include <memory>
 #include <string>
-
-#include "cancellation.h"
 
 namespace mcp {
 

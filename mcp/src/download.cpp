@@ -1,10 +1,10 @@
 #include "download.h"
 
-#include <optional>
-
 #include "curl_transfer.h"
 #include "media_format.h"
 #include "tool_failure.h"
+
+#include <optional>
 
 namespace mcp {
 namespace {

@@ -2,11 +2,11 @@
 // Fetches a result file (an absolute http(s) URL given by the service) into the working
 // directory, streamed to disk. No token is sent: results are public URLs, possibly on another
 // host that must not see the account's credentials.
-#include <filesystem>
-#include <string>
-
 #include "cancellation.h"
 #include "workdir.h"
+
+#include <filesystem>
+#include <string>
 
 namespace mcp {
 

@@ -1,12 +1,12 @@
 #include "http_transport.h"
+
 #include "core/json_depth.h"
-
-#include <algorithm>
-#include <optional>
-
 #include "jsonrpc.h"
 #include "loopback_guard.h"
 #include "wire_json.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace mcp {
 namespace {

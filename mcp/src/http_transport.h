@@ -2,7 +2,6 @@
 // The streamable HTTP transport of the Model Context Protocol at the root path, plus "/health",
 // served on 127.0.0.1 only. Requests under a foreign Host or Origin are refused before routing.
 #include "core/guarded_http_server.h"
-
 #include "mcp_server.h"
 #include "sessions.h"
 

@@ -1,12 +1,12 @@
 #pragma once
 // The tool calls now running, so that a client's notifications/cancelled (naming the request
 // id within its session) or the server's shutdown can stop them.
+#include "cancellation.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-
-#include "cancellation.h"
 
 namespace mcp {
 

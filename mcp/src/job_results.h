@@ -1,11 +1,11 @@
 #pragma once
 // Saves the files of a succeeded job into the working directory, named by the job id.
-#include <string>
-#include <vector>
-
 #include "cancellation.h"
 #include "job_runner.h"
 #include "workdir.h"
+
+#include <string>
+#include <vector>
 
 namespace mcp {
 

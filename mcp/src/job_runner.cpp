@@ -1,9 +1,9 @@
 #include "job_runner.h"
 
+#include "tool_failure.h"
+
 #include <algorithm>
 #include <cctype>
-
-#include "tool_failure.h"
 
 namespace mcp {
 namespace {

@@ -1,14 +1,13 @@
 #pragma once
 // Runs one generation job at the cloud service: posts it, then polls it (5 s, growing by half
 // up to 30 s between polls) until it ends, the time limit passes or the call is cancelled.
-#include <chrono>
-#include <string>
-#include <string_view>
-
-#include <nlohmann/json.hpp>
-
 #include "call_context.h"
 #include "cloud_client.h"
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 
 namespace mcp {
 

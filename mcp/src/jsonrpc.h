@@ -1,9 +1,8 @@
 #pragma once
 // JSON-RPC 2.0 message shapes as the Model Context Protocol uses them.
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace mcp::jsonrpc {
 

@@ -1,18 +1,17 @@
 // velmora-mcp: started by the workbench as "velmora-mcp --http --port N" with the account's
 // access token, the cloud service's address and a working directory in its environment.
-#include <curl/curl.h>
-#include <pthread.h>
-#include <signal.h>
-
-#include <cstdio>
-#include <iostream>
-#include <thread>
-
 #include "http_transport.h"
 #include "mcp_server.h"
 #include "options.h"
 #include "service_config.h"
 #include "tool_sets.h"
+
+#include <cstdio>
+#include <curl/curl.h>
+#include <iostream>
+#include <pthread.h>
+#include <signal.h>
+#include <thread>
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "mcp_server.h"
 
+#include "jsonrpc.h"
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
-
-#include "jsonrpc.h"
 
 namespace mcp {
 namespace {

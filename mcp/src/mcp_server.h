@@ -2,15 +2,14 @@
 // The Model Context Protocol methods of this server, independent of the HTTP transport:
 // initialize (version negotiation), ping, tools/list, tools/call, and the cancellation
 // notification.
+#include "in_flight_calls.h"
+#include "tool_catalog.h"
+
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include "in_flight_calls.h"
-#include "tool_catalog.h"
 
 namespace mcp {
 

@@ -1,13 +1,12 @@
 #include "partial_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "random_ids.h"
+#include "tool_failure.h"
 
 #include <cerrno>
 #include <cstring>
-
-#include "random_ids.h"
-#include "tool_failure.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace mcp {
 namespace {

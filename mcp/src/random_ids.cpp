@@ -1,10 +1,9 @@
 #include "random_ids.h"
 
-#include <openssl/rand.h>
-
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <openssl/rand.h>
 #include <stdexcept>
 
 namespace mcp {

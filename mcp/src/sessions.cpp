@@ -1,8 +1,8 @@
 #include "sessions.h"
 
-#include <algorithm>
-
 #include "random_ids.h"
+
+#include <algorithm>
 
 namespace mcp {
 namespace {

@@ -1,15 +1,14 @@
 #pragma once
 // A tool offered to agents: its description, its parameters (declared once; the JSON Schema
 // sent in tools/list and the check of each call's arguments both come from them) and its work.
+#include "call_context.h"
+
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include "call_context.h"
 
 namespace mcp {
 

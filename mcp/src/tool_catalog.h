@@ -1,11 +1,10 @@
 #pragma once
 // The tools by name: their listing for tools/list and the running of one for tools/call.
-#include <string>
-#include <vector>
+#include "tool.h"
 
 #include <nlohmann/json.hpp>
-
-#include "tool.h"
+#include <string>
+#include <vector>
 
 namespace mcp {
 

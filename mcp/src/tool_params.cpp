@@ -1,9 +1,9 @@
 // JSON Schema of a tool's parameters and the matching check of a call's arguments.
-#include <algorithm>
-#include <cmath>
-
 #include "tool.h"
 #include "tool_failure.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace mcp {
 namespace {

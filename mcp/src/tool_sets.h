@@ -1,9 +1,9 @@
 #pragma once
 // The tools this server offers, by area.
-#include <vector>
-
 #include "service_config.h"
 #include "tool.h"
+
+#include <vector>
 
 namespace mcp {
 

@@ -1,9 +1,8 @@
 #pragma once
 // JSON as text on the wire. Texts from the service or the client may hold invalid UTF-8; they
 // are written with replacement characters instead of failing the whole reply.
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace mcp {
 

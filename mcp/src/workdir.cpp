@@ -1,13 +1,12 @@
 #include "workdir.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "tool_failure.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-
-#include "tool_failure.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace mcp {
 namespace {

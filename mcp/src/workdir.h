@@ -2,11 +2,11 @@
 // The directory where tool results land (VELMORA_WORKDIR). Names are made from sanitised ids, so
 // no input can place a file outside it, and an existing file is never replaced: a second result
 // under a taken name gets a numbered name instead.
+#include "partial_file.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
-
-#include "partial_file.h"
 
 namespace mcp {
 

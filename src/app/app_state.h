@@ -2,6 +2,7 @@
 #include "app/event_sink.h"
 #include "db/pool.h"
 #include "media/media_store.h"
+
 #include <filesystem>
 #include <memory>
 

@@ -1,4 +1,5 @@
 #include "app/arguments_body.h"
+
 #include "core/json_depth.h"
 
 namespace velmora {

@@ -2,6 +2,7 @@
 #include "app/app_state.h"
 #include "core/args.h"
 #include "core/field_limits.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>

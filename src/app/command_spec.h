@@ -2,6 +2,7 @@
 #include "app/call.h"
 #include "core/json.h"
 #include "core/json_writer.h"
+
 #include <variant>
 
 namespace velmora {

@@ -1,6 +1,8 @@
 #include "app/dispatcher.h"
-#include "core/runtime.h"
+
 #include "core/app_error.h"
+#include "core/runtime.h"
+
 #include <future>
 #include <malloc.h>
 

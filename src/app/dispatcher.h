@@ -1,6 +1,7 @@
 #pragma once
 #include "app/app_state.h"
 #include "app/command_spec.h"
+
 #include <functional>
 #include <string>
 #include <unordered_map>

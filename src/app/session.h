@@ -1,5 +1,6 @@
 #pragma once
 #include "app/dispatcher.h"
+
 #include <filesystem>
 #include <memory>
 

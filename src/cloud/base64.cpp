@@ -1,4 +1,5 @@
 #include "cloud/base64.h"
+
 #include <array>
 
 namespace velmora::cloud {

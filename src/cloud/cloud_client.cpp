@@ -1,8 +1,10 @@
 #include "cloud/cloud_client.h"
-#include "core/json_depth.h"
+
 #include "cloud/http_transfer.h"
 #include "cloud/token_reply.h"
 #include "cloud/utf8_lossy.h"
+#include "core/json_depth.h"
+
 #include <mutex>
 
 namespace velmora {

@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/json.h"
 #include "db/pool.h"
+
 #include <chrono>
 #include <filesystem>
 #include <optional>

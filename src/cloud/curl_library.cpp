@@ -1,4 +1,5 @@
 #include "cloud/curl_library.h"
+
 #include "core/program_files.h"
 
 namespace velmora::cloud {

@@ -1,4 +1,5 @@
 #include "cloud/cloud_client.h"
+
 #include <array>
 
 namespace velmora::cloud {

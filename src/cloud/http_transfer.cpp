@@ -1,6 +1,8 @@
 #include "cloud/http_transfer.h"
+
 #include "cloud/curl_library.h"
 #include "core/text.h"
+
 #include <exception>
 
 namespace velmora::cloud::http {

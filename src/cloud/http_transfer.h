@@ -1,5 +1,6 @@
 #pragma once
 #include "cloud/request_body.h"
+
 #include <chrono>
 #include <functional>
 #include <optional>

@@ -1,7 +1,9 @@
 #include "cloud/request_body.h"
+
 #include "cloud/base64.h"
 #include "core/app_error.h"
 #include "core/atomic_file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

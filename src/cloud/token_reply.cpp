@@ -1,4 +1,5 @@
 #include "cloud/token_reply.h"
+
 #include "cloud/cloud_client.h"
 
 namespace velmora::cloud {

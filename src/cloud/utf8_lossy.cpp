@@ -1,4 +1,5 @@
 #include "cloud/utf8_lossy.h"
+
 #include "core/text.h"
 
 namespace velmora::cloud {

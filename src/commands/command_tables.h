@@ -1,5 +1,6 @@
 #pragma once
 #include "app/command_spec.h"
+
 #include <span>
 
 // Each command group lists its commands in its own table; the program joins them all.

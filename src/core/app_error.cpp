@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+
 #include <SQLiteCpp/Exception.h>
 #include <array>
 #include <filesystem>

@@ -1,8 +1,8 @@
 #pragma once
 #include <exception>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <utility>
-#include <nlohmann/json_fwd.hpp>
 
 namespace velmora {
 

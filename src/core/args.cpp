@@ -1,5 +1,7 @@
 #include "core/args.h"
+
 #include "core/field_limits.h"
+
 #include <cmath>
 #include <limits>
 

@@ -1,5 +1,7 @@
 #include "core/atomic_file.h"
+
 #include "core/app_error.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 #include "core/executables.h"
+
 #include <cstdlib>
 #include <unistd.h>
 

@@ -1,6 +1,8 @@
 #include "core/field_limits.h"
+
 #include "core/app_error.h"
 #include "core/text.h"
+
 #include <algorithm>
 #include <array>
 #include <string>

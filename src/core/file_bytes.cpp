@@ -1,6 +1,8 @@
 #include "core/file_bytes.h"
+
 #include "core/app_error.h"
 #include "core/atomic_file.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,9 +1,8 @@
 #pragma once
-#include <filesystem>
-#include <string>
-
 #include <cstdint>
+#include <filesystem>
 #include <limits>
+#include <string>
 
 namespace velmora {
 

@@ -1,6 +1,7 @@
 #include "core/guarded_http_server.h"
-#include <arpa/inet.h>
+
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>

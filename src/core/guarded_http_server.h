@@ -6,9 +6,9 @@
 // handler vouches for it, unproven connections share a small budget, and a newcomer past
 // that budget closes the oldest of them. Proven connections (a page's own, a real client's)
 // are only bounded by a ceiling, past which the handler answers 503.
-#include <httplib.h>
 #include <atomic>
 #include <condition_variable>
+#include <httplib.h>
 #include <list>
 #include <mutex>
 

@@ -1,4 +1,5 @@
 #include "core/in_flight.h"
+
 #include <fstream>
 #include <iterator>
 #include <mutex>

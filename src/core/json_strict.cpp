@@ -1,5 +1,7 @@
 #include "core/json_strict.h"
+
 #include "core/json_depth.h"
+
 #include <set>
 #include <string>
 #include <vector>

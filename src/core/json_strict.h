@@ -1,5 +1,6 @@
 #pragma once
 #include "core/json.h"
+
 #include <optional>
 #include <string_view>
 

@@ -1,6 +1,8 @@
 #include "core/json_writer.h"
+
 #include "core/json.h"
 #include "core/text.h"
+
 #include <charconv>
 
 namespace velmora {

@@ -1,4 +1,5 @@
 #include "core/mcp_state.h"
+
 #include <csignal>
 
 namespace velmora {

@@ -1,5 +1,7 @@
 #include "core/path_guard.h"
+
 #include "core/app_error.h"
+
 #include <mutex>
 #include <sys/stat.h>
 

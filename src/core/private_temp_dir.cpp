@@ -1,4 +1,8 @@
 #include "core/private_temp_dir.h"
+
+#include "core/app_error.h"
+#include "core/atomic_file.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -6,8 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#include "core/app_error.h"
-#include "core/atomic_file.h"
 
 namespace velmora {
 

@@ -1,5 +1,7 @@
 #include "core/program_files.h"
+
 #include "core/executables.h"
+
 #include <dlfcn.h>
 #include <stdexcept>
 #include <vector>

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/app_error.h"
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>

@@ -1,11 +1,13 @@
 #include "core/replace_file.h"
+
+#include "core/app_error.h"
+#include "core/atomic_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "core/app_error.h"
-#include "core/atomic_file.h"
 
 namespace velmora {
 

@@ -1,6 +1,8 @@
 #include "core/sha256.h"
+
 #include "core/app_error.h"
 #include "core/atomic_file.h"
+
 #include <fstream>
 #include <openssl/evp.h>
 #include <vector>

@@ -1,4 +1,5 @@
 #include "core/text.h"
+
 #include <cstdint>
 
 namespace velmora::text {

@@ -1,4 +1,5 @@
 #include "db/column_patch.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora {

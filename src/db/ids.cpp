@@ -1,9 +1,10 @@
 #include "db/ids.h"
+
 #include <algorithm>
-#include <openssl/rand.h>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <openssl/rand.h>
 
 namespace velmora::db {
 namespace {

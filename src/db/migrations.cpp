@@ -1,12 +1,14 @@
 #include "db/migrations.h"
+
 #include "db/lookup_indexes.h"
+
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
-#include <openssl/sha.h>
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <openssl/sha.h>
 
 namespace velmora::db {
 namespace {

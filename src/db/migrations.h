@@ -1,5 +1,6 @@
 #pragma once
 #include "db/pool.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>

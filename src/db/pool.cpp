@@ -1,4 +1,5 @@
 #include "db/pool.h"
+
 #include "core/app_error.h"
 
 namespace velmora::db {

@@ -1,6 +1,8 @@
 #include "db/row.h"
-#include "core/text.h"
+
 #include "core/app_error.h"
+#include "core/text.h"
+
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>

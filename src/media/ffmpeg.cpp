@@ -1,14 +1,16 @@
 #include "media/ffmpeg.h"
+
+#include "core/app_error.h"
+#include "core/executables.h"
+
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <cerrno>
-#include <cstring>
-#include "core/executables.h"
-#include "core/app_error.h"
 
 extern char** environ;
 

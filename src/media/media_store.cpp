@@ -1,9 +1,11 @@
 #include "media/media_store.h"
+
 #include "core/app_error.h"
 #include "core/atomic_file.h"
 #include "core/sha256.h"
 #include "core/text.h"
 #include "db/ids.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,7 @@
 #include "media/probe_report.h"
+
+#include "media/ffmpeg.h"
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -6,7 +9,6 @@
 #include <sched.h>
 #include <sys/stat.h>
 #include <thread>
-#include "media/ffmpeg.h"
 
 namespace velmora::media {
 namespace {

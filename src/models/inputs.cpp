@@ -1,4 +1,5 @@
 #include "models/inputs.h"
+
 #include "core/args.h"
 
 namespace velmora {

@@ -1,4 +1,5 @@
 #include "models/records.h"
+
 #include <cmath>
 
 namespace velmora {

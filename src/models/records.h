@@ -2,6 +2,7 @@
 #include "core/json.h"
 #include "core/json_writer.h"
 #include "db/row.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,5 +1,7 @@
 #include "models/ref_images_rule.h"
+
 #include "core/app_error.h"
+
 #include <string>
 
 namespace velmora::ref_images_rule {

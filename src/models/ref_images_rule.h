@@ -1,5 +1,6 @@
 #pragma once
 #include "core/json.h"
+
 #include <string_view>
 
 // What an asset version's list of reference images may hold: every entry an object whose

@@ -1,13 +1,15 @@
 #include "queue/job_worker.h"
+
 #include "cloud/base64.h"
-#include "services/cloud_settings.h"
 #include "core/app_error.h"
 #include "core/sha256.h"
 #include "db/ids.h"
 #include "queue/take_store.h"
 #include "queue/task_request.h"
 #include "queue/task_status.h"
+#include "services/cloud_settings.h"
 #include "services/settings.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <chrono>
 #include <fstream>

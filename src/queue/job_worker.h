@@ -2,6 +2,7 @@
 #include "app/app_state.h"
 #include "core/json.h"
 #include "queue/stop_signal.h"
+
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,7 +1,9 @@
 #include "queue/take_store.h"
+
 #include "core/app_error.h"
 #include "db/ids.h"
 #include "db/sql_bind.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora::queue {

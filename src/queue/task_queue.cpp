@@ -1,8 +1,10 @@
 #include "queue/task_queue.h"
+
 #include "core/app_error.h"
 #include "core/runtime.h"
 #include "queue/job_worker.h"
 #include "queue/task_status.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora {

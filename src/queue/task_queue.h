@@ -1,6 +1,7 @@
 #pragma once
 #include "app/app_state.h"
 #include "queue/stop_signal.h"
+
 #include <condition_variable>
 #include <deque>
 #include <memory>

@@ -1,4 +1,5 @@
 #include "queue/task_request.h"
+
 #include "core/json_strict.h"
 #include "models/records.h"
 

@@ -1,7 +1,9 @@
 #include "queue/task_status.h"
+
 #include "core/text.h"
 #include "db/ids.h"
 #include "models/records.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora {

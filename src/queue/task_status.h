@@ -2,6 +2,7 @@
 #include "app/app_state.h"
 #include "core/json.h"
 #include "db/row.h"
+
 #include <optional>
 #include <string>
 #include <string_view>

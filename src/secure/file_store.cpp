@@ -1,6 +1,7 @@
 #include "core/app_error.h"
 #include "core/atomic_file.h"
 #include "secure/tokens.h"
+
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>

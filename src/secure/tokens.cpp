@@ -1,6 +1,8 @@
 #include "secure/tokens.h"
+
 #include "core/app_error.h"
 #include "core/json_strict.h"
+
 #include <mutex>
 
 namespace velmora::secure {

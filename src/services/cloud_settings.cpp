@@ -1,4 +1,5 @@
 #include "services/cloud_settings.h"
+
 #include "services/settings.h"
 
 namespace velmora::settings {

@@ -1,6 +1,8 @@
 #include "services/composer.h"
+
 #include "core/json_depth.h"
 #include "core/text.h"
+
 #include <algorithm>
 #include <set>
 

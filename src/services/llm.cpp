@@ -1,6 +1,7 @@
 #include "services/llm.h"
-#include "core/json_depth.h"
+
 #include "cloud/cloud_client.h"
+#include "core/json_depth.h"
 #include "core/text.h"
 #include "services/settings.h"
 

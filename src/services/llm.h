@@ -1,6 +1,7 @@
 #pragma once
 #include "core/json.h"
 #include "db/pool.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #include "services/settings.h"
+
 #include "core/app_error.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <cstdint>

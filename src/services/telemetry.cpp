@@ -1,6 +1,7 @@
 #include "services/telemetry.h"
-#include "core/runtime.h"
+
 #include "cloud/cloud_client.h"
+#include "core/runtime.h"
 #include "services/settings.h"
 
 namespace velmora::telemetry {

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/json.h"
 #include "db/pool.h"
+
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,4 +1,5 @@
 #include "shell/asset_scope.h"
+
 #include <climits>
 #include <cstdlib>
 

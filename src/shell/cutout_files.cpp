@@ -1,5 +1,7 @@
 #include "shell/cutout_files.h"
+
 #include "core/executables.h"
+
 #include <algorithm>
 
 namespace velmora {

@@ -1,7 +1,9 @@
 #include "shell/http_file.h"
+
 #include "shell/facilities/byte_range.h"
-#include <httplib.h>
+
 #include <fstream>
+#include <httplib.h>
 
 namespace velmora {
 

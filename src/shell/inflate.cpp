@@ -1,4 +1,5 @@
 #include "shell/embedded_assets.h"
+
 #include <zlib.h>
 
 namespace velmora {

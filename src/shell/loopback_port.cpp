@@ -1,6 +1,7 @@
 #include "shell/loopback_port.h"
-#include <httplib.h>
+
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,4 +1,5 @@
 #include "shell/media_type.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>

@@ -1,24 +1,26 @@
 #include "shell/serve_server.h"
+
 #include "app/arguments_body.h"
+#include "core/executables.h"
+#include "core/field_limits.h"
 #include "core/guarded_http_server.h"
+#include "core/sha256.h"
+#include "services/settings.h"
 #include "shell/asset_scope.h"
 #include "shell/cutout_files.h"
 #include "shell/embedded_assets.h"
 #include "shell/facilities/app_context.h"
-#include "core/executables.h"
 #include "shell/facilities/reply.h"
 #include "shell/facilities/shell.h"
 #include "shell/http_file.h"
 #include "shell/loopback_port.h"
-#include "services/settings.h"
 #include "shell/media_type.h"
-#include "core/sha256.h"
-#include "core/field_limits.h"
-#include <httplib.h>
-#include <openssl/rand.h>
+
 #include <condition_variable>
-#include <limits>
 #include <deque>
+#include <httplib.h>
+#include <limits>
+#include <openssl/rand.h>
 
 namespace velmora {
 

@@ -1,11 +1,12 @@
 // velmora-thumbs: the image thumbnailer and scaler, a module loaded on first use so the
 // application starts without libvips and its many codec libraries.
 #include "thumbs/thumb_module.h"
-#include <vips/vips8>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <string>
+#include <vips/vips8>
 
 namespace {
 constexpr int kThumbBox = 512;

@@ -1,6 +1,8 @@
-#include "core/app_error.h"
 #include "app/dispatcher.h"
+
+#include "core/app_error.h"
 #include "models/inputs.h"
+
 #include <future>
 #include <gtest/gtest.h>
 #include <sstream>

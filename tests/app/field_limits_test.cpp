@@ -1,7 +1,9 @@
 // Every stored text has a length limit: a value past it is refused with "E_PARAM" and nothing
 // is stored, a value at it is taken; limits count characters, not bytes.
 #include "core/field_limits.h"
+
 #include "support/app_fixture.h"
+
 #include <functional>
 #include <gtest/gtest.h>
 

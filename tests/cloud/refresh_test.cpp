@@ -1,6 +1,7 @@
 #include "cloud/cloud_client.h"
-#include "support/cloud_fixture.h"
 #include "secure/tokens.h"
+#include "support/cloud_fixture.h"
+
 #include <chrono>
 #include <functional>
 #include <future>

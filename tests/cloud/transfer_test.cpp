@@ -1,5 +1,6 @@
 #include "cloud/cloud_client.h"
 #include "support/cloud_fixture.h"
+
 #include <fstream>
 #include <random>
 

@@ -1,6 +1,8 @@
 #include "core/app_error.h"
+
 #include "core/json.h"
 #include "db/row.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <gtest/gtest.h>

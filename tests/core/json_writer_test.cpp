@@ -1,5 +1,7 @@
-#include "core/json.h"
 #include "core/json_writer.h"
+
+#include "core/json.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora {

@@ -3,13 +3,15 @@
 // HTTP request, the first use of the keyring and the first package; a module that cannot be
 // loaded is a clear error.
 #include "core/program_files.h"
+
+#include "core/json.h"
 #include "support/child_process.h"
 #include "support/devcloud_process.h"
 #include "support/temp_dir.h"
-#include "core/json.h"
-#include <httplib.h>
+
 #include <fstream>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <sstream>
 
 namespace velmora {

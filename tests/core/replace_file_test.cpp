@@ -1,10 +1,12 @@
 #include "core/replace_file.h"
-#include <gtest/gtest.h>
-#include <fstream>
-#include <functional>
-#include <sstream>
+
 #include "core/app_error.h"
 #include "support/temp_dir.h"
+
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
 
 namespace velmora {
 

@@ -1,4 +1,5 @@
 #include "core/runtime.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,5 @@
 #include "core/text.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora {

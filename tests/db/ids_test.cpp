@@ -1,4 +1,5 @@
 #include "db/ids.h"
+
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>

@@ -1,6 +1,8 @@
 #include "db/migrations.h"
+
 #include "db/pool.h"
 #include "support/temp_dir.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Accounts and tokens of the stand-in: sign-up/sign-in rules, the device limit, refused tokens
 // answered before any effect, token renewal and revocation, password reset.
-#include <gtest/gtest.h>
-
 #include "api_client.h"
+
+#include <gtest/gtest.h>
 
 namespace velmora {
 

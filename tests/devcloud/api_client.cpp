@@ -3,10 +3,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <stdlib.h>
-#include <stdexcept>
-
 #include <httplib.h>
+#include <stdexcept>
+#include <stdlib.h>
 
 namespace velmora::devcloud_test {
 namespace {

@@ -1,11 +1,10 @@
 #pragma once
 // A small HTTP client for talking to velmora-devcloud directly in its own tests.
-#include <filesystem>
-#include <string>
-
-#include <nlohmann/json.hpp>
-
 #include "support/devcloud_process.h"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
 
 namespace velmora::devcloud_test {
 

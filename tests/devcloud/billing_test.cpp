@@ -1,7 +1,7 @@
 // Orders, payment, estimates and the one price table that both quotes and charges.
-#include <gtest/gtest.h>
-
 #include "api_client.h"
+
+#include <gtest/gtest.h>
 
 namespace velmora {
 

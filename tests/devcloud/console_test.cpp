@@ -1,13 +1,12 @@
 // The stand-in as a person runs it from a console: it refuses a port that another server has
 // taken, and the codes it "mails" appear on its standard output.
-#include <gtest/gtest.h>
-#include <httplib.h>
-
-#include <nlohmann/json.hpp>
-
 #include "support/child_process.h"
 #include "support/devcloud_process.h"
 #include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
 
 namespace velmora {
 

@@ -1,16 +1,14 @@
 // Injected faults, the request journal, and the routes that exist only with test controls.
-#include <gtest/gtest.h>
+#include "api_client.h"
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <future>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
-
-#include "api_client.h"
+#include <unistd.h>
 
 namespace velmora {
 

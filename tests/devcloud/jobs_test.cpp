@@ -1,7 +1,7 @@
 // Generation jobs: real media of the requested shape, timing, scripted outcomes, validation.
-#include <gtest/gtest.h>
-
 #include "api_client.h"
+
+#include <gtest/gtest.h>
 
 namespace velmora {
 

@@ -1,8 +1,8 @@
 // The stand-in's writer: every writing request of the app gets a reply of the shape that request
 // reads, built from the names in its prompt; scripted replies and switches come first.
-#include <gtest/gtest.h>
-
 #include "api_client.h"
+
+#include <gtest/gtest.h>
 
 namespace velmora {
 

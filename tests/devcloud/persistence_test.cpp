@@ -1,10 +1,9 @@
 // What the service holds survives a restart of the stand-in (the app may outlive it, and the
 // recovery tests restart it under a running app).
-#include <gtest/gtest.h>
+#include "api_client.h"
 
 #include <fstream>
-
-#include "api_client.h"
+#include <gtest/gtest.h>
 
 namespace velmora {
 

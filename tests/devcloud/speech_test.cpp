@@ -1,11 +1,9 @@
 // Voices, cloning, speech synthesis, speech recognition and uploads.
-#include <gtest/gtest.h>
-
-#include <openssl/evp.h>
-
-#include <set>
-
 #include "api_client.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <set>
 
 namespace velmora {
 

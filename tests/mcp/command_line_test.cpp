@@ -1,11 +1,10 @@
 // The command line the workbench uses ("--http --port N", either order) and clear refusals of
 // anything else, so a failed start is visible in the server's output.
-#include <gtest/gtest.h>
-
-#include <httplib.h>
-
 #include "mcp_process.h"
 #include "support/devcloud_process.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
 
 namespace velmora::mcp_test {
 namespace {

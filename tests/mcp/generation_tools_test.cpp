@@ -1,8 +1,8 @@
 // generate_image, generate_video and get_job against the real stand-in service: the job posted,
 // the files saved in the working directory, and the service's refusals as tool errors.
-#include <gtest/gtest.h>
-
 #include "mcp_cloud_fixture.h"
+
+#include <gtest/gtest.h>
 
 namespace velmora::mcp_test {
 namespace {

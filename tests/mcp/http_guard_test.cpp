@@ -1,14 +1,12 @@
 // The server answers only loopback names and origins (DNS-rebinding protection), and its health
 // URL answers as the workbench's readiness check expects.
-#include <gtest/gtest.h>
-
-#include <optional>
-
-#include <httplib.h>
-#include <nlohmann/json.hpp>
-
 #include "mcp_process.h"
 #include "support/raw_connection.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <optional>
 
 namespace velmora::mcp_test {
 namespace {

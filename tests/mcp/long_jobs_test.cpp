@@ -1,12 +1,11 @@
 // A job that takes long: progress streamed to a client that asks for it, the time limit, and a
 // client's cancellation ending the wait. The job itself goes on at the service in both cases.
-#include <gtest/gtest.h>
+#include "mcp_cloud_fixture.h"
 
 #include <chrono>
 #include <future>
+#include <gtest/gtest.h>
 #include <thread>
-
-#include "mcp_cloud_fixture.h"
 
 namespace velmora::mcp_test {
 namespace {

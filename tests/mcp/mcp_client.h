@@ -1,11 +1,10 @@
 #pragma once
 // A minimal MCP client over plain HTTP for the tests: JSON-RPC posts carrying the session id
 // that initialize returned.
-#include <string>
-#include <vector>
-
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 namespace velmora::mcp_test {
 

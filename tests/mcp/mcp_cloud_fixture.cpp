@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
-
 #include <httplib.h>
+#include <sstream>
 
 namespace velmora::mcp_test {
 namespace {

@@ -1,19 +1,17 @@
 #pragma once
 // velmora-mcp started as the workbench starts it, against a real velmora-devcloud with a newly
 // registered account (credits enough for videos), and a client already initialized.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include <nlohmann/json.hpp>
-
 #include "mcp_client.h"
 #include "mcp_process.h"
 #include "support/devcloud_process.h"
 #include "support/temp_dir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 namespace velmora::mcp_test {
 

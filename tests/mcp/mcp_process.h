@@ -1,13 +1,12 @@
 #pragma once
 // Starts the real velmora-mcp on a free loopback port with the environment the workbench gives
 // it, and stops it when destroyed. Its output goes to a file that tests can read.
-#include <sys/types.h>
+#include "support/temp_dir.h"
 
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 #include <vector>
-
-#include "support/temp_dir.h"
 
 namespace velmora::mcp_test {
 

@@ -1,14 +1,12 @@
 // The Model Context Protocol over streamable HTTP: version negotiation, sessions, the tool
 // listing and JSON-RPC errors.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <set>
-
-#include <nlohmann/json.hpp>
-
 #include "mcp_client.h"
 #include "mcp_process.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <set>
 
 namespace velmora::mcp_test {
 namespace {

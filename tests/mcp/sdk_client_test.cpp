@@ -1,8 +1,8 @@
 // An outside agent's client: the public TypeScript SDK (tests/e2e/mcp) connects to the real
 // server over streamable HTTP, lists its tools and generates an image.
-#include <gtest/gtest.h>
-
 #include "mcp_cloud_fixture.h"
+
+#include <gtest/gtest.h>
 
 namespace velmora::mcp_test {
 namespace {

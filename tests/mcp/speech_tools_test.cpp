@@ -1,7 +1,7 @@
 // synthesize_speech and list_voices against the stand-in service's real speech synthesis.
-#include <gtest/gtest.h>
-
 #include "mcp_cloud_fixture.h"
+
+#include <gtest/gtest.h>
 
 namespace velmora::mcp_test {
 namespace {

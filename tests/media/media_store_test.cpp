@@ -1,10 +1,12 @@
+#include "media/media_store.h"
+
 #include "core/app_error.h"
 #include "core/sha256.h"
-#include "media/media_store.h"
 #include "support/temp_dir.h"
-#include <vips/vips8>
+
 #include <fstream>
 #include <gtest/gtest.h>
+#include <vips/vips8>
 
 namespace velmora {
 

@@ -1,10 +1,12 @@
-#include "media/ffmpeg.h"
 #include "media/probe_report.h"
+
+#include "media/ffmpeg.h"
 #include "support/temp_dir.h"
-#include <sched.h>
+
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <thread>
 
 namespace velmora {

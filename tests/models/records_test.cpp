@@ -1,7 +1,9 @@
+#include "models/records.h"
+
 #include "core/app_error.h"
 #include "db/migrations.h"
-#include "models/records.h"
 #include "support/temp_dir.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 

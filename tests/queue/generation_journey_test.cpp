@@ -6,6 +6,7 @@
 #include "support/child_process.h"
 #include "support/devcloud_process.h"
 #include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <mutex>

@@ -1,11 +1,12 @@
 #include "core/sha256.h"
 #include "db/ids.h"
-#include "secure/tokens.h"
 #include "queue/task_queue.h"
+#include "secure/tokens.h"
 #include "worker_fixture.h"
+
 #include <SQLiteCpp/Statement.h>
-#include <vips/vips8>
 #include <thread>
+#include <vips/vips8>
 
 namespace velmora {
 

@@ -5,6 +5,7 @@
 #include "support/child_process.h"
 #include "support/devcloud_process.h"
 #include "support/temp_dir.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <csignal>
 #include <gtest/gtest.h>

@@ -1,7 +1,9 @@
+#include "queue/task_request.h"
+
 #include "commands/task/task_commands.h"
 #include "queue/job_worker.h"
-#include "queue/task_request.h"
 #include "support/temp_dir.h"
+
 #include <fstream>
 #include <gtest/gtest.h>
 

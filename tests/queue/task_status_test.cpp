@@ -1,4 +1,5 @@
 #include "queue/task_status.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>

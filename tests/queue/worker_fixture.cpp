@@ -1,8 +1,10 @@
 #include "worker_fixture.h"
+
 #include "db/ids.h"
 #include "queue/task_queue.h"
 #include "secure/tokens.h"
 #include "services/settings.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <thread>
 

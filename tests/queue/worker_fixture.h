@@ -2,6 +2,7 @@
 #include "queue/task_request.h"
 #include "support/app_fixture.h"
 #include "support/devcloud_process.h"
+
 #include <mutex>
 
 namespace velmora {

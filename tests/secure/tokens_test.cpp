@@ -1,5 +1,7 @@
 #include "secure/tokens.h"
+
 #include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
-#include "support/production_fixture.h"
 #include "services/settings.h"
+#include "support/production_fixture.h"
 
 namespace velmora {
 

@@ -1,5 +1,6 @@
-#include "support/cloud_fixture.h"
 #include "services/llm.h"
+
+#include "support/cloud_fixture.h"
 
 namespace velmora {
 

@@ -1,7 +1,9 @@
+#include "services/settings.h"
+
 #include "core/app_error.h"
 #include "db/migrations.h"
-#include "services/settings.h"
 #include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora {

@@ -1,5 +1,7 @@
-#include "support/cloud_fixture.h"
 #include "services/telemetry.h"
+
+#include "support/cloud_fixture.h"
+
 #include <algorithm>
 #include <chrono>
 #include <map>

@@ -1,5 +1,7 @@
 #include "shell/asset_scope.h"
+
 #include "support/temp_dir.h"
+
 #include <fstream>
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "app/dispatcher.h"
-#include "startup.h"
 #include "core/app_error.h"
 #include "shell/facilities/reply.h"
+#include "startup.h"
 #include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora {

@@ -1,5 +1,7 @@
 #include "shell/cutout_files.h"
+
 #include "support/temp_dir.h"
+
 #include <fstream>
 #include <gtest/gtest.h>
 

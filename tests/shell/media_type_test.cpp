@@ -1,4 +1,5 @@
 #include "shell/media_type.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora {

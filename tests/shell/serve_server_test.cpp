@@ -1,13 +1,15 @@
+#include "shell/serve_server.h"
+
 #include "core/field_limits.h"
 #include "services/settings.h"
 #include "shell/facilities/app_context.h"
 #include "startup.h"
-#include "shell/serve_server.h"
 #include "support/raw_connection.h"
 #include "support/temp_dir.h"
-#include <httplib.h>
+
 #include <fstream>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <thread>
 
 namespace velmora {

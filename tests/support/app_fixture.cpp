@@ -1,4 +1,5 @@
 #include "support/app_fixture.h"
+
 #include "command_table.h"
 #include "secure/tokens.h"
 

@@ -2,6 +2,7 @@
 #include "app/dispatcher.h"
 #include "startup.h"
 #include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora {

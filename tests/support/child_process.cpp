@@ -1,4 +1,5 @@
 #include "support/child_process.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>

@@ -1,5 +1,7 @@
 #include "support/cloud_fixture.h"
+
 #include "secure/tokens.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>

@@ -2,6 +2,7 @@
 #include "core/app_error.h"
 #include "support/app_fixture.h"
 #include "support/devcloud_process.h"
+
 #include <filesystem>
 #include <functional>
 #include <string>

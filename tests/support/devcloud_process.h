@@ -1,13 +1,11 @@
 #pragma once
 // Starts velmora-devcloud (the loopback stand-in of the cloud API) for one test or fixture, on an
 // ephemeral port with its test controls and a fresh data directory, and stops it when destroyed.
-#include <sys/types.h>
-
 #include <filesystem>
-#include <string>
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace velmora::test_support {
 

@@ -1,6 +1,8 @@
 #include "support/production_fixture.h"
-#include "queue/task_queue.h"
+
 #include "db/ids.h"
+#include "queue/task_queue.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora {

@@ -1,5 +1,6 @@
 #pragma once
 #include "support/app_fixture.h"
+
 #include <SQLiteCpp/Database.h>
 #include <optional>
 #include <string>

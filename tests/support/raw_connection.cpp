@@ -1,9 +1,10 @@
 #include "support/raw_connection.h"
+
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <chrono>
 #include <utility>
 
 namespace velmora {

@@ -1,4 +1,5 @@
 #include "support/temp_dir.h"
+
 #include <cstdlib>
 #include <stdexcept>
 

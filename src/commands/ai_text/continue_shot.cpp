@@ -1,12 +1,13 @@
 #include "commands/ai_text/ai_text_commands.h"
-#include "commands/ai_text/shot_insert.h"
-#include "commands/common/shot_rows.h"
-#include "commands/ai_text/story_context.h"
 #include "commands/ai_text/reply_json.h"
+#include "commands/ai_text/shot_insert.h"
+#include "commands/ai_text/story_context.h"
 #include "commands/ai_text/writer.h"
+#include "commands/common/shot_rows.h"
 #include "core/app_error.h"
 #include "core/text.h"
 #include "db/row.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 

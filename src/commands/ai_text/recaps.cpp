@@ -4,6 +4,7 @@
 #include "core/app_error.h"
 #include "core/text.h"
 #include "db/row.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora {

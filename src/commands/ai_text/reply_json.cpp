@@ -1,6 +1,8 @@
 #include "commands/ai_text/reply_json.h"
+
 #include "core/json_strict.h"
 #include "services/llm.h"
+
 #include <limits>
 
 namespace velmora::ai_text {

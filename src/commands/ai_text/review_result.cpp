@@ -1,4 +1,5 @@
 #include "commands/ai_text/review_result.h"
+
 #include "commands/ai_text/reply_json.h"
 
 namespace velmora {

@@ -1,11 +1,12 @@
 #include "commands/ai_text/ai_text_commands.h"
+#include "commands/ai_text/reply_json.h"
 #include "commands/ai_text/review_result.h"
 #include "commands/ai_text/story_context.h"
-#include "commands/ai_text/reply_json.h"
 #include "commands/ai_text/writer.h"
 #include "core/app_error.h"
 #include "core/text.h"
 #include "db/row.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora {

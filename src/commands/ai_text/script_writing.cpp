@@ -2,8 +2,8 @@
 #include "commands/ai_text/reply_json.h"
 #include "commands/ai_text/story_context.h"
 #include "commands/ai_text/writer.h"
-#include "core/text.h"
 #include "core/app_error.h"
+#include "core/text.h"
 
 namespace velmora {
 

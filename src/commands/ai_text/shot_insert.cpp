@@ -1,8 +1,10 @@
 #include "commands/ai_text/shot_insert.h"
+
 #include "commands/common/shot_rows.h"
 #include "commands/common/shot_view.h"
 #include "core/text.h"
 #include "db/row.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 

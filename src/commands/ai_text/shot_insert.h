@@ -2,6 +2,7 @@
 #include "commands/ai_text/split_shot.h"
 #include "core/json.h"
 #include "db/pool.h"
+
 #include <SQLiteCpp/Database.h>
 #include <cstdint>
 #include <string>

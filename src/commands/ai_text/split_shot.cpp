@@ -1,6 +1,8 @@
 #include "commands/ai_text/split_shot.h"
+
 #include "commands/ai_text/reply_json.h"
 #include "core/text.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -1,11 +1,12 @@
 #include "commands/ai_text/ai_text_commands.h"
-#include "commands/ai_text/shot_insert.h"
-#include "commands/common/shot_rows.h"
-#include "commands/ai_text/story_context.h"
 #include "commands/ai_text/reply_json.h"
+#include "commands/ai_text/shot_insert.h"
+#include "commands/ai_text/story_context.h"
 #include "commands/ai_text/writer.h"
+#include "commands/common/shot_rows.h"
 #include "core/app_error.h"
 #include "core/text.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 

@@ -1,7 +1,9 @@
 #include "commands/ai_text/story_context.h"
+
 #include "commands/ai_text/writer.h"
 #include "core/app_error.h"
 #include "db/row.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 #include <vector>

@@ -1,5 +1,6 @@
 #pragma once
 #include "db/pool.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>

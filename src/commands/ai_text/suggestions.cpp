@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "db/row.h"
 #include "services/llm.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora {

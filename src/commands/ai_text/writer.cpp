@@ -1,4 +1,5 @@
 #include "commands/ai_text/writer.h"
+
 #include "services/llm.h"
 
 namespace velmora::ai_text {

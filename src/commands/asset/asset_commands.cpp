@@ -1,11 +1,13 @@
 #include "commands/asset/asset_commands.h"
-#include "models/ref_images_rule.h"
+
 #include "commands/asset/versions.h"
-#include "db/column_patch.h"
-#include "db/sql_bind.h"
 #include "core/app_error.h"
 #include "core/text.h"
+#include "db/column_patch.h"
 #include "db/ids.h"
+#include "db/sql_bind.h"
+#include "models/ref_images_rule.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 

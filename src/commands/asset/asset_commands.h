@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "models/inputs.h"
 #include "models/records.h"
+
 #include <SQLiteCpp/Database.h>
 #include <optional>
 #include <string>

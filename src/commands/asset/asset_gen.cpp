@@ -2,6 +2,7 @@
 #include "commands/common/gen_request.h"
 #include "core/text.h"
 #include "db/row.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 

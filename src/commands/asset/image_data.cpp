@@ -1,10 +1,11 @@
 #include "cloud/base64.h"
-#include "services/cloud_settings.h"
 #include "commands/asset/asset_commands.h"
-#include "core/private_temp_dir.h"
 #include "core/file_bytes.h"
 #include "core/path_guard.h"
+#include "core/private_temp_dir.h"
 #include "media/image_fit.h"
+#include "services/cloud_settings.h"
+
 #include <array>
 
 namespace velmora {

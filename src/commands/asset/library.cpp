@@ -1,6 +1,7 @@
 #include "commands/asset/asset_commands.h"
 #include "core/app_error.h"
 #include "db/row.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora {

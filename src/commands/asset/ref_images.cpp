@@ -1,13 +1,14 @@
-#include "services/cloud_settings.h"
 #include "commands/asset/asset_commands.h"
 #include "commands/asset/versions.h"
 #include "core/app_error.h"
+#include "core/path_guard.h"
 #include "db/ids.h"
 #include "db/row.h"
+#include "services/cloud_settings.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <algorithm>
-#include "core/path_guard.h"
 
 namespace velmora {
 

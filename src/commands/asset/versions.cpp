@@ -1,5 +1,7 @@
 #include "commands/asset/versions.h"
+
 #include "db/sql_bind.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora::asset {

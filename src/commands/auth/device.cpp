@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "db/ids.h"
 #include "services/settings.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>

@@ -1,5 +1,6 @@
 #include "commands/auth/auth.h"
 #include "secure/tokens.h"
+
 #include <cstring>
 #include <limits>
 

@@ -1,5 +1,5 @@
-#include "commands/command_tables.h"
 #include "commands/auth/auth.h"
+#include "commands/command_tables.h"
 
 namespace velmora {
 

@@ -1,5 +1,5 @@
-#include "commands/command_tables.h"
 #include "commands/billing/billing.h"
+#include "commands/command_tables.h"
 
 namespace velmora {
 

@@ -1,6 +1,8 @@
 #include "commands/common/gen_request.h"
+
 #include "db/ids.h"
 #include "queue/task_queue.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora::gen_request {

@@ -1,5 +1,6 @@
 #pragma once
 #include "queue/task_request.h"
+
 #include <SQLiteCpp/Database.h>
 #include <string>
 

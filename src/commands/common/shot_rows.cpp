@@ -1,5 +1,7 @@
 #include "commands/common/shot_rows.h"
+
 #include "db/ids.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <cinttypes>
 #include <cstdio>

@@ -1,5 +1,7 @@
 #include "commands/common/shot_view.h"
+
 #include "core/app_error.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <unordered_map>
 

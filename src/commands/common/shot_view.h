@@ -2,6 +2,7 @@
 #include "core/json.h"
 #include "db/pool.h"
 #include "models/records.h"
+
 #include <SQLiteCpp/Database.h>
 #include <optional>
 #include <string>

@@ -1,5 +1,7 @@
 #include "commands/common/temp_files.h"
+
 #include "db/ids.h"
+
 #include <algorithm>
 #include <chrono>
 #include <string_view>

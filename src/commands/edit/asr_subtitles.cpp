@@ -1,16 +1,17 @@
-#include <algorithm>
-#include <limits>
-#include "services/cloud_settings.h"
 #include "commands/edit/cue_text.h"
 #include "commands/edit/edit_commands.h"
 #include "commands/edit/filter_pieces.h"
 #include "commands/edit/number_text.h"
-#include "core/private_temp_dir.h"
 #include "commands/edit/subtitle_rows.h"
 #include "core/app_error.h"
+#include "core/private_temp_dir.h"
 #include "core/text.h"
 #include "db/ids.h"
 #include "media/ffmpeg.h"
+#include "services/cloud_settings.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace velmora {
 

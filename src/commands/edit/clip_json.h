@@ -1,6 +1,7 @@
 #pragma once
-#include <string>
 #include "core/json.h"
+
+#include <string>
 
 // The JSON object that text and mosaic clips keep in their `text`.
 namespace velmora::edit {

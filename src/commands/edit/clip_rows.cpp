@@ -1,6 +1,7 @@
 #include "commands/edit/clip_rows.h"
-#include "db/sql_bind.h"
+
 #include "db/ids.h"
+#include "db/sql_bind.h"
 
 namespace velmora::edit {
 

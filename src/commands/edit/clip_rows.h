@@ -1,9 +1,10 @@
 #pragma once
+#include "commands/edit/timeline.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <cstdint>
 #include <string>
-#include "commands/edit/timeline.h"
 
 // Writing a project's timeline rows, inside the caller's transaction.
 namespace velmora::edit {

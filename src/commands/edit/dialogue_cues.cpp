@@ -1,7 +1,8 @@
-#include <algorithm>
-#include "core/code_points.h"
 #include "commands/edit/cue_text.h"
+#include "core/code_points.h"
 #include "core/text.h"
+
+#include <algorithm>
 
 namespace velmora::edit {
 namespace {

@@ -1,11 +1,12 @@
-#include <SQLiteCpp/Statement.h>
-#include <algorithm>
-#include <unordered_map>
 #include "commands/edit/cue_text.h"
 #include "commands/edit/edit_commands.h"
 #include "commands/edit/subtitle_rows.h"
 #include "core/app_error.h"
 #include "core/text.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <algorithm>
+#include <unordered_map>
 
 namespace velmora {
 

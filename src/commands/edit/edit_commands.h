@@ -1,10 +1,11 @@
 #pragma once
-#include <cstdint>
-#include <string>
-#include <vector>
 #include "app/app_state.h"
 #include "commands/edit/timeline.h"
 #include "core/json.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace velmora {
 

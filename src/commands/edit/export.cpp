@@ -1,19 +1,20 @@
-#include <algorithm>
-#include <deque>
-#include <filesystem>
-#include <iostream>
+#include "commands/common/temp_files.h"
 #include "commands/edit/edit_commands.h"
 #include "commands/edit/filter_pieces.h"
 #include "commands/edit/number_text.h"
 #include "commands/edit/render_failure.h"
 #include "commands/edit/render_plan.h"
-#include "commands/common/temp_files.h"
 #include "core/app_error.h"
 #include "core/in_flight.h"
 #include "core/path_guard.h"
 #include "core/replace_file.h"
 #include "core/text.h"
 #include "media/ffmpeg.h"
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <iostream>
 
 namespace velmora {
 

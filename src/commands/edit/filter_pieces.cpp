@@ -1,10 +1,12 @@
 #include "commands/edit/filter_pieces.h"
-#include <algorithm>
-#include <cmath>
-#include <future>
+
 #include "commands/edit/number_text.h"
 #include "commands/edit/probe.h"
 #include "media/probe_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <future>
 
 namespace velmora::edit {
 namespace {

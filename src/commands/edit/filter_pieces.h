@@ -1,10 +1,11 @@
 #pragma once
+#include "commands/edit/timeline.h"
+#include "media/media_store.h"
+
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
-#include "commands/edit/timeline.h"
-#include "media/media_store.h"
 
 // Pieces that the render and the speech-recognition mix-down both put on ffmpeg's command line.
 namespace velmora::edit {

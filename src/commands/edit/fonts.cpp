@@ -1,10 +1,12 @@
 #include "commands/edit/fonts.h"
-#include <initializer_list>
-#include <map>
-#include <mutex>
+
 #include "core/executables.h"
 #include "core/text.h"
 #include "media/ffmpeg.h"
+
+#include <initializer_list>
+#include <map>
+#include <mutex>
 
 namespace velmora::edit {
 namespace {

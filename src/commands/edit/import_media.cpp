@@ -1,8 +1,9 @@
-#include <SQLiteCpp/Statement.h>
 #include "commands/edit/edit_commands.h"
 #include "commands/edit/probe.h"
 #include "core/app_error.h"
 #include "core/path_guard.h"
+
+#include <SQLiteCpp/Statement.h>
 
 namespace velmora {
 

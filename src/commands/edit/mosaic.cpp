@@ -1,8 +1,9 @@
-#include <algorithm>
-#include <cmath>
 #include "commands/edit/clip_json.h"
 #include "commands/edit/number_text.h"
 #include "commands/edit/overlays.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace velmora::edit {
 namespace {

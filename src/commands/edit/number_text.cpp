@@ -1,4 +1,5 @@
 #include "commands/edit/number_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>

@@ -1,10 +1,11 @@
 #pragma once
+#include "commands/edit/timeline.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
-#include "commands/edit/timeline.h"
 
 // The overlay chains of a render: mosaics over the composed picture, then subtitles and
 // text clips, each line drawn by drawtext from its own text file.

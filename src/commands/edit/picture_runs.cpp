@@ -1,6 +1,8 @@
 #include "commands/edit/picture_runs.h"
-#include <cmath>
+
 #include "commands/edit/number_text.h"
+
+#include <cmath>
 
 namespace velmora::edit {
 int64_t background_frames(const std::string& duration_text, int fps) {

@@ -1,10 +1,12 @@
 #include "commands/edit/probe.h"
-#include <cmath>
+
 #include "commands/edit/number_text.h"
 #include "core/app_error.h"
 #include "core/text.h"
 #include "media/ffmpeg.h"
 #include "media/probe_report.h"
+
+#include <cmath>
 
 namespace velmora::edit {
 namespace {

@@ -1,12 +1,14 @@
 #include "commands/edit/render_plan.h"
-#include <algorithm>
-#include <cmath>
-#include <set>
+
 #include "commands/edit/filter_pieces.h"
 #include "commands/edit/number_text.h"
 #include "commands/edit/overlays.h"
 #include "commands/edit/picture_runs.h"
 #include "core/app_error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
 
 namespace velmora::edit {
 namespace {

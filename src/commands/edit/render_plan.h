@@ -1,13 +1,14 @@
 #pragma once
+#include "commands/edit/timeline.h"
+#include "core/private_temp_dir.h"
+#include "media/media_store.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-#include "core/private_temp_dir.h"
-#include "commands/edit/timeline.h"
-#include "media/media_store.h"
 
 // The one ffmpeg command line that renders a timeline: an input per media clip, and a
 // filter graph putting the pictures together over black (fading in where a transition joins

@@ -1,9 +1,10 @@
+#include "commands/edit/cue_text.h"
+#include "core/code_points.h"
+#include "core/text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include "core/code_points.h"
-#include "commands/edit/cue_text.h"
-#include "core/text.h"
 
 namespace velmora::edit {
 namespace {

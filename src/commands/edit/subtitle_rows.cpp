@@ -1,9 +1,11 @@
 #include "commands/edit/subtitle_rows.h"
+
+#include "commands/edit/clip_rows.h"
+#include "commands/edit/number_text.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <algorithm>
-#include "commands/edit/clip_rows.h"
-#include "commands/edit/number_text.h"
 
 namespace velmora::edit {
 

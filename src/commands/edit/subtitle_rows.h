@@ -1,7 +1,8 @@
 #pragma once
+#include "commands/edit/timeline.h"
+
 #include <string>
 #include <vector>
-#include "commands/edit/timeline.h"
 
 namespace velmora::edit {
 // One subtitle clip to write: where it starts on the timeline, how long it shows, its text.

@@ -1,11 +1,12 @@
-#include <algorithm>
-#include <cmath>
-#include <fstream>
 #include "commands/edit/clip_json.h"
 #include "commands/edit/fonts.h"
 #include "commands/edit/number_text.h"
 #include "commands/edit/overlays.h"
 #include "core/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
 
 namespace velmora::edit {
 namespace {

@@ -1,4 +1,5 @@
 #include "commands/edit/timeline.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 

@@ -1,13 +1,14 @@
 #pragma once
+#include "core/json.h"
+#include "db/pool.h"
+#include "db/row.h"
+
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
-#include "core/json.h"
-#include "db/pool.h"
-#include "db/row.h"
 
 // A project's timeline: numbered tracks and the clips placed on them. Times are seconds,
 // flags are integers (0 off, anything else on).

@@ -1,9 +1,10 @@
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
-#include <algorithm>
 #include "commands/edit/clip_rows.h"
 #include "commands/edit/edit_commands.h"
 #include "commands/edit/number_text.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <algorithm>
 
 namespace velmora {
 

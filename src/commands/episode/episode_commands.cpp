@@ -1,9 +1,11 @@
 #include "commands/episode/episode_commands.h"
-#include "db/column_patch.h"
-#include "db/sql_bind.h"
+
 #include "core/app_error.h"
+#include "db/column_patch.h"
 #include "db/ids.h"
+#include "db/sql_bind.h"
 #include "services/telemetry.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 

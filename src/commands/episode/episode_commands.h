@@ -2,6 +2,7 @@
 #include "app/app_state.h"
 #include "core/json.h"
 #include "models/records.h"
+
 #include <SQLiteCpp/Database.h>
 #include <optional>
 #include <string>

@@ -1,7 +1,9 @@
 #include "commands/export/contained_file.h"
+
 #include "commands/common/temp_files.h"
 #include "core/app_error.h"
 #include "core/atomic_file.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>

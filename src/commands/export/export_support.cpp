@@ -1,5 +1,7 @@
 #include "commands/export/export_support.h"
+
 #include "cloud/utf8_lossy.h"
+
 #include <cinttypes>
 #include <cstdio>
 

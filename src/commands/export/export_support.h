@@ -1,6 +1,7 @@
 #pragma once
 #include "core/app_error.h"
 #include "media/media_store.h"
+
 #include <cstdint>
 #include <exception>
 #include <filesystem>

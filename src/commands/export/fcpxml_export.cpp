@@ -3,6 +3,7 @@
 #include "commands/export/output_file.h"
 #include "commands/export/timeline_rows.h"
 #include "commands/export/xml_text.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <utility>

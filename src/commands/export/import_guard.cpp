@@ -1,4 +1,5 @@
 #include "commands/export/import_guard.h"
+
 #include "core/app_error.h"
 #include "queue/task_request.h"
 

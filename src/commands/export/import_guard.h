@@ -1,5 +1,6 @@
 #pragma once
 #include "commands/export/package_records.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <optional>

@@ -1,6 +1,8 @@
 #include "commands/export/import_rows.h"
+
 #include "commands/export/import_guard.h"
 #include "db/ids.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 

@@ -1,4 +1,5 @@
 #include "commands/export/import_rules.h"
+
 #include "core/app_error.h"
 #include "models/ref_images_rule.h"
 #include "queue/task_status.h"

@@ -1,5 +1,6 @@
 #include "commands/export/package_manifest.h"
 #include "core/json.h"
+
 #include <cstdint>
 #include <limits>
 #include <type_traits>

@@ -1,10 +1,12 @@
 #include "commands/export/output_file.h"
+
+#include "commands/common/temp_files.h"
 #include "core/app_error.h"
 #include "core/atomic_file.h"
 #include "core/path_guard.h"
-#include "core/runtime.h"
 #include "core/replace_file.h"
-#include "commands/common/temp_files.h"
+#include "core/runtime.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>

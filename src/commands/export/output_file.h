@@ -1,5 +1,6 @@
 #pragma once
 #include "core/in_flight.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>

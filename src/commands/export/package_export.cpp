@@ -4,6 +4,7 @@
 #include "commands/export/zip_writer.h"
 #include "core/path_guard.h"
 #include "core/text.h"
+
 #include <array>
 #include <unordered_set>
 

@@ -1,13 +1,15 @@
+#include "commands/export/contained_file.h"
 #include "commands/export/export_commands.h"
 #include "commands/export/export_support.h"
-#include "commands/export/contained_file.h"
 #include "commands/export/import_guard.h"
 #include "commands/export/import_rows.h"
 #include "commands/export/import_rules.h"
 #include "commands/export/package_manifest.h"
 #include "commands/export/zip_reader.h"
 #include "core/atomic_file.h"
+#include "core/path_guard.h"
 #include "core/text.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -16,7 +18,6 @@
 #include <thread>
 #include <unordered_set>
 #include <vector>
-#include "core/path_guard.h"
 
 namespace velmora {
 

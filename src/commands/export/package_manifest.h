@@ -1,6 +1,7 @@
 #pragma once
 #include "commands/export/package_records.h"
 #include "db/pool.h"
+
 #include <optional>
 #include <string>
 #include <string_view>

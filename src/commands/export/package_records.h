@@ -1,5 +1,6 @@
 #pragma once
 #include "models/records.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "db/ids.h"
 #include "db/row.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <cmath>
 

@@ -3,6 +3,7 @@
 #include "commands/export/output_file.h"
 #include "commands/export/timeline_rows.h"
 #include "core/text.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>

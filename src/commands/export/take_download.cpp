@@ -1,7 +1,9 @@
 #include "commands/export/take_download.h"
+
 #include "cloud/http_transfer.h"
 #include "commands/export/output_file.h"
 #include "core/app_error.h"
+
 #include <array>
 #include <utility>
 

@@ -3,6 +3,7 @@
 #include "commands/export/output_file.h"
 #include "commands/export/take_download.h"
 #include "db/row.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora {

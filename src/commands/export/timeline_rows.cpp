@@ -1,6 +1,8 @@
 #include "commands/export/timeline_rows.h"
+
 #include "core/app_error.h"
 #include "db/row.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora::export_ {

@@ -1,4 +1,5 @@
 #include "commands/export/xml_text.h"
+
 #include "core/code_points.h"
 
 namespace velmora::export_ {

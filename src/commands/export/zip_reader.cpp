@@ -1,5 +1,7 @@
 #include "commands/export/zip_reader.h"
+
 #include "core/app_error.h"
+
 #include <sys/stat.h>
 #include <zip.h>
 

@@ -1,8 +1,10 @@
 #include "commands/export/zip_sources.h"
+
 #include "commands/export/output_file.h"
 #include "commands/export/write_behind.h"
 #include "core/app_error.h"
 #include "core/atomic_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>

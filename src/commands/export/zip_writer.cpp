@@ -1,7 +1,9 @@
 #include "commands/export/zip_writer.h"
+
 #include "commands/export/zip_sources.h"
 #include "core/app_error.h"
 #include "core/atomic_file.h"
+
 #include <sys/stat.h>
 #include <zip.h>
 

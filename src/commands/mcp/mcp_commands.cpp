@@ -1,18 +1,20 @@
 #include "commands/mcp/mcp_commands.h"
+
+#include "core/app_error.h"
 #include "core/executables.h"
 #include "core/runtime.h"
-#include "core/app_error.h"
 #include "secure/tokens.h"
 #include "services/settings.h"
-#include <httplib.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <httplib.h>
 #include <poll.h>
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;

@@ -1,7 +1,8 @@
 #pragma once
 #include "app/app_state.h"
-#include "core/mcp_state.h"
 #include "core/json.h"
+#include "core/mcp_state.h"
+
 #include <optional>
 
 namespace velmora {

@@ -1,10 +1,12 @@
 #include "commands/project/project_commands.h"
-#include "db/column_patch.h"
-#include "db/sql_bind.h"
+
 #include "core/app_error.h"
 #include "core/text.h"
+#include "db/column_patch.h"
 #include "db/ids.h"
+#include "db/sql_bind.h"
 #include "services/telemetry.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora {

@@ -1,5 +1,5 @@
-#include "services/cloud_settings.h"
 #include "commands/settings/settings_commands.h"
+#include "services/cloud_settings.h"
 
 namespace velmora {
 

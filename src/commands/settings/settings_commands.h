@@ -1,6 +1,7 @@
 #pragma once
 #include "app/app_state.h"
 #include "core/json.h"
+
 #include <string>
 
 namespace velmora {

@@ -2,6 +2,7 @@
 #include "core/app_error.h"
 #include "secure/tokens.h"
 #include "services/settings.h"
+
 #include <algorithm>
 #include <array>
 

@@ -1,6 +1,8 @@
 #include "commands/shot/compose_input.h"
+
 #include "db/row.h"
 #include "services/settings.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <limits>
 

@@ -2,6 +2,7 @@
 #include "db/pool.h"
 #include "models/records.h"
 #include "services/composer.h"
+
 #include <SQLiteCpp/Database.h>
 #include <cstdint>
 #include <string>

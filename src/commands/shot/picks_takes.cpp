@@ -1,8 +1,9 @@
-#include "commands/shot/shot_commands.h"
-#include "db/sql_bind.h"
 #include "commands/common/shot_view.h"
+#include "commands/shot/shot_commands.h"
 #include "core/app_error.h"
 #include "db/row.h"
+#include "db/sql_bind.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 

@@ -1,9 +1,11 @@
 #include "commands/shot/shot_commands.h"
-#include "db/column_patch.h"
+
 #include "commands/common/shot_rows.h"
 #include "commands/common/shot_view.h"
+#include "db/column_patch.h"
 #include "db/ids.h"
 #include "services/telemetry.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 

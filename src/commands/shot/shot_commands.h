@@ -3,6 +3,7 @@
 #include "commands/shot/shot_inputs.h"
 #include "core/json.h"
 #include "core/json_writer.h"
+
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,4 +1,5 @@
 #include "commands/shot/shot_inputs.h"
+
 #include "core/args.h"
 
 namespace velmora {

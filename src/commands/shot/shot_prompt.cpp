@@ -1,7 +1,7 @@
 #include "commands/common/gen_request.h"
+#include "commands/common/shot_view.h"
 #include "commands/shot/compose_input.h"
 #include "commands/shot/shot_commands.h"
-#include "commands/common/shot_view.h"
 #include "core/app_error.h"
 #include "core/text.h"
 #include "services/cloud_settings.h"

@@ -1,7 +1,9 @@
 #include "commands/style/style_commands.h"
-#include "services/cloud_settings.h"
+
 #include "db/ids.h"
 #include "db/row.h"
+#include "services/cloud_settings.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora {

@@ -1,7 +1,9 @@
 #include "commands/task/task_commands.h"
+
 #include "core/app_error.h"
 #include "db/ids.h"
 #include "queue/task_status.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora {

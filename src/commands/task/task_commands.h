@@ -2,6 +2,7 @@
 #include "app/app_state.h"
 #include "core/json.h"
 #include "queue/task_queue.h"
+
 #include <optional>
 #include <string>
 

@@ -1,7 +1,8 @@
 #pragma once
 #include "app/app_state.h"
-#include "services/cloud_settings.h"
 #include "core/json.h"
+#include "services/cloud_settings.h"
+
 #include <optional>
 #include <string>
 

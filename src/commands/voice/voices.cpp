@@ -1,7 +1,8 @@
 #include "commands/voice/voice.h"
-#include "core/text.h"
-#include <filesystem>
 #include "core/path_guard.h"
+#include "core/text.h"
+
+#include <filesystem>
 
 namespace velmora {
 

@@ -1,5 +1,6 @@
 // velmora-keyring: the account tokens in the Secret Service through libsecret.
 #include "modules/keyring/keyring_api.h"
+
 #include <libsecret/secret.h>
 
 namespace {

@@ -1,14 +1,16 @@
 #include "shell/desktop_entry.h"
+
+#include "core/executables.h"
 #include "shell/desktop/gtk_dialogs.h"
 #include "shell/desktop/main_window.h"
 #include "shell/facilities/app_context.h"
-#include "core/executables.h"
-#include <glib-unix.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <glib-unix.h>
 #include <iostream>
 #include <thread>
 #include <unistd.h>

@@ -1,4 +1,5 @@
 #include "shell/desktop/event_bridge.h"
+
 #include "shell/desktop/ui_thread.h"
 
 namespace velmora {

@@ -1,10 +1,11 @@
 #pragma once
 #include "app/event_sink.h"
-#include <webkit2/webkit2.h>
+
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <webkit2/webkit2.h>
 
 namespace velmora {
 

@@ -1,4 +1,5 @@
 #include "shell/desktop/file_drop.h"
+
 #include <string>
 #include <vector>
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/app_state.h"
+
 #include <webkit2/webkit2.h>
 
 // Files dropped on the web view reach the page as the event "file_drop" {"paths":[...]}, while

@@ -1,5 +1,7 @@
 #include "shell/desktop/gtk_dialogs.h"
+
 #include "shell/desktop/ui_thread.h"
+
 #include <cctype>
 #include <filesystem>
 #include <future>

@@ -1,5 +1,6 @@
 #pragma once
 #include "shell/facilities/platform.h"
+
 #include <gtk/gtk.h>
 
 namespace velmora {

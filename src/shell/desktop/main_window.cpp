@@ -1,10 +1,12 @@
 #include "shell/desktop/main_window.h"
+
 #include "shell/desktop/file_drop.h"
 #include "shell/desktop/ui_thread.h"
 #include "shell/desktop/web_view_policy.h"
 #include "shell/desktop/window_chrome.h"
 #include "shell/facilities/app_context.h"
 #include "shell/facilities/navigation.h"
+
 #include <algorithm>
 
 namespace velmora {

@@ -5,12 +5,13 @@
 #include "shell/desktop/media_proxy.h"
 #include "shell/desktop/schemes.h"
 #include "shell/facilities/shell.h"
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
+
 #include <filesystem>
+#include <gtk/gtk.h>
 #include <memory>
 #include <string>
 #include <vector>
+#include <webkit2/webkit2.h>
 
 namespace velmora {
 

@@ -1,16 +1,18 @@
 #include "shell/desktop/media_proxy.h"
-#include "shell/media_type.h"
+
 #include "cloud/base64.h"
+#include "core/guarded_http_server.h"
 #include "shell/asset_scope.h"
 #include "shell/facilities/app_context.h"
 #include "shell/facilities/navigation.h"
 #include "shell/http_file.h"
-#include "core/guarded_http_server.h"
 #include "shell/loopback_port.h"
+#include "shell/media_type.h"
 #include "shell/serve_server.h"
+
+#include <gio/gio.h>
 #include <httplib.h>
 #include <openssl/crypto.h>
-#include <gio/gio.h>
 #include <thread>
 
 namespace velmora {

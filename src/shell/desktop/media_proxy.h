@@ -1,8 +1,8 @@
 #pragma once
-#include <webkit2/webkit2.h>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <webkit2/webkit2.h>
 
 namespace velmora {
 

@@ -1,4 +1,5 @@
 #include "shell/desktop/range_stream.h"
+
 #include <algorithm>
 
 namespace velmora {

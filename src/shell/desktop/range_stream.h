@@ -1,6 +1,6 @@
 #pragma once
-#include <gio/gio.h>
 #include <cstdint>
+#include <gio/gio.h>
 
 namespace velmora {
 

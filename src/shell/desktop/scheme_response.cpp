@@ -1,5 +1,7 @@
 #include "shell/desktop/scheme_response.h"
+
 #include "shell/facilities/reply.h"
+
 #include <optional>
 
 namespace velmora::scheme_response {

@@ -1,9 +1,9 @@
 #pragma once
-#include <webkit2/webkit2.h>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+#include <webkit2/webkit2.h>
 
 // Finishing a scheme request with a status, headers and a body.
 namespace velmora::scheme_response {

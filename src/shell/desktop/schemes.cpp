@@ -1,7 +1,7 @@
 #include "shell/desktop/schemes.h"
+
 #include "app/arguments_body.h"
 #include "core/field_limits.h"
-#include "shell/media_type.h"
 #include "shell/asset_scope.h"
 #include "shell/cutout_files.h"
 #include "shell/desktop/range_stream.h"
@@ -12,6 +12,8 @@
 #include "shell/facilities/byte_range.h"
 #include "shell/facilities/navigation.h"
 #include "shell/facilities/reply.h"
+#include "shell/media_type.h"
+
 #include <algorithm>
 
 namespace velmora {

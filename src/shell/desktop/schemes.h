@@ -1,11 +1,12 @@
 #pragma once
 #include "app/dispatcher.h"
 #include "shell/facilities/shell.h"
-#include <webkit2/webkit2.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+#include <webkit2/webkit2.h>
 
 namespace velmora {
 

@@ -1,4 +1,5 @@
 #include "shell/desktop/ui_thread.h"
+
 #include <glib.h>
 
 namespace velmora::ui_thread {

@@ -1,6 +1,8 @@
 #include "shell/desktop/web_view_policy.h"
+
 #include "shell/facilities/navigation.h"
 #include "shell/facilities/opener.h"
+
 #include <iostream>
 
 namespace velmora::web_view_policy {

@@ -1,7 +1,7 @@
 #pragma once
-#include <webkit2/webkit2.h>
 #include <string>
 #include <vector>
+#include <webkit2/webkit2.h>
 
 // What the web view may do beyond showing the application: navigation stays in the
 // application's own origins (links the user follows to http(s), mailto and tel open in the

@@ -1,4 +1,5 @@
 #include "shell/desktop/window_chrome.h"
+
 #include "shell/facilities/app_context.h"
 
 namespace velmora::window_chrome {

@@ -1,5 +1,7 @@
 #include "shell/facilities/app_context.h"
+
 #include "shell/updater/minisign.h"
+
 #include <algorithm>
 #include <regex>
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "shell/updater/updater.h"
+
 #include <string>
 
 // The built-in configuration the desktop shell starts from: identity, origin, content

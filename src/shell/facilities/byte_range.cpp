@@ -1,4 +1,5 @@
 #include "shell/facilities/byte_range.h"
+
 #include <algorithm>
 #include <charconv>
 

@@ -1,4 +1,5 @@
 #include "shell/facilities/downloads.h"
+
 #include <glib.h>
 
 namespace velmora::facilities {

@@ -1,7 +1,9 @@
 #include "shell/facilities/navigation.h"
+
 #include "shell/facilities/opener.h"
-#include <glib.h>
+
 #include <algorithm>
+#include <glib.h>
 
 namespace velmora::navigation {
 

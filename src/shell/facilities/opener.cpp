@@ -1,7 +1,9 @@
 #include "shell/facilities/opener.h"
+
 #include "shell/facilities/platform.h"
-#include <gio/gio.h>
+
 #include <algorithm>
+#include <gio/gio.h>
 #include <memory>
 #include <string>
 

@@ -1,4 +1,5 @@
 #include "shell/facilities/platform.h"
+
 #include <atomic>
 
 namespace velmora::facilities {

@@ -1,8 +1,10 @@
 #include "shell/facilities/shell.h"
+
 #include "core/runtime.h"
 #include "shell/facilities/app_context.h"
 #include "shell/facilities/downloads.h"
 #include "shell/facilities/opener.h"
+
 #include <utility>
 
 namespace velmora::facilities {

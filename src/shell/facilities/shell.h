@@ -2,6 +2,7 @@
 #include "app/dispatcher.h"
 #include "shell/facilities/platform.h"
 #include "shell/updater/updater.h"
+
 #include <functional>
 #include <memory>
 #include <string>

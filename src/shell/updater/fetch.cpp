@@ -1,6 +1,8 @@
 #include "shell/updater/fetch.h"
+
 #include "cloud/curl_library.h"
 #include "shell/updater/release.h"
+
 #include <cstdio>
 #include <memory>
 

@@ -1,12 +1,14 @@
 #include "shell/updater/install.h"
-#include "shell/updater/release.h"
+
 #include "core/json.h"
-#include <glib.h>
+#include "shell/updater/release.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <glib.h>
 #include <unistd.h>
 
 namespace velmora {

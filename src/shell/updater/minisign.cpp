@@ -1,9 +1,11 @@
 #include "shell/updater/minisign.h"
+
 #include "cloud/base64.h"
-#include <openssl/evp.h>
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <openssl/evp.h>
 #include <vector>
 
 namespace velmora::minisign {

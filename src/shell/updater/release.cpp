@@ -1,7 +1,9 @@
 #include "shell/updater/release.h"
+
+#include "core/json.h"
 #include "core/json_depth.h"
 #include "shell/updater/version.h"
-#include "core/json.h"
+
 #include <glib.h>
 #include <sys/utsname.h>
 

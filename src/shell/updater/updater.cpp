@@ -1,4 +1,5 @@
 #include "shell/updater/updater.h"
+
 #include "shell/updater/install.h"
 #include "shell/updater/minisign.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "shell/updater/fetch.h"
 #include "shell/updater/release.h"
+
 #include <filesystem>
 #include <mutex>
 #include <optional>

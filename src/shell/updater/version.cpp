@@ -1,4 +1,5 @@
 #include "shell/updater/version.h"
+
 #include <cctype>
 #include <charconv>
 

@@ -1,4 +1,5 @@
 #include "writing_fixture.h"
+
 #include <set>
 
 namespace velmora {

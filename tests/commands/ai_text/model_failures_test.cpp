@@ -1,5 +1,5 @@
-#include "writing_fixture.h"
 #include "secure/tokens.h"
+#include "writing_fixture.h"
 
 namespace velmora {
 

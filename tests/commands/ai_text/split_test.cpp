@@ -1,4 +1,5 @@
 #include "writing_fixture.h"
+
 #include <cstdio>
 
 namespace velmora {

@@ -1,6 +1,8 @@
 #include "writing_fixture.h"
+
 #include "secure/tokens.h"
 #include "services/settings.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <cstdlib>
 

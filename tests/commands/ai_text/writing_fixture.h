@@ -1,6 +1,7 @@
 #pragma once
 #include "support/app_fixture.h"
 #include "support/devcloud_process.h"
+
 #include <optional>
 #include <string>
 #include <vector>

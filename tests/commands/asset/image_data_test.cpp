@@ -1,6 +1,7 @@
 #include "cloud/base64.h"
 #include "support/production_fixture.h"
 #include "support/temp_dir.h"
+
 #include <fstream>
 
 namespace velmora {

@@ -1,4 +1,5 @@
 #include "support/production_fixture.h"
+
 #include <future>
 
 namespace velmora {

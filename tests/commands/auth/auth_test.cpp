@@ -1,6 +1,7 @@
-#include "support/cloud_fixture.h"
 #include "secure/tokens.h"
 #include "services/settings.h"
+#include "support/cloud_fixture.h"
+
 #include <cstdlib>
 
 namespace velmora {

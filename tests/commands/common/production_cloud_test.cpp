@@ -1,9 +1,10 @@
 #include "cloud/base64.h"
 #include "core/file_bytes.h"
-#include "support/production_fixture.h"
 #include "secure/tokens.h"
 #include "services/settings.h"
 #include "support/devcloud_process.h"
+#include "support/production_fixture.h"
+
 #include <chrono>
 #include <fstream>
 #include <thread>

@@ -1,13 +1,15 @@
 #include "edit_fixture.h"
+
+#include "db/ids.h"
+#include "secure/tokens.h"
+#include "services/settings.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <regex>
-#include "db/ids.h"
-#include "secure/tokens.h"
-#include "services/settings.h"
 
 namespace velmora {
 

@@ -1,12 +1,13 @@
 #pragma once
+#include "support/app_fixture.h"
+#include "support/devcloud_process.h"
+
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
-#include "support/app_fixture.h"
-#include "support/devcloud_process.h"
 
 namespace velmora {
 

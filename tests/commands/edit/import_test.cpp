@@ -1,6 +1,7 @@
-#include <fstream>
 #include "commands/edit/probe.h"
 #include "edit_fixture.h"
+
+#include <fstream>
 
 namespace velmora {
 

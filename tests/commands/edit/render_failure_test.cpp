@@ -1,4 +1,5 @@
 #include "commands/edit/render_failure.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora {

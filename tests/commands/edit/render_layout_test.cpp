@@ -1,16 +1,17 @@
 // Joining the pictures one stretch after another must give the frames and the sound that
 // stacking every clip on a black canvas gives: both layouts render a table of timelines
 // through the real ffmpeg and their decoded frames and sound are compared.
-#include <gtest/gtest.h>
-#include <cmath>
-#include <cstring>
-#include <functional>
-#include <limits>
-#include <sstream>
 #include "commands/edit/picture_runs.h"
 #include "commands/edit/render_plan.h"
 #include "media/ffmpeg.h"
 #include "support/temp_dir.h"
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+#include <sstream>
 
 namespace velmora {
 

@@ -1,10 +1,12 @@
 #include "commands/edit/render_plan.h"
-#include <gtest/gtest.h>
-#include <set>
+
 #include "commands/edit/fonts.h"
 #include "commands/edit/overlays.h"
 #include "support/devcloud_process.h"
 #include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <set>
 
 namespace velmora {
 

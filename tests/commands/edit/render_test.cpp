@@ -1,12 +1,13 @@
-#include <signal.h>
+#include "edit_fixture.h"
+#include "support/child_process.h"
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <set>
+#include <signal.h>
 #include <thread>
-#include "edit_fixture.h"
-#include "support/child_process.h"
 
 namespace velmora {
 

@@ -1,6 +1,7 @@
+#include "edit_fixture.h"
+
 #include <chrono>
 #include <thread>
-#include "edit_fixture.h"
 
 namespace velmora {
 

@@ -1,8 +1,10 @@
 #include "export_fixture.h"
+
 #include "command_table.h"
 #include "core/sha256.h"
 #include "db/ids.h"
 #include "support/devcloud_process.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <fstream>

@@ -1,5 +1,7 @@
 #include "package_builder.h"
+
 #include "db/ids.h"
+
 #include <cstring>
 #include <functional>
 #include <stdexcept>

@@ -1,5 +1,6 @@
 #pragma once
 #include "export_fixture.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -2,6 +2,7 @@
 #include "db/ids.h"
 #include "export_fixture.h"
 #include "package_builder.h"
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>

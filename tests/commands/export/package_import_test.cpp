@@ -1,6 +1,7 @@
 #include "db/ids.h"
 #include "export_fixture.h"
 #include "package_builder.h"
+
 #include <set>
 #include <zip.h>
 

@@ -1,5 +1,6 @@
 #include "export_fixture.h"
 #include "package_builder.h"
+
 #include <zip.h>
 
 namespace velmora {

@@ -2,6 +2,7 @@
 #include "export_fixture.h"
 #include "package_builder.h"
 #include "support/devcloud_process.h"
+
 #include <functional>
 
 namespace velmora {

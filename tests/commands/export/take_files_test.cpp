@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "export_fixture.h"
 #include "support/devcloud_process.h"
+
 #include <chrono>
 #include <httplib.h>
 

@@ -1,4 +1,5 @@
 #include "export_fixture.h"
+
 #include <string>
 #include <sys/stat.h>
 

@@ -1,5 +1,7 @@
 #include "commands/export/write_behind.h"
+
 #include "core/app_error.h"
+
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>

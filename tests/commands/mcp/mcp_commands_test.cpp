@@ -1,14 +1,15 @@
 #include "secure/tokens.h"
 #include "support/app_fixture.h"
 #include "support/devcloud_process.h"
-#include <httplib.h>
+
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstdlib>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
-#include <cstdlib>
 #include <thread>
+#include <unistd.h>
 
 namespace velmora {
 

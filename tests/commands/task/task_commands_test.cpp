@@ -1,6 +1,7 @@
 #include "db/ids.h"
 #include "queue/task_queue.h"
 #include "support/app_fixture.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora {

@@ -1,5 +1,6 @@
 #include "cloud/base64.h"
 #include "support/cloud_fixture.h"
+
 #include <fstream>
 
 namespace velmora {

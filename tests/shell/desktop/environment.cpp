@@ -1,5 +1,6 @@
 // Every window test runs on a private X display with its own session bus.
 #include "virtual_display.h"
+
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

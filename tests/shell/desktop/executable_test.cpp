@@ -1,10 +1,11 @@
 // The `velmora` executable itself: with a display it opens its window on the interface and
 // closes on request; without one it serves over loopback.
-#include "startup.h"
 #include "page.h"
 #include "shell/facilities/app_context.h"
+#include "startup.h"
 #include "support/temp_dir.h"
 #include "x_windows.h"
+
 #include <csignal>
 #include <gtest/gtest.h>
 #include <regex>

@@ -1,11 +1,13 @@
 // The window built by the product's own code, on the embedded interface: commands, facilities,
 // dialogs, events and media through its schemes, observed from inside the page.
-#include "command_table.h"
-#include "startup.h"
-#include "page.h"
 #include "shell/desktop/main_window.h"
+
+#include "command_table.h"
+#include "page.h"
 #include "shell/facilities/app_context.h"
+#include "startup.h"
 #include "support/temp_dir.h"
+
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,4 +1,5 @@
 #include "page.h"
+
 #include <chrono>
 #include <set>
 #include <stdexcept>

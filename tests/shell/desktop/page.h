@@ -1,11 +1,12 @@
 #pragma once
 #include "core/json.h"
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
+
 #include <filesystem>
 #include <functional>
+#include <gtk/gtk.h>
 #include <string>
 #include <vector>
+#include <webkit2/webkit2.h>
 
 namespace velmora {
 

@@ -1,7 +1,8 @@
 #include "virtual_display.h"
-#include <glib.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <glib.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>

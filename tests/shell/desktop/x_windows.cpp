@@ -1,7 +1,8 @@
 #include "x_windows.h"
-#include <gdk/gdkx.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 namespace velmora {
 

@@ -1,4 +1,5 @@
 #include "shell/facilities/app_context.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora {

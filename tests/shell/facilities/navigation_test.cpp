@@ -1,4 +1,5 @@
 #include "shell/facilities/navigation.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora {

@@ -1,5 +1,7 @@
 #include "shell/facilities/opener.h"
+
 #include "shell/facilities/platform.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora {

@@ -1,12 +1,14 @@
-#include "startup.h"
-#include "shell/facilities/app_context.h"
 #include "shell/facilities/shell.h"
+
+#include "shell/facilities/app_context.h"
 #include "shell/serve_server.h"
+#include "startup.h"
 #include "support/temp_dir.h"
-#include <glib.h>
-#include <httplib.h>
+
 #include <fstream>
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <thread>
 
 namespace velmora {

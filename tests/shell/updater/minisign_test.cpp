@@ -1,6 +1,8 @@
-#include "release_kit.h"
 #include "shell/updater/minisign.h"
+
+#include "release_kit.h"
 #include "support/temp_dir.h"
+
 #include <fstream>
 #include <gtest/gtest.h>
 

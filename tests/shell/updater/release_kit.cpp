@@ -1,7 +1,9 @@
 #include "release_kit.h"
+
 #include "cloud/base64.h"
-#include <glib.h>
+
 #include <fstream>
+#include <glib.h>
 #include <sstream>
 #include <stdexcept>
 

@@ -1,4 +1,5 @@
 #include "shell/updater/release.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora {

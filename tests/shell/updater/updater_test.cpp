@@ -1,10 +1,12 @@
-#include "update_route.h"
-#include "startup.h"
+#include "shell/updater/updater.h"
+
 #include "release_kit.h"
 #include "shell/facilities/shell.h"
 #include "shell/updater/install.h"
-#include "shell/updater/updater.h"
+#include "startup.h"
 #include "support/temp_dir.h"
+#include "update_route.h"
+
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,4 +1,5 @@
 #include "shell/updater/version.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora {
