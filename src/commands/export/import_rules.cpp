@@ -1,6 +1,7 @@
 #include "commands/export/import_rules.h"
 
 #include "core/app_error.h"
+#include "core/field_limits.h"
 #include "models/ref_images_rule.h"
 #include "queue/task_status.h"
 
@@ -14,7 +15,37 @@ void refuse_bad_path(const MediaStore& store, const PkTake& take, const char* co
         throw AppError::param("take " + take.id + " has a " + column + " outside the media directory: " + path);
     }
 }
+
+void check_column(const char* name, const std::string& value) { field_limits::check_text(name, value); }
+void check_column(const char* name, const std::optional<std::string>& value) {
+    if (value) field_limits::check_text(name, *value);
+}
+template <class T>
+void check_column(const char*, const T&) {}
+
+template <class R>
+void refuse_long_texts_of(const R& row) {
+    try {
+        for_each_column<R>([&](const auto& column) { check_column(column.name, row.*(column.member)); });
+    } catch (const AppError& e) { throw AppError::param(std::string(TableOf<R>::name) + " " + e.detail()); }
+}
+
+template <class R>
+void refuse_long_texts_of(const std::vector<R>& rows) {
+    for (const auto& row : rows) refuse_long_texts_of(row);
+}
 }  // namespace
+
+void refuse_long_texts(const Package& package) {
+    refuse_long_texts_of(package.project);
+    refuse_long_texts_of(package.assets);
+    refuse_long_texts_of(package.asset_versions);
+    refuse_long_texts_of(package.episodes);
+    refuse_long_texts_of(package.shots);
+    refuse_long_texts_of(package.shot_assets);
+    refuse_long_texts_of(package.gen_tasks);
+    refuse_long_texts_of(package.takes);
+}
 
 void refuse_bad_take_paths(const Package& package, const MediaStore& store) {
     for (const auto& take : package.takes) {

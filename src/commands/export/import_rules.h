@@ -9,6 +9,10 @@ namespace velmora::export_ {
 // the exports read them; any other ("/abs", "a/../b") refuses the package ("E_PARAM").
 void refuse_bad_take_paths(const Package& package, const MediaStore& store);
 
+// A text longer than the commands accept for its column refuses the package ("E_PARAM"), so
+// an import stores nothing that a command would have refused.
+void refuse_long_texts(const Package& package);
+
 // An asset version whose reference list holds an entry without a text path (or is no list)
 // refuses the package ("E_PARAM"), as asset_create refuses it.
 void refuse_bad_ref_lists(const Package& package);

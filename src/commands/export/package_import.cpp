@@ -160,6 +160,7 @@ OJson project_import_package(AppState& app, const std::string& src_file) {
     const ZipReader zip(path_guard::check_source(src_file));
     export_::Package package = package_of(zip);
     export_::refuse_bad_take_paths(package, *app.media_store);
+    export_::refuse_long_texts(package);
     export_::refuse_bad_ref_lists(package);
     export_::cancel_active_tasks(package);
 

@@ -237,6 +237,16 @@ const BadInput kInputs[] = {
      [](const Env& e) {
          return refused("E_PARAM", "asset " + kRefAsset + " version 1: ref_images entry 0 has no text path");
      }},
+    {"project title past the length a command accepts",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([](Json& d) { d["project"]["title"] = std::string(501, 'x'); }));
+     },
+     [](const Env&) { return refused("E_PARAM", "project title is longer than 500 characters"); }},
+    {"shot dialogue past the length a command accepts",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([](Json& d) { d["shots"][0]["dialogue"] = std::string(50'001, 'x'); }));
+     },
+     [](const Env&) { return refused("E_PARAM", "shot dialogue is longer than 50000 characters"); }},
     {"take file path that is absolute",
      [](const Env& e, const fs::path& p) {
          e.package(p, {}, e.manifest([](Json& d) { d["takes"][0]["file_path"] = "/etc/passwd"; }));
