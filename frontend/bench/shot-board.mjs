@@ -29,11 +29,12 @@ const SETTLE_MS = 1500;
 // In the page: from the hash change to the frame after the column's first cards are drawn (the
 // list draws only the cards in view).
 function timeNavigation({ route, count }) {
-  return new Promise((resolve) => {
+  return new Promise((resolve, reject) => {
     const start = performance.now();
     const check = () => {
-      if (document.querySelectorAll('[data-shot-card]').length >= count)
-        requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start)));
+      const drawn = document.querySelectorAll('[data-shot-card]').length;
+      if (drawn >= count) requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start)));
+      else if (performance.now() - start > 20_000) reject(new Error(`${drawn} of ${count} shot cards drawn after 20 s`));
       else requestAnimationFrame(check);
     };
     location.hash = route;

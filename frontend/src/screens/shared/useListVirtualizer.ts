@@ -1,4 +1,4 @@
-import { useLayoutEffect, useState, type CSSProperties, type RefObject } from 'react';
+import { useEffect, useLayoutEffect, useState, type CSSProperties, type RefObject } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 
 export interface ListVirtualizerOptions {
@@ -20,6 +20,11 @@ export interface ListVirtualizerOptions {
 export function useListVirtualizer(list: RefObject<HTMLElement | null>, { trailingGap = 0, ...options }: ListVirtualizerOptions) {
   const [offset, setOffset] = useState(0);
   useLayoutEffect(() => setOffset(list.current?.offsetTop ?? 0), [list]);
+  // A pane that encloses the list attaches its ref after the list's layout effects have run, so a
+  // list drawn at once (from cached data) would never find its pane and stay empty: one more
+  // render after mount lets the virtualizer find it.
+  const [, setMounted] = useState(false);
+  useEffect(() => setMounted(true), []);
   // Not compiled by the React Compiler; the virtualizer renders its list again itself.
   // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({ ...options, scrollMargin: offset });
