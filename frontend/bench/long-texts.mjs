@@ -1,6 +1,7 @@
 // How long the screens block the page when stored texts are huge: a project whose logline, an
 // asset whose description, an episode whose logline and a shot whose action and dialogue are
-// each about 1 MB, made through the commands and shown in Debian's headless Chromium. For each
+// each as long as the commands store (50,000 characters; --chars sets less), made through the
+// commands and shown in Debian's headless Chromium. For each
 // screen, the longest main-thread block from navigation until it has settled (target ≤ 100 ms),
 // and the time until its text is on screen.
 //
@@ -13,14 +14,17 @@ import { runsArg, summary, watchLongTasks, writeResults } from './measure.mjs';
 
 const RUNS = runsArg(3);
 const charsAt = process.argv.indexOf('--chars');
-const CHARS = charsAt > 0 ? Number(process.argv[charsAt + 1]) : 1_000_000;
+const CHARS = charsAt > 0 ? Number(process.argv[charsAt + 1]) : 50_000;
 const TARGET_MS = 100;
 const SETTLE_MS = 1000;
 const SHOWN_WITHIN_MS = 120_000;
 
-/** About `CHARS` characters of prose in both scripts, with no line break to rest on. */
+/** `CHARS` characters of prose in both scripts, with no line break to rest on. */
 const huge = (mark) =>
-  `${mark} ` + '列车在雪夜里穿过长桥，the conductor counts the sleeping passengers once more. '.repeat(CHARS / 60).slice(0, CHARS);
+  (`${mark} ` + '列车在雪夜里穿过长桥，the conductor counts the sleeping passengers once more. '.repeat(Math.ceil(CHARS / 60) + 1)).slice(
+    0,
+    CHARS,
+  );
 
 const services = await startServices();
 let browser;
