@@ -34,12 +34,7 @@ void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
 std::string make_episode(const std::filesystem::path& data_dir) {
     const States states = startup::setup(data_dir, {.resume_tasks = false});
     auto conn = states.app->pool->acquire();
-    SQLite::Transaction tx(*conn);
-    bench::ProductionRows rows(*conn);
-    const std::string episode = rows.episode(1);
-    for (int s = 1; s <= kShots; ++s) rows.task(rows.shot(episode, s), s);
-    tx.commit();
-    return episode;
+    return bench::episode_with_tasked_shots(*conn, kShots);
 }
 
 void BM_MemoryAfterLargeList(benchmark::State& state) {

@@ -26,12 +26,7 @@ const httplib::Headers kPlain{{"Accept-Encoding", "identity"}};
 
 std::string make_episode(const States& states) {
     auto conn = states.app->pool->acquire();
-    SQLite::Transaction tx(*conn);
-    bench::ProductionRows rows(*conn);
-    const std::string episode = rows.episode(1);
-    for (int s = 1; s <= kShots; ++s) rows.task(rows.shot(episode, s), s);
-    tx.commit();
-    return episode;
+    return bench::episode_with_tasked_shots(*conn, kShots);
 }
 
 // A server on its own thread, stopped when it goes.

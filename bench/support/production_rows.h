@@ -5,6 +5,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 #include <cstdio>
 #include <string>
 
@@ -65,4 +66,14 @@ private:
                             "INSERT INTO gen_task (id, kind, target_type, target_id, request, status, "
                             "created_at, updated_at) VALUES (?, 'video', 'shot', ?, '{}', 'succeeded', ?, ?)"};
 };
+
+// One episode of `shots` shots, each with one finished task, written in one transaction; its id.
+inline std::string episode_with_tasked_shots(SQLite::Database& db, int shots) {
+    SQLite::Transaction tx(db);
+    ProductionRows rows(db);
+    const std::string episode = rows.episode(1);
+    for (int s = 1; s <= shots; ++s) rows.task(rows.shot(episode, s), s);
+    tx.commit();
+    return episode;
+}
 }  // namespace velmora::bench
