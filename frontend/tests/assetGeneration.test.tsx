@@ -1,6 +1,6 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { GenerationDialog } from '../src/screens/assets/generation/GenerationDialog';
+import { GenerationDialog } from '../src/screens/shared/assets/generation/GenerationDialog';
 import { makeAsset, toastTexts } from './support/assetFixtures';
 import { fail, renderApp } from './support/renderApp';
 

@@ -1,6 +1,6 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { ImageEditor } from '../src/screens/assets/imageEditor/ImageEditor';
+import { ImageEditor } from '../src/screens/shared/assets/imageEditor/ImageEditor';
 import { ReferencePanel } from '../src/screens/assets/refs/ReferencePanel';
 import { makeAsset, refList, toastTexts } from './support/assetFixtures';
 import { gifBytes, pngHeader } from './support/imageBytes';

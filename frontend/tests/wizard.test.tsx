@@ -1,6 +1,6 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { CreationWizard } from '../src/screens/assets/wizard/CreationWizard';
+import { CreationWizard } from '../src/screens/shared/assets/wizard/CreationWizard';
 import { makeAsset, toastTexts } from './support/assetFixtures';
 import { fail, renderApp } from './support/renderApp';
 

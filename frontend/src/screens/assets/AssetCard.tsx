@@ -2,7 +2,7 @@ import type { Asset } from '../../bridge/api/asset';
 import { mediaSrc, parseRefImages } from '../../bridge/media';
 import { useT } from '../../i18n/useT';
 import { Badge, MediaThumb } from '../../ui';
-import { cardGradient, displayImage, KIND_BADGE, parseExtra, shownAge } from './assetModel';
+import { cardGradient, displayImage, KIND_BADGE, parseExtra, shownAge } from '../shared/assets/assetModel';
 import { boundedText } from '../../lib/boundedText';
 
 /** One asset in the grid: its picture (or reference count), version, names, description and use. */

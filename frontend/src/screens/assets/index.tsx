@@ -5,10 +5,10 @@ import { useAssets, useMediaReady } from '../../bridge/hooks';
 import { useT } from '../../i18n/useT';
 import { Button, Tabs } from '../../ui';
 import { AssetGrid } from './AssetGrid';
-import { ASSET_TABS, type AssetTab } from './assetModel';
+import { ASSET_TABS, type AssetTab } from '../shared/assets/assetModel';
 import { AssetEditor } from './editor/AssetEditor';
 import { VoiceLibrary } from './voices/VoiceLibrary';
-import { CreationWizard } from './wizard/CreationWizard';
+import { CreationWizard } from '../shared/assets/wizard/CreationWizard';
 
 /** Route "/p/:projectId/assets": the project's assets of one kind, or the voice library. */
 export default function AssetsPage() {

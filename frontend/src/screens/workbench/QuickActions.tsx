@@ -6,7 +6,7 @@ import { queryKeys } from '../../bridge/queryKeys';
 import { useCommand } from '../../bridge/useCommand';
 import { useT } from '../../i18n/useT';
 import { Spinner } from '../../ui';
-import type { CreatableKind } from '../assets/wizard/wizardModel';
+import type { CreatableKind } from '../shared/assets/wizard/wizardModel';
 
 const kinds: { kind: CreatableKind; icon: ReactNode; color: string; tint: string }[] = [
   { kind: 'character', icon: <UserRound size={18} />, color: '#e8a33d', tint: 'rgba(232,163,61,0.12)' },

@@ -1,6 +1,6 @@
 import type { Asset, AssetUpdate } from '../../../bridge/api/asset';
 import type { VoiceCatalogue } from '../../../bridge/api/voice';
-import { genderOf, parseExtra, storedAge, typedAge, type Extra, type Gender } from '../assetModel';
+import { genderOf, parseExtra, storedAge, typedAge, type Extra, type Gender } from '../../shared/assets/assetModel';
 import { voiceName } from '../voices/voiceModel';
 
 export interface EditorFields {

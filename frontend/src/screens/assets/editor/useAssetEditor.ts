@@ -7,8 +7,8 @@ import { CommandRejection } from '../../../bridge/transport';
 import { useCommand } from '../../../bridge/useCommand';
 import { t } from '../../../i18n/useT';
 import { requestConfirm } from '../../../stores/confirm';
-import { isAgeInvalid, withSuggestion, type Gender } from '../assetModel';
-import { usePictureUpload } from '../imageEditor/usePictureUpload';
+import { isAgeInvalid, withSuggestion, type Gender } from '../../shared/assets/assetModel';
+import { usePictureUpload } from '../../shared/assets/imageEditor/usePictureUpload';
 import { voiceAfterGender } from '../voices/voiceModel';
 import { editorPatch, initialFields, inUseCount, rebaseFields, type EditorFields } from './editorModel';
 

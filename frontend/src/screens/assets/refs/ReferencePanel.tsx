@@ -5,11 +5,11 @@ import { useMediaReady } from '../../../bridge/hooks';
 import { mediaSrc } from '../../../bridge/media';
 import { useT } from '../../../i18n/useT';
 import { Button, IconButton, MediaThumb, Spinner } from '../../../ui';
-import { GenerationDialog } from '../generation/GenerationDialog';
-import { ImageEditor } from '../imageEditor/ImageEditor';
-import { Lightbox } from '../Lightbox';
-import { AddImageTile } from './AddImageTile';
-import { mainImage, MAX_REF_IMAGES } from './refModel';
+import { GenerationDialog } from '../../shared/assets/generation/GenerationDialog';
+import { ImageEditor } from '../../shared/assets/imageEditor/ImageEditor';
+import { Lightbox } from '../../shared/assets/Lightbox';
+import { AddImageTile } from '../../shared/assets/refs/AddImageTile';
+import { mainImage, MAX_REF_IMAGES } from '../../shared/assets/refs/refModel';
 import { useReferencePanel } from './useReferencePanel';
 
 const CHECKERBOARD = {

@@ -8,10 +8,10 @@ import { t } from '../../../i18n/useT';
 import { toUploadPng } from '../../../lib/imageUpload';
 import { exceedsUploadSize } from '../../../lib/imageCheck';
 import { requestConfirm } from '../../../stores/confirm';
-import { imageFilter } from '../imageEditor/imageEditorModel';
-import { useCheckedImage, type AcceptedImage } from '../imageEditor/useCheckedImage';
-import type { ImageEditorResult } from '../imageEditor/useImageEditor';
-import { pngName } from './refModel';
+import { imageFilter } from '../../shared/assets/imageEditor/imageEditorModel';
+import { useCheckedImage, type AcceptedImage } from '../../shared/assets/imageEditor/useCheckedImage';
+import type { ImageEditorResult } from '../../shared/assets/imageEditor/useImageEditor';
+import { pngName } from '../../shared/assets/refs/refModel';
 
 /** What the image editor is open for: a new image, or a replacement of an existing one. */
 export type Editing = { replacePath?: string; dataUrl?: string } | null;

@@ -1,6 +1,6 @@
 import type { AssetCreate } from '../../../bridge/api/asset';
 import type { PresetVoice, VoiceCatalogue } from '../../../bridge/api/voice';
-import { isFemaleGender, type Gender } from '../assetModel';
+import { isFemaleGender, type Gender } from '../../shared/assets/assetModel';
 
 export const EMOTIONS = ['', 'happy', 'sad', 'angry', 'excited', 'neutral'] as const;
 export const SPEED = { min: 0.7, max: 1.5, step: 0.1, initial: 1 } as const;

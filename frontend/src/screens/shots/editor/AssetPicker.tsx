@@ -3,7 +3,7 @@ import type { Asset } from '../../../bridge/api/asset';
 import { mediaSrc } from '../../../bridge/media';
 import { useT } from '../../../i18n/useT';
 import { MediaThumb } from '../../../ui';
-import { displayImage } from '../../assets/assetModel';
+import { displayImage } from '../../shared/assets/assetModel';
 
 const PANELS = [
   { kind: 'character', labelKey: 'shots.cast', colour: 'text-accent', single: false },

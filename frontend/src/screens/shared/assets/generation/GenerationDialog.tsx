@@ -1,6 +1,6 @@
 import { useState } from 'react';
-import { useT } from '../../../i18n/useT';
-import { Button, Dialog } from '../../../ui';
+import { useT } from '../../../../i18n/useT';
+import { Button, Dialog } from '../../../../ui';
 import { Lightbox } from '../Lightbox';
 import { StepIndicator } from './StepIndicator';
 import { Step1 } from './Step1';

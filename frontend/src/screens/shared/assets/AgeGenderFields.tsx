@@ -1,5 +1,5 @@
-import { useT } from '../../i18n/useT';
-import { Field, Input, ToggleChip } from '../../ui';
+import { useT } from '../../../i18n/useT';
+import { Field, Input, ToggleChip } from '../../../ui';
 import { MAX_AGE, type Gender } from './assetModel';
 
 export interface AgeGenderFieldsProps {

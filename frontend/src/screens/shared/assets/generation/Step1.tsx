@@ -1,10 +1,10 @@
 import { Check, ZoomIn } from 'lucide-react';
-import { useMediaReady } from '../../../bridge/hooks';
-import { mediaSrc } from '../../../bridge/media';
-import { useT } from '../../../i18n/useT';
-import { Button, IconButton, MediaThumb, Spinner, ToggleChip } from '../../../ui';
-import { EstimatedCost } from '../../shared/EstimatedCost';
-import { GenerationTips } from '../../shared/GenerationTips';
+import { useMediaReady } from '../../../../bridge/hooks';
+import { mediaSrc } from '../../../../bridge/media';
+import { useT } from '../../../../i18n/useT';
+import { Button, IconButton, MediaThumb, Spinner, ToggleChip } from '../../../../ui';
+import { EstimatedCost } from '../../EstimatedCost';
+import { GenerationTips } from '../../GenerationTips';
 import { COUNTS, QUALITIES } from './genModel';
 import type { useGeneration } from './useGeneration';
 import { useTaskResult } from './useTaskResult';

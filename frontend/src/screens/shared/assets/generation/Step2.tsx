@@ -1,10 +1,10 @@
 import { RotateCw } from 'lucide-react';
-import { useMediaReady } from '../../../bridge/hooks';
-import { mediaSrc } from '../../../bridge/media';
-import { useT } from '../../../i18n/useT';
-import { IconButton, MediaThumb, Spinner } from '../../../ui';
-import { EstimatedCost } from '../../shared/EstimatedCost';
-import { GenerationTips } from '../../shared/GenerationTips';
+import { useMediaReady } from '../../../../bridge/hooks';
+import { mediaSrc } from '../../../../bridge/media';
+import { useT } from '../../../../i18n/useT';
+import { IconButton, MediaThumb, Spinner } from '../../../../ui';
+import { EstimatedCost } from '../../EstimatedCost';
+import { GenerationTips } from '../../GenerationTips';
 import type { SetShot } from './genModel';
 import type { useGeneration } from './useGeneration';
 import { useTaskResult } from './useTaskResult';

@@ -1,4 +1,4 @@
-import type { GenTaskResult } from '../../../bridge/api/asset';
+import type { GenTaskResult } from '../../../../bridge/api/asset';
 import { parseExtra, type Extra } from '../assetModel';
 
 export type GenKind = 'character' | 'scene' | 'prop';

@@ -1,5 +1,5 @@
-import { useT } from '../../i18n/useT';
-import { Field, Input } from '../../ui';
+import { useT } from '../../../i18n/useT';
+import { Field, Input } from '../../../ui';
 
 export interface NameFieldsProps {
   name: string;

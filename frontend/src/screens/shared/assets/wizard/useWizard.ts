@@ -1,12 +1,12 @@
 import { useState } from 'react';
 import { useQueryClient } from '@tanstack/react-query';
-import { aiApi } from '../../../bridge/api/ai';
-import { assetApi, type Asset } from '../../../bridge/api/asset';
-import { queryKeys } from '../../../bridge/queryKeys';
-import { useCommand } from '../../../bridge/useCommand';
-import { useSingleFlight } from '../../../bridge/useSingleFlight';
-import { t } from '../../../i18n/useT';
-import { showToast } from '../../../stores/toast';
+import { aiApi } from '../../../../bridge/api/ai';
+import { assetApi, type Asset } from '../../../../bridge/api/asset';
+import { queryKeys } from '../../../../bridge/queryKeys';
+import { useCommand } from '../../../../bridge/useCommand';
+import { useSingleFlight } from '../../../../bridge/useSingleFlight';
+import { t } from '../../../../i18n/useT';
+import { showToast } from '../../../../stores/toast';
 import { isAgeInvalid, MAX_AGE, withSuggestion } from '../assetModel';
 import { createInput, stepsOf, withImage, type CreatableKind, type PreparedImage, type WizardFields } from './wizardModel';
 

@@ -1,10 +1,10 @@
 import { useCallback, useMemo } from 'react';
-import { assetApi } from '../../../bridge/api/asset';
-import { useCommand } from '../../../bridge/useCommand';
-import { t } from '../../../i18n/useT';
-import { hasImageExtension } from '../../../lib/imageCheck';
-import { checkImage, type CheckedImage } from '../../../lib/imageUpload';
-import { showToast } from '../../../stores/toast';
+import { assetApi } from '../../../../bridge/api/asset';
+import { useCommand } from '../../../../bridge/useCommand';
+import { t } from '../../../../i18n/useT';
+import { hasImageExtension } from '../../../../lib/imageCheck';
+import { checkImage, type CheckedImage } from '../../../../lib/imageUpload';
+import { showToast } from '../../../../stores/toast';
 import { rejectionKey } from './imageEditorModel';
 
 export type AcceptedImage = Exclude<CheckedImage, { rejected: unknown }>;

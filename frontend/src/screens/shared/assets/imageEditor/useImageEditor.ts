@@ -1,11 +1,11 @@
 import { useCallback, useEffect, useState } from 'react';
 import type { Area } from 'react-easy-crop';
-import { t } from '../../../i18n/useT';
-import { afterPaint } from '../../../lib/afterPaint';
-import { releaseCutout, removeBackground } from '../../../lib/cutout';
-import { cropToDataUrl } from '../../../lib/image';
-import { toUploadPng } from '../../../lib/imageUpload';
-import { showToast } from '../../../stores/toast';
+import { t } from '../../../../i18n/useT';
+import { afterPaint } from '../../../../lib/afterPaint';
+import { releaseCutout, removeBackground } from '../../../../lib/cutout';
+import { cropToDataUrl } from '../../../../lib/image';
+import { toUploadPng } from '../../../../lib/imageUpload';
+import { showToast } from '../../../../stores/toast';
 import { INITIAL_RATIO, uploadName } from './imageEditorModel';
 import { useCheckedImage, type AcceptedImage } from './useCheckedImage';
 

@@ -1,7 +1,7 @@
 import { useState } from 'react';
-import { assetApi } from '../../../bridge/api/asset';
-import { openDialog } from '../../../bridge/shell';
-import { useCommand } from '../../../bridge/useCommand';
+import { assetApi } from '../../../../bridge/api/asset';
+import { openDialog } from '../../../../bridge/shell';
+import { useCommand } from '../../../../bridge/useCommand';
 import { imageFilter } from './imageEditorModel';
 import { useCheckedImage } from './useCheckedImage';
 

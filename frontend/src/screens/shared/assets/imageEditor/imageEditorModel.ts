@@ -1,5 +1,5 @@
-import { t } from '../../../i18n/useT';
-import { IMAGE_EXTENSIONS, type ImageRejection } from '../../../lib/imageCheck';
+import { t } from '../../../../i18n/useT';
+import { IMAGE_EXTENSIONS, type ImageRejection } from '../../../../lib/imageCheck';
 
 export interface CropRatio {
   label: string;

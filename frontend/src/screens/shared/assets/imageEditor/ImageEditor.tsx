@@ -1,9 +1,9 @@
 import { useEffect, useState } from 'react';
 import Cropper from 'react-easy-crop';
 import { ImageIcon, Library, Wand2 } from 'lucide-react';
-import { onFileDrop, openDialog } from '../../../bridge/shell';
-import { useT } from '../../../i18n/useT';
-import { Button, Dialog, Slider, Spinner, ToggleChip } from '../../../ui';
+import { onFileDrop, openDialog } from '../../../../bridge/shell';
+import { useT } from '../../../../i18n/useT';
+import { Button, Dialog, Slider, Spinner, ToggleChip } from '../../../../ui';
 import { CROP_RATIOS, imageFilter, ratioValue } from './imageEditorModel';
 import { LibraryPicker } from './LibraryPicker';
 import { useImageEditor, type ImageEditorResult } from './useImageEditor';

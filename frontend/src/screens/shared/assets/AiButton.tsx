@@ -1,6 +1,6 @@
 import { Sparkles } from 'lucide-react';
-import { useT } from '../../i18n/useT';
-import { Button, type ButtonVariant } from '../../ui';
+import { useT } from '../../../i18n/useT';
+import { Button, type ButtonVariant } from '../../../ui';
 
 export interface AiButtonProps {
   label: string;

@@ -1,9 +1,9 @@
 import { useState } from 'react';
-import { assetApi, type Asset } from '../../../bridge/api/asset';
-import { useCommand } from '../../../bridge/useCommand';
-import { useSingleFlight } from '../../../bridge/useSingleFlight';
-import { t } from '../../../i18n/useT';
-import { showToast } from '../../../stores/toast';
+import { assetApi, type Asset } from '../../../../bridge/api/asset';
+import { useCommand } from '../../../../bridge/useCommand';
+import { useSingleFlight } from '../../../../bridge/useSingleFlight';
+import { t } from '../../../../i18n/useT';
+import { showToast } from '../../../../stores/toast';
 import { usePictureUpload } from '../imageEditor/usePictureUpload';
 import { basePrompt, requestCount, setShots, withAvatar, type GenMode, type Quality, type SetShot } from './genModel';
 

@@ -1,5 +1,5 @@
 import { Plus } from 'lucide-react';
-import { useT } from '../../../i18n/useT';
+import { useT } from '../../../../i18n/useT';
 import { MAX_REF_IMAGES } from './refModel';
 
 export interface AddImageTileProps {

@@ -1,4 +1,4 @@
-import type { AssetCreate } from '../../../bridge/api/asset';
+import type { AssetCreate } from '../../../../bridge/api/asset';
 import { typedAge, type Gender } from '../assetModel';
 import { MAX_REF_IMAGES } from '../refs/refModel';
 

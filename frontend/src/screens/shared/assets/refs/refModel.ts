@@ -1,4 +1,4 @@
-import type { RefImage } from '../../../bridge/api/asset';
+import type { RefImage } from '../../../../bridge/api/asset';
 
 export const MAX_REF_IMAGES = 9;
 

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { Check } from 'lucide-react';
-import { useT } from '../../../i18n/useT';
-import { Button, Dialog, Spinner } from '../../../ui';
+import { useT } from '../../../../i18n/useT';
+import { Button, Dialog, Spinner } from '../../../../ui';
 import { GenerationDialog } from '../generation/GenerationDialog';
 import { ImageEditor } from '../imageEditor/ImageEditor';
 import { useWizard } from './useWizard';

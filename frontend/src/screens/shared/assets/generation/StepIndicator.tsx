@@ -1,4 +1,4 @@
-import { useT } from '../../../i18n/useT';
+import { useT } from '../../../../i18n/useT';
 
 function Dot({ n, look }: { n: number; look: 'current' | 'done' | 'later' }) {
   const colors = { current: 'bg-accent text-on-accent', done: 'bg-ok text-on-accent', later: 'bg-navsel text-t3' };

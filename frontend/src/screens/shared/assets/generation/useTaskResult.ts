@@ -1,6 +1,6 @@
 import { useQuery } from '@tanstack/react-query';
-import { assetApi } from '../../../bridge/api/asset';
-import { queryKeys } from '../../../bridge/queryKeys';
+import { assetApi } from '../../../../bridge/api/asset';
+import { queryKeys } from '../../../../bridge/queryKeys';
 import { POLL_MS, pollState } from './genModel';
 
 /**

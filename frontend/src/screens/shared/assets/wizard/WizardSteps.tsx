@@ -1,6 +1,6 @@
 import { X } from 'lucide-react';
-import { useT } from '../../../i18n/useT';
-import { IconButton, TextArea } from '../../../ui';
+import { useT } from '../../../../i18n/useT';
+import { IconButton, TextArea } from '../../../../ui';
 import { AgeGenderFields } from '../AgeGenderFields';
 import { AiButton } from '../AiButton';
 import { NameFields } from '../NameFields';

@@ -1,10 +1,10 @@
 import { useQuery } from '@tanstack/react-query';
-import { assetApi } from '../../../bridge/api/asset';
-import { useMediaReady } from '../../../bridge/hooks';
-import { mediaSrc } from '../../../bridge/media';
-import { queryKeys } from '../../../bridge/queryKeys';
-import { useT } from '../../../i18n/useT';
-import { Dialog, MediaThumb, Spinner } from '../../../ui';
+import { assetApi } from '../../../../bridge/api/asset';
+import { useMediaReady } from '../../../../bridge/hooks';
+import { mediaSrc } from '../../../../bridge/media';
+import { queryKeys } from '../../../../bridge/queryKeys';
+import { useT } from '../../../../i18n/useT';
+import { Dialog, MediaThumb, Spinner } from '../../../../ui';
 
 /** The project's generated images, newest first; a click hands one to the image editor. */
 export function LibraryPicker({

@@ -1,6 +1,6 @@
-import type { Asset } from '../../bridge/api/asset';
-import type { JsonValue } from '../../bridge/invoke';
-import { parseRefImages } from '../../bridge/media';
+import type { Asset } from '../../../bridge/api/asset';
+import type { JsonValue } from '../../../bridge/invoke';
+import { parseRefImages } from '../../../bridge/media';
 
 export const ASSET_TABS = ['character', 'scene', 'prop', 'voice'] as const;
 export type AssetTab = (typeof ASSET_TABS)[number];
