@@ -5,7 +5,7 @@ import { downloadsDir, listen, openDialog, revealInFileManager } from '../../bri
 import { useCommand } from '../../bridge/useCommand';
 import { t } from '../../i18n/useT';
 import { exportDestPath, exportFileName, progressFromEvent, type ExportHeight } from './exportModel';
-import { messageWithDetail } from './failureText';
+import { errorWithDetail } from '../../bridge/errorMessage';
 import type { TimelineState } from './useTimeline';
 import { storeLists } from './useTimelineCommands';
 
@@ -57,7 +57,7 @@ export function useRender(projectId: string, timeline: TimelineState) {
       return destPath;
     },
     {
-      errorToast: (rejection) => ({ text: messageWithDetail(rejection, 'edit.exportFailed'), type: 'error' }),
+      errorToast: (rejection) => ({ text: errorWithDetail(rejection, 'edit.exportFailed'), type: 'error' }),
       // A render that ends with its dialog closed opens it again to tell so.
       onSuccess: (destPath) => {
         setProgress(100);

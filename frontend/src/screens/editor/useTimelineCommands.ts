@@ -8,7 +8,7 @@ import { t } from '../../i18n/useT';
 import { requestConfirm } from '../../stores/confirm';
 import { showToast } from '../../stores/toast';
 import { addImportedMusic, addImportedVideo, type AddedClip } from './addClipModel';
-import { messageWithDetail } from './failureText';
+import { errorWithDetail } from '../../bridge/errorMessage';
 import { toSaveArgs } from './storedTimelineModel';
 import type { EditorLists } from './timelineTypes';
 import type { TimelineState } from './useTimeline';
@@ -87,7 +87,7 @@ export function useTimelineCommands(projectId: string, timeline: TimelineState, 
       onSuccess: replaceWith,
       errorToast: (rejection, source) =>
         source === 'asr'
-          ? { text: `${t('edit.subAsrFailed')}: ${messageWithDetail(rejection)}`, type: 'error' }
+          ? { text: `${t('edit.subAsrFailed')}: ${errorWithDetail(rejection)}`, type: 'error' }
           : { text: rejection.reason === NO_DIALOGUE ? t('edit.subNoDialogue') : errorMessage(rejection), type: 'warning' },
     },
   );

@@ -1,9 +1,9 @@
 // @vitest-environment node
 import { beforeEach, describe, expect, it } from 'vitest';
-import { CommandRejection } from '../../bridge/transport';
-import { languageStore } from '../../i18n/language';
-import type { LanguageCode } from '../../i18n/table';
-import { messageWithDetail } from './failureText';
+import { CommandRejection } from './transport';
+import { languageStore } from '../i18n/language';
+import type { LanguageCode } from '../i18n/table';
+import { errorWithDetail } from './errorMessage';
 
 describe('failure texts', () => {
   beforeEach(() => languageStore.setState({ lang: 'zh-CN' }));
@@ -31,11 +31,11 @@ describe('failure texts', () => {
     ['a dispatch failure', 'zh-CN', new CommandRejection(undefined, 'missing field `height`'), '操作失败，请重试: missing field `height`'],
   ])('the message of a failure: %s', (_, lang, rejection, expected) => {
     languageStore.setState({ lang });
-    expect(messageWithDetail(rejection)).toBe(expected);
+    expect(errorWithDetail(rejection)).toBe(expected);
   });
 
   it('names a code without a text of its own after the screen’s fallback, beside ffmpeg’s line', () => {
     const rejection = new CommandRejection('E_NOT_YET_KNOWN', '导出失败: a.mp4: No such file');
-    expect(messageWithDetail(rejection, 'edit.exportFailed')).toBe('视频导出失败: 导出失败: a.mp4: No such file');
+    expect(errorWithDetail(rejection, 'edit.exportFailed')).toBe('视频导出失败: 导出失败: a.mp4: No such file');
   });
 });
