@@ -1,11 +1,27 @@
-import { defineConfig, type HtmlTagDescriptor, type Plugin } from 'vite';
+import { defineConfig, type HtmlTagDescriptor, type IndexHtmlTransformContext, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { uiFont } from './vite-plugins/uiFont';
 
+type Bundle = NonNullable<IndexHtmlTransformContext['bundle']>;
+
+/** A chunk's file and every file it imports, directly or through other chunks. */
+function withImports(bundle: Bundle, start: Extract<Bundle[string], { type: 'chunk' }>): string[] {
+  const files = new Set<string>();
+  const visit = (file: string) => {
+    const chunk = bundle[file];
+    if (files.has(file) || chunk?.type !== 'chunk') return;
+    files.add(file);
+    chunk.imports.forEach(visit);
+  };
+  visit(start.fileName);
+  return [...files];
+}
+
 /**
  * Every start shows the sign-in screen until a user is stored, so its chunk (loaded on demand
- * like every route) is preloaded beside the main module instead of after it.
+ * like every route) and all it imports are preloaded beside the main module instead of after it:
+ * a chunk only its imports name would otherwise be asked for once the main module has run.
  */
 function preloadSignIn(): Plugin {
   return {
@@ -14,10 +30,10 @@ function preloadSignIn(): Plugin {
     transformIndexHtml: {
       order: 'post',
       handler(html, ctx) {
-        const chunks = Object.values(ctx.bundle ?? {}).filter((c) => c.type === 'chunk');
-        const signIn = chunks.find((c) => c.facadeModuleId?.endsWith('/src/screens/login/index.tsx'));
+        const bundle = ctx.bundle ?? {};
+        const signIn = Object.values(bundle).find((c) => c.type === 'chunk' && c.facadeModuleId?.endsWith('/src/screens/login/index.tsx'));
         if (!signIn || signIn.type !== 'chunk') return html;
-        const files = [signIn.fileName, ...signIn.imports].filter((file) => !html.includes(file));
+        const files = withImports(bundle, signIn).filter((file) => !html.includes(file));
         const tags: HtmlTagDescriptor[] = files.map((file) => ({
           tag: 'link',
           attrs: { rel: 'modulepreload', crossorigin: true, href: `/${file}` },

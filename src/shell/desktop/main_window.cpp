@@ -30,7 +30,10 @@ WebKitWebContext* new_context(const std::filesystem::path& web_data_dir) {
                                                                         "base-cache-directory", cache.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // A document viewer's model turns the memory cache off, and the page's module preloads (the
+    // first route's chunk, fetched beside the start module) are then fetched a second time when
+    // the route renders, on the way to the first screen.
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     return context;
 }
 

@@ -8,8 +8,10 @@
 #include "startup.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 
 namespace velmora {
@@ -22,8 +24,14 @@ class OpenWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         window = std::make_unique<MainWindow>(dispatcher, app_context::updater_config(dir.path()), dir / "webview");
-        window->show();
         view = window->web_view();
+        g_signal_connect(
+            view, "resource-load-started",
+            G_CALLBACK(+[](WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*, gpointer loads) {
+                static_cast<std::vector<std::string>*>(loads)->emplace_back(webkit_web_resource_get_uri(resource));
+            }),
+            &loads);
+        window->show();
         ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view); }, 60));
         ASSERT_EQ(std::string(webkit_web_view_get_uri(view)), "velmora://localhost/");
         ASSERT_TRUE(spin_until(
@@ -53,6 +61,7 @@ protected:
     Dispatcher dispatcher{states, all_commands()};
     std::unique_ptr<MainWindow> window;
     WebKitWebView* view = nullptr;
+    std::vector<std::string> loads;  // every resource the page fetched, in order
 };
 }  // namespace
 
@@ -74,6 +83,17 @@ TEST_F(OpenWindow, AnswersCommandsAndFacilitiesInTheChannelForms) {
                                        "URLs open outside the application"}));
     // The content security policy holds: the page cannot evaluate text as code.
     EXPECT_EQ(in_page(view, "try { eval('1'); return 'evaluated'; } catch (e) { return 'refused'; }"), "refused");
+}
+
+// The first screen's files reach the page once each: a route chunk the page asked for ahead of
+// time is taken from what arrived, not fetched again when the route renders.
+TEST_F(OpenWindow, FetchesEachFileOfTheFirstScreenOnce) {
+    std::map<std::string, int> fetched;
+    for (const auto& uri : loads) ++fetched[uri];
+    EXPECT_TRUE(std::any_of(fetched.begin(), fetched.end(), [](const auto& entry) {
+        return entry.first.find("/assets/login-") != std::string::npos;
+    })) << Json(loads).dump();
+    for (const auto& [name, times] : fetched) EXPECT_EQ(times, 1) << name;
 }
 
 TEST_F(OpenWindow, LoadsStoredMediaOnlyFromTheMediaDirectory) {
