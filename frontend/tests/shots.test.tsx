@@ -175,6 +175,24 @@ describe('shot board', () => {
     await waitFor(() => expect(reads()).toBeGreaterThan(before));
     expect(dialogue.value).toBe('上车吧');
   });
+  it('deleting the open shot opens the first one left; deleting the last leaves the empty board', async () => {
+    const app = openBoard([shot('s1', 1), shot('s2', 2)], { shot_delete: null });
+    await waitFor(() => expect(editor()).toHaveTextContent('C01'));
+    for (const [left, shown] of [
+      [[shot('s2', 2)], 'C02'],
+      [[], null],
+    ] as const) {
+      await app.user.click(within(editor()).getByRole('button', { name: '删除分镜' }));
+      await waitFor(() => expect(confirmStore.getState().open).toBe(true));
+      app.store.set([...left]);
+      confirmStore.getState().respond(true);
+      if (shown) await waitFor(() => expect(editor()).toHaveTextContent(shown));
+      else await waitFor(() => expect(editor()).toBeNull());
+    }
+    expect(screen.getByText('选择或新建一个分镜')).toBeInTheDocument();
+    expect(app.argsOf('shot_delete')).toEqual([{ id: 's1' }, { id: 's2' }]);
+  });
+
   const written = shot('s9', 2, { action_prompt: '续写的一镜' });
   it.each([
     ['selects the written shot', written, '已续写下一镜, 素材已自动选好', 'C02'],

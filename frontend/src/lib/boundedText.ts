@@ -11,7 +11,7 @@ export const SUMMARY_CHARS = 400;
  * dozens of lines, laid out in a millisecond or two, where a whole pasted scene takes the page's
  * thread for a good part of a second, and again whenever a font it needs arrives.
  */
-export const PASSAGE_CHARS = 2000;
+export const PASSAGE_CHARS = 1000;
 
 /** The start of a long text, marked with "…" where it was cut; a shorter text as it is (none: ""). */
 export function boundedText(text: string | null | undefined, limit = SUMMARY_CHARS): string {

@@ -1,4 +1,4 @@
-import { useCallback, useState } from 'react';
+import { useCallback, useDeferredValue, useState } from 'react';
 import { useParams, useSearchParams } from 'react-router-dom';
 import { useEpisodes } from '../../bridge/hooks';
 import { useT } from '../../i18n/useT';
@@ -24,7 +24,11 @@ export default function ShotsPage() {
   const episode = shownEpisode(episodes.data ?? [], chosenId);
   const shots = useShots(episode?.id);
   const list = shots.data ?? [];
-  const { shot, previous } = selectedShot(list, episode ? selection[episode.id] : undefined);
+  const { shot } = selectedShot(list, episode ? selection[episode.id] : undefined);
+  // The editor follows the selection one render later, in a render React may interrupt: opening
+  // the board lays out the list and then the editor, not both in one block of the page's thread.
+  const editingId = useDeferredValue(shot?.id);
+  const editing = editingId === undefined ? null : selectedShot(list, editingId);
 
   const episodeId = episode?.id ?? '';
   const select = useCallback((shotId: string) => setSelection((was) => ({ ...was, [episodeId]: shotId })), [episodeId]);
@@ -47,17 +51,17 @@ export default function ShotsPage() {
         commands={commands}
       />
       <section className="min-w-0 flex-1 overflow-y-auto p-6">
-        {shot ? (
+        {editing?.shot ? (
           <ShotEditor
-            key={shot.id}
+            key={editing.shot.id}
             projectId={projectId}
-            shot={shot}
-            previousShotId={previous?.id}
+            shot={editing.shot}
+            previousShotId={editing.previous?.id}
             onDelete={commands.remove}
             deleting={commands.removing}
           />
         ) : (
-          shots.isSuccess && <EmptyState title={t('shots.empty')} />
+          !shot && shots.isSuccess && <EmptyState title={t('shots.empty')} />
         )}
       </section>
     </div>
