@@ -24,11 +24,10 @@ export default function ShotsPage() {
   const episode = shownEpisode(episodes.data ?? [], chosenId);
   const shots = useShots(episode?.id);
   const list = shots.data ?? [];
-  const { shot } = selectedShot(list, episode ? selection[episode.id] : undefined);
-  // The editor follows the selection one render later, in a render React may interrupt: opening
+  const { shot, previous } = selectedShot(list, episode ? selection[episode.id] : undefined);
+  // The editor first appears one render after the list, in a render React may interrupt: opening
   // the board lays out the list and then the editor, not both in one block of the page's thread.
-  const editingId = useDeferredValue(shot?.id);
-  const editing = editingId === undefined ? null : selectedShot(list, editingId);
+  const editorShown = useDeferredValue(shot !== null);
 
   const episodeId = episode?.id ?? '';
   const select = useCallback((shotId: string) => setSelection((was) => ({ ...was, [episodeId]: shotId })), [episodeId]);
@@ -51,12 +50,12 @@ export default function ShotsPage() {
         commands={commands}
       />
       <section className="min-w-0 flex-1 overflow-y-auto p-6">
-        {editing?.shot ? (
+        {shot && editorShown ? (
           <ShotEditor
-            key={editing.shot.id}
+            key={shot.id}
             projectId={projectId}
-            shot={editing.shot}
-            previousShotId={editing.previous?.id}
+            shot={shot}
+            previousShotId={previous?.id}
             onDelete={commands.remove}
             deleting={commands.removing}
           />
