@@ -1,4 +1,4 @@
-import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { ShotDTO } from '../src/bridge/api/shot';
 import { boundedText, PASSAGE_CHARS } from '../src/lib/boundedText';
@@ -339,9 +339,12 @@ describe('a shot holding a whole pasted scene', () => {
       expect(field.value).toBe(boundedText(scene, PASSAGE_CHARS));
       expect(field).toHaveAttribute('readonly');
 
-      await app.user.click(field);
+      // Focused (as by Tab) with the caret after "SCENE": the whole text, the caret where it was.
+      field.setSelectionRange(5, 5);
+      act(() => field.focus());
       expect(field.value).toBe(scene);
       expect(field).not.toHaveAttribute('readonly');
+      expect([field.selectionStart, field.selectionEnd]).toEqual([5, 5]);
       await app.user.type(field, '!', { initialSelectionStart: scene.length });
       await app.user.tab();
       await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { [key]: `${scene}!` } }]));
