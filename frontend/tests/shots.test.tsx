@@ -1,6 +1,7 @@
-import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { ShotDTO } from '../src/bridge/api/shot';
+import { boundedText, PASSAGE_CHARS } from '../src/lib/boundedText';
 import { confirmStore } from '../src/stores/confirm';
 import { makeAsset, projectAnswers, toastTexts } from './support/assetFixtures';
 import { fail, renderApp } from './support/renderApp';
@@ -174,6 +175,24 @@ describe('shot board', () => {
     await waitFor(() => expect(reads()).toBeGreaterThan(before));
     expect(dialogue.value).toBe('上车吧');
   });
+  it('deleting the open shot opens the first one left; deleting the last leaves the empty board', async () => {
+    const app = openBoard([shot('s1', 1), shot('s2', 2)], { shot_delete: null });
+    await waitFor(() => expect(editor()).toHaveTextContent('C01'));
+    for (const [left, shown] of [
+      [[shot('s2', 2)], 'C02'],
+      [[], null],
+    ] as const) {
+      await app.user.click(within(editor()).getByRole('button', { name: '删除分镜' }));
+      await waitFor(() => expect(confirmStore.getState().open).toBe(true));
+      app.store.set([...left]);
+      confirmStore.getState().respond(true);
+      if (shown) await waitFor(() => expect(editor()).toHaveTextContent(shown));
+      else await waitFor(() => expect(editor()).toBeNull());
+    }
+    expect(screen.getByText('选择或新建一个分镜')).toBeInTheDocument();
+    expect(app.argsOf('shot_delete')).toEqual([{ id: 's1' }, { id: 's2' }]);
+  });
+
   const written = shot('s9', 2, { action_prompt: '续写的一镜' });
   it.each([
     ['selects the written shot', written, '已续写下一镜, 素材已自动选好', 'C02'],
@@ -298,5 +317,50 @@ describe('shot generation and takes', () => {
     confirmStore.getState().respond(true);
     await waitFor(() => expect(toastTexts()).toContain('没有分镜提交成功：分镜还没有画面描述，请先填写'));
     expect(app.argsOf('shot_generate')).toEqual([{ shotId: 's2' }]);
+  });
+});
+
+describe('a shot holding a whole pasted scene', () => {
+  // As long as the commands store, with its end marked so that a cut shows.
+  const scene = `SCENE ${'列车在雪夜里穿过长桥，the conductor counts once more. '.repeat(1200)}`.slice(0, 49_996) + ' END';
+  const openLong = () =>
+    openBoard([shot('s1', 1, { action_prompt: scene, dialogue: scene })], {
+      shot_compose_prompt: { ...COMPOSED, text: `电影感。${scene}`, segments: [COMPOSED.segments[0], { kind: 'action', text: scene }] },
+    });
+
+  it.each([
+    ['action', '[data-shot-action]', 'action_prompt'],
+    ['dialogue', '[data-shot-dialogue]', 'dialogue'],
+  ])(
+    'the %s field shows its start until focused, then the whole text, and stores all of it with the typing',
+    async (_field, selector, key) => {
+      const app = openLong();
+      const field = await waitFor(() => editor().querySelector(selector) as HTMLTextAreaElement);
+      expect(field.value).toBe(boundedText(scene, PASSAGE_CHARS));
+      expect(field).toHaveAttribute('readonly');
+
+      // Focused (as by Tab) with the caret after "SCENE": the whole text, the caret where it was.
+      field.setSelectionRange(5, 5);
+      act(() => field.focus());
+      expect(field.value).toBe(scene);
+      expect(field).not.toHaveAttribute('readonly');
+      expect([field.selectionStart, field.selectionEnd]).toEqual([5, 5]);
+      await app.user.type(field, '!', { initialSelectionStart: scene.length });
+      await app.user.tab();
+      await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { [key]: `${scene}!` } }]));
+      expect(field.value).toBe(boundedText(`${scene}!`, PASSAGE_CHARS));
+    },
+  );
+
+  it('previews the start of each long segment until the whole prompt is asked for', async () => {
+    const app = openLong();
+    const segment = () => editor().querySelector('[data-segment="action"]');
+    await waitFor(() => expect(segment()).toHaveTextContent(boundedText(scene, PASSAGE_CHARS)));
+    expect(editor().querySelector('[data-segment="style"]')).toHaveTextContent('电影感');
+
+    await app.user.click(within(editor()).getByRole('button', { name: '显示完整提示词' }));
+    expect(segment()).toHaveTextContent(scene);
+    await app.user.click(within(editor()).getByRole('button', { name: '只看开头' }));
+    expect(segment()).toHaveTextContent(boundedText(scene, PASSAGE_CHARS));
   });
 });

@@ -280,6 +280,8 @@ export const enUS: Table = {
     override: "Manual override",
     overrideWarn: "Override applies to this generation only",
     promptPreview: "Prompt Preview",
+    promptStart: "Show the start only",
+    promptWhole: "Show the whole prompt",
     props: "PROPS",
     refAssembly: "Reference assembly",
     refCount: "{{n}} / {{limit}} images",

@@ -279,6 +279,8 @@ export const zhCN = {
     override: "临时手动覆盖",
     overrideWarn: "覆盖仅对本次生成生效，不回写素材库",
     promptPreview: "提示词拼装预览",
+    promptStart: "只看开头",
+    promptWhole: "显示完整提示词",
     props: "道具 PROPS",
     refAssembly: "参考装配",
     refCount: "{{n}} / {{limit}} 图",

@@ -6,6 +6,13 @@
  */
 export const SUMMARY_CHARS = 400;
 
+/**
+ * How much of a stored text a panel of many lines draws (a preview, a field not being edited):
+ * dozens of lines, laid out in a millisecond or two, where a whole pasted scene takes the page's
+ * thread for a good part of a second, and again whenever a font it needs arrives.
+ */
+export const PASSAGE_CHARS = 1000;
+
 /** The start of a long text, marked with "…" where it was cut; a shorter text as it is (none: ""). */
 export function boundedText(text: string | null | undefined, limit = SUMMARY_CHARS): string {
   if (!text) return '';

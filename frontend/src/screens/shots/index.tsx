@@ -1,4 +1,4 @@
-import { useCallback, useState } from 'react';
+import { useCallback, useDeferredValue, useState } from 'react';
 import { useParams, useSearchParams } from 'react-router-dom';
 import { useEpisodes } from '../../bridge/hooks';
 import { useT } from '../../i18n/useT';
@@ -25,6 +25,9 @@ export default function ShotsPage() {
   const shots = useShots(episode?.id);
   const list = shots.data ?? [];
   const { shot, previous } = selectedShot(list, episode ? selection[episode.id] : undefined);
+  // The editor first appears one render after the list, in a render React may interrupt: opening
+  // the board lays out the list and then the editor, not both in one block of the page's thread.
+  const editorShown = useDeferredValue(shot !== null);
 
   const episodeId = episode?.id ?? '';
   const select = useCallback((shotId: string) => setSelection((was) => ({ ...was, [episodeId]: shotId })), [episodeId]);
@@ -47,7 +50,7 @@ export default function ShotsPage() {
         commands={commands}
       />
       <section className="min-w-0 flex-1 overflow-y-auto p-6">
-        {shot ? (
+        {shot && editorShown ? (
           <ShotEditor
             key={shot.id}
             projectId={projectId}
@@ -57,7 +60,7 @@ export default function ShotsPage() {
             deleting={commands.removing}
           />
         ) : (
-          shots.isSuccess && <EmptyState title={t('shots.empty')} />
+          !shot && shots.isSuccess && <EmptyState title={t('shots.empty')} />
         )}
       </section>
     </div>

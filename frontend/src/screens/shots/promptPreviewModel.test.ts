@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { promptToCopy, referenceSummary, segmentClass } from './promptPreviewModel';
+import { PASSAGE_CHARS } from '../../lib/boundedText';
+import { previewSegments, promptToCopy, referenceSummary, segmentClass } from './promptPreviewModel';
 
 const composed = { text: '电影感，林夏跑向站台', ref_images: [{}, {}, {}, {}], ref_limit: 4, truncated: ['周屿', '旧站台'] };
 
@@ -28,5 +29,25 @@ describe('prompt preview', () => {
     expect(promptToCopy('', composed)).toBe('');
     expect(promptToCopy(null, composed)).toBe(composed.text);
     expect(promptToCopy(null, undefined)).toBe('');
+  });
+
+  const long = '雪'.repeat(PASSAGE_CHARS + 1);
+  const short = { kind: 'style', text: '电影感' };
+  it.each([
+    ['short segments, as they are', [short], false, [short.text], false],
+    ['a segment of exactly the limit, whole', [{ kind: 'action', text: long.slice(1) }], false, [long.slice(1)], false],
+    [
+      'a long segment, cut and marked; the short one whole',
+      [short, { kind: 'action', text: long }],
+      false,
+      [short.text, `${long.slice(1)}…`],
+      true,
+    ],
+    ['every segment whole when asked', [short, { kind: 'action', text: long }], true, [short.text, long], true],
+  ])('draws %s', (_what, segments, whole, texts, cut) => {
+    const preview = previewSegments(segments, whole);
+    expect(preview.shown.map((segment) => segment.text)).toEqual(texts);
+    expect(preview.shown.map((segment) => segment.kind)).toEqual(segments.map((segment) => segment.kind));
+    expect(preview.cut).toBe(cut);
   });
 });

@@ -1,4 +1,5 @@
 /** What the prompt preview shows of a composed prompt. */
+import { boundedText, PASSAGE_CHARS } from '../../lib/boundedText';
 
 interface Composed {
   text: string;
@@ -39,4 +40,16 @@ export function referenceSummary(composed: Composed | undefined): { n: number; l
 /** What Copy puts on the clipboard: the override while there is one, else the composed text. */
 export function promptToCopy(override: string | null, composed: Composed | undefined): string {
   return override ?? composed?.text ?? '';
+}
+
+interface Segment {
+  kind: string;
+  text: string;
+}
+
+/** The segments as the preview draws them, each cut to its start unless `whole`, and whether any was cut. */
+export function previewSegments<S extends Segment>(segments: readonly S[], whole: boolean): { shown: S[]; cut: boolean } {
+  const cut = segments.some((segment) => segment.text.length > PASSAGE_CHARS);
+  if (whole || !cut) return { shown: [...segments], cut };
+  return { shown: segments.map((segment) => ({ ...segment, text: boundedText(segment.text, PASSAGE_CHARS) })), cut };
 }

@@ -1,8 +1,9 @@
+import { useState } from 'react';
 import type { ComposedPrompt } from '../../../bridge/api/shot';
 import { useT } from '../../../i18n/useT';
 import { showToast } from '../../../stores/toast';
-import { TextArea } from '../../../ui';
-import { promptToCopy, referenceSummary, segmentClass } from '../promptPreviewModel';
+import { LongTextArea } from './LongTextArea';
+import { previewSegments, promptToCopy, referenceSummary, segmentClass } from '../promptPreviewModel';
 
 interface PromptPreviewProps {
   composed: ComposedPrompt | undefined;
@@ -10,11 +11,16 @@ interface PromptPreviewProps {
   onOverride: (text: string | null) => void;
 }
 
-/** The prompt the shot would be generated with, by segment, or the user's one-off override. */
+/**
+ * The prompt the shot would be generated with, by segment, or the user's one-off override. Long
+ * segments show their start until the whole prompt is asked for; Copy always takes all of it.
+ */
 export function PromptPreview({ composed, override, onOverride }: PromptPreviewProps) {
   const t = useT();
   const refs = referenceSummary(composed);
   const overriding = override !== null;
+  const [whole, setWhole] = useState(false);
+  const preview = previewSegments(composed?.segments ?? [], whole);
   const small = 'rounded-md border px-2 py-0.5 text-[11px]';
 
   // Only a text the clipboard took counts as copied (a page without a clipboard rejects too).
@@ -43,19 +49,29 @@ export function PromptPreview({ composed, override, onOverride }: PromptPreviewP
       </div>
       {overriding ? (
         <div className="mt-3">
-          <TextArea data-prompt-override rows={6} value={override} onChange={(e) => onOverride(e.target.value)} />
+          <LongTextArea data-prompt-override rows={6} value={override} onChange={(e) => onOverride(e.target.value)} />
           <div className="mt-1 text-[11px] text-err">{t('shots.overrideWarn')}</div>
         </div>
       ) : (
         <div data-prompt-segments className="mt-3 flex flex-col gap-1 text-[12.5px] leading-relaxed">
-          {composed && composed.segments.length > 0 ? (
-            composed.segments.map((segment, i) => (
+          {preview.shown.length > 0 ? (
+            preview.shown.map((segment, i) => (
               <div key={i} data-segment={segment.kind} className={`[overflow-wrap:anywhere] ${segmentClass(segment.kind)}`}>
                 {segment.text}
               </div>
             ))
           ) : (
             <div className="text-t4">{t('shots.actionPlaceholder')}</div>
+          )}
+          {preview.cut && (
+            <button
+              type="button"
+              aria-expanded={whole}
+              onClick={() => setWhole((now) => !now)}
+              className="self-start text-[11.5px] text-accent hover:underline"
+            >
+              {t(whole ? 'shots.promptStart' : 'shots.promptWhole')}
+            </button>
           )}
         </div>
       )}

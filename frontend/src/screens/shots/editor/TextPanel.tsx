@@ -1,6 +1,6 @@
 import type { RefObject } from 'react';
 import { useT } from '../../../i18n/useT';
-import { TextArea } from '../../../ui';
+import { LongTextArea } from './LongTextArea';
 
 const MODES = ['t2v', 'i2v_firstframe', 'multimodal'] as const;
 
@@ -36,7 +36,7 @@ export function TextPanel({
     <div className="flex flex-col gap-3 rounded-xl border border-line bg-card p-4">
       <label>
         <span className={label}>{t('shots.action')}</span>
-        <TextArea
+        <LongTextArea
           ref={actionField}
           data-shot-action
           rows={3}
@@ -52,7 +52,7 @@ export function TextPanel({
       </label>
       <label>
         <span className={label}>{t('shots.dialogue')}</span>
-        <TextArea data-shot-dialogue rows={2} value={dialogue} onChange={(e) => onDialogue(e.target.value)} onBlur={onSaveDialogue} />
+        <LongTextArea data-shot-dialogue rows={2} value={dialogue} onChange={(e) => onDialogue(e.target.value)} onBlur={onSaveDialogue} />
       </label>
       <div className="flex flex-wrap items-center gap-2">
         <span className={`${label} mb-0`}>{t('shots.genMode')}</span>
