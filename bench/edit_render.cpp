@@ -243,19 +243,20 @@ void BM_FadesAndTextVersusHandWrittenCommand(benchmark::State& state) {
 
     Json clips = stand().timeline("fade");
     const double total = kClips * kClipSeconds;
-    clips.push_back({{"take_id", ""},
-                     {"file_path", ""},
-                     {"duration_s", total},
-                     {"track", 1},
-                     {"start_s", 0},
-                     {"in_s", 0},
-                     {"out_s", total},
-                     {"transition", "none"},
-                     {"transition_dur", kFadeSeconds},
-                     {"kind", "text"},
-                     {"text", Json{{"content", kText}, {"size", kTextSize}, {"color", "white"}, {"font", kFont}}.dump()},
-                     {"pos_x", 0.5},
-                     {"pos_y", 0.5}});
+    clips.push_back(
+        {{"take_id", ""},
+         {"file_path", ""},
+         {"duration_s", total},
+         {"track", 1},
+         {"start_s", 0},
+         {"in_s", 0},
+         {"out_s", total},
+         {"transition", "none"},
+         {"transition_dur", kFadeSeconds},
+         {"kind", "text"},
+         {"text", Json{{"content", kText}, {"size", kTextSize}, {"color", "white"}, {"font", kFont}}.dump()},
+         {"pos_x", 0.5},
+         {"pos_y", 0.5}});
     time_against(state, "fades and text", clips, graph, "fades.mp4");
 }
 
