@@ -74,19 +74,23 @@ std::optional<std::string> join_pictures(const std::vector<EditClip>& media, con
     if (!uses) return std::nullopt;
 
     // Each picture once, its last frame held, split into one branch per run it shows in.
+    const auto branch = [](size_t clip, size_t k) {
+        return "[j" + std::to_string(clip) + "_" + std::to_string(k) + "]";
+    };
     std::string text;
     for (const auto& [clip, used] : *uses) {
         const auto p =
             std::find_if(pictures.begin(), pictures.end(), [&](const PlacedPicture& x) { return x.clip == clip; });
         text += video_chain(*p, media[clip], frame) + ",tpad=stop=-1:stop_mode=clone";
         if (used.size() > 1) text += ",split=" + std::to_string(used.size());
-        for (size_t k = 0; k < used.size(); ++k) text += "[j" + std::to_string(clip) + "_" + std::to_string(k) + "]";
+        for (size_t k = 0; k < used.size(); ++k) text += branch(clip, k);
         text += ";";
     }
+    // A run's frames from one clip's next branch, or black, counted from 0.
     std::map<size_t, size_t> handed_out;
     const auto frames_of = [&](const std::optional<size_t>& clip, const PictureRun& run) {
-        const std::string cut = clip ? "[j" + std::to_string(*clip) + "_" + std::to_string(handed_out[*clip]++) +
-                                           "]trim=start_pts=" + std::to_string(run.first) +
+        const std::string cut = clip ? branch(*clip, handed_out[*clip]++) +
+                                           "trim=start_pts=" + std::to_string(run.first) +
                                            ":end_pts=" + std::to_string(run.last + 1)
                                      : black(frame) + ",trim=end_frame=" + std::to_string(run.last - run.first + 1);
         return cut + ",setpts=PTS-STARTPTS";
