@@ -1,8 +1,9 @@
 // Rendering a 60 s 720p timeline of 12 clips through edit_export, side by side with a
-// hand-written single ffmpeg command doing the same with the same encoder settings: once a
-// plain concatenation, once with a fade between every two clips and a line of text over the
-// whole timeline (xfade, acrossfade and drawtext in the hand-written command). Each iteration
-// runs both sides in alternating order; "ratio" is the timeline's total time over the command's.
+// hand-written single ffmpeg command giving the same frames with the same encoder settings:
+// once a plain concatenation, once with a fade into every clip but the first and a line of
+// text over the whole timeline. Each iteration runs both sides in alternating order; "ratio"
+// is the timeline's total time over the command's. Afterwards the two files are compared
+// frame by frame (PSNR, per-frame minimum and average), so that "the same frames" is shown.
 // The render goes to a folder of its own: exports into the data directory are refused.
 #include "app/dispatcher.h"
 #include "command_table.h"
@@ -18,6 +19,8 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <limits>
 
 namespace velmora {
 
@@ -29,6 +32,7 @@ const double kClipSeconds = bench::sized(5.0, 1.0);
 constexpr double kFadeSeconds = 0.5;
 constexpr double kTextSize = 0.06;  // of the frame's height
 constexpr const char* kText = "Velmora";
+constexpr const char* kFont = "sans";
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -37,6 +41,31 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 void run_ffmpeg(const std::vector<std::string>& args) {
     const auto run = ffmpeg::run_to_end(ffmpeg::prepare(), args);
     if (run.exit_code != 0) throw std::runtime_error("ffmpeg failed: " + run.err);
+}
+
+// How close two videos' pictures are, frame by frame, in dB (infinite where equal).
+struct Likeness {
+    double min = 0, average = 0;
+    size_t frames = 0;
+};
+
+Likeness psnr(const fs::path& a, const fs::path& b, const fs::path& stats) {
+    run_ffmpeg({"-v", "error", "-i", a.string(), "-i", b.string(), "-lavfi",
+                "[0:v][1:v]psnr=stats_file='" + stats.string() + "'", "-f", "null", "-"});
+    // One line per frame: "n:1 mse_avg:... psnr_avg:40.12 ..."
+    Likeness out{std::numeric_limits<double>::infinity(), 0, 0};
+    std::ifstream in(stats);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find("psnr_avg:");
+        if (at == std::string::npos) continue;
+        const double db = std::strtod(line.c_str() + at + 9, nullptr);
+        out.min = std::min(out.min, db);
+        out.average += db;
+        ++out.frames;
+    }
+    if (out.frames == 0) throw std::runtime_error("psnr compared no frames");
+    out.average /= static_cast<double>(out.frames);
+    return out;
 }
 
 std::string number(double value) {
@@ -118,10 +147,12 @@ Stand& stand() {
     return shared;
 }
 
-// Times the timeline saved as `clips` through edit_export against the hand-written command.
-void time_against(benchmark::State& state, const std::string& title, const Json& clips,
-                  const std::vector<std::string>& reference) {
+// Times the timeline saved as `clips` through edit_export against the hand-written command
+// with `graph` writing `reference_file` in the renders folder, then compares their frames.
+void time_against(benchmark::State& state, const std::string& title, const Json& clips, const std::string& graph,
+                  const std::string& reference_file) {
     Stand& s = stand();
+    const auto reference = s.command(graph, reference_file);
     const Outcome saved =
         s.dispatcher.run("edit_save", {{"projectId", s.project}, {"clips", clips}, {"tracks", Json::array()}});
     if (saved.kind != Outcome::Kind::Resolved) return state.SkipWithError(saved.body.c_str());
@@ -162,52 +193,71 @@ void time_against(benchmark::State& state, const std::string& title, const Json&
     state.counters["ratio_max"] = r.max;
     std::printf("%s: edit_export over the hand-written command: min %.3f median %.3f max %.3f (load %s)\n",
                 title.c_str(), r.min, r.median, r.max, bench::load_average().c_str());
+    const Likeness same =
+        psnr(s.renders / "timeline.mp4", s.renders / reference_file, s.renders / (reference_file + ".psnr"));
+    state.counters["psnr_min_db"] = same.min;
+    state.counters["psnr_average_db"] = same.average;
+    std::printf("%s: frames of the two files, PSNR over %zu frames: min %.2f dB, average %.2f dB\n", title.c_str(),
+                same.frames, same.min, same.average);
 }
 
 void BM_TimelineVersusHandWrittenConcat(benchmark::State& state) {
-    std::string graph;
-    for (int i = 0; i < kClips; ++i) graph += "[" + std::to_string(i) + ":v][" + std::to_string(i) + ":a]";
-    graph += "concat=n=" + std::to_string(kClips) + ":v=1:a=1[v][a]";
-    time_against(state, "concatenation", stand().timeline("none"), stand().command(graph, "concat.mp4"));
+    // Pictures and sounds joined apart: joined together, every picture after a clip whose
+    // sound runs a little longer (the encoder's last audio frame) would come late.
+    std::string pictures, sounds;
+    for (int i = 0; i < kClips; ++i) {
+        pictures += "[" + std::to_string(i) + ":v]";
+        sounds += "[" + std::to_string(i) + ":a]";
+    }
+    const std::string n = std::to_string(kClips);
+    const std::string graph = pictures + "concat=n=" + n + ":v=1:a=0[v];" + sounds + "concat=n=" + n + ":v=0:a=1[a]";
+    time_against(state, "concatenation", stand().timeline("none"), graph, "concat.mp4");
 }
 
-// Each clip dissolves into the next over the fade's length (xfade and acrossfade) and the
-// text is drawn centred over everything, in the font and size the timeline's text clip gets.
+// The frames the timeline gives: each clip from its own start, fading in over the last frame
+// of the clip before it, held meanwhile (tpad, then xfade at the clip's start); the sounds
+// one after another; the text centred over everything in the text clip's font and size.
 void BM_FadesAndTextVersusHandWrittenCommand(benchmark::State& state) {
-    const auto font = edit::text_fontfile("sans");
+    const auto font = edit::text_fontfile(kFont);
     if (!font) return state.SkipWithError("no font installed");
     const std::string fade = number(kFadeSeconds);
-    std::string graph;
-    std::string video = "0:v", audio = "0:a";
+    std::string graph, sounds;
+    for (int i = 0; i < kClips; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string hold = i + 1 < kClips ? "tpad=stop_mode=clone:stop_duration=" + fade : "null";
+        graph += "[" + n + ":v]" + hold + "[p" + n + "];";
+        sounds += "[" + n + ":a]";
+    }
+    std::string video = "p0";
     for (int i = 1; i < kClips; ++i) {
         const std::string n = std::to_string(i);
-        graph += "[" + video + "][" + n + ":v]xfade=transition=fade:duration=" + fade +
-                 ":offset=" + number(i * (kClipSeconds - kFadeSeconds)) + "[v" + n + "];";
-        graph += "[" + audio + "][" + n + ":a]acrossfade=d=" + fade + "[a" + n + "];";
-        video = "v" + n;
-        audio = "a" + n;
+        graph += "[" + video + "][p" + n + "]xfade=transition=fade:duration=" + fade +
+                 ":offset=" + number(i * kClipSeconds) + "[x" + n + "];";
+        video = "x" + n;
     }
     const long size = std::lround(kTextSize * 720);
     graph += "[" + video + "]drawtext=fontfile='" + *font + "':text=" + kText +
              ":fontcolor=white:fontsize=" + std::to_string(size) +
-             ":borderw=3:bordercolor=black@0.9:x=(w-text_w)/2:y=h*0.5-text_h/2[v];[" + audio + "]anull[a]";
+             ":borderw=3:bordercolor=black@0.9:x=(w-text_w)/2:y=h*0.5-text_h/2[v];" + sounds +
+             "concat=n=" + std::to_string(kClips) + ":v=0:a=1[a]";
 
     Json clips = stand().timeline("fade");
     const double total = kClips * kClipSeconds;
-    clips.push_back({{"take_id", ""},
-                     {"file_path", ""},
-                     {"duration_s", total},
-                     {"track", 1},
-                     {"start_s", 0},
-                     {"in_s", 0},
-                     {"out_s", total},
-                     {"transition", "none"},
-                     {"transition_dur", kFadeSeconds},
-                     {"kind", "text"},
-                     {"text", Json{{"content", kText}, {"size", kTextSize}, {"color", "white"}}.dump()},
-                     {"pos_x", 0.5},
-                     {"pos_y", 0.5}});
-    time_against(state, "fades and text", clips, stand().command(graph, "fades.mp4"));
+    clips.push_back(
+        {{"take_id", ""},
+         {"file_path", ""},
+         {"duration_s", total},
+         {"track", 1},
+         {"start_s", 0},
+         {"in_s", 0},
+         {"out_s", total},
+         {"transition", "none"},
+         {"transition_dur", kFadeSeconds},
+         {"kind", "text"},
+         {"text", Json{{"content", kText}, {"size", kTextSize}, {"color", "white"}, {"font", kFont}}.dump()},
+         {"pos_x", 0.5},
+         {"pos_y", 0.5}});
+    time_against(state, "fades and text", clips, graph, "fades.mp4");
 }
 
 BENCHMARK(BM_TimelineVersusHandWrittenConcat)

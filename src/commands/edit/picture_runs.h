@@ -5,22 +5,27 @@
 #include <vector>
 
 // Which clip's picture each output frame of a render shows. Every media clip covers the
-// whole frame opaquely (scaled and padded to it), so without fades a frame shows exactly one
-// clip (the last one drawn among those visible at its time) or the black background, and the
-// frames can be joined one after another instead of stacked.
+// whole frame opaquely (scaled and padded to it), so a frame shows exactly one clip (the
+// last one drawn among those visible at its time) or the black background; or, while that
+// clip fades in, it over the one picture it covers. Such frames can be joined one after
+// another instead of stacked.
 namespace velmora::edit {
 
 // When a clip is visible: from its start to its end in seconds, both included, exactly as
-// the numbers written into the graph read.
+// the numbers written into the graph read; and for how long from its start it fades in.
 struct ShownWindow {
     size_t clip = 0;
     double from = 0, to = 0;
+    double fade = 0;
 };
 
-// A stretch of output frames, numbered from 0 at the frame rate, showing one clip or black.
+// A stretch of output frames, numbered from 0 at the frame rate, showing one clip or black;
+// when `fading`, the clip partly shows through over `under` (a clip, or black).
 struct PictureRun {
     std::optional<size_t> clip;
     int64_t first = 0, last = 0;
+    bool fading = false;
+    std::optional<size_t> under;
 };
 
 // How many frames a background of `duration_text` seconds at `fps` frames per second
@@ -28,5 +33,6 @@ struct PictureRun {
 int64_t background_frames(const std::string& duration_text, int fps);
 
 // The runs of `frames` frames; `windows` in drawing order (a later one covers an earlier).
-std::vector<PictureRun> picture_runs(const std::vector<ShownWindow>& windows, int64_t frames, int fps);
+// None when a fading picture covers another that is still fading: more than two layers.
+std::optional<std::vector<PictureRun>> picture_runs(const std::vector<ShownWindow>& windows, int64_t frames, int fps);
 }  // namespace velmora::edit

@@ -3,17 +3,14 @@
 #include "commands/edit/filter_pieces.h"
 #include "commands/edit/number_text.h"
 #include "commands/edit/overlays.h"
-#include "commands/edit/picture_runs.h"
+#include "commands/edit/picture_layouts.h"
 #include "core/app_error.h"
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 namespace velmora::edit {
 namespace {
-constexpr int kFps = 30;
-
 struct Classified {
     std::vector<EditClip> media, mosaics, subtitles, texts;
 };
@@ -37,89 +34,6 @@ Classified classify(const std::vector<EditClip>& clips, const std::vector<EditTr
 }
 
 int32_t even_up(int32_t v) { return (v + 1) & ~1; }
-
-std::string scaling(FrameSize f) {
-    const std::string w = std::to_string(f.width), h = std::to_string(f.height);
-    return "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease,pad=" + w + ":" + h +
-           ":(ow-iw)/2:(oh-ih)/2,setsar=1";
-}
-
-// Input i's picture on the output's frame grid from its start, without the label.
-std::string video_chain(size_t i, const EditClip& c, double lead, double start, const std::string& scale) {
-    const std::string n = std::to_string(i);
-    const std::string visible = fixed(visible_length(c), 3);
-    std::string chain =
-        "[" + n + ":v]trim=duration=" + visible + ",setpts=PTS-STARTPTS,fps=" + std::to_string(kFps) + "," + scale;
-    chain += lead > 0 ? ",format=yuva420p,fade=t=in:st=0:d=" + fixed(lead, 3) + ":alpha=1" : ",format=yuv420p";
-    return chain + ",setpts=PTS+" + fixed(start, 3) + "/TB";
-}
-
-// A picture shows from its start on the timeline until `to`: its end, or later while the clip
-// after it fades in over its last frame (the overlay holds a finished input's last frame).
-struct Placed {
-    size_t clip;
-    double lead, from, to;
-};
-
-// Every picture on a black canvas as long as the timeline, one overlay per clip while it
-// shows: needed where a clip fades in over another.
-// `sound` holds each clip's sound chain (or nothing), written after its picture's chain.
-void stack_pictures(FilterGraph& graph, const std::vector<EditClip>& media, const std::vector<Placed>& pictures,
-                    const std::vector<std::string>& sound, FrameSize frame, const std::string& duration,
-                    const std::string& scale) {
-    graph.text += "color=black:s=" + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
-                  ":d=" + duration + ":r=" + std::to_string(kFps) + "[base];";
-    auto picture = pictures.begin();
-    for (size_t i = 0; i < media.size(); ++i) {
-        if (picture != pictures.end() && picture->clip == i) {
-            graph.text +=
-                video_chain(i, media[i], picture->lead, picture->from, scale) + "[v" + std::to_string(i) + "];";
-            ++picture;
-        }
-        graph.text += sound[i];
-    }
-    for (const auto& p : pictures) {
-        const std::string label = "b" + std::to_string(p.clip);
-        graph.text += "[" + graph.label + "][v" + std::to_string(p.clip) + "]overlay=enable='between(t," +
-                      fixed(p.from, 3) + "," + fixed(p.to, 3) + ")'[" + label + "];";
-        graph.label = label;
-    }
-}
-
-// The same frames as the canvas with its overlays, joined one stretch after another: each
-// stretch is a clip's frames (its last one held) or black. None when a clip would show in
-// two stretches (its picture would have to be decoded twice or held in memory).
-std::optional<std::string> join_pictures(const std::vector<EditClip>& media, const std::vector<Placed>& pictures,
-                                         FrameSize frame, const std::string& duration, const std::string& scale) {
-    std::vector<ShownWindow> windows;
-    for (const auto& p : pictures) {
-        const auto written = [](double s) { return parse_number(fixed(s, 3)).value_or(s); };
-        windows.push_back({p.clip, written(p.from), written(p.to)});
-    }
-    const auto runs = picture_runs(windows, background_frames(duration, kFps), kFps);
-    std::set<size_t> shown;
-    for (const auto& r : runs)
-        if (r.clip && !shown.insert(*r.clip).second) return std::nullopt;
-
-    std::string text, joined;
-    for (size_t r = 0; r < runs.size(); ++r) {
-        const PictureRun& run = runs[r];
-        const std::string label = "[s" + std::to_string(r) + "]";
-        if (run.clip) {
-            const auto p =
-                std::find_if(pictures.begin(), pictures.end(), [&](const Placed& x) { return x.clip == *run.clip; });
-            text += video_chain(p->clip, media[p->clip], p->lead, p->from, scale) +
-                    ",tpad=stop=-1:stop_mode=clone,trim=start_pts=" + std::to_string(run.first) +
-                    ":end_pts=" + std::to_string(run.last + 1) + ",setpts=PTS-STARTPTS" + label + ";";
-        } else {
-            text += "color=black:s=" + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
-                    ":r=" + std::to_string(kFps) + ",trim=end_frame=" + std::to_string(run.last - run.first + 1) +
-                    ",setpts=PTS-STARTPTS" + label + ";";
-        }
-        joined += label;
-    }
-    return text + joined + "concat=n=" + std::to_string(runs.size()) + ":v=1:a=0[base];";
-}
 
 // Whether two of the audible clips play at the same time.
 bool sounds_overlap(const std::vector<EditClip>& media, const std::vector<size_t>& audible) {
@@ -206,8 +120,8 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
     for (const auto& c : cls.media) add_input(plan.args, store, c);
 
     FilterGraph graph;
-    const std::string scale = scaling(frame), duration = fixed(plan.duration, 3);
-    std::vector<Placed> pictures;
+    const std::string duration = fixed(plan.duration, 3);
+    std::vector<PlacedPicture> pictures;
     std::vector<std::string> sound(cls.media.size());
     std::vector<size_t> audible;
     for (size_t i = 0; i < cls.media.size(); ++i) {
@@ -219,18 +133,18 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
             audible.push_back(i);
         }
     }
-    // Stacking copies every frame of the canvas once per clip; joining copies each frame once.
-    // Where sounds overlap, the mixer's result depends on the pace at which the pictures are
-    // read, so those timelines keep the stacked layout and sound exactly as before.
-    const bool fades = std::any_of(leads.begin(), leads.end(), [](double lead) { return lead > 0; });
-    const auto joined = fades || sounds_overlap(cls.media, audible) || layout == PictureLayout::Stacked
+    // Stacking copies every frame of the canvas once per clip; joining copies each frame once,
+    // twice where a fade blends two. Where sounds overlap, the mixer's result depends on the
+    // pace at which the pictures are read, so those timelines keep the stacked layout and
+    // sound exactly as before.
+    const auto joined = sounds_overlap(cls.media, audible) || layout == PictureLayout::Stacked
                             ? std::nullopt
-                            : join_pictures(cls.media, pictures, frame, duration, scale);
+                            : join_pictures(cls.media, pictures, frame, duration);
     if (joined) {
         graph.text += *joined;
         for (const auto& chain : sound) graph.text += chain;
     } else {
-        stack_pictures(graph, cls.media, pictures, sound, frame, duration, scale);
+        stack_pictures(graph, cls.media, pictures, sound, frame, duration);
     }
 
     add_mosaics(graph, cls.mosaics, frame.width, frame.height);

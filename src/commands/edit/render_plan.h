@@ -43,8 +43,8 @@ struct RenderPlan {
 using SilenceCheck = std::function<bool(const EditClip&)>;
 
 // How the pictures are put together. Both give the same frames: stacking lays every clip on
-// a black canvas as long as the timeline (needed for fades), joining puts the stretches of
-// frames one after another and is used wherever it can be.
+// a black canvas as long as the timeline (it takes any timeline), joining puts the stretches
+// of frames one after another, fades blended within theirs, and is used wherever it can be.
 enum class PictureLayout { JoinWherePossible, Stacked };
 
 // The render into `output`, an MP4 file whatever its name says; "E_PARAM" for a timeline

@@ -166,6 +166,25 @@ INSTANTIATE_TEST_SUITE_P(
                                         with(clip("b.mp4", 0, 2), [](EditClip& c) { c.transition = "dissolve"; })};
                  },
                  {}},
+        Timeline{"FadesInARowOffTheFrameGridWithText",
+                 [] {
+                     const auto fade = [](double length) {
+                         return [length](EditClip& c) {
+                             c.transition = "fade";
+                             c.transition_dur = length;
+                         };
+                     };
+                     return std::vector{clip("b.mp4", 0, 0), with(clip("a.mp4", 0, 2.05), fade(0.5)),
+                                        with(clip("b.mp4", 0, 4.05), fade(0.3)),
+                                        drawn("text", R"({"content":"文字"})", 1, 4)};
+                 },
+                 {}},
+        Timeline{"AFadeOverBlackAfterSound",
+                 [] {
+                     return std::vector{clip("tone.m4a", 0, 0, 1),
+                                        with(clip("b.mp4", 0, 1), [](EditClip& c) { c.transition = "fade"; })};
+                 },
+                 {}},
         Timeline{
             "UpperTrackTakesOver",
             [] {
@@ -211,35 +230,61 @@ INSTANTIATE_TEST_SUITE_P(
                  {}}),
     [](const testing::TestParamInfo<Timeline>& info) { return info.param.name; });
 
-TEST(PictureRuns, FramesGoToTheLastVisibleClipOrToBlack) {
+TEST(PictureRuns, FramesGoToTheLastVisibleClipOrToBlackOrToAFadeOverThePictureBelow) {
     using edit::PictureRun;
     struct Case {
         std::string name;
         std::vector<edit::ShownWindow> windows;
         int64_t frames;
-        std::vector<PictureRun> runs;
+        std::optional<std::vector<PictureRun>> runs;
+    };
+    const auto fading = [](size_t clip, int64_t first, int64_t last, std::optional<size_t> under) {
+        return PictureRun{clip, first, last, true, under};
     };
     const std::vector<Case> cases = {
-        {"nothing shown", {}, 3, {{std::nullopt, 0, 2}}},
+        {"nothing shown", {}, 3, {{{std::nullopt, 0, 2}}}},
         // Frame k is at k/30 s; both ends of a window are included.
         {"one clip with black around it",
          {{0, 0.09, 0.21}},
          9,
-         {{std::nullopt, 0, 2}, {0, 3, 6}, {std::nullopt, 7, 8}}},
-        {"the later clip wins where both show", {{0, 0, 1.5}, {1, 0.99, 2}}, 60, {{0, 0, 29}, {1, 30, 59}}},
+         {{{std::nullopt, 0, 2}, {0, 3, 6}, {std::nullopt, 7, 8}}}},
+        {"the later clip wins where both show", {{0, 0, 1.5}, {1, 0.99, 2}}, 60, {{{0, 0, 29}, {1, 30, 59}}}},
         {"an earlier clip resumes after a later one",
          {{0, 0, 2}, {1, 0.49, 1.01}},
          60,
-         {{0, 0, 14}, {1, 15, 30}, {0, 31, 59}}},
-        {"a start between frames shows from the next one", {{0, 0.345, 1}}, 12, {{std::nullopt, 0, 10}, {0, 11, 11}}},
+         {{{0, 0, 14}, {1, 15, 30}, {0, 31, 59}}}},
+        {"a start between frames shows from the next one", {{0, 0.345, 1}}, 12, {{{std::nullopt, 0, 10}, {0, 11, 11}}}},
+        // Fading until half a frame past the fade: the frame at its very end is blended too.
+        {"a fade over the held clip before",
+         {{0, 0, 2.5}, {1, 2, 4, 0.5}},
+         90,
+         {{{0, 0, 59}, fading(1, 60, 75, 0), {1, 76, 89}}}},
+        {"a fade over black", {{0, 1, 2, 0.2}}, 45, {{{std::nullopt, 0, 29}, fading(0, 30, 36, {}), {0, 37, 44}}}},
+        {"a fade off the frame grid",
+         {{0, 0, 1.6}, {1, 1.05, 2, 0.45}},
+         60,
+         {{{0, 0, 31}, fading(1, 32, 45, 0), {1, 46, 59}}}},
+        {"a fade on an upper track over a clip that resumes after it",
+         {{0, 0, 2}, {1, 0.5, 1, 0.2}},
+         60,
+         {{{0, 0, 14}, fading(1, 15, 21, 0), {1, 22, 30}, {0, 31, 59}}}},
+        {"a fade over a picture still fading takes more than two layers",
+         {{0, 0, 2}, {1, 0.5, 2, 0.5}, {2, 0.7, 2, 0.5}},
+         60,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         const auto runs = edit::picture_runs(c.windows, c.frames, 30);
-        ASSERT_EQ(runs.size(), c.runs.size()) << c.name;
-        for (size_t i = 0; i < runs.size(); ++i) {
-            EXPECT_EQ(runs[i].clip, c.runs[i].clip) << c.name << " run " << i;
-            EXPECT_EQ(runs[i].first, c.runs[i].first) << c.name << " run " << i;
-            EXPECT_EQ(runs[i].last, c.runs[i].last) << c.name << " run " << i;
+        ASSERT_EQ(runs.has_value(), c.runs.has_value()) << c.name;
+        if (!runs) continue;
+        ASSERT_EQ(runs->size(), c.runs->size()) << c.name;
+        for (size_t i = 0; i < runs->size(); ++i) {
+            const PictureRun &got = (*runs)[i], &want = (*c.runs)[i];
+            EXPECT_EQ(got.clip, want.clip) << c.name << " run " << i;
+            EXPECT_EQ(got.first, want.first) << c.name << " run " << i;
+            EXPECT_EQ(got.last, want.last) << c.name << " run " << i;
+            EXPECT_EQ(got.fading, want.fading) << c.name << " run " << i;
+            EXPECT_EQ(got.under, want.under) << c.name << " run " << i;
         }
     }
     struct Length {

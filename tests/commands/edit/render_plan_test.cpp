@@ -41,12 +41,14 @@ struct Plan {
     MediaStore store{root.path()};
     edit::RenderPlan plan;
     // Every file carries sound unless its path is listed as silent. The graphs below are the
-    // stacked layout's; the joined one is held to the same frames by the render tests.
+    // stacked layout's unless asked otherwise; the joined one is held to the same frames by
+    // the render tests.
     Plan(const std::vector<EditClip>& clips, const std::string& aspect = "9:16",
-         const std::vector<edit::EditTrack>& tracks = {}, const std::set<std::string>& silent_files = {})
+         const std::vector<edit::EditTrack>& tracks = {}, const std::set<std::string>& silent_files = {},
+         edit::PictureLayout layout = edit::PictureLayout::Stacked)
         : plan(edit::plan_render(
               clips, tracks, aspect, 720, store, "/out/x.mp4",
-              [&](const EditClip& c) { return silent_files.count(c.file_path) > 0; }, edit::PictureLayout::Stacked)) {}
+              [&](const EditClip& c) { return silent_files.count(c.file_path) > 0; }, layout)) {}
     const std::string& graph() const {
         for (size_t i = 0; i + 1 < plan.args.size(); ++i)
             if (plan.args[i] == "-filter_complex") return plan.args[i + 1];
@@ -160,6 +162,53 @@ TEST(RenderPlan, EachClipHoldsUnderTheFadeOfTheClipAfterIt) {
         ASSERT_EQ(holds.size(), c.holds.size()) << c.name;
         for (size_t i = 0; i < holds.size(); ++i) EXPECT_NEAR(holds[i], c.holds[i], 1e-9) << c.name << " clip " << i;
     }
+}
+
+// Joined wherever every picture shows in consecutive stretches and no frame has more than
+// two layers; stacked otherwise, and wherever sounds overlap.
+TEST(RenderPlan, TimelinesAreJoinedWherePossibleAndStackedOtherwise) {
+    const auto muted = [](EditClip c) {
+        c.muted = 1;
+        return c;
+    };
+    const auto sound_only = [](int64_t track, double start, double length) {
+        EditClip c = media(track, start, length);
+        c.kind = edit::ClipKind::Audio;
+        return c;
+    };
+    struct Case {
+        std::string name;
+        std::vector<EditClip> clips;
+        std::optional<int> stretches;  // none when stacked
+    };
+    const std::vector<Case> cases = {
+        {"back to back", {media(0, 0, 2), media(0, 2, 2)}, 2},
+        {"fades in a row: each clip, and each fade between",
+         {media(0, 0, 2), media(0, 2, 2, "fade"), media(0, 4, 2, "fade")},
+         5},
+        {"a fade over black after a sound", {sound_only(0, 0, 1), media(0, 1, 2, "fade")}, 3},
+        {"a lower clip showing again after an upper one", {media(0, 0, 3), muted(media(1, 1, 1))}, std::nullopt},
+        {"overlapping sounds", {media(0, 0, 2), media(1, 1, 2)}, std::nullopt},
+        // Each upper clip fades in after a sound on its track, so over what lies beneath.
+        {"a fade over a clip still fading in",
+         {muted(media(0, 0, 3)), muted(sound_only(1, 0, 0.5)), muted(media(1, 0.5, 2, "fade")),
+          muted(sound_only(2, 0, 0.7)), muted(media(2, 0.7, 2, "fade"))},
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Plan p(c.clips, "16:9", {}, {}, edit::PictureLayout::JoinWherePossible);
+        if (c.stretches)
+            EXPECT_NE(p.graph().find("concat=n=" + std::to_string(*c.stretches) + ":v=1:a=0[base];"), std::string::npos)
+                << c.name << ": " << p.graph();
+        else EXPECT_NE(p.graph().find("[base][v0]overlay="), std::string::npos) << c.name << ": " << p.graph();
+    }
+    // A fade blends only its own frames: the held end of the clip before under the start of the next.
+    Plan fades({media(0, 0, 2), media(0, 2, 2, "fade")}, "16:9", {}, {}, edit::PictureLayout::JoinWherePossible);
+    EXPECT_NE(fades.graph().find("tpad=stop=-1:stop_mode=clone,split=2[j0_0][j0_1];"), std::string::npos);
+    EXPECT_NE(fades.graph().find("[j0_1]trim=start_pts=60:end_pts=76,setpts=PTS-STARTPTS[u1];"
+                                 "[j1_0]trim=start_pts=60:end_pts=76,setpts=PTS-STARTPTS[o1];[u1][o1]overlay[s1];"),
+              std::string::npos)
+        << fades.graph();
 }
 
 TEST(RenderPlan, FrameSizesFollowTheAspectAndTheBase) {

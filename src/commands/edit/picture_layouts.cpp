@@ -1,0 +1,110 @@
+#include "commands/edit/picture_layouts.h"
+
+#include "commands/edit/number_text.h"
+#include "commands/edit/picture_runs.h"
+
+#include <algorithm>
+#include <map>
+
+namespace velmora::edit {
+namespace {
+constexpr int kFps = 30;
+
+std::string scaling(FrameSize f) {
+    const std::string w = std::to_string(f.width), h = std::to_string(f.height);
+    return "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease,pad=" + w + ":" + h +
+           ":(ow-iw)/2:(oh-ih)/2,setsar=1";
+}
+
+// A black picture of the output's size; `options` go before the frame rate.
+std::string black(FrameSize f, const std::string& options = "") {
+    return "color=black:s=" + std::to_string(f.width) + "x" + std::to_string(f.height) + options +
+           ":r=" + std::to_string(kFps);
+}
+
+// Input i's picture on the output's frame grid from its start, without the label.
+std::string video_chain(const PlacedPicture& p, const EditClip& c, FrameSize frame) {
+    const std::string n = std::to_string(p.clip);
+    const std::string visible = fixed(visible_length(c), 3);
+    std::string chain = "[" + n + ":v]trim=duration=" + visible + ",setpts=PTS-STARTPTS,fps=" + std::to_string(kFps) +
+                        "," + scaling(frame);
+    chain += p.lead > 0 ? ",format=yuva420p,fade=t=in:st=0:d=" + fixed(p.lead, 3) + ":alpha=1" : ",format=yuv420p";
+    return chain + ",setpts=PTS+" + fixed(p.from, 3) + "/TB";
+}
+
+// The runs each clip's picture shows in, by clip; none when a picture's runs are not consecutive.
+std::optional<std::map<size_t, std::vector<size_t>>> runs_by_clip(const std::vector<PictureRun>& runs) {
+    std::map<size_t, std::vector<size_t>> uses;
+    for (size_t r = 0; r < runs.size(); ++r)
+        for (const auto& clip : {runs[r].clip, runs[r].under})
+            if (clip) uses[*clip].push_back(r);
+    for (const auto& [clip, used] : uses)
+        if (used.back() - used.front() + 1 != used.size()) return std::nullopt;
+    return uses;
+}
+}  // namespace
+
+void stack_pictures(FilterGraph& graph, const std::vector<EditClip>& media, const std::vector<PlacedPicture>& pictures,
+                    const std::vector<std::string>& sound, FrameSize frame, const std::string& duration) {
+    graph.text += black(frame, ":d=" + duration) + "[base];";
+    auto picture = pictures.begin();
+    for (size_t i = 0; i < media.size(); ++i) {
+        if (picture != pictures.end() && picture->clip == i) {
+            graph.text += video_chain(*picture, media[i], frame) + "[v" + std::to_string(i) + "];";
+            ++picture;
+        }
+        graph.text += sound[i];
+    }
+    for (const auto& p : pictures) {
+        const std::string label = "b" + std::to_string(p.clip);
+        graph.text += "[" + graph.label + "][v" + std::to_string(p.clip) + "]overlay=enable='between(t," +
+                      fixed(p.from, 3) + "," + fixed(p.to, 3) + ")'[" + label + "];";
+        graph.label = label;
+    }
+}
+
+std::optional<std::string> join_pictures(const std::vector<EditClip>& media, const std::vector<PlacedPicture>& pictures,
+                                         FrameSize frame, const std::string& duration) {
+    const auto written = [](double s) { return parse_number(fixed(s, 3)).value_or(s); };
+    std::vector<ShownWindow> windows;
+    for (const auto& p : pictures) windows.push_back({p.clip, written(p.from), written(p.to), written(p.lead)});
+    const auto runs = picture_runs(windows, background_frames(duration, kFps), kFps);
+    if (!runs) return std::nullopt;
+    const auto uses = runs_by_clip(*runs);
+    if (!uses) return std::nullopt;
+
+    // Each picture once, its last frame held, split into one branch per run it shows in.
+    const auto branch = [](size_t clip, size_t k) {
+        return "[j" + std::to_string(clip) + "_" + std::to_string(k) + "]";
+    };
+    std::string text;
+    for (const auto& [clip, used] : *uses) {
+        const auto p =
+            std::find_if(pictures.begin(), pictures.end(), [&](const PlacedPicture& x) { return x.clip == clip; });
+        text += video_chain(*p, media[clip], frame) + ",tpad=stop=-1:stop_mode=clone";
+        if (used.size() > 1) text += ",split=" + std::to_string(used.size());
+        for (size_t k = 0; k < used.size(); ++k) text += branch(clip, k);
+        text += ";";
+    }
+    // A run's frames from one clip's next branch, or black, counted from 0.
+    std::map<size_t, size_t> handed_out;
+    const auto frames_of = [&](const std::optional<size_t>& clip, const PictureRun& run) {
+        const std::string cut = clip ? branch(*clip, handed_out[*clip]++) +
+                                           "trim=start_pts=" + std::to_string(run.first) +
+                                           ":end_pts=" + std::to_string(run.last + 1)
+                                     : black(frame) + ",trim=end_frame=" + std::to_string(run.last - run.first + 1);
+        return cut + ",setpts=PTS-STARTPTS";
+    };
+    std::string joined;
+    for (size_t r = 0; r < runs->size(); ++r) {
+        const PictureRun& run = (*runs)[r];
+        const std::string n = std::to_string(r), label = "[s" + n + "]";
+        if (run.fading)
+            text += frames_of(run.under, run) + "[u" + n + "];" + frames_of(run.clip, run) + "[o" + n + "];[u" + n +
+                    "][o" + n + "]overlay" + label + ";";
+        else text += frames_of(run.clip, run) + label + ";";
+        joined += label;
+    }
+    return text + joined + "concat=n=" + std::to_string(runs->size()) + ":v=1:a=0[base];";
+}
+}  // namespace velmora::edit
