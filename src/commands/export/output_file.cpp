@@ -22,6 +22,10 @@ namespace fs = std::filesystem;
 
 namespace export_ {
 namespace {
+// The cached pages of the file being replaced are given back this much at a time: a multiple
+// of the largest page the kernel caches a file in.
+constexpr uint64_t kReleaseStep = uint64_t{4} << 20;
+
 struct Fd {
     int fd;
     ~Fd() {
@@ -30,10 +34,8 @@ struct Fd {
 };
 
 // The regular file at dest that the new one will replace, held open; none when there is
-// none or it cannot be read. Its cached pages are dropped now (only the new content will
-// be read), so the new file is written into that memory instead of into pages the system
-// has to provide afresh.
-int hold_earlier_file(const fs::path& dest) {
+// none or it cannot be read.
+int hold_earlier_file(const fs::path& dest, uint64_t& size) {
     const int fd = ::open(dest.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
@@ -41,7 +43,7 @@ int hold_earlier_file(const fs::path& dest) {
         ::close(fd);
         return -1;
     }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    size = static_cast<uint64_t>(st.st_size);
     return fd;
 }
 
@@ -63,7 +65,7 @@ OutputFile::OutputFile(fs::path dest) : dest_(std::move(dest)) {
     record_.emplace(temp_);
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ < 0) throw AppError::io(errno_text("cannot create", dest_));
-    earlier_fd_ = hold_earlier_file(dest_);
+    earlier_fd_ = hold_earlier_file(dest_, earlier_size_);
 }
 
 OutputFile::~OutputFile() {
@@ -72,7 +74,19 @@ OutputFile::~OutputFile() {
     if (!committed_) ::unlink(temp_.c_str());
 }
 
+void OutputFile::release_earlier(uint64_t end) {
+    if (earlier_fd_ < 0 || end <= earlier_released_ || earlier_released_ >= earlier_size_) return;
+    // Whole, aligned steps: the kernel keeps a cached page (or larger folio) that the range
+    // only partly covers.
+    const uint64_t upto = (end + kReleaseStep - 1) / kReleaseStep * kReleaseStep;
+    ::posix_fadvise(earlier_fd_, static_cast<off_t>(earlier_released_), static_cast<off_t>(upto - earlier_released_),
+                    POSIX_FADV_DONTNEED);
+    earlier_released_ = upto;
+}
+
 void OutputFile::write(std::string_view bytes) {
+    release_earlier(appended_ + bytes.size());
+    appended_ += bytes.size();
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
@@ -82,6 +96,7 @@ void OutputFile::write(std::string_view bytes) {
 }
 
 void OutputFile::write_at(uint64_t offset, std::string_view bytes) {
+    release_earlier(offset + bytes.size());
     while (!bytes.empty()) {
         const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
@@ -93,8 +108,12 @@ void OutputFile::write_at(uint64_t offset, std::string_view bytes) {
 
 void OutputFile::copy_from(int in, const fs::path& source) {
     for (bool first = true;; first = false) {
-        const ssize_t n = ::copy_file_range(in, nullptr, fd_, nullptr, size_t{1} << 30, 0);
-        if (n > 0) continue;
+        release_earlier(appended_ + kReleaseStep);
+        const ssize_t n = ::copy_file_range(in, nullptr, fd_, nullptr, kReleaseStep, 0);
+        if (n > 0) {
+            appended_ += static_cast<uint64_t>(n);
+            continue;
+        }
         if (n == 0) return;
         if (errno == EINTR) continue;
         // Not between these two files (another file system, a special file): copy by hand.

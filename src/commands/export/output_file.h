@@ -12,9 +12,9 @@ namespace velmora::export_ {
 // destination only once it is complete: a failure leaves an earlier file of that name as
 // it was, and a link standing at the destination is replaced, never followed. Like a plain
 // copy it does not wait for the disk, and replacing a large file costs no more than writing
-// a new one: the earlier file's memory is given back before writing and its storage freed
-// after the answer. Temporary files that killed exports left in that directory long ago are
-// removed first.
+// a new one: the earlier file's cached pages are given back step by step just ahead of the
+// new bytes that take their memory, and its storage is freed after the answer. Temporary
+// files that killed exports left in that directory long ago are removed first.
 class OutputFile {
 public:
     explicit OutputFile(std::filesystem::path dest);
@@ -31,10 +31,17 @@ public:
     void commit();
 
 private:
+    // Drops the earlier file's cached pages up to `end`: it is never read again, and memory
+    // freed just before the new bytes need it is cheaper than memory the system provides
+    // afresh, without the cost of dropping it all before the first byte is written.
+    void release_earlier(uint64_t end);
+
     std::filesystem::path dest_, temp_;
     std::optional<in_flight::Record> record_;  // outlives the temporary file
     int fd_ = -1;
     int earlier_fd_ = -1;  // the file being replaced, held so that its removal is cheap
+    uint64_t earlier_size_ = 0, earlier_released_ = 0;
+    uint64_t appended_ = 0;  // bytes written at the file's position
     bool committed_ = false;
 };
 

@@ -2,8 +2,10 @@
 
 namespace velmora::export_ {
 namespace {
-constexpr size_t kMaxInFlight = 2;
-}
+// Deep enough that the writer may fall a few pieces behind for a moment (while it gives back
+// the memory of a file being replaced) without holding up the checksumming.
+constexpr size_t kMaxInFlight = 6;
+}  // namespace
 
 WriteBehind::WriteBehind(Sink sink) : sink_(std::move(sink)), thread_([this] { run(); }) {}
 

@@ -24,7 +24,7 @@ public:
     WriteBehind& operator=(const WriteBehind&) = delete;
     ~WriteBehind();  // pieces not yet written are dropped
 
-    // Queues bytes to be written at offset (waiting while the writer is two pieces behind)
+    // Queues bytes to be written at offset (waiting while the writer is a few pieces behind)
     // and returns an emptied buffer to fill next.
     std::vector<char> write_at(uint64_t offset, std::vector<char> bytes);
     // Waits until every queued piece is written.

@@ -1,6 +1,7 @@
 #include "export_fixture.h"
 
 #include "command_table.h"
+#include "core/file_bytes.h"
 #include "core/sha256.h"
 #include "db/ids.h"
 #include "support/devcloud_process.h"
@@ -134,11 +135,7 @@ void write(const fs::path& path, std::string_view bytes) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string read(const fs::path& path) { return read_whole_file(path); }
 
 std::string digest(const fs::path& path) { return sha256_hex(read(path)); }
 
