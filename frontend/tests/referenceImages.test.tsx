@@ -30,8 +30,9 @@ describe('image editor', () => {
     await screen.findByText('拖入或选择一张图片开始编辑');
     await app.emit('file_drop', { paths: [path] });
     await waitFor(() => expect(toastTexts()).toEqual([message]));
+    // The refusal is told while the editor is still busy with the file; it settles a render later.
+    expect(await screen.findByRole('button', { name: '应用并上传' })).toBeDisabled();
     expect(screen.getByText('拖入或选择一张图片开始编辑')).toBeInTheDocument();
-    expect(screen.getByRole('button', { name: '应用并上传' })).toBeDisabled();
     expect(app.argsOf('read_local_image')).toEqual(bytes === undefined ? [] : [{ path }]);
   });
 });

@@ -127,6 +127,9 @@ struct Timeline {
     std::vector<edit::EditTrack> tracks;
 };
 
+// Test listings name a timeline rather than dump its bytes.
+void PrintTo(const Timeline& timeline, std::ostream* out) { *out << timeline.name; }
+
 class RenderLayout : public testing::TestWithParam<Timeline> {};
 
 // Frames must match exactly, and the sound within 50 dB of signal to noise.

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/mman.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace velmora {
@@ -42,6 +44,14 @@ size_t cached_pages(const fs::path& path) {
     EXPECT_EQ(::mincore(view, size, cached.data()), 0);
     ::munmap(view, size);
     return static_cast<size_t>(std::count_if(cached.begin(), cached.end(), [](unsigned char c) { return c & 1; }));
+}
+
+// Whether a file's cached pages are a copy of what is on a disk: on a memory file system
+// they are the file itself and are never given back.
+bool backed_by_disk(const fs::path& dir) {
+    struct statfs fs_info {};
+    if (::statfs(dir.c_str(), &fs_info) != 0) return false;
+    return fs_info.f_type != TMPFS_MAGIC && fs_info.f_type != RAMFS_MAGIC;
 }
 
 class OutputFileReplacing : public ExportFixture {};
@@ -90,7 +100,8 @@ TEST_F(OutputFileReplacing, TheEarlierFileGoesOnlyWhenTheNewOneIsComplete) {
             {
                 OutputFile out(dest);
                 c.write(out, replacement, source);
-                EXPECT_EQ(cached_pages(dest), 0u) << "the earlier file's memory is given back";
+                if (backed_by_disk(dir.path()))
+                    EXPECT_EQ(cached_pages(dest), 0u) << "the earlier file's memory is given back";
                 if (complete) out.commit();
             }
             EXPECT_TRUE(files::read(dest) == (complete ? replacement : earlier));
