@@ -1,49 +1,8 @@
-import { defineConfig, type HtmlTagDescriptor, type IndexHtmlTransformContext, type Plugin } from 'vite';
+import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
+import { prepaintSignIn } from './vite-plugins/prepaintSignIn';
 import { uiFont } from './vite-plugins/uiFont';
-
-type Bundle = NonNullable<IndexHtmlTransformContext['bundle']>;
-
-/** A chunk's file and every file it imports, directly or through other chunks. */
-function withImports(bundle: Bundle, start: Extract<Bundle[string], { type: 'chunk' }>): string[] {
-  const files = new Set<string>();
-  const visit = (file: string) => {
-    const chunk = bundle[file];
-    if (files.has(file) || chunk?.type !== 'chunk') return;
-    files.add(file);
-    chunk.imports.forEach(visit);
-  };
-  visit(start.fileName);
-  return [...files];
-}
-
-/**
- * Every start shows the sign-in screen until a user is stored, so its chunk (loaded on demand
- * like every route) and all it imports are preloaded beside the main module instead of after it:
- * a chunk only its imports name would otherwise be asked for once the main module has run.
- */
-function preloadSignIn(): Plugin {
-  return {
-    name: 'velmora-preload-sign-in',
-    apply: 'build',
-    transformIndexHtml: {
-      order: 'post',
-      handler(html, ctx) {
-        const bundle = ctx.bundle ?? {};
-        const signIn = Object.values(bundle).find((c) => c.type === 'chunk' && c.facadeModuleId?.endsWith('/src/screens/login/index.tsx'));
-        if (!signIn || signIn.type !== 'chunk') return html;
-        const files = withImports(bundle, signIn).filter((file) => !html.includes(file));
-        const tags: HtmlTagDescriptor[] = files.map((file) => ({
-          tag: 'link',
-          attrs: { rel: 'modulepreload', crossorigin: true, href: `/${file}` },
-          injectTo: 'head',
-        }));
-        return { html, tags };
-      },
-    },
-  };
-}
 
 /**
  * onnxruntime's bundle names its WebAssembly build as a file beside itself, which the build would
@@ -62,7 +21,7 @@ function keepRuntimeOutsideBundle(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [uiFont(), react(), tailwindcss(), preloadSignIn()],
+  plugins: [uiFont(), react(), tailwindcss(), prepaintSignIn()],
   // The native side serves dist/ from its own origin (velmora://localhost or the loopback server).
   base: '/',
   worker: { plugins: () => [keepRuntimeOutsideBundle()] },

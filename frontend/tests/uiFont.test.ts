@@ -50,4 +50,14 @@ describe('unicode ranges', () => {
     const [face] = parseFaces(`@font-face { src: url(./a.woff2); unicode-range: ${text}; }`);
     expect(face.codePoints).toEqual([...new Set(codePoints)].sort((a, b) => a - b));
   });
+
+  it("reads a minified sheet, its wildcard ranges and each face's family", () => {
+    const css =
+      '@font-face{font-family:Velmora UI Sans;src:url(/assets/a.woff2)format("woff2");unicode-range:U+4e0?,U+41}' +
+      "@font-face{font-family:'Mono';src:url(/assets/b.woff2);unicode-range:U+30-31}";
+    expect(parseFaces(css)).toEqual([
+      { family: 'Velmora UI Sans', file: '/assets/a.woff2', codePoints: [...Array.from({ length: 16 }, (_, i) => 0x4e00 + i), 0x41] },
+      { family: 'Mono', file: '/assets/b.woff2', codePoints: [0x30, 0x31] },
+    ]);
+  });
 });

@@ -21,23 +21,30 @@ const FULL_FONT_CSS = 'node_modules/@fontsource-variable/noto-sans-sc/wght.css';
 const WEIGHTS = { min: 400, max: 700 };
 
 export interface Face {
+  family: string;
   file: string;
   codePoints: number[];
 }
 
-/** The faces of a fontsource style sheet: each piece's file and the code points of its range. */
+/** The code points of one unicode-range item: "U+41", "U+41-5a" or the wildcard form "U+4?". */
+function rangeItem(item: string): number[] {
+  const text = item.trim().replace(/^U\+/i, '');
+  const [first, last = first] = text.includes('?') ? [text.replaceAll('?', '0'), text.replaceAll('?', 'f')] : text.split('-');
+  const out: number[] = [];
+  for (let c = parseInt(first, 16); c <= parseInt(last, 16); c++) out.push(c);
+  return out;
+}
+
+/** The faces of a style sheet (as written or minified): each face's family, file and the code points of its range. */
 export function parseFaces(css: string): Face[] {
   const faces: Face[] = [];
   for (const block of css.split('@font-face').slice(1)) {
-    const file = /url\(([^)]+)\)/.exec(block)?.[1];
-    const range = /unicode-range:\s*([^;]+);/.exec(block)?.[1];
+    const rule = block.slice(0, block.indexOf('}'));
+    const family = /font-family:\s*(['"]?)([^;'"}]+)\1/.exec(rule)?.[2]?.trim() ?? '';
+    const file = /url\(([^)]+)\)/.exec(rule)?.[1];
+    const range = /unicode-range:\s*([^;}]+)/.exec(rule)?.[1];
     if (!file || !range) continue;
-    const codePoints: number[] = [];
-    for (const part of range.split(',')) {
-      const [first, last = first] = part.trim().replace(/^U\+/i, '').split('-');
-      for (let c = parseInt(first, 16); c <= parseInt(last, 16); c++) codePoints.push(c);
-    }
-    faces.push({ file, codePoints });
+    faces.push({ family, file, codePoints: range.split(',').flatMap(rangeItem) });
   }
   return faces;
 }

@@ -16,7 +16,12 @@ public:
     virtual const Dispatcher& dispatcher() const = 0;
 };
 
-// Start-up, handed down by the program to a transport that starts the application itself.
-using StartSession = std::unique_ptr<Session> (*)();
+// Start-up, handed down by the program to a transport that starts the application itself: the
+// data directory, known at once, and the start, which opens it (its lock, database and queue)
+// and may run on a thread of its own.
+struct StartSession {
+    std::filesystem::path (*data_dir)();
+    std::unique_ptr<Session> (*start)();
+};
 
 }  // namespace velmora

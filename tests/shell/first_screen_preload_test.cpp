@@ -1,6 +1,6 @@
-// The page as compiled into the program names, for the browser to fetch at once, every chunk the
-// sign-in screen needs: its own and all it imports, also through other chunks. One left out is
-// asked for only once the start module has run, a round trip later on the way to the first screen.
+// The page as compiled into the program names, for its start script to fetch beside the program's
+// module, every chunk the sign-in screen needs: its own and all it imports, also through other
+// chunks. One left out is asked for only once the program's module has run, a round trip later.
 #include "shell/embedded_assets.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ TEST(FirstScreenPreload, NamesEveryChunkOfTheSignInScreenInThePage) {
         for (const auto& imported : static_imports(module)) pending.push_back(imported);
     }
     EXPECT_GT(needed.size(), 1u) << "the sign-in chunk imports nothing: the walk read no import";
-    // Named as the page's script or as a module to preload.
+    // Named in the page's start data (a JSON string).
     for (const auto& file : needed) EXPECT_NE(page.find("\"" + file + "\""), std::string::npos) << file;
 }
 

@@ -6,6 +6,7 @@ import { useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { ScriptEditor } from '../../src/screens/episodes/ScriptEditor';
 import '../../src/app/theme.css';
+import '../../src/app/fullFont.css';
 
 const NAMES = ['林夏', '林夏雪', '周屿', '沈默', '阿明', 'Lin Xia', 'Zhou Yu'];
 const LINE_PX = 20;

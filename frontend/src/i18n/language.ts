@@ -1,4 +1,4 @@
-import { create } from 'zustand';
+import { createStore } from 'zustand/vanilla';
 import type { LanguageCode } from './table';
 
 const LANG_KEY = 'vm.lang';
@@ -35,7 +35,8 @@ interface LanguageState {
   lang: string;
 }
 
-export const languageStore = create<LanguageState>(() => ({
+// A plain store (components read it through useStore): the page's start script reads it without React.
+export const languageStore = createStore<LanguageState>(() => ({
   lang: chooseLanguage(readStored(), globalThis.navigator?.language),
 }));
 

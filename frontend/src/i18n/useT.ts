@@ -1,4 +1,5 @@
 import { useCallback, useMemo } from 'react';
+import { useStore } from 'zustand';
 import { languageStore } from './language';
 import { translate, translateList, type LookupOptions } from './translate';
 
@@ -11,16 +12,16 @@ export const tList = (key: string): string[] => translateList(languageStore.getS
 
 /** Lookup bound to the current language; components re-render when it changes. */
 export function useT(): T {
-  const lang = languageStore((s) => s.lang);
+  const lang = useStore(languageStore, (s) => s.lang);
   return useCallback<T>((keys, options) => translate(lang, keys, options), [lang]);
 }
 
 /** A list key (genres, tips) in the current language; components re-render when it changes. */
 export function useTList(key: string): string[] {
-  const lang = languageStore((s) => s.lang);
+  const lang = useStore(languageStore, (s) => s.lang);
   return useMemo(() => translateList(lang, key), [lang, key]);
 }
 
 export function useLanguage(): string {
-  return languageStore((s) => s.lang);
+  return useStore(languageStore, (s) => s.lang);
 }

@@ -1,4 +1,4 @@
-import { create } from 'zustand';
+import { createStore } from 'zustand/vanilla';
 import { createJSONStorage, persist } from 'zustand/middleware';
 
 export interface SessionUser {
@@ -26,7 +26,8 @@ export function migrateSession(persisted: unknown): unknown {
   return persisted;
 }
 
-export const sessionStore = create<SessionState>()(
+// A plain store (components read it through useStore): the page's start script reads it without React.
+export const sessionStore = createStore<SessionState>()(
   persist(
     (set) => ({
       user: null,

@@ -68,9 +68,17 @@ int run(int, char** argv, StartSession start) {
 
     bool restart = false;
     {
-        const std::unique_ptr<Session> session = start();
+        // The application starts on a thread of its own while WebKit sets up the window's view.
+        std::future<std::unique_ptr<Session>> starting = std::async(std::launch::async, start.start);
+        std::unique_ptr<Session> session;
         {
-            MainWindow window(session->dispatcher(), std::move(update_config), session->data_dir() / "webview");
+            MainWindow window(
+                start.data_dir() / "webview",
+                [&]() -> const Dispatcher& {
+                    session = starting.get();
+                    return session->dispatcher();
+                },
+                std::move(update_config));
             const guint sigint = g_unix_signal_add(SIGINT, quit_on_signal, nullptr);
             const guint sigterm = g_unix_signal_add(SIGTERM, quit_on_signal, nullptr);
             window.show();

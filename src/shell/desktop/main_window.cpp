@@ -49,13 +49,14 @@ WebKitWebView* new_view(WebKitWebContext* context) {
 }
 }  // namespace
 
-MainWindow::MainWindow(const Dispatcher& dispatcher, updater::Config update_config,
-                       const std::filesystem::path& web_data_dir)
+MainWindow::MainWindow(const std::filesystem::path& web_data_dir,
+                       const std::function<const Dispatcher&()>& started_dispatcher, updater::Config update_config)
     : origins_{app_context::kOrigin} {
     if constexpr (kDevelopment) origins_.emplace_back(kDevServer);
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     context_ = new_context(web_data_dir);
     view_ = new_view(context_);
+    const Dispatcher& dispatcher = started_dispatcher();
     dialogs_ = std::make_shared<GtkDialogs>(window_);
     const States& states = dispatcher.states();
     shell_ = std::make_unique<facilities::Shell>(

@@ -7,6 +7,7 @@
 #include "shell/facilities/shell.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtk/gtk.h>
 #include <memory>
 #include <string>
@@ -20,7 +21,10 @@ namespace velmora {
 class MainWindow : public facilities::Window {
 public:
     // `web_data_dir` keeps the web view's local storage; `update_config` drives self-update.
-    MainWindow(const Dispatcher& dispatcher, updater::Config update_config, const std::filesystem::path& web_data_dir);
+    // `dispatcher` is asked for once the web view exists, so the application may still be
+    // starting meanwhile: WebKit's own set-up is the longer part.
+    MainWindow(const std::filesystem::path& web_data_dir, const std::function<const Dispatcher&()>& dispatcher,
+               updater::Config update_config);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;

@@ -23,7 +23,9 @@ namespace {
 class OpenWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        window = std::make_unique<MainWindow>(dispatcher, app_context::updater_config(dir.path()), dir / "webview");
+        window = std::make_unique<MainWindow>(
+            dir / "webview", [&]() -> const Dispatcher& { return dispatcher; },
+            app_context::updater_config(dir.path()));
         view = window->web_view();
         g_signal_connect(
             view, "resource-load-started",

@@ -1,6 +1,8 @@
+import { useLayoutEffect, useRef } from 'react';
 import { useT } from '../../i18n/useT';
 import { Logo } from '../../ui';
 import { LoginCard } from './LoginCard';
+import { takeOverPrepaintedForm } from './prepaintedForm';
 import { useLoginForm } from './useLoginForm';
 
 // The deployment's cloud service host, fixed when the front end is built.
@@ -10,8 +12,11 @@ const CLOUD_HOST: string = import.meta.env.VITE_CLOUD_HOST ?? '127.0.0.1:52380';
 export default function LoginPage() {
   const t = useT();
   const form = useLoginForm();
+  const page = useRef<HTMLDivElement>(null);
+  // Before this screen is first painted, it takes the place of the copy the page painted itself.
+  useLayoutEffect(() => takeOverPrepaintedForm(page.current!, form.prepainted), [form.prepainted]);
   return (
-    <div className="h-full overflow-y-auto" style={{ background: 'radial-gradient(ellipse at 50% -10%, #1c2233, #111216 55%)' }}>
+    <div ref={page} className="h-full overflow-y-auto" style={{ background: 'radial-gradient(ellipse at 50% -10%, #1c2233, #111216 55%)' }}>
       {/* No entrance animation: this is the program's first screen, legible in its first frame. */}
       <div className="mx-auto w-[400px] py-16">
         <header className="mb-6 flex flex-col items-center text-center">

@@ -5,6 +5,7 @@ import { useCommand } from '../../bridge/useCommand';
 import { useT } from '../../i18n/useT';
 import { sessionStore } from '../../stores/session';
 import { showToast } from '../../stores/toast';
+import { readPrepaintedForm } from './prepaintedForm';
 import { forgetLogin, readRememberedLogin, rememberLogin } from './rememberedLogin';
 
 export type LoginMode = 'login' | 'register' | 'forgot';
@@ -23,11 +24,13 @@ export function useLoginForm() {
   const t = useT();
   const navigate = useNavigate();
   const [remembered] = useState(readRememberedLogin);
+  // At the program's start, what was already typed on the card the page painted first.
+  const [prepainted] = useState(readPrepaintedForm);
   const [mode, setModeState] = useState<LoginMode>('login');
-  const [email, setEmail] = useState(remembered?.email ?? '');
+  const [email, setEmail] = useState(prepainted?.email ?? remembered?.email ?? '');
   const [nickname, setNickname] = useState('');
-  const [password, setPassword] = useState('');
-  const [remember, setRemember] = useState(remembered !== null);
+  const [password, setPassword] = useState(prepainted?.password ?? '');
+  const [remember, setRemember] = useState(prepainted?.remember ?? remembered !== null);
   const [code, setCodeState] = useState('');
   const [codeSent, setCodeSent] = useState(false);
 
@@ -85,6 +88,7 @@ export function useLoginForm() {
   const busy = login.pending || register.pending || forgot.pending || reset.pending;
 
   return {
+    prepainted,
     mode,
     setMode,
     email,

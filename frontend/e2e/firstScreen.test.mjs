@@ -1,0 +1,102 @@
+// The sign-in card the page paints itself before the program runs, against a real `velmora
+// serve` and stand-in cloud in Debian's headless Chromium: it looks exactly like the program's
+// own card in both languages, what is typed and pressed on it meanwhile is kept, and a
+// signed-in start never shows it.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { newAccount } from './account.mjs';
+import { launchBrowser, pageErrors } from './browser.mjs';
+import { journeyPage } from './journeyPage.mjs';
+import { startServices } from './processes.mjs';
+
+const PROGRAM = /\/assets\/index-[\w-]+\.js$/;
+
+let services;
+
+before(async () => {
+  services = await startServices();
+});
+
+after(async () => {
+  await services?.stop();
+});
+
+/** A page whose program module is held back until `release()`: until then only the page's own card shows. */
+async function heldPage(browser) {
+  const page = await browser.context.newPage();
+  let release;
+  const released = new Promise((resolve) => (release = resolve));
+  await page.route(PROGRAM, async (route) => {
+    await released;
+    await route.continue();
+  });
+  return { page, release, errors: pageErrors(page) };
+}
+
+const prepainted = (page) => page.locator('#prepaint:not([hidden])');
+const tookOver = async (page) => {
+  await page.locator('#prepaint').waitFor({ state: 'detached' });
+  await page.locator('#root [data-mode="login"]').waitFor();
+};
+
+describe('the sign-in card painted before the program runs', () => {
+  for (const [locale, heading] of [
+    ['zh-CN', '星澜影坊'],
+    ['en-US', 'Velmora'],
+  ]) {
+    for (const remembered of [null, 'neo@matrix.io']) {
+      it(`looks exactly like the program's card: ${locale}, ${remembered ? 'a remembered e-mail' : 'nothing remembered'}`, async () => {
+        const browser = await launchBrowser({ locale });
+        try {
+          const { page, release, errors } = await heldPage(browser);
+          if (remembered) await page.addInitScript((email) => localStorage.setItem('vm.login', JSON.stringify({ email })), remembered);
+          await page.goto(services.appUrl);
+          await prepainted(page).getByRole('heading', { name: heading }).waitFor();
+          const email = prepainted(page).locator('input[name=email]');
+          assert.equal(await email.inputValue(), remembered ?? '');
+          assert.equal(await email.evaluate((el) => el === document.activeElement), true, 'the e-mail field has the focus');
+          await page.evaluate(() => document.fonts.ready);
+          const before = await page.screenshot({ caret: 'hide' });
+
+          release();
+          await tookOver(page);
+          assert.equal(await page.locator('input[name=email]').inputValue(), remembered ?? '');
+          assert.equal(await page.locator('input[name=email]').evaluate((el) => el === document.activeElement), true);
+          await page.evaluate(() => document.fonts.ready);
+          const afterwards = await page.screenshot({ caret: 'hide' });
+          await journeyPage(() => page, 'first-screen').shot(`${locale}-${remembered ? 'remembered' : 'empty'}`);
+          assert.ok(before.equals(afterwards), 'the program painted a different card');
+          assert.deepEqual(errors, []);
+        } finally {
+          await browser.close();
+        }
+      });
+    }
+  }
+
+  it('keeps what was typed and pressed before the program ran, and never shows once signed in', async () => {
+    const account = newAccount({ prefix: 'prepaint' });
+    await services.cloud.createUser({ ...account, credits: 100 });
+    const browser = await launchBrowser({ locale: 'en-US' });
+    try {
+      const first = await heldPage(browser);
+      await first.page.goto(services.appUrl);
+      await prepainted(first.page).locator('input[name=email]').fill(account.email);
+      await prepainted(first.page).locator('input[name=password]').fill(account.password);
+      await prepainted(first.page).locator('input[name=password]').press('Enter');
+      first.release();
+      await first.page.getByRole('heading', { name: 'My Productions' }).waitFor({ timeout: 15_000 });
+      assert.equal((await services.invoke('auth_status')).logged_in, true);
+      assert.deepEqual(first.errors, []);
+
+      const again = await heldPage(browser);
+      await again.page.goto(services.appUrl);
+      await again.page.waitForLoadState('domcontentloaded');
+      assert.equal(await again.page.locator('#prepaint').count(), 0, 'no card once signed in');
+      again.release();
+      await again.page.getByRole('heading', { name: 'My Productions' }).waitFor({ timeout: 15_000 });
+    } finally {
+      await browser.close();
+    }
+  });
+});
