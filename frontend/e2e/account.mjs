@@ -43,5 +43,6 @@ export async function signInOnPage(page, appUrl, account, { timeout = 15_000 } =
   const password = page.locator('input[name=password]');
   await password.fill(account.password);
   await password.press('Enter');
-  await page.waitForFunction(() => location.hash !== '#/login', null, { timeout });
+  // The card may still be the page's own (no route yet): signed in is a route other than sign-in.
+  await page.waitForFunction(() => !['', '#/login'].includes(location.hash), null, { timeout });
 }
