@@ -107,13 +107,20 @@ function signInFaces(bundle: Bundle, markup: Record<string, string>): Record<str
 export function prepaintSignIn(): Plugin {
   let root = '';
   let start: { fileName: string; code: string } | undefined;
+  // Only the program's own page: a bench builds pages of its own with this configuration.
+  const programPage = () => resolve(root, 'index.html');
+  let buildsProgramPage = false;
   return {
     name: 'velmora-prepaint-sign-in',
     apply: 'build',
     configResolved(config) {
       root = config.root;
+      const input = config.build.rollupOptions.input;
+      const pages = input === undefined ? [programPage()] : typeof input === 'string' ? [input] : Object.values(input);
+      buildsProgramPage = pages.some((page) => resolve(root, page) === programPage());
     },
     async buildStart() {
+      if (!buildsProgramPage) return;
       const code = await startScript(root);
       const hash = createHash('sha256').update(code).digest('base64url').slice(0, 8);
       start = { fileName: `assets/start-${hash}.js`, code };
@@ -124,6 +131,7 @@ export function prepaintSignIn(): Plugin {
     transformIndexHtml: {
       order: 'post',
       async handler(html, ctx) {
+        if (ctx.filename !== programPage()) return html;
         const bundle = ctx.bundle ?? {};
         if (!start) throw new Error('the start script was not built');
         const main = ctx.chunk;

@@ -14,7 +14,7 @@ export default function LoginPage() {
   const form = useLoginForm();
   const page = useRef<HTMLDivElement>(null);
   // Before this screen is first painted, it takes the place of the copy the page painted itself.
-  useLayoutEffect(() => takeOverPrepaintedForm(page.current!, form.prepainted), [form.prepainted]);
+  useLayoutEffect(() => takeOverPrepaintedForm(page.current!), []);
   return (
     <div ref={page} className="h-full overflow-y-auto" style={{ background: 'radial-gradient(ellipse at 50% -10%, #1c2233, #111216 55%)' }}>
       {/* No entrance animation: this is the program's first screen, legible in its first frame. */}

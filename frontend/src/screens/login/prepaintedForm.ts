@@ -9,18 +9,10 @@ import { readRememberedLogin } from './rememberedLogin';
 /** A press not yet carried out: a button by its place among the card's buttons, or Enter in a field. */
 type PendingPress = { button: number } | { enter: string };
 
-export interface PrepaintedForm {
-  email: string;
-  password: string;
-  remember: boolean;
-  focus: { name: string; start: number | null; end: number | null } | null;
-  press: PendingPress | null;
-}
-
 const field = (card: ParentNode, name: string) => card.querySelector<HTMLInputElement>(`input[name="${name}"]`);
 const buttons = (card: ParentNode) => [...card.querySelectorAll('button')];
 
-/** Fills in the remembered e-mail, focuses the e-mail field and notes the last press, as the program's card would. */
+/** Fills in the remembered e-mail and focuses the e-mail field, as the program's card would, and notes focus and presses. */
 export function preparePrepaintedForm(card: HTMLElement): void {
   const remembered = readRememberedLogin();
   const email = field(card, 'email');
@@ -28,8 +20,13 @@ export function preparePrepaintedForm(card: HTMLElement): void {
   if (email && remembered) email.value = remembered.email;
   if (remember) remember.checked = remembered !== null;
   email?.focus();
-  // Kept on the element: the program is another script, with its own copy of this module.
+  // Kept on the element: the program is another script, with its own copy of this module. The
+  // field last focused is noted as it happens: the program's card focuses its own on mounting.
   const note = (press: PendingPress) => (card.dataset.press = JSON.stringify(press));
+  card.dataset.focus = email?.name ?? '';
+  card.addEventListener('focusin', (e) => {
+    if (e.target instanceof HTMLInputElement) card.dataset.focus = e.target.name;
+  });
   card.addEventListener('click', (e) => {
     const button = e.target instanceof Element ? e.target.closest('button') : null;
     if (button) note({ button: buttons(card).indexOf(button) });
@@ -39,35 +36,42 @@ export function preparePrepaintedForm(card: HTMLElement): void {
   });
 }
 
-/** The pre-painted card's state, or null when none is on show. */
-export function readPrepaintedForm(): PrepaintedForm | null {
-  const card = shownPrepaint();
-  if (!card) return null;
-  const focused = document.activeElement;
-  const input = focused instanceof HTMLInputElement && card.contains(focused) ? focused : null;
-  return {
-    email: field(card, 'email')?.value ?? '',
-    password: field(card, 'password')?.value ?? '',
-    remember: field(card, 'remember')?.checked ?? false,
-    // An e-mail field has no selection to read: it is focused with the caret at its end.
-    focus: input && { name: input.name, start: input.selectionStart, end: input.selectionEnd },
-    press: card.dataset.press ? (JSON.parse(card.dataset.press) as PendingPress) : null,
-  };
+/** Gives a field of the program's card a value as typing would, so its change handler takes it. */
+function typeInto(input: HTMLInputElement, value: string) {
+  if (input.value === value) return;
+  // The element's own setter: the program's field then sees a change, as from a key.
+  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')?.set?.call(input, value);
+  input.dispatchEvent(new Event('input', { bubbles: true }));
 }
 
 /**
- * The program's card (in `page`) takes the pre-painted one's place in the same frame: the same
- * field focused with the same selection, and a press made meanwhile carried out once, after this
- * render. Nothing happens once the pre-painted card is gone.
+ * The program's card (in `page`), just rendered, takes the pre-painted one's place before either
+ * is painted again: it receives the fields' values as typing, the same field is focused with the
+ * same selection, and a press made meanwhile is carried out once. Read here, at commit, rather
+ * than while rendering: a render may pause, and what is typed meanwhile would be lost.
  */
-export function takeOverPrepaintedForm(page: HTMLElement, form: PrepaintedForm | null): void {
-  if (!removePrepaint() || !form) return;
-  const focused = form.focus && field(page, form.focus.name);
-  if (focused && form.focus) {
-    focused.focus();
-    if (form.focus.start !== null && form.focus.end !== null) focused.setSelectionRange(form.focus.start, form.focus.end);
+export function takeOverPrepaintedForm(page: HTMLElement): void {
+  const card = shownPrepaint();
+  removePrepaint();
+  if (!card) return;
+  const focused = card.dataset.focus ? field(card, card.dataset.focus) : null;
+  const press = card.dataset.press ? (JSON.parse(card.dataset.press) as PendingPress) : null;
+  for (const input of card.querySelectorAll('input')) {
+    const own = field(page, input.name);
+    if (!own) continue;
+    if (input.type !== 'checkbox') typeInto(own, input.value);
+    else if (own.checked !== input.checked) own.click();
   }
-  const press = form.press;
+  // Once the program's card has rendered the values it was given.
+  queueMicrotask(() => {
+    const own = focused && field(page, focused.name);
+    if (own) {
+      own.focus();
+      // An e-mail field has no selection to read or set: it keeps the caret at its end.
+      if (focused.selectionStart !== null && focused.selectionEnd !== null)
+        own.setSelectionRange(focused.selectionStart, focused.selectionEnd);
+    }
+  });
   if (!press) return;
   setTimeout(() => {
     if ('button' in press) buttons(page)[press.button]?.click();

@@ -5,7 +5,6 @@ import { useCommand } from '../../bridge/useCommand';
 import { useT } from '../../i18n/useT';
 import { sessionStore } from '../../stores/session';
 import { showToast } from '../../stores/toast';
-import { readPrepaintedForm } from './prepaintedForm';
 import { forgetLogin, readRememberedLogin, rememberLogin } from './rememberedLogin';
 
 export type LoginMode = 'login' | 'register' | 'forgot';
@@ -24,13 +23,11 @@ export function useLoginForm() {
   const t = useT();
   const navigate = useNavigate();
   const [remembered] = useState(readRememberedLogin);
-  // At the program's start, what was already typed on the card the page painted first.
-  const [prepainted] = useState(readPrepaintedForm);
   const [mode, setModeState] = useState<LoginMode>('login');
-  const [email, setEmail] = useState(prepainted?.email ?? remembered?.email ?? '');
+  const [email, setEmail] = useState(remembered?.email ?? '');
   const [nickname, setNickname] = useState('');
-  const [password, setPassword] = useState(prepainted?.password ?? '');
-  const [remember, setRemember] = useState(prepainted?.remember ?? remembered !== null);
+  const [password, setPassword] = useState('');
+  const [remember, setRemember] = useState(remembered !== null);
   const [code, setCodeState] = useState('');
   const [codeSent, setCodeSent] = useState(false);
 
@@ -88,7 +85,6 @@ export function useLoginForm() {
   const busy = login.pending || register.pending || forgot.pending || reset.pending;
 
   return {
-    prepainted,
     mode,
     setMode,
     email,
