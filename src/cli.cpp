@@ -167,7 +167,8 @@ int main(int argc, char** argv, const Window& window) {
         if (argc >= 3 && std::strcmp(argv[1], "invoke") == 0 && argc <= 4)
             return invoke(argv[2], argc == 4 ? argv[3] : "");
         if (argc == 1) {
-            if (window.available()) return window.run(argc, argv, {startup::resolve_data_dir, start_session});
+            if (window.available && window.available())
+                return window.run(argc, argv, {startup::resolve_data_dir, start_session});
             std::cerr << "velmora: no display; serving the user interface over loopback HTTP instead\n";
             return serve(default_serve_port);
         }

@@ -6,10 +6,10 @@
 #include <memory>
 
 namespace velmora::cli {
-// How a start without a mode opens the desktop window, where the executable can.
+// How a start without a mode opens the desktop window, where the executable can (none: it serves).
 struct Window {
-    bool (*available)();
-    int (*run)(int argc, char** argv, StartSession start);
+    bool (*available)() = nullptr;
+    int (*run)(int argc, char** argv, StartSession start) = nullptr;
 };
 int main(int argc, char** argv, const Window& window);
 
