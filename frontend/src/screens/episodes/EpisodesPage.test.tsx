@@ -53,14 +53,17 @@ const confirmWith = async (app: ReturnType<typeof renderApp>, message: string | 
 };
 
 describe('episodes page', () => {
-  it('shows the empty project with its new-episode button, and chooses the episode it creates', async () => {
+  it('shows the empty project with its new-episode button, and chooses the one episode a double click creates', async () => {
     const created = episode({ id: 'e9', no: 1 });
     const app = openEpisodes([], { episode_create: created });
     expect(await screen.findByText('还没有剧集，点击左下角新建')).toBeInTheDocument();
     app.answer('episode_list', [created]);
-    await app.user.click(button('+ 新建一集'));
+    // The first episode is made before the second click lands: that click still makes none.
+    await app.user.dblClick(button('+ 新建一集'));
     expect(await screen.findByText('第 1 集')).toBeInTheDocument();
     expect(app.argsOf('episode_create')).toEqual([{ projectId: 'p1' }]);
+    await app.user.click(button('+ 新建一集'));
+    await waitFor(() => expect(app.argsOf('episode_create')).toHaveLength(2));
   });
 
   it.each([

@@ -5,6 +5,7 @@ import { useAssets, useEpisodes } from '../../bridge/hooks';
 import { queryKeys } from '../../bridge/queryKeys';
 import { useCommand } from '../../bridge/useCommand';
 import { useT } from '../../i18n/useT';
+import { isRepeatClick } from '../../lib/repeatClick';
 import { requestConfirm } from '../../stores/confirm';
 import { EmptyState } from '../../ui';
 import { EpisodeCard } from './EpisodeCard';
@@ -65,7 +66,9 @@ export default function EpisodesPage() {
         <button
           type="button"
           disabled={create.pending}
-          onClick={() => void createEpisode()}
+          onClick={(e) => {
+            if (!isRepeatClick(e)) void createEpisode();
+          }}
           className="rounded-xl border border-dashed border-line-btn py-3 text-[13px] text-t3 hover:border-accent hover:text-accent disabled:opacity-45"
         >
           {t('episodes.new')}

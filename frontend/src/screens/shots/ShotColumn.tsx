@@ -2,6 +2,7 @@ import { useRef } from 'react';
 import type { Episode } from '../../bridge/api/episode';
 import type { ShotDTO } from '../../bridge/api/shot';
 import { useT } from '../../i18n/useT';
+import { isRepeatClick } from '../../lib/repeatClick';
 import { Button, Spinner } from '../../ui';
 import { EpisodePicker } from './EpisodePicker';
 import { ShotList } from './ShotList';
@@ -48,7 +49,14 @@ export function ShotColumn({ episodes, episode, shots, selectedId, onChooseEpiso
         <ShotList shots={shots} selectedId={selectedId} onSelect={onSelect} onDelete={commands.remove} scrollRef={listBox} />
       </div>
       <div className="flex shrink-0 gap-2">
-        <Button variant="secondary" className="flex-1 border-dashed" disabled={commands.creating} onClick={() => void commands.create()}>
+        <Button
+          variant="secondary"
+          className="flex-1 border-dashed"
+          disabled={commands.creating}
+          onClick={(e) => {
+            if (!isRepeatClick(e)) void commands.create();
+          }}
+        >
           {t('shots.newShot')}
         </Button>
         <Button
@@ -56,7 +64,9 @@ export function ShotColumn({ episodes, episode, shots, selectedId, onChooseEpiso
           className="flex flex-1 items-center justify-center gap-2"
           title={t('shots.aiContinueHint')}
           disabled={commands.continuing}
-          onClick={() => void commands.aiContinue()}
+          onClick={(e) => {
+            if (!isRepeatClick(e)) void commands.aiContinue();
+          }}
         >
           {commands.continuing && <Spinner />}
           {t(commands.continuing ? 'shots.aiContinuing' : 'shots.aiContinue')}
