@@ -7,6 +7,7 @@ import { after, before, describe, it } from 'node:test';
 import { newAccount } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
 import { journeyPage } from './journeyPage.mjs';
+import { WINDOW_SIZES } from './layout.mjs';
 import { startServices } from './processes.mjs';
 
 const PROGRAM = /\/assets\/index-[\w-]+\.js$/;
@@ -40,38 +41,42 @@ const tookOver = async (page) => {
 };
 
 describe('the sign-in card painted before the program runs', () => {
-  for (const [locale, heading] of [
-    ['zh-CN', '星澜影坊'],
-    ['en-US', 'Velmora'],
-  ]) {
-    for (const remembered of [null, 'neo@matrix.io']) {
-      it(`looks exactly like the program's card: ${locale}, ${remembered ? 'a remembered e-mail' : 'nothing remembered'}`, async () => {
-        const browser = await launchBrowser({ locale });
-        try {
-          const { page, release, errors } = await heldPage(browser);
-          if (remembered) await page.addInitScript((email) => localStorage.setItem('vm.login', JSON.stringify({ email })), remembered);
-          await page.goto(services.appUrl);
-          await prepainted(page).getByRole('heading', { name: heading }).waitFor();
-          const email = prepainted(page).locator('input[name=email]');
-          assert.equal(await email.inputValue(), remembered ?? '');
-          assert.equal(await email.evaluate((el) => el === document.activeElement), true, 'the e-mail field has the focus');
-          await page.evaluate(() => document.fonts.ready);
-          const before = await page.screenshot({ caret: 'hide' });
+  const HEADINGS = { 'zh-CN': '星澜影坊', 'en-US': 'Velmora' };
+  const DEFAULT_SIZE = { width: 1280, height: 820 };
+  const CASES = [
+    ...['zh-CN', 'en-US'].flatMap((locale) => [null, 'neo@matrix.io'].map((remembered) => [locale, remembered, DEFAULT_SIZE])),
+    ['zh-CN', 'neo@matrix.io', WINDOW_SIZES[0]],
+    ['en-US', null, WINDOW_SIZES[1]],
+  ];
+  for (const [locale, remembered, size] of CASES) {
+    const heading = HEADINGS[locale];
+    it(`looks exactly like the program's card: ${locale}, ${remembered ? 'a remembered e-mail' : 'nothing remembered'}, ${size.width} × ${size.height}`, async () => {
+      const browser = await launchBrowser({ locale });
+      try {
+        const { page, release, errors } = await heldPage(browser);
+        await page.setViewportSize(size);
+        if (remembered) await page.addInitScript((email) => localStorage.setItem('vm.login', JSON.stringify({ email })), remembered);
+        await page.goto(services.appUrl);
+        await prepainted(page).getByRole('heading', { name: heading }).waitFor();
+        const email = prepainted(page).locator('input[name=email]');
+        assert.equal(await email.inputValue(), remembered ?? '');
+        assert.equal(await email.evaluate((el) => el === document.activeElement), true, 'the e-mail field has the focus');
+        await page.evaluate(() => document.fonts.ready);
+        const before = await page.screenshot({ caret: 'hide' });
 
-          release();
-          await tookOver(page);
-          assert.equal(await page.locator('input[name=email]').inputValue(), remembered ?? '');
-          assert.equal(await page.locator('input[name=email]').evaluate((el) => el === document.activeElement), true);
-          await page.evaluate(() => document.fonts.ready);
-          const afterwards = await page.screenshot({ caret: 'hide' });
-          await journeyPage(() => page, 'first-screen').shot(`${locale}-${remembered ? 'remembered' : 'empty'}`);
-          assert.ok(before.equals(afterwards), 'the program painted a different card');
-          assert.deepEqual(errors, []);
-        } finally {
-          await browser.close();
-        }
-      });
-    }
+        release();
+        await tookOver(page);
+        assert.equal(await page.locator('input[name=email]').inputValue(), remembered ?? '');
+        assert.equal(await page.locator('input[name=email]').evaluate((el) => el === document.activeElement), true);
+        await page.evaluate(() => document.fonts.ready);
+        const afterwards = await page.screenshot({ caret: 'hide' });
+        await journeyPage(() => page, 'first-screen').shot(`${locale}-${remembered ? 'remembered' : 'empty'}-${size.width}`);
+        assert.ok(before.equals(afterwards), 'the program painted a different card');
+        assert.deepEqual(errors, []);
+      } finally {
+        await browser.close();
+      }
+    });
   }
 
   it('keeps what was typed and pressed before the program ran, and never shows once signed in', async () => {

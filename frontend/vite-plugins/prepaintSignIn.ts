@@ -13,7 +13,7 @@ const START_SCRIPT = 'src/app/start/start.ts';
 const SIGN_IN_MARKUP = 'src/app/start/signInMarkup.tsx';
 
 /** A chunk's file and every file it imports, directly or through other chunks. */
-export function withImports(bundle: Bundle, start: Chunk): string[] {
+function withImports(bundle: Bundle, start: Chunk): string[] {
   const files = new Set<string>();
   const visit = (file: string) => {
     const chunk = bundle[file];

@@ -13,6 +13,7 @@ while IFS='|' read -r what pattern; do
   grep -Eq -- "$pattern" <<<"$commands" || fail "building velmora does not make $what"
 done <<'CASES'
 the desktop window|-o velmora-window( |$)
+the command line and loopback program|-o velmora-cli( |$)
 the thumbnail module|-o velmora-thumbs\.so
 the cloud module|-o velmora-http\.so
 the keyring module|-o velmora-keyring\.so
