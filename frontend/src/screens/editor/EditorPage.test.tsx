@@ -119,6 +119,24 @@ describe('timeline editor', () => {
     expect(savedClips(app)[0].map((c) => c.take_id)).toEqual(['take-9']);
   });
 
+  it('closes the gaps of the picture track for a transition on all, carrying the subtitle on the moved shot along', async () => {
+    const gapped: Timeline = {
+      clips: [clip('c1', 0, 0, 4), clip('c2', 0, 5, 6), withText(overlay('s1', 'subtitle', 1, 6, 2), '下一站')],
+      tracks: STORED.tracks,
+    };
+    const app = openEditor({ edit_save: null, edit_get: gapped });
+    await waitFor(() => expect(block('c2')).toBeInTheDocument());
+    await app.user.click(button('一键转场'));
+    await app.user.click(screen.getByRole('menuitem', { name: '淡入淡出' }));
+    await app.user.click(button('保存'));
+    await waitFor(() => expect(savedClips(app)).toHaveLength(1));
+    expect(savedClips(app)[0].map((c) => [c.start_s, c.transition])).toEqual([
+      [0, 'none'],
+      [4, 'fade'],
+      [5, 'none'],
+    ]);
+  });
+
   it('moves only the dragged block while the pointer moves, and changes the timeline on release', async () => {
     const app = openEditor({ edit_save: null });
     await waitFor(() => expect(block('c2')).toBeInTheDocument());

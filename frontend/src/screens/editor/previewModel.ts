@@ -16,7 +16,7 @@ function isShownPicture(clip: EditClip, locked: ReadonlySet<number>): boolean {
 }
 
 /** a wins over b: on a higher track, or on the same track starting later. */
-function isAbove(a: EditClip, b: EditClip): boolean {
+export function isAbove(a: EditClip, b: EditClip): boolean {
   return a.track > b.track || (a.track === b.track && a.start_s > b.start_s);
 }
 

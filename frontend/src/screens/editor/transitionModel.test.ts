@@ -59,6 +59,21 @@ describe('transitionForAll', () => {
     expect(result[1].transition).toBe('slideleft');
   });
 
+  // Pictures a1 [0, 4), a2 [10, 12) and a3 [20, 22) on track 0 close up to 0, 4 and 6; "top" on
+  // track 2 is its track's only picture and stays.
+  const pictures = [clip('a1', 0, 0, 4), clip('a2', 0, 10, 2), clip('a3', 0, 20, 2), clip('top', 2, 10.5, 1)];
+  it.each([
+    ['a subtitle within a moved picture moves with it', overlay('o', 'subtitle', 5, 10.2, 1), 4.2],
+    ['a text as long as the moved picture moves with it', overlay('o', 'text', 5, 20, 2), 6],
+    ['a mosaic ending a hair past the picture (stored rounding) moves', overlay('o', 'mosaic', 5, 11.5, 0.5004), 5.5],
+    ['a mosaic over a picture that stays, stays', overlay('o', 'mosaic', 5, 1, 2), 1],
+    ['a text reaching past the moved picture’s end stays', overlay('o', 'text', 5, 11, 3), 11],
+    ['a subtitle over the closed gap stays', overlay('o', 'subtitle', 5, 15, 1), 15],
+    ['the picture shown on top decides: over one that stays, it stays', overlay('o', 'subtitle', 5, 10.6, 0.5), 10.6],
+  ])('%s', (_, placed, start) => {
+    expect(starts(transitionForAll([...pictures, placed], 'dissolve'))).toEqual({ a1: 0, a2: 4, a3: 6, top: 10.5, o: start });
+  });
+
   it('counts picture clips', () => {
     expect(countAv(clips)).toBe(5);
   });

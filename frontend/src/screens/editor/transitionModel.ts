@@ -1,4 +1,5 @@
-import { clipEnd, updateClip } from './timelineModel';
+import { isAbove } from './previewModel';
+import { clipEnd, isOverlayKind, updateClip } from './timelineModel';
 import type { EditClip } from '../../bridge/types';
 
 // Transitions join a picture clip to the one before it on its track; a clip given one is pulled
@@ -42,13 +43,29 @@ export function setTransition(clips: EditClip[], id: string, transition: string)
   return updateClip(clips, id, (c) => ({ ...c, transition, start_s: start }));
 }
 
+/** How far an overlay may reach past a picture's span and still lie within it (rounding of stored times). */
+const WITHIN_SLACK_S = 0.001;
+
+function liesWithin(overlay: EditClip, picture: EditClip): boolean {
+  return overlay.start_s >= picture.start_s - WITHIN_SLACK_S && clipEnd(overlay) <= clipEnd(picture) + WITHIN_SLACK_S;
+}
+
+/** The picture shown under all of an overlay: the topmost picture clip whose span holds the overlay's. */
+function pictureUnder(overlay: EditClip, pictures: readonly EditClip[]): EditClip | undefined {
+  let under: EditClip | undefined;
+  for (const picture of pictures) if (liesWithin(overlay, picture) && (!under || isAbove(picture, under))) under = picture;
+  return under;
+}
+
 /**
  * Gives every picture clip but the first of each track the transition; a real transition also
- * closes the gap to the picture clip before it (as that one was already moved).
+ * closes the gap to the picture clip before it (as that one was already moved). A subtitle, text
+ * or mosaic lying within a moved picture moves with it, so it stays on what it was placed over.
  */
 export function transitionForAll(clips: EditClip[], transition: string): EditClip[] {
   const changed = new Map<string, EditClip>();
-  for (const list of groupAvByTrack(clips).values()) {
+  const groups = groupAvByTrack(clips);
+  for (const list of groups.values()) {
     const ordered = [...list].sort((a, b) => a.start_s - b.start_s);
     let previousEnd = clipEnd(ordered[0]);
     for (const clip of ordered.slice(1)) {
@@ -58,7 +75,14 @@ export function transitionForAll(clips: EditClip[], transition: string): EditCli
       previousEnd = clipEnd(next);
     }
   }
-  return clips.map((c) => changed.get(c.id) ?? c);
+  const pictures = [...groups.values()].flat();
+  const shift = (picture: EditClip) => (changed.get(picture.id)?.start_s ?? picture.start_s) - picture.start_s;
+  return clips.map((c) => {
+    const moved = changed.get(c.id);
+    if (moved || !isOverlayKind(c.kind)) return moved ?? c;
+    const under = pictureUnder(c, pictures);
+    return under && shift(under) !== 0 ? { ...c, start_s: c.start_s + shift(under) } : c;
+  });
 }
 
 /** Transition-for-all needs two picture clips. */
