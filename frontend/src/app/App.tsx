@@ -1,7 +1,7 @@
 import { Suspense, useEffect, type ReactElement } from 'react';
 import { HashRouter, Navigate, Route, Routes } from 'react-router-dom';
 import { getAvailableUpdate } from '../bridge/updater';
-import { ConfirmLayer, ToastLayer } from './Overlays';
+import { ConfirmLayer, RenderEndLayer, ToastLayer } from './Overlays';
 import { RouteErrorBoundary } from './RouteErrorBoundary';
 import { RouteGuard } from './RouteGuard';
 import { HomePage, LoginPage, ProjectLayout, projectSections, SettingsPage } from './routes';
@@ -51,6 +51,7 @@ export function App() {
         </Routes>
       </Suspense>
       <ToastLayer />
+      <RenderEndLayer />
       <ConfirmLayer />
     </HashRouter>
   );

@@ -1,7 +1,10 @@
+import { revealInFileManager } from '../bridge/shell';
+import { useCommand } from '../bridge/useCommand';
 import { useT } from '../i18n/useT';
 import { confirmStore } from '../stores/confirm';
+import { renderCleared, renderStore, unwatchedEnd } from '../stores/render';
 import { toastStore } from '../stores/toast';
-import { ConfirmDialog, Toaster } from '../ui';
+import { ActionNotice, ConfirmDialog, Toaster } from '../ui';
 
 /** The one toaster of the page, over every route. */
 export function ToastLayer() {
@@ -23,6 +26,27 @@ export function ConfirmLayer() {
       closeText={t('common.close')}
       danger={options.danger}
       onRespond={respond}
+    />
+  );
+}
+
+/**
+ * The end of a timeline render that finished while its project's editor was not open (the
+ * director left it or switched project), told over any screen until acknowledged.
+ */
+export function RenderEndLayer() {
+  const t = useT();
+  const ended = renderStore(unwatchedEnd);
+  const reveal = useCommand(revealInFileManager);
+  if (!ended) return null;
+  return (
+    <ActionNotice
+      title={t('edit.exportOk')}
+      detail={ended.destPath.split('/').pop() ?? ended.destPath}
+      actions={[
+        { label: t('edit.openFolder'), onClick: () => void reveal.run(ended.destPath) },
+        { label: t('edit.done'), onClick: renderCleared },
+      ]}
     />
   );
 }

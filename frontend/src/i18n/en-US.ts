@@ -448,6 +448,8 @@ export const enUS: Table = {
     importConfirm: "Re-import the timeline from shots? Current edits will be overwritten.",
     imported: "Shots imported to timeline",
     leaveConfirm: "The timeline has unsaved changes that will be lost if you leave. Leave anyway?",
+    leaveRendering:
+      "A video is being exported. It carries on after you leave the editor, and you will be told when it is done. Leave anyway?",
     lock: "Lock track",
     mosaic: "Mosaic",
     mosaicBlur: "Blur",

@@ -447,6 +447,7 @@ export const zhCN = {
     importConfirm: "将按分镜重新导入时间线，当前编辑会被覆盖，继续？",
     imported: "已导入分镜到时间线",
     leaveConfirm: "时间线有未保存的修改，离开后这些修改会丢失，确定离开吗？",
+    leaveRendering: "视频正在导出，离开编辑器后导出会继续，完成时会提示。确定离开吗？",
     lock: "锁定轨道",
     mosaic: "马赛克",
     mosaicBlur: "模糊",

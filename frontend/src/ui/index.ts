@@ -1,4 +1,5 @@
 // Props-only building blocks: no bridge, no router, no stores; texts arrive as props.
+export { ActionNotice, type NoticeAction } from './ActionNotice';
 export { Avatar } from './Avatar';
 export { Badge, type BadgeColor } from './Badge';
 export { Button, type ButtonVariant } from './Button';

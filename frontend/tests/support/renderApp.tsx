@@ -8,6 +8,7 @@ import { ConfirmLayer, ToastLayer } from '../../src/app/Overlays';
 import { createQueryClient } from '../../src/app/queryClient';
 import { languageStore } from '../../src/i18n/language';
 import { confirmStore } from '../../src/stores/confirm';
+import { renderStore } from '../../src/stores/render';
 import { sessionStore } from '../../src/stores/session';
 import { toastStore } from '../../src/stores/toast';
 import { installFakeNative, type Answers } from './fakeNative';
@@ -34,6 +35,7 @@ export function renderApp({ route = '/', element, answers = {}, signedInAs = 'te
   const native = installFakeNative(answers);
   toastStore.setState({ toasts: [] });
   confirmStore.setState({ open: false, options: null });
+  renderStore.setState({ run: null, watching: null });
   sessionStore.setState({ user: signedInAs === null ? null : { name: signedInAs } });
   languageStore.setState({ lang });
   window.location.hash = `#${route}`;

@@ -257,6 +257,42 @@ describe('timeline editor', () => {
     await waitFor(() => expect(toastTexts()).toContain('ffmpeg 处理失败: 导出失败: clip.mp4: No such file or directory'));
     expect(within(screen.getByRole('dialog')).getByRole('button', { name: '导出视频' })).toBeEnabled();
   });
+
+  it('asks before leaving a running render, goes on without the editor and tells its end on the other screen', async () => {
+    let finish: () => void = () => undefined;
+    const app = openEditor({
+      edit_save: null,
+      edit_export: () => new Promise<null>((resolve) => (finish = () => resolve(null))),
+      task_list: [],
+      task_count: 0,
+    });
+    await waitFor(() => expect(block('c1')).toBeInTheDocument());
+    await app.user.click(button('导出视频'));
+    const dialog = await screen.findByRole('dialog');
+    await waitFor(() => expect(within(dialog).getByTestId('export-folder')).toHaveTextContent('/home/lin/Downloads/'));
+    const fileName = within(dialog).getByTestId('export-file-name').textContent ?? '';
+    await app.user.click(within(dialog).getByRole('button', { name: '导出视频' }));
+    await waitFor(() => expect(app.argsOf('edit_export')).toHaveLength(1));
+    await app.user.click(within(dialog).getByRole('button', { name: t('common.close') }));
+
+    // The timeline is saved, yet leaving asks while the render runs; refusing stays.
+    await app.user.click(screen.getByRole('link', { name: /任务/ }));
+    const ask = await screen.findByRole('dialog');
+    expect(ask).toHaveTextContent('视频正在导出');
+    await app.user.click(within(ask).getByRole('button', { name: '取消' }));
+    expect(window.location.hash).toBe('#/p/p1/editor');
+    await app.user.click(screen.getByRole('link', { name: /任务/ }));
+    await app.user.click(within(await screen.findByRole('dialog')).getByRole('button', { name: '确认' }));
+    await waitFor(() => expect(window.location.hash).toBe('#/p/p1/tasks'));
+
+    await act(async () => finish());
+    const told = await screen.findByRole('region', { name: '导出完成' });
+    expect(told).toHaveTextContent(fileName);
+    await app.user.click(within(told).getByRole('button', { name: '打开所在文件夹' }));
+    await waitFor(() => expect(app.argsOf('__shell/reveal')).toEqual([{ path: `/home/lin/Downloads/${fileName}` }]));
+    await app.user.click(within(told).getByRole('button', { name: '完成' }));
+    expect(screen.queryByRole('region', { name: '导出完成' })).not.toBeInTheDocument();
+  });
 });
 
 describe.each<LanguageCode>(['zh-CN', 'en-US'])('media import in %s', (lang) => {

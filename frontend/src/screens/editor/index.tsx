@@ -50,7 +50,8 @@ function Editor({ projectId }: { projectId: string }) {
   const render = useRender(projectId, timeline);
   const closeMenu = useCallback(() => setMenu(null), []);
   const episodeExport = useEpisodeExport(projectId, closeMenu);
-  useLeaveGuard(dirty, 'edit.leaveConfirm');
+  // Unsaved edits would be lost; a running render goes on, but leaving it should be a choice.
+  useLeaveGuard(dirty || render.exporting, dirty ? 'edit.leaveConfirm' : 'edit.leaveRendering');
 
   const selectedClip = selected === null ? undefined : lists.clips.find((c) => c.id === selected);
   const hasClips = lists.clips.length > 0;

@@ -6,6 +6,7 @@ import { useCommand } from '../../bridge/useCommand';
 import { t } from '../../i18n/useT';
 import { exportDestPath, exportFileName, progressFromEvent, type ExportHeight } from './exportModel';
 import { errorWithDetail } from '../../bridge/errorMessage';
+import { renderCleared, renderFinished, renderProgressed, renderStarted, renderStore, watchRenders } from '../../stores/render';
 import type { TimelineState } from './useTimeline';
 import { storeLists } from './useTimelineCommands';
 
@@ -16,9 +17,10 @@ export async function pickDirectory(): Promise<string | null> {
 }
 
 /**
- * The export dialog and the render it starts. The render goes on when the dialog is closed;
- * its progress (from "export_progress", heard while the editor is open) stays on the state
- * here for the header to show, and its end opens the dialog again with the result.
+ * The export dialog and the render it starts. The render is kept in the render store, not
+ * here: it goes on when the dialog closes, when the director leaves the editor or switches
+ * project, and its progress follows it. Its end opens this dialog again with the result while
+ * the project's editor is open, and is told over any other screen otherwise.
  */
 export function useRender(projectId: string, timeline: TimelineState) {
   const { current, markStored } = timeline;
@@ -27,44 +29,36 @@ export function useRender(projectId: string, timeline: TimelineState) {
   const [folder, setFolder] = useState('');
   const [fileName, setFileName] = useState('');
   const [height, setHeight] = useState<ExportHeight>(720);
-  const [progress, setProgress] = useState(0);
-  const [result, setResult] = useState<string | null>(null);
+  const run = renderStore((s) => s.run);
+  const exporting = run !== null && !run.done;
+  const result = run?.done && run.projectId === projectId ? run.destPath : null;
 
-  useEffect(() => {
-    let alive = true;
-    let unlisten: (() => void) | undefined;
-    void listen('export_progress', (payload) => {
-      const value = progressFromEvent(payload);
-      if (value !== null) setProgress(value);
-    }).then((off) => {
-      if (alive) unlisten = off;
-      else off();
-    });
-    return () => {
-      alive = false;
-      unlisten?.();
-    };
-  }, []);
+  useEffect(() => watchRenders(projectId), [projectId]);
 
   // The native side renders the stored timeline: what the user sees is stored first. The save
-  // does not count as the user's (the save button keeps its mark).
+  // does not count as the user's (the save button keeps its mark). Nothing here depends on the
+  // editor staying open.
   const render = useCommand(
     async (destPath: string, at: ExportHeight) => {
-      const sent = current();
-      await storeLists(projectId, sent);
-      markStored(sent, false);
-      await editApi.exportVideo(projectId, destPath, at);
-      return destPath;
+      renderStarted(projectId, destPath);
+      const stop = await listen('export_progress', (payload) => {
+        const value = progressFromEvent(payload);
+        if (value !== null) renderProgressed(value);
+      });
+      try {
+        const sent = current();
+        await storeLists(projectId, sent);
+        markStored(sent, false);
+        await editApi.exportVideo(projectId, destPath, at);
+        renderFinished();
+      } catch (failure) {
+        renderCleared();
+        throw failure;
+      } finally {
+        stop();
+      }
     },
-    {
-      errorToast: (rejection) => ({ text: errorWithDetail(rejection, 'edit.exportFailed'), type: 'error' }),
-      // A render that ends with its dialog closed opens it again to tell so.
-      onSuccess: (destPath) => {
-        setProgress(100);
-        setResult(destPath);
-        setOpen(true);
-      },
-    },
+    { errorToast: (rejection) => ({ text: errorWithDetail(rejection, 'edit.exportFailed'), type: 'error' }) },
   );
 
   const choose = useCommand(pickDirectory, { onSuccess: (chosen) => chosen && setFolder(chosen) });
@@ -73,34 +67,36 @@ export function useRender(projectId: string, timeline: TimelineState) {
   const openDialogAnew = useCallback(() => {
     setOpen(true);
     // Reopened while a render runs, the dialog shows that render.
-    if (render.pending) return;
+    if (exporting) return;
+    if (result) renderCleared();
     setFileName(exportFileName(project.data?.title, new Date()));
-    setProgress(0);
-    setResult(null);
     if (!folder)
       downloadsDir().then(
         (dir) => setFolder((now) => now || dir),
         () => undefined,
       );
-  }, [render.pending, project.data?.title, folder]);
+  }, [exporting, result, project.data?.title, folder]);
 
   return {
-    open,
+    // The end of this project's render shows in the dialog until it is closed.
+    open: open || result !== null,
     folder,
-    fileName,
+    fileName: result ? (result.split('/').pop() ?? result) : fileName,
     height,
-    progress,
+    progress: run?.progress ?? 0,
     result,
-    exporting: render.pending,
+    exporting,
     choosing: choose.pending,
     openDialog: openDialogAnew,
-    close: () => setOpen(false),
+    // Closing the finished dialog is seeing the end: nothing tells it again.
+    close: () => {
+      setOpen(false);
+      if (result) renderCleared();
+    },
     setHeight,
     chooseFolder: () => void choose.run(),
     start: () => {
-      if (!folder || render.pending) return;
-      setProgress(0);
-      setResult(null);
+      if (!folder || exporting) return;
       void render.run(exportDestPath(folder, fileName), height);
     },
     reveal: () => result && void reveal.run(result),
