@@ -1,5 +1,6 @@
 #include "commands/edit/clip_json.h"
 #include "commands/edit/number_text.h"
+#include "commands/edit/overlay_span.h"
 #include "commands/edit/overlays.h"
 
 #include <algorithm>
@@ -61,8 +62,7 @@ void add_mosaics(FilterGraph& graph, const std::vector<EditClip>& mosaics, int32
         graph.text += "[" + graph.label + "]split[mb" + n + "][ms" + n + "];[ms" + n + "]crop=" + std::to_string(bw) +
                       ":" + std::to_string(bh) + ":" + x + ":" + y + "," + effect(spec, strength, bw, bh) +
                       ",setsar=1" + (circle ? disc(bw, bh) : "") + "[mm" + n + "];[mb" + n + "][mm" + n +
-                      "]overlay=" + x + ":" + y + ":enable='between(t," + fixed(clip.start_s, 3) + "," +
-                      fixed(end_time(clip), 3) + ")'[mo" + n + "];";
+                      "]overlay=" + x + ":" + y + ":" + shown_during(clip.start_s, end_time(clip)) + "[mo" + n + "];";
         graph.label = "mo" + n;
     }
 }

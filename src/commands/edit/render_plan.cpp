@@ -111,8 +111,10 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
     const FrameSize frame = output_size(aspect, height);
 
     RenderPlan plan;
+    // As long as the editor's clock: an overlay past the last picture is drawn over black,
+    // as in a gap between clips, rather than cut off with the picture.
     plan.duration = 0.1;
-    for (const auto& c : cls.media) plan.duration = std::max(plan.duration, end_time(c));
+    for (const auto& c : clips) plan.duration = std::max(plan.duration, end_time(c));
     const auto leads = fade_leads(cls.media);
     const auto holds = fade_holds(cls.media, leads);
 

@@ -1,6 +1,7 @@
 #include "commands/edit/clip_json.h"
 #include "commands/edit/fonts.h"
 #include "commands/edit/number_text.h"
+#include "commands/edit/overlay_span.h"
 #include "commands/edit/overlays.h"
 #include "core/text.h"
 
@@ -50,8 +51,7 @@ uint64_t draw_text_lines(FilterGraph& graph, const std::filesystem::path& dir, c
                       "':expansion=none:fontcolor=" + block.color + ":fontsize=" + std::to_string(block.font_size) +
                       ":borderw=" + std::to_string(block.border) + ":bordercolor=black@0.9:x=(w-text_w)/2+w*" +
                       fixed(dx, 4) + ":y=h*" + fixed(fy, 4) + "+(" + fixed(offset, 1) +
-                      ")-text_h/2:enable='between(t," + fixed(block.start, 3) + "," + fixed(block.end, 3) + ")'[" +
-                      label + "];";
+                      ")-text_h/2:" + shown_during(block.start, block.end) + "[" + label + "];";
         graph.label = label;
         ++counter;
     }

@@ -214,6 +214,19 @@ Frame frame_at(const fs::path& file, double seconds) {
     return f;
 }
 
+std::vector<Frame> frames_of(const fs::path& file, int width, int height) {
+    const fs::path raw = file.string() + ".frames.rgb";
+    tool({"ffmpeg", "-v", "error", "-y", "-i", file.string(), "-vf",
+          "scale=" + std::to_string(width) + ":" + std::to_string(height), "-f", "rawvideo", "-pix_fmt", "rgb24",
+          raw.string()});
+    std::ifstream in(raw, std::ios::binary);
+    const size_t size = static_cast<size_t>(width) * height * 3;
+    std::vector<Frame> frames;
+    for (std::vector<unsigned char> rgb(size); in.read(reinterpret_cast<char*>(rgb.data()), rgb.size());)
+        frames.push_back({width, height, rgb});
+    return frames;
+}
+
 namespace {
 template <class Visit>
 double over_box(const Frame& f, double x0, double y0, double x1, double y1, Visit visit) {

@@ -78,6 +78,8 @@ struct Frame {
     double mean(int channel, double x0, double y0, double x1, double y1) const;
 };
 Frame frame_at(const std::filesystem::path& file, double seconds);
+// Every decoded frame of the file in order, scaled to width × height.
+std::vector<Frame> frames_of(const std::filesystem::path& file, int width, int height);
 // Mean loudness in dB of the sound between two times, after an optional band-pass around hz.
 double loudness(const std::filesystem::path& file, double from, double to, std::optional<int> band_hz = std::nullopt);
 

@@ -256,8 +256,8 @@ TEST(Overlays, MosaicsCutTheirBoxInsideTheFrame) {
     EXPECT_NE(
         disc.graph().find("[b0]split[mb0][ms0];[ms0]crop=360:640:180:320,scale=43:77,scale=360:640:flags=neighbor,"
                           "setsar=1,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(lte((X-180.0)^2+"
-                          "(Y-320.0)^2,32400.0),255,0)'[mm0];[mb0][mm0]overlay=180:320:enable='between(t,0.000,"
-                          "2.000)'[mo0];[mo0]null[vo]"),
+                          "(Y-320.0)^2,32400.0),255,0)'[mm0];[mb0][mm0]overlay=180:320:enable='gte(t,-0.0167)*"
+                          "lt(t,1.9833)'[mo0];[mo0]null[vo]"),
         std::string::npos)
         << disc.graph();
 

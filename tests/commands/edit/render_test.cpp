@@ -197,6 +197,96 @@ TEST_F(OverlayTest, OverlaysOnMutedTracksAndBlankTextsDrawNothingButMosaicsStay)
     EXPECT_LT(masked.difference(plain, 0.0, 0.0, 1.0, 0.3), 2);
 }
 
+// At a cue change the outgoing cue's last frame is the one before the change and the incoming
+// cue's first is the change's own frame: never both cues, never neither. Each row puts two cues
+// of one kind side by side in a band of their own, the first from 0.2 s to the change, the
+// second from the change to 1.8 s; each frame is compared with the same render without cues.
+TEST_F(OverlayTest, AtACueChangeEachFrameShowsExactlyOneCue) {
+    struct Change {
+        std::string name, kind;
+        double at;
+        int first_frame_of_next;  // frames counted from 0 at 30 per second
+    };
+    const std::vector<Change> changes = {
+        {"subtitles at two thirds of a second, a frame time three decimals miss", "subtitle", 2.0 / 3, 20},
+        {"subtitles at 1.034 s, a millisecond time within a millisecond of a frame", "subtitle", 1.034, 31},
+        {"texts at half a second, a frame time written exactly", "text", 0.5, 15},
+        {"mosaics at 0.7 s, held as 21.000000000000004 frames", "mosaic", 0.1 * 7, 21},
+        {"texts between frames, at 1.345 s", "text", 1.345, 41},
+    };
+    const int first_frame = 6, end_frame = 54;  // 0.2 s and 1.8 s
+    const auto cue = [](const std::string& kind, double x, double y, double from, double to) {
+        const Json text = kind == "subtitle" ? Json("测试字幕")
+                          : kind == "text"   ? Json(Json{{"content", "字幕"}, {"size", 0.08}}.dump())
+                                             : Json(Json{{"w", 0.2}, {"h", 0.12}, {"strength", 0.03}}.dump());
+        return clip("", 3, from, {{"kind", kind}, {"text", text}, {"out_s", to - from}, {"pos_x", x}, {"pos_y", y}});
+    };
+    const auto band = [](size_t row) { return 0.1 + 0.2 * static_cast<double>(row); };
+    Json cues = Json::array();
+    for (size_t r = 0; r < changes.size(); ++r) {
+        cues.push_back(cue(changes[r].kind, 0.25, band(r), 0.2, changes[r].at));
+        cues.push_back(cue(changes[r].kind, 0.75, band(r), changes[r].at, 1.8));
+    }
+    const auto render_frames = [&](const Json& overlays) {
+        const std::string p = make_project("1:1");
+        Json clips = Json::array({media_clip(media_samples::pattern(), 0, 0)});
+        for (const auto& o : overlays) clips.push_back(o);
+        save(p, clips);
+        return frames_of(render(p, 720, "cues" + std::to_string(++renders_) + ".mp4"), 240, 240);
+    };
+    const std::vector<Frame> plain = render_frames(Json::array()), drawn = render_frames(cues);
+    ASSERT_EQ(plain.size(), 60u);
+    ASSERT_EQ(drawn.size(), 60u);
+
+    for (size_t r = 0; r < changes.size(); ++r) {
+        SCOPED_TRACE(changes[r].name);
+        const double y = band(r);
+        std::string wrong;
+        for (int k = 0; k < 60; ++k) {
+            const auto shown = [&](double x) {
+                return drawn[k].difference(plain[k], x - 0.1, y - 0.06, x + 0.1, y + 0.06) > 2.5;
+            };
+            const bool first = shown(0.25), second = shown(0.75);
+            const int change = changes[r].first_frame_of_next;
+            if (first != (k >= first_frame && k < change) || second != (k >= change && k < end_frame))
+                wrong += " frame " + std::to_string(k) + (first ? " first" : "") + (second ? " second" : "") + ";";
+        }
+        EXPECT_EQ(wrong, "");
+    }
+}
+
+// Subtitles and texts past the last picture lengthen the render, drawn over black as in a gap.
+TEST_F(OverlayTest, OverlaysPastTheLastPictureAreInTheFile) {
+    const std::string p = make_project("1:1");
+    save(p,
+         Json::array({media_clip(media_samples::coloured("red", 440), 0, 0),
+                      clip("", 2, 1.5, {{"kind", "subtitle"}, {"text", "片尾字幕"}, {"out_s", 1.5}, {"pos_y", 0.85}}),
+                      clip("", 3, 2.5,
+                           {{"kind", "text"},
+                            {"text", Json{{"content", "尾声"}, {"size", 0.1}}.dump()},
+                            {"out_s", 1},
+                            {"pos_y", 0.3}})}));
+    const fs::path out = render(p);
+    for (const auto& stream : probe(out)["streams"])
+        if (stream["codec_type"] == "video") EXPECT_NEAR(std::stod(stream["duration"].get<std::string>()), 3.5, 0.04);
+    const std::vector<Frame> frames = frames_of(out, 240, 240);
+    ASSERT_EQ(frames.size(), 105u);
+
+    struct Sample {
+        int frame;
+        bool red, subtitle, text;
+    };
+    for (const auto& s :
+         std::vector<Sample>{{30, true, false, false}, {75, false, true, true}, {100, false, false, true}}) {
+        SCOPED_TRACE("frame " + std::to_string(s.frame));
+        const Frame& f = frames[s.frame];
+        EXPECT_EQ(f.mean(0, 0.0, 0.4, 1.0, 0.6) > 100, s.red);
+        EXPECT_LT(f.mean(2, 0.0, 0.0, 1.0, 0.15), 10);                  // black, or red without blue
+        EXPECT_EQ(f.mean(2, 0.42, 0.83, 0.58, 0.87) > 10, s.subtitle);  // white lines: blue light
+        EXPECT_EQ(f.mean(2, 0.4, 0.26, 0.6, 0.34) > 10, s.text);
+    }
+}
+
 // Every mosaic the bar can make renders, in every frame size. A blur's radius and a pixel
 // grid's size grow with the strength and shrink against the box's sides, so the strongest
 // mosaic on the smallest, thinnest, middling and whole-frame boxes stands for all, with the
