@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
@@ -196,6 +196,47 @@ describe('timeline editor', () => {
     await dialog.getByRole('button', { name: '打开所在文件夹' }).click();
     await until(async () => revealed.includes(file), 'the file revealed');
     await dialog.getByRole('button', { name: '完成' }).click();
+  });
+
+  it('tells the end of a render on the screen the director went to, after asking before leaving the editor', async () => {
+    // The page hears the render's answer only once the editor is left, however fast ffmpeg is;
+    // the real render runs meanwhile.
+    let leave;
+    const left = new Promise((resolve) => (leave = resolve));
+    await page.route(
+      /\/ipc\/edit_export$/,
+      async (route) => {
+        const response = await route.fetch({ timeout: RENDER_MS });
+        await left;
+        await route.fulfill({ response });
+      },
+      { times: 1 },
+    );
+    await button('导出视频').click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByRole('button', { name: '720P' }).click();
+    const file = join(outDir, await dialog.getByTestId('export-file-name').textContent());
+    await dialog.getByRole('button', { name: '导出视频' }).click();
+    await dialog.getByRole('button', { name: await text('common.close') }).click();
+    await page.getByTestId('export-running').waitFor({ timeout: UI_MS });
+
+    await page.getByRole('navigation').getByRole('link', { name: /^06/ }).click();
+    const ask = page.getByRole('dialog').filter({ hasText: '视频正在导出' });
+    await ask.getByRole('button', { name: '确认' }).click();
+    await until(async () => page.url().endsWith(`/p/${project.id}/tasks`), 'the tasks screen');
+    leave();
+
+    const told = page.getByRole('region', { name: '导出完成' });
+    await told.waitFor({ timeout: RENDER_MS });
+    assert.ok((await told.textContent()).includes(basename(file)), await told.textContent());
+    assert.ok(existsSync(file), 'the file is written');
+    await shot('render-told-elsewhere');
+    await told.getByRole('button', { name: '打开所在文件夹' }).click();
+    await until(async () => revealed.includes(file), 'the file revealed');
+    await told.getByRole('button', { name: '完成' }).click();
+    await told.waitFor({ state: 'detached', timeout: UI_MS });
+    await page.goto(`${services.appOrigin}/#/p/${project.id}/editor`);
+    await count('av', 2);
   });
 
   it('exports the episode’s selected takes, FCPXML and SRT', async () => {

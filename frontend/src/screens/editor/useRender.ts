@@ -58,7 +58,11 @@ export function useRender(projectId: string, timeline: TimelineState) {
         stop();
       }
     },
-    { errorToast: (rejection) => ({ text: errorWithDetail(rejection, 'edit.exportFailed'), type: 'error' }) },
+    {
+      errorToast: (rejection) => ({ text: errorWithDetail(rejection, 'edit.exportFailed'), type: 'error' }),
+      // A double click starts one render: the store marks it only once the call has begun.
+      singleFlight: true,
+    },
   );
 
   const choose = useCommand(pickDirectory, { onSuccess: (chosen) => chosen && setFolder(chosen) });
