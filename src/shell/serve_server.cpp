@@ -169,6 +169,9 @@ void ServeServer::Impl::routes() {
             }
             return httplib::Server::HandlerResponse::Handled;
         }
+        // The page's built files hold no user data: a tab left open across a restart still loads
+        // the screens it has not shown yet, and their calls then tell the director what happened.
+        if (req.method == "GET" && req.path.starts_with("/assets/")) return httplib::Server::HandlerResponse::Unhandled;
         if (!has_session(req)) {
             // Mostly a page left open across a restart: a page load gets the notice as a page.
             if (req.method == "GET" && req.get_header_value("Accept").find("text/html") != std::string::npos) {

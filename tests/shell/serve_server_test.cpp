@@ -274,6 +274,9 @@ TEST_F(Serve, PageCarriesTheWindowsPolicyAndNothingIsSniffed) {
         {"/ipc/shot_list", true, true, 200, "application/json", false},
         {"/ipc/no_such_command", true, true, 400, "text/plain", false},
         {"/", false, false, 401, "text/plain", false},
+        // A built file holds no user data: a page left open across a restart still loads its screens.
+        {script, false, false, 200, "text/javascript", true},
+        {picture, false, false, 401, "text/plain", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
