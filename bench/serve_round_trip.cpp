@@ -7,7 +7,7 @@
 #include "queue/task_queue.h"
 #include "shell/serve_server.h"
 #include "startup.h"
-#include "support/serve_session.h"
+#include "support/serve_sign_in.h"
 #include "support/smoke.h"
 #include "support/temp_dir.h"
 
@@ -83,7 +83,7 @@ int measure() {
         c->set_keep_alive(true);
         c->set_tcp_nodelay(true);
     }
-    const httplib::Headers headers = bench::sign_in(serve_client, "/?token=bench-token");
+    const httplib::Headers headers = serve_sign_in(serve_client, "/?token=bench-token").command_headers();
 
     const auto call = [&](const char* command) {
         return [&, command] {

@@ -8,7 +8,7 @@
 #include "shell/serve_server.h"
 #include "startup.h"
 #include "support/production_rows.h"
-#include "support/serve_session.h"
+#include "support/serve_sign_in.h"
 #include "support/side_by_side.h"
 #include "support/temp_dir.h"
 
@@ -65,7 +65,7 @@ void BM_ShotListOverServe(benchmark::State& state) {
 
     httplib::Client serve_client("127.0.0.1", serve_port), floor_client("127.0.0.1", floor_port);
     for (auto* client : {&serve_client, &floor_client}) client->set_keep_alive(true);  // as a browser does
-    httplib::Headers headers = bench::sign_in(serve_client, "/?token=bench-token");
+    httplib::Headers headers = serve_sign_in(serve_client, "/?token=bench-token").command_headers();
     headers.insert(kPlain.begin(), kPlain.end());
     const auto fetch = [&](httplib::Client& client, const char* path, const httplib::Headers& h) {
         auto res = client.Post(path, h, arguments, "application/json");

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "support/child_process.h"
 #include "support/devcloud_process.h"
+#include "support/serve_sign_in.h"
 #include "support/temp_dir.h"
 
 #include <arpa/inet.h>
@@ -71,13 +72,10 @@ TEST(ServeCommandLine, EndsOnSigtermWhileACommandWaitsOnTheService) {
     ASSERT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << url;
     const int port = std::stoi(url.substr(17));
     httplib::Client client("127.0.0.1", port);
-    auto login = client.Get(url.substr(url.find("/?token=")));
-    ASSERT_TRUE(login);
-    std::string cookie = login->get_header_value("Set-Cookie");
-    cookie = cookie.substr(0, cookie.find(';'));
+    const httplib::Headers headers = serve_sign_in(client, url.substr(url.find("/?token="))).command_headers();
     std::thread caller([&] {
-        client.Post("/ipc/auth_login", {{"Cookie", cookie}, {"X-Velmora-Ipc", "1"}},
-                    R"({"email":"ann@example.com","password":"pw-123456"})", "application/json");
+        client.Post("/ipc/auth_login", headers, R"({"email":"ann@example.com","password":"pw-123456"})",
+                    "application/json");
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 

@@ -4,6 +4,7 @@
 #include "core/json.h"
 #include "support/child_process.h"
 #include "support/devcloud_process.h"
+#include "support/serve_sign_in.h"
 #include "support/temp_dir.h"
 
 #include <csignal>
@@ -72,12 +73,8 @@ std::string create_shot_by_serve(const SignedInData& data) {
     const std::string url = serving.first_line();
     if (url.rfind("http://127.0.0.1:", 0) != 0) return "no address: " + url;
     httplib::Client client("127.0.0.1", std::stoi(url.substr(17)));
-    auto login = client.Get(url.substr(url.find("/?token=")));
-    if (!login) return "no answer to the token";
-    std::string cookie = login->get_header_value("Set-Cookie");
-    cookie = cookie.substr(0, cookie.find(';'));
-    auto made = client.Post("/ipc/shot_create", {{"Cookie", cookie}, {"X-Velmora-Ipc", "1"}},
-                            Json{{"episodeId", data.episode}}.dump(), "application/json");
+    const auto headers = serve_sign_in(client, url.substr(url.find("/?token="))).command_headers();
+    auto made = client.Post("/ipc/shot_create", headers, Json{{"episodeId", data.episode}}.dump(), "application/json");
     if (!made || made->status != 200) return "shot_create failed";
     serving.kill(SIGTERM);
     const int status = serving.wait();

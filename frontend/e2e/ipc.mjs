@@ -1,14 +1,22 @@
-// Drives a serving `velmora` over plain HTTP the way the page does: token → cookie, then
-// POST /ipc/<command> with the custom header.
+// Drives a serving `velmora` over plain HTTP the way the page does: the token is traded for the
+// session cookie and the page's key (in the fragment of the address the trade leads to), then
+// POST /ipc/<command> carries both.
 
-export async function openIpc(appOrigin, token) {
+/** The cookie and the page's key that trading `token` gives. */
+export async function tradeToken(appOrigin, token) {
   const response = await fetch(`${appOrigin}/?token=${encodeURIComponent(token)}`, { redirect: 'manual' });
   const cookie = (response.headers.get('set-cookie') ?? '').split(';')[0];
-  if (!cookie.startsWith('velmora_session=')) throw new Error(`no session cookie from ${appOrigin} (status ${response.status})`);
+  const key = /^\/#velmora-key=([0-9a-f]+)$/.exec(response.headers.get('location') ?? '')?.[1];
+  if (!cookie.startsWith('velmora_session=') || !key) throw new Error(`no session from ${appOrigin} (status ${response.status})`);
+  return { cookie, key };
+}
+
+export async function openIpc(appOrigin, token) {
+  const { cookie, key } = await tradeToken(appOrigin, token);
   return async function invoke(command, args = {}) {
     const reply = await fetch(`${appOrigin}/ipc/${command}`, {
       method: 'POST',
-      headers: { Cookie: cookie, 'X-Velmora-Ipc': '1', 'Content-Type': 'application/json' },
+      headers: { Cookie: cookie, 'X-Velmora-Ipc': key, 'Content-Type': 'application/json' },
       body: JSON.stringify(args),
     });
     const text = await reply.text();

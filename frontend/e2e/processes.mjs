@@ -78,11 +78,11 @@ export async function startCloud(dir) {
   return { child, base: match[1], control: standIn(match[1]), stop: () => stop(child) };
 }
 
-/** `velmora serve` on a free port over the data directory `dataDir`. */
-export async function startApp(dataDir) {
+/** `velmora serve` over the data directory `dataDir`, on `port` (0: a free one). */
+export async function startApp(dataDir, port = 0) {
   const { child, match } = await startAndWaitFor(
     VELMORA_BIN,
-    ['serve', '--port', '0'],
+    ['serve', '--port', String(port)],
     { VELMORA_DATA_DIR: dataDir },
     /(http:\/\/127\.0\.0\.1:(\d+))\/\?token=([\w-]+)/,
     'velmora serve',
@@ -93,8 +93,9 @@ export async function startApp(dataDir) {
 /**
  * The stand-in, then `velmora serve` with its own data directory, pointed at the stand-in.
  * Returns both addresses, `invoke` (commands over plain HTTP), `cloud` (the stand-in's test
- * controls), `appDataDir`, `startAnotherApp()` (one more `velmora serve` on a fresh data
- * directory, stopped with the rest) and `stop`, which ends every process and removes the data.
+ * controls), `appDataDir`, `restartApp()` (the same app again, on its port, printing a new
+ * address), `startAnotherApp()` (one more `velmora serve` on a fresh data directory, stopped
+ * with the rest) and `stop`, which ends every process and removes the data.
  */
 export async function startServices() {
   const dir = mkdtempSync(join(tmpdir(), 'velmora-e2e-'));
@@ -107,7 +108,7 @@ export async function startServices() {
     const cloud = await startCloud(join(dir, 'cloud'));
     started.push(cloud);
     const appDataDir = join(dir, 'app');
-    const app = await startApp(appDataDir);
+    let app = await startApp(appDataDir);
     started.push(app);
     const invoke = await openIpc(app.origin, app.token);
     // The stand-in is this run's cloud service; the page never sees this setting.
@@ -119,6 +120,13 @@ export async function startServices() {
       appOrigin: app.origin,
       appUrl: app.url,
       token: app.token,
+      /** Stops the app and starts it again on its port and data: resolves with the address it printed. */
+      async restartApp() {
+        await app.stop();
+        app = await startApp(appDataDir, Number(new URL(app.origin).port));
+        started.push(app);
+        return app.url;
+      },
       appDataDir,
       invoke,
       async startAnotherApp() {

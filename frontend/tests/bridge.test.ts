@@ -1,6 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as apis from '../src/bridge/api';
 import {
   aiApi,
@@ -20,14 +20,21 @@ import {
   voiceApi,
 } from '../src/bridge/api';
 import { invokeCommand } from '../src/bridge/invoke';
-import { asRejection, CommandRejection } from '../src/bridge/transport';
+import { pageKey, takeHandedKey } from '../src/bridge/pageKey';
+import { asRejection, CommandRejection, SESSION_ENDED } from '../src/bridge/transport';
+import { translate } from '../src/i18n/translate';
+import { languageStore } from '../src/i18n/language';
+import { TOAST_LIFETIME_MS, toastStore } from '../src/stores/toast';
 import { json, startLoopback, text, type Answer } from './loopbackServer';
 
 let server: Awaited<ReturnType<typeof startLoopback>>;
 const answers = new Map<string, Answer>();
 
+const KEY = 'a1b2c3';
+
 beforeAll(async () => {
   server = await startLoopback((path) => answers.get(path) ?? json(null));
+  sessionStorage.setItem('velmora-key', KEY);
 });
 afterAll(() => server.close());
 
@@ -135,7 +142,7 @@ const cases: [string, () => Promise<unknown>, string, Record<string, unknown>][]
 describe('command wrappers', () => {
   it.each(cases)('%s', async (_name, call, command, args) => {
     const [request] = await sent(call);
-    expect(request).toEqual({ method: 'POST', path: `/ipc/${command}`, header: '1', body: args });
+    expect(request).toEqual({ method: 'POST', path: `/ipc/${command}`, header: KEY, body: args });
   });
 
   it('holds exactly the 94 commands, each wrapped once', async () => {
@@ -206,5 +213,46 @@ describe('asRejection', () => {
     ['nothing is a dispatch failure without detail', null, new CommandRejection(undefined, '')],
   ])('%s', (_name, value, expected) => {
     expect(asRejection(value)).toStrictEqual(expected);
+  });
+});
+
+// After a restart the server knows neither the page's cookie nor its key: whatever screen made
+// the call, the director is told, in the page's language, to open the address Velmora printed.
+describe('a session the server does not know', () => {
+  // Each case starts after the last one's notice has gone.
+  let later = 0;
+  beforeEach(() => {
+    later += 10 * TOAST_LIFETIME_MS;
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(Date.now() + later);
+  });
+  afterEach(() => vi.useRealTimers());
+
+  it.each(['zh-CN', 'en-US'] as const)('is told in %s once while the notice shows', async (lang) => {
+    languageStore.setState({ lang });
+    toastStore.setState({ toasts: [] });
+    answers.set('/ipc/probe', text('unknown session', 401));
+    await expect(invokeCommand('probe')).rejects.toStrictEqual(new CommandRejection(SESSION_ENDED, 'unknown session'));
+    await expect(invokeCommand('probe')).rejects.toBeInstanceOf(CommandRejection);
+    const told = toastStore.getState().toasts.map((toast) => toast.text);
+    expect(told).toEqual([translate(lang, `errors.${SESSION_ENDED}`)]);
+    expect(told[0]).toMatch(lang === 'zh-CN' ? /重新启动/ : /restarted/);
+  });
+});
+
+describe('the page key', () => {
+  it('is taken from the address the token trade led to, and the address is left clean', () => {
+    const { jsdom } = globalThis as unknown as { jsdom: { reconfigure(o: { url: string }): void } };
+    const origin = location.origin;
+    jsdom.reconfigure({ url: `${origin}/#velmora-key=0f9e8d` });
+    takeHandedKey();
+    expect(pageKey()).toBe('0f9e8d');
+    expect(location.href).toBe(`${origin}/`);
+    // An address with a route keeps its route and the key already held.
+    jsdom.reconfigure({ url: `${origin}/#/p/1` });
+    takeHandedKey();
+    expect(pageKey()).toBe('0f9e8d');
+    expect(location.hash).toBe('#/p/1');
+    sessionStorage.setItem('velmora-key', KEY);
   });
 });

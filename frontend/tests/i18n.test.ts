@@ -34,11 +34,11 @@ describe('translation tables', () => {
     }
   });
 
-  // A text for every code the native side can give (tests/errorCodes.test.ts) and the reset
-  // code's own failure.
-  it('have the 22 top-level entries, the 30 error texts and the two lists', () => {
+  // A text for every code the native side can give (tests/errorCodes.test.ts), the reset
+  // code's own failure and the bridge's refusal of a session the server does not know.
+  it('have the 22 top-level entries, the 31 error texts and the two lists', () => {
     expect(Object.keys(zhCN)).toHaveLength(22);
-    expect(Object.keys(zhCN.errors)).toHaveLength(30);
+    expect(Object.keys(zhCN.errors)).toHaveLength(31);
     expect(translateList('zh-CN', 'projects.genres')).toHaveLength(24);
     expect(translateList('en-US', 'gen.tips')).toHaveLength(22);
   });

@@ -16,9 +16,11 @@ using nlohmann::json;
 constexpr const char* kJson = "application/json";
 constexpr const char* kEventStream = "text/event-stream";
 constexpr size_t kMaxBodyBytes = 4 * 1024 * 1024;
+// Before a session exists only initialize is taken, a message of a few hundred bytes.
+constexpr size_t kSessionlessBodyBytes = 64 * 1024;
 // Each connection has a thread of its own (a tool call holds its thread while a job runs).
-// Sockets that have not sent a valid request share a small budget, so they cannot starve
-// "/health" or a real client.
+// Only a valid MCP session proves a connection: sockets without one (a "/health" probe
+// included) share a small budget, so they cannot starve a real client.
 constexpr velmora::GuardedHttpServer::Limits kConnections{.unproven = 64, .proven = 256};
 
 void refuse(httplib::Response& res, int http_status, int code, const std::string& message) {
@@ -45,6 +47,14 @@ bool accepts_event_stream(const httplib::Request& req) {
     return req.get_header_value("Accept").find(kEventStream) != std::string::npos;
 }
 
+// A connection carrying a valid session (or opening one) has shown it belongs.
+bool prove_connection(httplib::Response& res) {
+    if (velmora::GuardedHttpServer::vouch_for_current_connection()) return true;
+    res.set_header("Connection", "close");
+    refuse(res, 503, jsonrpc::kServerError, "Service Unavailable: too many connections");
+    return false;
+}
+
 std::string sse_event(const json& message) { return "event: message\ndata: " + to_wire(message) + "\n\n"; }
 
 }  // namespace
@@ -58,7 +68,7 @@ HttpTransport::HttpTransport(McpServer& mcp) : server_(kConnections), mcp_(mcp) 
     });
     server_.set_payload_max_length(kMaxBodyBytes);
 
-    server_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (!is_loopback_host(req.get_header_value("Host"))) {
             refuse(res, 403, jsonrpc::kServerError, "Forbidden: the Host header must name a loopback address");
             return httplib::Server::HandlerResponse::Handled;
@@ -67,9 +77,11 @@ HttpTransport::HttpTransport(McpServer& mcp) : server_(kConnections), mcp_(mcp) 
             refuse(res, 403, jsonrpc::kServerError, "Forbidden: requests from this origin are not accepted");
             return httplib::Server::HandlerResponse::Handled;
         }
-        if (!velmora::GuardedHttpServer::vouch_for_current_connection()) {
-            res.set_header("Connection", "close");
-            refuse(res, 503, jsonrpc::kServerError, "Service Unavailable: too many connections");
+        // Runs before the body is read: without a session, only a body the size of an initialize is taken.
+        const bool large = req.get_header_value<uint64_t>("Content-Length") > kSessionlessBodyBytes ||
+                           req.has_header("Transfer-Encoding");
+        if (large && !sessions_.touch(req.get_header_value("Mcp-Session-Id"))) {
+            refuse(res, 413, jsonrpc::kServerError, "Payload Too Large: initialize first");
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
@@ -104,6 +116,7 @@ bool HttpTransport::admit(const httplib::Request& req, httplib::Response& res, s
         refuse(res, 404, jsonrpc::kServerError, "Session not found: initialize again");
         return false;
     }
+    if (!prove_connection(res)) return false;
     const auto& versions = McpServer::protocol_versions();
     if (req.has_header("MCP-Protocol-Version") &&
         std::find(versions.begin(), versions.end(), req.get_header_value("MCP-Protocol-Version")) == versions.end()) {
@@ -123,7 +136,10 @@ void HttpTransport::on_post(const httplib::Request& req, httplib::Response& res)
     const jsonrpc::Kind kind = jsonrpc::classify(body);
     if (McpServer::is_initialize(body)) {
         const auto reply = mcp_.handle(body, CallScope{});
-        if (reply && reply->contains("result")) res.set_header("Mcp-Session-Id", sessions_.open());
+        if (reply && reply->contains("result")) {
+            if (!prove_connection(res)) return;
+            res.set_header("Mcp-Session-Id", sessions_.open());
+        }
         return answer_message(res, reply, kind == jsonrpc::Kind::Invalid);
     }
 

@@ -1,5 +1,7 @@
 #include "core/guarded_http_server.h"
 
+#include "core/request_head.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -41,16 +43,35 @@ void address_of(int fd, bool peer, std::string& ip, int& port) {
     ip = text;
 }
 
-// One connection's socket for every request it carries. Reads are buffered (the library reads
-// request lines a byte at a time), and bytes a client sent ahead for its next request stay in
-// the buffer instead of being lost between requests.
+// One connection's socket for every request it carries. The head of each request is read
+// whole (and measured) before the library parses it; after that the library may read only
+// what the request declared, so a refused request's body is never taken for the next request.
+// Bytes a client sent ahead for its next request stay in the buffer between requests.
 class ConnectionStream : public httplib::Stream {
 public:
     ConnectionStream(int fd, int read_timeout_ms, int write_timeout_ms)
         : fd_(fd), read_timeout_ms_(read_timeout_ms), write_timeout_ms_(write_timeout_ms) {}
 
-    bool has_buffered() const { return begin_ < end_; }
+    bool has_buffered() const { return begin_ < buffer_.size(); }
     bool wait_for_request(int timeout_ms) const { return has_buffered() || wait_for(fd_, POLLIN, timeout_ms); }
+
+    // Reads until the next request's head is complete or refused. Incomplete: the client went
+    // away or stalled.
+    request_head::Scan read_head() {
+        buffer_.erase(0, begin_);
+        begin_ = 0;
+        while (true) {
+            const auto scan = request_head::scan(buffer_);
+            if (scan.verdict != request_head::Verdict::Incomplete || !is_readable()) return scan;
+            char chunk[kChunk];
+            const ssize_t n = receive(chunk, sizeof chunk);
+            if (n <= 0) return scan;
+            buffer_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    // The library may read this many more bytes: the current request's head and body.
+    void allow(uint64_t bytes) { allowed_ = bytes; }
+    bool request_read_whole() const { return allowed_ == 0; }
 
     bool is_readable() const override { return wait_for_request(read_timeout_ms_); }
     // Asked by streamed answers between their pieces: a client that hung up (or a server that
@@ -61,18 +82,20 @@ public:
                (p.revents & POLLOUT) != 0;
     }
     ssize_t read(char* ptr, size_t size) override {
-        if (!has_buffered()) {
+        size = static_cast<size_t>(std::min<uint64_t>(size, allowed_));
+        if (size == 0) return 0;
+        ssize_t n;
+        if (has_buffered()) {
+            n = static_cast<ssize_t>(std::min(size, buffer_.size() - begin_));
+            std::memcpy(ptr, buffer_.data() + begin_, static_cast<size_t>(n));
+            begin_ += static_cast<size_t>(n);
+        } else {
             if (!is_readable()) return -1;
-            if (size >= sizeof buffer_) return receive(ptr, size);
-            const ssize_t n = receive(buffer_, sizeof buffer_);
+            n = receive(ptr, size);
             if (n <= 0) return n;
-            begin_ = 0;
-            end_ = static_cast<size_t>(n);
         }
-        const size_t n = std::min(size, end_ - begin_);
-        std::memcpy(ptr, buffer_ + begin_, n);
-        begin_ += n;
-        return static_cast<ssize_t>(n);
+        allowed_ -= static_cast<uint64_t>(n);
+        return n;
     }
     ssize_t write(const char* ptr, size_t size) override {
         if (!wait_for(fd_, POLLOUT, write_timeout_ms_)) return -1;
@@ -85,7 +108,26 @@ public:
     void get_local_ip_and_port(std::string& ip, int& port) const override { address_of(fd_, false, ip, port); }
     socket_t socket() const override { return fd_; }
 
+    // Ends the connection so the client still reads the answer it was sent: the answer goes
+    // out first, and what the client is still sending is read and dropped for a moment, since
+    // closing with unread input would reset the connection under the answer.
+    void close_after_answer() {
+        ::shutdown(fd_, SHUT_WR);
+        const auto until = std::chrono::steady_clock::now() + kLinger;
+        char sink[kChunk];
+        while (true) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !wait_for(fd_, POLLIN, static_cast<int>(left.count())) ||
+                receive(sink, sizeof sink) <= 0)
+                return;
+        }
+    }
+
 private:
+    static constexpr size_t kChunk = 4096;
+    static constexpr auto kLinger = std::chrono::seconds(1);
+
     ssize_t receive(char* into, size_t size) const {
         ssize_t n;
         do n = ::recv(fd_, into, size, 0);
@@ -94,9 +136,26 @@ private:
     }
 
     const int fd_, read_timeout_ms_, write_timeout_ms_;
-    char buffer_[4096];
-    size_t begin_ = 0, end_ = 0;
+    std::string buffer_;  // at most a head and one more chunk
+    size_t begin_ = 0;
+    uint64_t allowed_ = 0;
 };
+
+// The answer to a request refused before the library parsed it.
+void refuse_unparsed(ConnectionStream& stream, request_head::Verdict verdict, bool body_too_large) {
+    const char* status = body_too_large                                         ? "413 Payload Too Large"
+                         : verdict == request_head::Verdict::RequestLineTooLong ? "414 URI Too Long"
+                         : verdict == request_head::Verdict::HeadersTooLarge    ? "431 Request Header Fields Too Large"
+                                                                                : "400 Bad Request";
+    const std::string answer = std::string("HTTP/1.1 ") + status + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+    stream.write(answer.data(), answer.size());
+    stream.close_after_answer();
+}
+
+// Past the budget, an unproven connection goes once it had this long to send its request.
+constexpr auto kFairChance = std::chrono::seconds(1);
+// Past this many unproven connections the oldest goes at once (each holds a thread).
+constexpr size_t kCeilingPerBudget = 8;
 
 }  // namespace
 
@@ -116,7 +175,10 @@ bool GuardedHttpServer::serve() {
         if (listener == INVALID_SOCKET) break;
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
-            admit(fd);
+            std::string source;
+            int port = 0;
+            address_of(fd, true, source, port);
+            admit(fd, std::move(source));
             continue;
         }
         if (errno == EMFILE || errno == ENFILE) {
@@ -145,13 +207,21 @@ void GuardedHttpServer::halt() {
     for (const auto& c : open_) ::shutdown(c.fd, SHUT_RD);
 }
 
-void GuardedHttpServer::admit(int fd) {
+void GuardedHttpServer::admit(int fd, std::string source) {
     Entry entry;
     {
         std::lock_guard guard(lock_);
-        if (unproven_ >= limits_.unproven) evict_oldest_unproven();
-        entry = open_.insert(open_.end(), Connection{fd});
+        const auto now = Clock::now();
+        if (unproven_ >= limits_.unproven * kCeilingPerBudget) {
+            if (!may_force_out(source, now)) {
+                ::close(fd);
+                return;
+            }
+            evict_oldest_unproven();
+        }
+        entry = open_.insert(open_.end(), Connection{fd, std::move(source), now});
         ++unproven_;
+        evict_past_budget(now);
     }
     // Small answers must not wait for delayed acknowledgements.
     int yes = 1;
@@ -168,21 +238,79 @@ void GuardedHttpServer::serve_connection(Entry connection) {
     // past the file; handlers that serve files read the Range header themselves.
     const auto own_ranges = [](httplib::Request& req) { req.ranges.clear(); };
     while (!halted_ && stream.wait_for_request(static_cast<int>(keep_alive_timeout_sec_ * 1000))) {
+        const auto head = stream.read_head();
+        if (head.verdict == request_head::Verdict::Incomplete) break;  // gone, or stalled
+        const bool too_large = head.content_length > payload_max_length_;
+        if (head.verdict != request_head::Verdict::Complete || too_large) {
+            mark_spent(connection);
+            refuse_unparsed(stream, head.verdict, too_large);
+            break;
+        }
+        // A transfer-coded body may take the payload limit, its framing included.
+        const uint64_t body =
+            head.transfer_coded ? std::min<uint64_t>(payload_max_length_, uint64_t{1} << 62) : head.content_length;
+        stream.allow(head.size + body);
         bool closed = false;
-        if (!process_request(stream, false, closed, own_ranges) || closed) break;
+        const bool answered = process_request(stream, false, closed, own_ranges);
+        mark_spent(connection);
+        if (!answered || closed) break;
+        // A body left unread (a refused request) or framed by a coding ends the connection.
+        if (head.transfer_coded || !stream.request_read_whole()) {
+            stream.close_after_answer();
+            break;
+        }
     }
     current_server_ = nullptr;
     forget(connection);
 }
 
+void GuardedHttpServer::evict_past_budget(Clock::time_point now) {
+    const auto had_chance = [now](const Connection& c) { return c.spent || now - c.opened >= kFairChance; };
+    while (unproven_ > limits_.unproven) {
+        auto victim = std::find_if(open_.begin(), open_.end(),
+                                   [](const Connection& c) { return !c.proven && !c.evicted && c.spent; });
+        if (victim == open_.end())
+            victim = std::find_if(open_.begin(), open_.end(),
+                                  [&](const Connection& c) { return !c.proven && !c.evicted && had_chance(c); });
+        if (victim == open_.end()) return;
+        evict(*victim);
+    }
+}
+
 void GuardedHttpServer::evict_oldest_unproven() {
     for (auto& c : open_)
-        if (!c.proven && !c.evicted) {
-            ::shutdown(c.fd, SHUT_RDWR);
-            c.evicted = true;
-            --unproven_;
-            return;
-        }
+        if (!c.proven && !c.evicted) return evict(c);
+}
+
+void GuardedHttpServer::evict(Connection& connection) {
+    ::shutdown(connection.fd, SHUT_RDWR);
+    connection.evicted = true;
+    --unproven_;
+}
+
+bool GuardedHttpServer::may_force_out(const std::string& source, Clock::time_point now) {
+    // A source may push others out at the ceiling in a burst as large as the ceiling, and
+    // after that at the budget's size per second.
+    const double burst = static_cast<double>(limits_.unproven * kCeilingPerBudget);
+    const double per_second = static_cast<double>(limits_.unproven);
+    const auto refilled = [&](const Allowance& a) {
+        return std::min(burst, a.connections + per_second * std::chrono::duration<double>(now - a.at).count());
+    };
+    if (sources_.size() > 1024) std::erase_if(sources_, [&](const auto& s) { return refilled(s.second) >= burst; });
+    auto [it, fresh] = sources_.try_emplace(source, Allowance{burst, now});
+    Allowance& allowance = it->second;
+    allowance.connections = refilled(allowance);
+    allowance.at = now;
+    if (allowance.connections < 1) return false;
+    allowance.connections -= 1;
+    return true;
+}
+
+void GuardedHttpServer::mark_spent(Entry connection) {
+    std::lock_guard guard(lock_);
+    if (connection->proven || connection->spent) return;
+    connection->spent = true;
+    evict_past_budget(Clock::now());
 }
 
 bool GuardedHttpServer::vouch_for_current_connection() {

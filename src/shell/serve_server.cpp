@@ -15,6 +15,7 @@
 #include "shell/http_file.h"
 #include "shell/loopback_port.h"
 #include "shell/media_type.h"
+#include "shell/session_ended_page.h"
 
 #include <condition_variable>
 #include <deque>
@@ -26,6 +27,11 @@ namespace velmora {
 
 namespace {
 constexpr const char* kCookie = "velmora_session";
+// Command posts carry the page's key in this header, event streams in this query parameter.
+constexpr const char* kKeyHeader = "X-Velmora-Ipc";
+constexpr const char* kKeyParam = "key";
+// Where the token trade sends the page: the fragment hands it the key and never reaches a server.
+constexpr const char* kKeyFragment = "/#velmora-key=";
 
 std::string cookie_value(const httplib::Request& req, std::string_view name) {
     const std::string header = req.get_header_value("Cookie");
@@ -83,6 +89,11 @@ std::string make_session_token() {
 struct ServeServer::Impl {
     const Dispatcher& dispatcher;
     std::string token;
+    // The cookie goes along with requests to every port of 127.0.0.1, so it only says which
+    // browser is asking; commands also need the key, which only the page that traded the token
+    // holds (in its session storage), so a cookie caught by another local program opens nothing.
+    std::string cookie = make_session_token();
+    std::string page_key = make_session_token();
     GuardedHttpServer server{kConnections};
     int port = 0;
     // The shell facilities: no window here, native dialogs only where a display exists.
@@ -99,7 +110,11 @@ struct ServeServer::Impl {
         const std::string p = std::to_string(port);
         return host == "127.0.0.1:" + p || host == "localhost:" + p;
     }
-    bool has_session(const httplib::Request& req) const { return same_secret(cookie_value(req, kCookie), token); }
+    bool has_session(const httplib::Request& req) const { return same_secret(cookie_value(req, kCookie), cookie); }
+    bool has_page_key(const httplib::Request& req) const {
+        return same_secret(req.path == "/events" ? req.get_param_value(kKeyParam) : req.get_header_value(kKeyHeader),
+                           page_key);
+    }
     // Every port of 127.0.0.1 is one site to a browser, so the strict cookie goes along with
     // requests from pages on other ports too: the user's data answers only this server's own page.
     bool same_origin(const httplib::Request& req) const {
@@ -117,6 +132,8 @@ struct ServeServer::Impl {
     static bool holds_user_data(const httplib::Request& req) {
         return req.method == "POST" || req.path.starts_with("/asset/") || req.path == "/events";
     }
+    // Commands and events need the page's key; media reads stay with the cookie (an <img> sends no header).
+    static bool needs_page_key(const httplib::Request& req) { return req.method == "POST" || req.path == "/events"; }
 
     void routes();
     void serve_command(const std::string& name, const httplib::Request& req, httplib::Response& res);
@@ -144,14 +161,27 @@ void ServeServer::Impl::routes() {
             if (!same_secret(req.get_param_value("token"), token)) {
                 answer_text(res, 403, "bad token");
             } else {
+                static_cast<void>(
+                    GuardedHttpServer::vouch_for_current_connection());  // the page's next requests follow
                 res.set_header("Set-Cookie",
-                               std::string(kCookie) + "=" + token + "; HttpOnly; SameSite=Strict; Path=/");
-                res.set_redirect("/");
+                               std::string(kCookie) + "=" + cookie + "; HttpOnly; SameSite=Strict; Path=/");
+                res.set_redirect(kKeyFragment + page_key);
             }
             return httplib::Server::HandlerResponse::Handled;
         }
+        // The page's built files hold no user data: a tab left open across a restart still loads
+        // the screens it has not shown yet, and their calls then tell the director what happened.
+        if (req.method == "GET" && req.path.starts_with("/assets/")) return httplib::Server::HandlerResponse::Unhandled;
         if (!has_session(req)) {
-            answer_text(res, 403, "missing session");
+            // Mostly a page left open across a restart: a page load gets the notice as a page.
+            if (req.method == "GET" && req.get_header_value("Accept").find("text/html") != std::string::npos) {
+                res.status = 401;
+                res.set_header("Content-Security-Policy", "default-src 'none'");
+                res.set_content(session_ended::page(req.get_header_value("Accept-Language")),
+                                "text/html; charset=utf-8");
+            } else {
+                answer_text(res, 401, "unknown session");
+            }
             return httplib::Server::HandlerResponse::Handled;
         }
         if (!GuardedHttpServer::vouch_for_current_connection()) {
@@ -163,21 +193,19 @@ void ServeServer::Impl::routes() {
             answer_text(res, 403, "foreign origin");
             return httplib::Server::HandlerResponse::Handled;
         }
+        if (needs_page_key(req) && !has_page_key(req)) {
+            answer_text(res, 401, "missing page key");
+            return httplib::Server::HandlerResponse::Handled;
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     server.Post(R"(/ipc/__shell/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         const ArgumentsBody body = read_arguments_body(req.body);
-        channel::Reply reply = req.get_header_value("X-Velmora-Ipc") != "1"
-                                   ? channel::Reply{403, "text/plain; charset=utf-8", "missing command header"}
-                               : !body.arguments ? channel::Reply{400, "text/plain; charset=utf-8", body.rejection}
-                                                 : channel::reply_for(shell.run(req.matches[1], *body.arguments));
-        answer_reply(std::move(reply), res);
+        answer_reply(!body.arguments ? channel::Reply{400, "text/plain; charset=utf-8", body.rejection}
+                                     : channel::reply_for(shell.run(req.matches[1], *body.arguments)),
+                     res);
     });
     server.Post(R"(/ipc/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
-        if (req.get_header_value("X-Velmora-Ipc") != "1") {
-            answer_text(res, 403, "missing command header");
-            return;
-        }
         serve_command(req.matches[1], req, res);
     });
     server.Get("/events", [this](const httplib::Request&, httplib::Response& res) { serve_events(res); });

@@ -7,6 +7,7 @@
 #include "core/json.h"
 #include "support/child_process.h"
 #include "support/devcloud_process.h"
+#include "support/serve_sign_in.h"
 #include "support/temp_dir.h"
 
 #include <fstream>
@@ -44,11 +45,7 @@ TEST(LazyModules, ServeAnswersBeforeLoadingThemAndLoadsThemOnFirstUse) {
     const std::string url = serving.first_line();
     ASSERT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << url;
     httplib::Client client("127.0.0.1", std::stoi(url.substr(17)));
-    auto login = client.Get(url.substr(url.find("/?token=")));
-    ASSERT_TRUE(login);
-    std::string cookie = login->get_header_value("Set-Cookie");
-    cookie = cookie.substr(0, cookie.find(';'));
-    const httplib::Headers headers{{"Cookie", cookie}, {"X-Velmora-Ipc", "1"}};
+    const httplib::Headers headers = serve_sign_in(client, url.substr(url.find("/?token="))).command_headers();
     auto call = [&](const std::string& command, const Json& args) {
         auto answer = client.Post("/ipc/" + command, headers, args.dump(), "application/json");
         EXPECT_TRUE(answer && answer->status == 200) << command << ": " << (answer ? answer->body : "no answer");

@@ -1,6 +1,7 @@
 // The server answers only loopback names and origins (DNS-rebinding protection), and its health
 // URL answers as the workbench's readiness check expects.
 #include "mcp_process.h"
+#include "support/oversized_request.h"
 #include "support/raw_connection.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,53 @@ TEST_F(HttpGuardTest, ForeignHostOrOriginIsRefused) {
         EXPECT_EQ(init->status, c.status) << label;
         EXPECT_EQ(init->has_header("Mcp-Session-Id"), c.status == 200) << label;
     }
+}
+
+// A request that runs on without end is answered early and the server stays small while the
+// client keeps sending; a body without a session is taken only as large as an initialize.
+TEST_F(HttpGuardTest, EndlessRequestsAreCutOffAndMemoryStaysBounded) {
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(mcp.port()) + "\r\n";
+    httplib::Client http("127.0.0.1", mcp.port());
+    expect_cut_off(
+        mcp.port(), mcp.pid(),
+        {
+            {"a request line", "POST /", "HTTP/1.1 414 URI Too Long"},
+            {"a header line",
+             "POST / HTTP/1.1\r\n" + host + "Mcp-Session-Id: ", "HTTP/1.1 431 Request Header Fields Too Large"},
+            {"a body without a session",
+             "POST / HTTP/1.1\r\n" + host +
+                 "Content-Type: application/json\r\nContent-Length: " + std::to_string(3 << 20) + "\r\n\r\n",
+             "HTTP/1.1 413 Payload Too Large"},
+            {"a chunked body without a session", "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n",
+             "HTTP/1.1 413 Payload Too Large"},
+        },
+        [&] {
+            auto health = http.Get("/health");
+            ASSERT_TRUE(health);
+            EXPECT_EQ(health->status, 200);
+        });
+}
+
+// Only a valid MCP session proves a connection: however many sockets hold a health check, a
+// client still initializes and calls on its own connection.
+TEST_F(HttpGuardTest, HealthChecksDoNotLockOutAClient) {
+    const std::string health = "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(mcp.port()) + "\r\n\r\n";
+    std::vector<RawConnection> held;
+    for (int i = 0; i < 300; ++i) {
+        held.emplace_back(mcp.port()).send(health);
+        held.back().answer(11);  // {"ok":true}
+    }
+    httplib::Client http("127.0.0.1", mcp.port());
+    auto init = http.Post("/", {{"Accept", "application/json"}},
+                          R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})",
+                          "application/json");
+    ASSERT_TRUE(init);
+    ASSERT_EQ(init->status, 200);
+    auto tools =
+        http.Post("/", {{"Accept", "application/json"}, {"Mcp-Session-Id", init->get_header_value("Mcp-Session-Id")}},
+                  R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})", "application/json");
+    ASSERT_TRUE(tools);
+    EXPECT_EQ(tools->status, 200);
 }
 
 }  // namespace

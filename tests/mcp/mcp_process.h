@@ -26,6 +26,7 @@ public:
     McpProcess& operator=(const McpProcess&) = delete;
 
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     // Everything the server wrote to its standard output and error so far.
     std::string output() const;

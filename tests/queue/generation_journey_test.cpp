@@ -5,6 +5,7 @@
 #include "core/sha256.h"
 #include "support/child_process.h"
 #include "support/devcloud_process.h"
+#include "support/serve_sign_in.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -25,16 +26,13 @@ public:
         if (!std::regex_search(first_line, m, address)) throw std::runtime_error("no address in: " + first_line);
         port_ = std::stoi(m[1]);
         httplib::Client client("127.0.0.1", port_);
-        auto login = client.Get("/?token=" + m[2].str());
-        if (!login) throw std::runtime_error("serve did not answer the token");
-        const std::string cookie = login->get_header_value("Set-Cookie");
-        cookie_ = cookie.substr(0, cookie.find(';'));
+        session_ = serve_sign_in(client, "/?token=" + m[2].str());
     }
 
     Json call(const std::string& command, const Json& args = Json::object()) const {
         httplib::Client client("127.0.0.1", port_);
         client.set_read_timeout(30);
-        auto reply = client.Post("/ipc/" + command, headers(true), args.dump(), "application/json");
+        auto reply = client.Post("/ipc/" + command, session_.command_headers(), args.dump(), "application/json");
         if (!reply) throw std::runtime_error(command + ": no answer");
         if (reply->status != 200) throw std::runtime_error(command + ": " + reply->body);
         return Json::parse(reply->body);
@@ -45,21 +43,17 @@ public:
         std::string received;
         httplib::Client client("127.0.0.1", port_);
         client.set_read_timeout(90);
-        client.Get("/events", headers(false), [&](const char* data, size_t len) {
-            received.append(data, len);
-            return !done(received);
-        });
+        client.Get("/events?key=" + session_.page_key, {{"Cookie", session_.cookie}},
+                   [&](const char* data, size_t len) {
+                       received.append(data, len);
+                       return !done(received);
+                   });
         return received;
     }
 
 private:
-    httplib::Headers headers(bool ipc) const {
-        httplib::Headers h{{"Cookie", cookie_}};
-        if (ipc) h.emplace("X-Velmora-Ipc", "1");
-        return h;
-    }
     int port_ = 0;
-    std::string cookie_;
+    ServeSignIn session_;
 };
 
 // The statuses of one task in the order its "task_updated" events arrived.

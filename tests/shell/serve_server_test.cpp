@@ -4,13 +4,16 @@
 #include "services/settings.h"
 #include "shell/facilities/app_context.h"
 #include "startup.h"
+#include "support/oversized_request.h"
 #include "support/raw_connection.h"
+#include "support/serve_sign_in.h"
 #include "support/temp_dir.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <thread>
+#include <unistd.h>
 
 namespace velmora {
 
@@ -41,19 +44,17 @@ protected:
         port = server.bind(0);
         thread = std::thread([this] { server.listen(); });
         client = std::make_unique<httplib::Client>("127.0.0.1", port);
-        auto login = client->Get("/?token=secret-token");
-        cookie = login->get_header_value("Set-Cookie");
-        cookie = cookie.substr(0, cookie.find(';'));
+        signed_in = serve_sign_in(*client, "/?token=secret-token");
+        cookie = signed_in.cookie;
     }
     ~Serve() override {
         server.stop();
         thread.join();
     }
     httplib::Headers session(bool ipc = true) const {
-        httplib::Headers h{{"Cookie", cookie}};
-        if (ipc) h.emplace("X-Velmora-Ipc", "1");
-        return h;
+        return ipc ? signed_in.command_headers() : httplib::Headers{{"Cookie", cookie}};
     }
+    std::string events_path() const { return "/events?key=" + signed_in.page_key; }
 
     TempDir dir;
     States states;
@@ -62,6 +63,7 @@ protected:
     int port = 0;
     std::thread thread;
     std::unique_ptr<httplib::Client> client;
+    ServeSignIn signed_in;
     std::string cookie;
 };
 }  // namespace
@@ -138,7 +140,8 @@ TEST_F(Serve, KeepsTheConnectionForEveryRequestOfTheClient) {
     RawConnection connection(port);
     const std::string body = R"({"text":"k"})";
     const std::string request = "POST /ipc/shot_list HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                "\r\nCookie: " + cookie + "\r\nX-Velmora-Ipc: 1\r\nContent-Type: application/json\r\n" +
+                                "\r\nCookie: " + cookie + "\r\nX-Velmora-Ipc: " + signed_in.page_key +
+                                "\r\nContent-Type: application/json\r\n" +
                                 "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     for (int i = 0; i < 20; ++i) {
         SCOPED_TRACE(i);
@@ -156,7 +159,8 @@ TEST_F(Serve, CommandsAnswerWhileManyConnectionsStayOpen) {
     std::vector<RawConnection> held;
     for (int i = 0; i < 200; ++i) held.emplace_back(port).send("POST /ipc/shot_list HTTP/1.1\r\n" + host);
     for (int i = 0; i < 100; ++i)
-        held.emplace_back(port).send("GET /events HTTP/1.1\r\n" + host + "Cookie: " + cookie + "\r\n\r\n");
+        held.emplace_back(port).send("GET " + events_path() + " HTTP/1.1\r\n" + host + "Cookie: " + cookie +
+                                     "\r\n\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     httplib::Client fresh("127.0.0.1", port);
     fresh.set_read_timeout(std::chrono::seconds(2));
@@ -269,7 +273,10 @@ TEST_F(Serve, PageCarriesTheWindowsPolicyAndNothingIsSniffed) {
         {picture, false, true, 200, "image/png", false},
         {"/ipc/shot_list", true, true, 200, "application/json", false},
         {"/ipc/no_such_command", true, true, 400, "text/plain", false},
-        {"/", false, false, 403, "text/plain", false},
+        {"/", false, false, 401, "text/plain", false},
+        // A built file holds no user data: a page left open across a restart still loads its screens.
+        {script, false, false, 200, "text/javascript", true},
+        {picture, false, false, 401, "text/plain", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -296,13 +303,47 @@ TEST_F(Serve, PageCarriesTheWindowsPolicyAndNothingIsSniffed) {
         << moved;
 }
 
-TEST_F(Serve, RefusesRequestsWithoutSessionHostOrHeader) {
-    EXPECT_EQ(
-        client->Post("/ipc/shot_list", httplib::Headers{{"X-Velmora-Ipc", "1"}}, "{}", "application/json")->status,
-        403);
-    EXPECT_EQ(client->Post("/ipc/shot_list", session(false), R"({"text":"x"})", "application/json")->status, 403);
-    auto headers = session();
-    headers.emplace("Host", "evil.example:" + std::to_string(port));
+// The cookie reaches every server on 127.0.0.1, so another local program may replay it: without
+// the key that only the page got at the trade, it opens no command and no event stream, and it
+// cannot be traded for the key either.
+TEST_F(Serve, ACookieAloneOpensNoCommand) {
+    const std::string key = signed_in.page_key;
+    std::string other_key = key;
+    other_key.back() = other_key.back() == '0' ? '1' : '0';
+    const std::string value = cookie.substr(cookie.find('=') + 1);
+    EXPECT_NE(value, "secret-token");
+    EXPECT_NE(value, key);
+    const struct {
+        const char* name;
+        httplib::Headers headers;
+        int status;
+    } cases[] = {
+        {"cookie and key", session(), 200},
+        {"the cookie alone", {{"Cookie", cookie}}, 401},
+        {"the cookie with the old fixed header", {{"Cookie", cookie}, {"X-Velmora-Ipc", "1"}}, 401},
+        {"the cookie with a key one digit off", {{"Cookie", cookie}, {"X-Velmora-Ipc", other_key}}, 401},
+        {"the cookie value as the key", {{"Cookie", cookie}, {"X-Velmora-Ipc", value}}, 401},
+        {"the key without the cookie", {{"X-Velmora-Ipc", key}}, 401},
+        {"the printed token as the cookie", {{"Cookie", "velmora_session=secret-token"}, {"X-Velmora-Ipc", key}}, 401},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto command = client->Post("/ipc/shot_list", c.headers, R"({"text":"x"})", "application/json");
+        auto facility = client->Post("/ipc/__shell/app_version", c.headers, "{}", "application/json");
+        ASSERT_TRUE(command && facility);
+        EXPECT_EQ(command->status, c.status);
+        EXPECT_EQ(facility->status, c.status);
+        EXPECT_EQ(command->body == "\"x\"", c.status == 200);
+    }
+    // The event stream takes the key as a parameter (a browser's event source sends no header).
+    httplib::Client events("127.0.0.1", port);
+    for (const std::string& path : {std::string("/events"), "/events?key=" + other_key})
+        EXPECT_EQ(events.Get(path, session(false))->status, 401) << path;
+    // Another trade needs the printed token, not the cookie's value.
+    EXPECT_EQ(client->Get("/?token=" + value)->status, 403);
+}
+
+TEST_F(Serve, RefusesAForeignHost) {
     httplib::Client other("127.0.0.1", port);
     other.set_default_headers({{"Host", "evil.example"}});
     EXPECT_EQ(other.Post("/ipc/shot_list", session(), R"({"text":"x"})", "application/json")->status, 403);
@@ -323,7 +364,7 @@ TEST_F(Serve, EventsStreamInOrder) {
     std::string received;
     httplib::Client listener("127.0.0.1", port);
     std::thread reader([&] {
-        listener.Get("/events", session(false), [&](const char* data, size_t len) {
+        listener.Get(events_path(), session(false), [&](const char* data, size_t len) {
             received.append(data, len);
             return received.find("\"id\":\"b\"") == std::string::npos;
         });
@@ -396,6 +437,96 @@ TEST_F(Serve, RefusesABodyPastTheLargestCommand) {
     auto res = client->Post("/ipc/shot_list", session(), body, "application/json");
     ASSERT_TRUE(res) << httplib::to_string(res.error());
     EXPECT_EQ(res->status, 413);
+}
+
+// A request that runs on without end is answered early, and the server stays small while the
+// client keeps sending: a request line without a newline, one endless header line, and a body
+// sent without a session (refused before a byte of it is read).
+TEST_F(Serve, EndlessRequestsAreCutOffAndMemoryStaysBounded) {
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    std::string many_lines;
+    for (int i = 0; i < 8; ++i) many_lines += "X-Many: " + std::string(6000, 'a') + "\r\n";
+    expect_cut_off(
+        port, getpid(),
+        {
+            {"a request line", "GET /", "HTTP/1.1 414 URI Too Long"},
+            {"a header line", "GET / HTTP/1.1\r\n" + host + "X-Long: ", "HTTP/1.1 431 Request Header Fields Too Large"},
+            {"header lines each within the size", "GET / HTTP/1.1\r\n" + host + many_lines,
+             "HTTP/1.1 431 Request Header Fields Too Large"},
+            {"a body without a session",
+             "POST /ipc/shot_list HTTP/1.1\r\n" + host + "Content-Length: " + std::to_string(40 << 20) + "\r\n\r\n",
+             "HTTP/1.1 401 Unauthorized"},
+            {"a body past the limit",
+             "POST /ipc/shot_list HTTP/1.1\r\n" + host + "Cookie: " + cookie +
+                 "\r\nContent-Length: " + std::to_string(kFloodBytes) + "\r\n\r\n",
+             "HTTP/1.1 413 Payload Too Large"},
+        },
+        [&] {
+            auto still = client->Post("/ipc/shot_list", session(), R"({"text":"on"})", "application/json");
+            ASSERT_TRUE(still);
+            EXPECT_EQ(still->body, "\"on\"");
+        });
+}
+
+// A page's fresh connection has a fair chance to send its request, however many connections
+// arrive after it meanwhile: newcomers push out only those that had their chance.
+TEST_F(Serve, NewcomersDoNotPushOutAFreshConnection) {
+    RawConnection page(port);
+    std::vector<RawConnection> flood;
+    for (int i = 0; i < 200; ++i) flood.emplace_back(port).send("GET / HTTP/1.1\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string body = R"({"text":"mine"})";
+    page.send("POST /ipc/shot_list HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nCookie: " + cookie +
+              "\r\nX-Velmora-Ipc: " + signed_in.page_key + "\r\nContent-Length: " + std::to_string(body.size()) +
+              "\r\n\r\n" + body);
+    const std::string answer = page.answer(6);  // "mine", quoted
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+    EXPECT_TRUE(answer.ends_with("\"mine\"")) << answer;
+}
+
+// A page left open across a restart has a session the server does not know: a page load is told
+// so as a page, in the browser's language (the same words as the front end's own tables), and
+// the page's calls get a refusal the front end recognises.
+TEST_F(Serve, AnUnknownSessionIsToldTheProgramWasRestarted) {
+    const auto table_text = [](const char* file) {
+        std::ifstream in(std::filesystem::path(VELMORA_SOURCE_DIR) / "frontend/src/i18n" / file);
+        const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string key = "E_SESSION_ENDED: \"";
+        const size_t at = source.find(key);
+        return at == std::string::npos
+                   ? std::string()
+                   : source.substr(at + key.size(), source.find('"', at + key.size()) - at - key.size());
+    };
+    const std::string chinese = table_text("zh-CN.ts"), english = table_text("en-US.ts");
+    ASSERT_FALSE(chinese.empty());
+    ASSERT_FALSE(english.empty());
+    const struct {
+        const char* accept_language;
+        bool chinese, english;
+    } cases[] = {
+        {"zh-CN,zh;q=0.9,en;q=0.8", true, false},
+        {"en-US,en;q=0.9,zh-CN;q=0.8", false, true},
+        {"EN", false, true},
+        {"fr-FR,de;q=0.5", true, true},
+        {"", true, true},
+    };
+    const httplib::Headers stale{{"Cookie", "velmora_session=from-the-last-run"}, {"Accept", "text/html,*/*;q=0.8"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accept_language);
+        auto headers = stale;
+        if (*c.accept_language) headers.emplace("Accept-Language", c.accept_language);
+        auto page = client->Get("/", headers);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, 401);
+        EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+        EXPECT_EQ(page->body.find(chinese) != std::string::npos, c.chinese);
+        EXPECT_EQ(page->body.find(english) != std::string::npos, c.english);
+    }
+    auto call =
+        client->Post("/ipc/shot_list", {{"Cookie", "velmora_session=from-the-last-run"}, {"X-Velmora-Ipc", "k"}},
+                     R"({"text":"x"})", "application/json");
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->status, 401);
 }
 
 }  // namespace velmora

@@ -3,11 +3,18 @@
 // command's {"code","detail"} failure, anything else with a plain-text dispatch failure.
 // Both reject a failed call with a CommandRejection, the only failure shape screens read.
 
+import { t } from '../i18n/useT';
+import { showToast, TOAST_LIFETIME_MS } from '../stores/toast';
+import { pageKey, takeHandedKey } from './pageKey';
+
 export type EventHandler = (payload: unknown) => void;
+
+/** The code of a call refused because the server does not know this page's session (it was restarted). */
+export const SESSION_ENDED = 'E_SESSION_ENDED';
 
 /**
  * Why a call failed. A command's own failure has its code (one of the native side's fixed
- * codes), its detail and, where failures of one code must be told apart, a reason word; a
+ * codes, or SESSION_ENDED), its detail and, where failures of one code must be told apart, a reason word; a
  * dispatch failure (the channel, an unknown command, refused arguments) has no code and its
  * plain text as the detail.
  */
@@ -50,9 +57,26 @@ export interface Transport {
   localFileUrl(absolutePath: string): string;
 }
 
+let sessionEndedToldAt = -Infinity;
+
+/**
+ * A call refused for an unknown session: the server was restarted since this page opened. The
+ * director is told so (once while the notice shows, however many calls fail), whatever screen
+ * made the call, and the screen gets a failure whose code words the same.
+ */
+function sessionEnded(detail: string): CommandRejection {
+  const now = Date.now();
+  if (now - sessionEndedToldAt >= TOAST_LIFETIME_MS) {
+    sessionEndedToldAt = now;
+    showToast(t(`errors.${SESSION_ENDED}`), 'error');
+  }
+  return new CommandRejection(SESSION_ENDED, detail);
+}
+
 async function readReply(response: Response): Promise<unknown> {
   const body = await response.text();
   if (response.status === 200) return body === '' ? null : JSON.parse(body);
+  if (response.status === 401) throw sessionEnded(body);
   throw response.status === 422 ? commandFailure(body) : new CommandRejection(undefined, body);
 }
 
@@ -110,6 +134,7 @@ function createDesktopTransport(): Transport {
 }
 
 function createServeTransport(): Transport {
+  takeHandedKey();
   const events = new EventRegistry();
   let source: EventSource | null = null;
   const forwarded = new Set<string>();
@@ -117,7 +142,7 @@ function createServeTransport(): Transport {
   function forward(event: string): void {
     if (forwarded.has(event)) return;
     forwarded.add(event);
-    source ??= new EventSource(new URL('/events', location.href));
+    source ??= new EventSource(new URL(`/events?key=${pageKey()}`, location.href));
     source.addEventListener(event, (message) => {
       const data = (message as MessageEvent<string>).data;
       events.dispatch(event, data === undefined || data === '' ? null : JSON.parse(data));
@@ -129,7 +154,7 @@ function createServeTransport(): Transport {
     // Resolved against the page's own origin at call time: the cookie and Host check need it.
     call: (path, args) =>
       post(new URL(`/ipc/${path}`, location.href).href, {
-        headers: { 'Content-Type': 'application/json', 'X-Velmora-Ipc': '1' },
+        headers: { 'Content-Type': 'application/json', 'X-Velmora-Ipc': pageKey() },
         body: JSON.stringify(args),
         credentials: 'same-origin',
       }),

@@ -205,6 +205,7 @@ export const enUS: Table = {
     E_RATE_LIMIT: "Too many requests — retry later",
     E_REF_LIMIT: "Reference image limit reached",
     E_SERVER: "Server error",
+    E_SESSION_ENDED: "Velmora was restarted, so this page's session has ended. Open the address Velmora printed when it started.",
     E_TASK_STATE: "Not possible in the task's current state",
     unknown: "Operation failed, please retry",
   },

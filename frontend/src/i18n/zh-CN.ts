@@ -204,6 +204,7 @@ export const zhCN = {
     E_RATE_LIMIT: "请求过于频繁，稍后重试",
     E_REF_LIMIT: "参考图数量已达上限",
     E_SERVER: "服务端错误",
+    E_SESSION_ENDED: "Velmora 已重新启动，这个页面的会话已失效。请打开 Velmora 启动时打印的地址。",
     E_TASK_STATE: "任务当前状态不允许此操作",
     unknown: "操作失败，请重试",
   },

@@ -69,10 +69,13 @@ MediaProxy::MediaProxy(fs::path media_root) : impl_(std::make_unique<Impl>()) {
         return httplib::Server::HandlerResponse::Handled;
     });
     server.Get(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) { impl_->serve(req, res); });
-    refuse_port_sharing(server);  // no other process may take part of the page's media requests
+    server.set_payload_max_length(0);  // media is only read: no request carries a body
+    refuse_port_sharing(server);       // no other process may take part of the page's media requests
     impl_->port = server.bind_to_any_port("127.0.0.1");
     impl_->thread = std::thread([this] { impl_->server.serve(); });
 }
+
+int MediaProxy::port() const { return impl_->port; }
 
 MediaProxy::~MediaProxy() {
     impl_->server.halt();

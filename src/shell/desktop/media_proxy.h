@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 #include <webkit2/webkit2.h>
 
 namespace velmora {
@@ -23,6 +24,8 @@ public:
     // (origins such as the media host of a stand-in service), and answers the proxy's
     // authentication requests.
     void attach(WebKitWebsiteDataManager* manager, WebKitWebView* view, const std::vector<std::string>& direct_origins);
+    // The loopback port it listens on (-1 when none could be bound).
+    int port() const;
 
 private:
     struct Impl;

@@ -3,6 +3,7 @@
 #include "shell/facilities/app_context.h"
 #include "shell/serve_server.h"
 #include "startup.h"
+#include "support/serve_sign_in.h"
 #include "support/temp_dir.h"
 
 #include <fstream>
@@ -90,9 +91,8 @@ TEST(ServeFacilities, AnswerOnTheShellRoute) {
     const int port = server.bind(0);
     std::thread thread([&] { server.listen(); });
     httplib::Client client("127.0.0.1", port);
-    std::string cookie = client.Get("/?token=token")->get_header_value("Set-Cookie");
-    cookie = cookie.substr(0, cookie.find(';'));
-    const httplib::Headers ipc{{"Cookie", cookie}, {"X-Velmora-Ipc", "1"}};
+    const ServeSignIn session = serve_sign_in(client, "/?token=token");
+    const httplib::Headers ipc = session.command_headers();
 
     auto version = client.Post("/ipc/__shell/app_version", ipc, "{}", "application/json");
     EXPECT_EQ(version->status, 200);
@@ -103,8 +103,8 @@ TEST(ServeFacilities, AnswerOnTheShellRoute) {
     EXPECT_NE(refused->body.find("not allowed to open javascript:alert(1)"), std::string::npos);
     auto bad_json = client.Post("/ipc/__shell/app_version", ipc, "{", "application/json");
     EXPECT_EQ(bad_json->status, 400);
-    auto no_header = client.Post("/ipc/__shell/app_version", {{"Cookie", cookie}}, "{}", "application/json");
-    EXPECT_EQ(no_header->status, 403);
+    auto no_header = client.Post("/ipc/__shell/app_version", {{"Cookie", session.cookie}}, "{}", "application/json");
+    EXPECT_EQ(no_header->status, 401);
     auto commands_still = client.Post("/ipc/project_list", ipc, "{}", "application/json");
     EXPECT_EQ(commands_still->body, "Command project_list not found");
 
