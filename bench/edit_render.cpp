@@ -2,15 +2,18 @@
 // hand-written single ffmpeg command giving the same frames with the same encoder settings:
 // once a plain concatenation, once with a fade into every clip but the first and a line of
 // text over the whole timeline. Each iteration runs both sides in alternating order; "ratio"
-// is the timeline's total time over the command's. Afterwards the two files are compared
-// frame by frame (PSNR, per-frame minimum and average), so that "the same frames" is shown.
-// The render goes to a folder of its own: exports into the data directory are refused.
+// is the timeline's total time over the command's (ours ÷ reference). Beside the times, the
+// peak resident memory of the ffmpeg processes of each side. Afterwards the two files are
+// compared frame by frame (PSNR, per-frame minimum and average), so that "the same frames"
+// is shown. The render goes to a folder of its own: exports into the data directory are refused.
 #include "app/dispatcher.h"
 #include "command_table.h"
 #include "commands/edit/fonts.h"
+#include "commands/edit/render_plan.h"
 #include "db/ids.h"
 #include "media/ffmpeg.h"
 #include "startup.h"
+#include "support/child_memory.h"
 #include "support/side_by_side.h"
 #include "support/smoke.h"
 #include "support/temp_dir.h"
@@ -99,15 +102,18 @@ struct Stand {
     Dispatcher dispatcher{states, all_commands()};
     fs::path root = states.app->media_store->root();
     std::vector<std::string> clips = make_clips(root);
-    std::string project = db::new_id();
+    std::string project = make_project("16:9");
 
-    Stand() {
+    std::string make_project(const std::string& aspect) {
+        const std::string id = db::new_id();
         auto conn = states.app->pool->acquire();
         SQLite::Statement st(*conn,
                              "INSERT INTO project (id, title, aspect_ratio, media_root, created_at, updated_at) "
-                             "VALUES (?, 'Bench', '16:9', '', 1, 1)");
-        st.bind(1, project);
+                             "VALUES (?, 'Bench', ?, '', 1, 1)");
+        st.bind(1, id);
+        st.bind(2, aspect);
         st.exec();
+        return id;
     }
 
     // The clips one after another on the first track, each joined to the one before by `transition`.
@@ -147,34 +153,39 @@ Stand& stand() {
     return shared;
 }
 
-// Times the timeline saved as `clips` through edit_export against the hand-written command
-// with `graph` writing `reference_file` in the renders folder, then compares their frames.
-void time_against(benchmark::State& state, const std::string& title, const Json& clips, const std::string& graph,
-                  const std::string& reference_file) {
+// Times the timeline saved as `clips` in `project` through edit_export at `height` against
+// the hand-written command `reference` writing `reference_file` in the renders folder, then
+// compares their frames.
+void time_against(benchmark::State& state, const std::string& title, const std::string& project, const Json& clips,
+                  int height, const std::vector<std::string>& reference, const std::string& reference_file) {
     Stand& s = stand();
-    const auto reference = s.command(graph, reference_file);
     const Outcome saved =
-        s.dispatcher.run("edit_save", {{"projectId", s.project}, {"clips", clips}, {"tracks", Json::array()}});
+        s.dispatcher.run("edit_save", {{"projectId", project}, {"clips", clips}, {"tracks", Json::array()}});
     if (saved.kind != Outcome::Kind::Resolved) return state.SkipWithError(saved.body.c_str());
     const Json export_args = {
-        {"projectId", s.project}, {"destPath", (s.renders / "timeline.mp4").string()}, {"height", 720}};
+        {"projectId", project}, {"destPath", (s.renders / "timeline.mp4").string()}, {"height", height}};
 
     // The two runs swap places every iteration, so that a change in the machine's load
     // during the run weighs on both alike.
     double timeline_total = 0, reference_total = 0;
     std::vector<double> ratios;
     bool timeline_first = true;
+    bench::ChildMemory memory;
+    long long timeline_peak = 0, reference_peak = 0;
     for (auto _ : state) {
         double timeline_s = 0, reference_s = 0;
         for (int turn = 0; turn < 2; ++turn) {
+            memory.take_peak_bytes();
             const auto start = std::chrono::steady_clock::now();
             if ((turn == 0) == timeline_first) {
                 const Outcome rendered = s.dispatcher.run("edit_export", export_args);
                 timeline_s = seconds_since(start);
+                timeline_peak = std::max(timeline_peak, memory.take_peak_bytes());
                 if (rendered.kind != Outcome::Kind::Resolved) return state.SkipWithError(rendered.body.c_str());
             } else {
                 run_ffmpeg(reference);
                 reference_s = seconds_since(start);
+                reference_peak = std::max(reference_peak, memory.take_peak_bytes());
             }
         }
         timeline_first = !timeline_first;
@@ -186,13 +197,17 @@ void time_against(benchmark::State& state, const std::string& title, const Json&
     const double n = static_cast<double>(state.iterations());
     state.counters["timeline_s"] = timeline_total / n;
     state.counters["reference_s"] = reference_total / n;
-    state.counters["ratio"] = timeline_total / reference_total;
+    state.counters["ratio_ours_over_reference"] = timeline_total / reference_total;
+    state.counters["ffmpeg_peak_rss_mb"] = static_cast<double>(timeline_peak) / (1 << 20);
+    state.counters["reference_peak_rss_mb"] = static_cast<double>(reference_peak) / (1 << 20);
     const auto r = bench::spread(ratios);
     state.counters["ratio_min"] = r.min;
     state.counters["ratio_median"] = r.median;
     state.counters["ratio_max"] = r.max;
-    std::printf("%s: edit_export over the hand-written command: min %.3f median %.3f max %.3f (load %s)\n",
+    std::printf("%s: edit_export ÷ the hand-written command, time: min %.3f median %.3f max %.3f (load %s)\n",
                 title.c_str(), r.min, r.median, r.max, bench::load_average().c_str());
+    std::printf("%s: ffmpeg's peak resident memory: edit_export %s, the hand-written command %s\n", title.c_str(),
+                bench::megabytes(timeline_peak).c_str(), bench::megabytes(reference_peak).c_str());
     const Likeness same =
         psnr(s.renders / "timeline.mp4", s.renders / reference_file, s.renders / (reference_file + ".psnr"));
     state.counters["psnr_min_db"] = same.min;
@@ -211,33 +226,43 @@ void BM_TimelineVersusHandWrittenConcat(benchmark::State& state) {
     }
     const std::string n = std::to_string(kClips);
     const std::string graph = pictures + "concat=n=" + n + ":v=1:a=0[v];" + sounds + "concat=n=" + n + ":v=0:a=1[a]";
-    time_against(state, "concatenation", stand().timeline("none"), graph, "concat.mp4");
+    time_against(state, "concatenation", stand().project, stand().timeline("none"), 720,
+                 stand().command(graph, "concat.mp4"), "concat.mp4");
 }
 
-// The frames the timeline gives: each clip from its own start, fading in over the last frame
-// of the clip before it, held meanwhile (tpad, then xfade at the clip's start); the sounds
-// one after another; the text centred over everything in the text clip's font and size.
+// The frames the timeline gives, written by hand: each clip from its own start, its first
+// frames fading in (alpha) over the last frame of the clip before, held meanwhile; the
+// stretches joined one after another; the text centred over everything in the text clip's
+// font and size. A fade lasts its length and the half frame after it, as the render counts
+// it (the frame at its very end is opaque: the same either way). xfade would not do: it
+// blends in another colour space and gives other frames everywhere.
 void BM_FadesAndTextVersusHandWrittenCommand(benchmark::State& state) {
     const auto font = edit::text_fontfile(kFont);
     if (!font) return state.SkipWithError("no font installed");
     const std::string fade = number(kFadeSeconds);
-    std::string graph, sounds;
+    const long clip_frames = std::lround(kClipSeconds * 30), fade_frames = std::lround(kFadeSeconds * 30) + 1;
+    std::string graph, joined, sounds;
     for (int i = 0; i < kClips; ++i) {
-        const std::string n = std::to_string(i);
-        const std::string hold = i + 1 < kClips ? "tpad=stop_mode=clone:stop_duration=" + fade : "null";
-        graph += "[" + n + ":v]" + hold + "[p" + n + "];";
+        const std::string n = std::to_string(i), previous = std::to_string(i - 1);
+        const bool first = i == 0, last = i + 1 == kClips;
+        // Each clip's frames: its fading start, the rest, and its last frame for the next fade.
+        graph += "[" + n + ":v]settb=1/30,split=" + std::to_string(3 - first - last) + (first ? "" : "[in" + n + "]") +
+                 "[body" + n + "]" + (last ? "" : "[end" + n + "]") + ";";
+        if (!first)
+            graph += "[in" + n + "]trim=end_frame=" + std::to_string(fade_frames) +
+                     ",format=yuva420p,fade=t=in:st=0:d=" + fade + ":alpha=1[top" + n + "];[held" + previous + "][top" +
+                     n + "]overlay[blend" + n + "];";
+        if (!last)
+            graph += "[end" + n + "]trim=start_frame=" + std::to_string(clip_frames - 1) +
+                     ",setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop=" + std::to_string(fade_frames - 1) + "[held" + n +
+                     "];";
+        graph += "[body" + n + "]trim=start_frame=" + std::to_string(first ? 0 : fade_frames) + "[rest" + n + "];";
+        joined += (first ? "" : "[blend" + n + "]") + "[rest" + n + "]";
         sounds += "[" + n + ":a]";
     }
-    std::string video = "p0";
-    for (int i = 1; i < kClips; ++i) {
-        const std::string n = std::to_string(i);
-        graph += "[" + video + "][p" + n + "]xfade=transition=fade:duration=" + fade +
-                 ":offset=" + number(i * kClipSeconds) + "[x" + n + "];";
-        video = "x" + n;
-    }
     const long size = std::lround(kTextSize * 720);
-    graph += "[" + video + "]drawtext=fontfile='" + *font + "':text=" + kText +
-             ":fontcolor=white:fontsize=" + std::to_string(size) +
+    graph += joined + "concat=n=" + std::to_string(2 * kClips - 1) + ":v=1:a=0,setpts=N,drawtext=fontfile='" + *font +
+             "':text=" + kText + ":fontcolor=white:fontsize=" + std::to_string(size) +
              ":borderw=3:bordercolor=black@0.9:x=(w-text_w)/2:y=h*0.5-text_h/2[v];" + sounds +
              "concat=n=" + std::to_string(kClips) + ":v=0:a=1[a]";
 
@@ -257,7 +282,178 @@ void BM_FadesAndTextVersusHandWrittenCommand(benchmark::State& state) {
          {"text", Json{{"content", kText}, {"size", kTextSize}, {"color", "white"}, {"font", kFont}}.dump()},
          {"pos_x", 0.5},
          {"pos_y", 0.5}});
-    time_against(state, "fades and text", clips, graph, "fades.mp4");
+    time_against(state, "fades and text", stand().project, clips, 720, stand().command(graph, "fades.mp4"),
+                 "fades.mp4");
+}
+
+// An episode as a director makes one: 5 s clips cut from 24 fps takes at the output's size
+// (1080 × 1920), a dissolve at every join, a line of dialogue on each clip, a title over
+// everything, a blurred box and background music; rendered at 60 s and at 180 s, so that
+// the peak memory of the two can be compared. No single hand-written command gives the same
+// frames within bounded memory (every dissolve needs two clips decoded at once), so the
+// reference renders the same timeline's cuts with the same texts, box and music: the takes
+// read one after another by the concat reader, the overlays drawn by hand. It does less
+// than the render (no dissolves); the PSNR shows how far their frames are apart.
+const double kEpisodeClip = bench::sized(5.0, 1.0);
+const double kTakeSeconds = bench::sized(12.0, 3.0);
+const int kTakes = 4;
+const int kEpisodeHeight = bench::sized(1080, 720);
+
+struct Episode {
+    edit::FrameSize frame = edit::output_size("9:16", kEpisodeHeight);
+    std::vector<fs::path> takes;
+    fs::path music;
+    std::string project = stand().make_project("9:16");
+
+    Episode() {
+        const fs::path dir = stand().root / "episode";
+        fs::create_directories(dir);
+        const std::string size = std::to_string(frame.width) + "x" + std::to_string(frame.height);
+        for (int i = 0; i < kTakes; ++i) {
+            takes.push_back(dir / ("take" + std::to_string(i) + ".mp4"));
+            // A keyframe every half second, on the in points, so that the concat reader cuts
+            // the takes exactly where the timeline does.
+            run_ffmpeg({"-v",
+                        "error",
+                        "-y",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "testsrc2=s=" + size + ":r=24:d=" + number(kTakeSeconds) + ",hue=h=" + std::to_string(60 * i),
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "sine=frequency=" + std::to_string(400 + 100 * i) + ":duration=" + number(kTakeSeconds),
+                        "-c:v",
+                        "libx264",
+                        "-preset",
+                        "ultrafast",
+                        "-g",
+                        "12",
+                        "-bf",
+                        "0",
+                        "-pix_fmt",
+                        "yuv420p",
+                        "-c:a",
+                        "aac",
+                        "-shortest",
+                        takes.back().string()});
+        }
+        music = dir / "music.m4a";
+        run_ffmpeg({"-v", "error", "-y", "-f", "lavfi", "-i",
+                    "sine=frequency=220:duration=" + number(bench::sized(180.0, 8.0)), "-c:a", "aac", music.string()});
+    }
+
+    // Where clip i starts in its take: one of three points, the later two leaving frames
+    // before and after the clip (as trimmed takes do).
+    double in_point(int i) const { return (i % 3) * (kTakeSeconds - kEpisodeClip) / 2; }
+
+    Json timeline(int clips) const {
+        const double length = clips * kEpisodeClip;
+        Json out = Json::array();
+        const auto drawn = [&](const std::string& kind, int track, double start, double shown,
+                               const std::string& text) {
+            return Json{{"take_id", ""},
+                        {"file_path", ""},
+                        {"duration_s", shown},
+                        {"track", track},
+                        {"start_s", start},
+                        {"in_s", 0},
+                        {"out_s", shown},
+                        {"transition", "none"},
+                        {"transition_dur", 0},
+                        {"kind", kind},
+                        {"text", text},
+                        {"pos_x", 0.5},
+                        {"pos_y", kind == "subtitle" ? 0.88 : 0.5}};
+        };
+        for (int i = 0; i < clips; ++i) {
+            out.push_back({{"take_id", ""},
+                           {"file_path", "episode/" + takes[static_cast<size_t>(i % kTakes)].filename().string()},
+                           {"duration_s", kTakeSeconds},
+                           {"track", 0},
+                           {"start_s", i * kEpisodeClip},
+                           {"in_s", in_point(i)},
+                           {"out_s", in_point(i) + kEpisodeClip},
+                           {"transition", i == 0 ? "none" : "dissolve"},
+                           {"transition_dur", kFadeSeconds}});
+            out.push_back(drawn("subtitle", 3, i * kEpisodeClip + 0.25, kEpisodeClip - 0.5, line(i)));
+        }
+        out.push_back(drawn("text", 4, 0, length,
+                            Json{{"content", kText}, {"size", kTextSize}, {"color", "white"}, {"font", kFont}}.dump()));
+        out.push_back(drawn("mosaic", 5, 0, length, Json{{"style", "blur"}, {"w", 0.3}, {"h", 0.2}}.dump()));
+        Json music_clip = drawn("audio", 2, 0, length, "");
+        music_clip["file_path"] = "episode/music.m4a";
+        out.push_back(music_clip);
+        return out;
+    }
+
+    static std::string line(int i) { return "Line " + std::to_string(i + 1); }
+
+    // The cuts, the same box, lines, title and music, by hand.
+    std::vector<std::string> reference(int clips, const std::string& output) const {
+        const fs::path list = stand().renders / "episode-cuts.txt";
+        std::ofstream cuts(list);
+        for (int i = 0; i < clips; ++i)
+            cuts << "file '" << takes[static_cast<size_t>(i % kTakes)].string() << "'\ninpoint " << number(in_point(i))
+                 << "\noutpoint " << number(in_point(i) + kEpisodeClip) << "\n";
+        cuts.close();
+        const int w = frame.width, h = frame.height;
+        const long bw = std::lround(0.3 * w) & ~1L, bh = std::lround(0.2 * h) & ~1L;
+        const long x = std::lround(w / 2.0 - bw / 2.0), y = std::lround(h / 2.0 - bh / 2.0);
+        const long radius = std::lround(0.12 * std::min(bw, bh) * 1.5);
+        const auto text = [](const std::string& font, long size, const std::string& words, const std::string& at) {
+            return ",drawtext=fontfile='" + font + "':text='" + words +
+                   "':fontcolor=white:fontsize=" + std::to_string(size) +
+                   ":borderw=3:bordercolor=black@0.9:x=(w-text_w)/2:y=h*" + at + "-text_h/2";
+        };
+        std::string graph = "[0:v]fps=30,split[whole][box];[box]crop=" + std::to_string(bw) + ":" + std::to_string(bh) +
+                            ":" + std::to_string(x) + ":" + std::to_string(y) + ",boxblur=" + std::to_string(radius) +
+                            ":1[blurred];[whole][blurred]overlay=" + std::to_string(x) + ":" + std::to_string(y);
+        const long line_size = std::max(16L, std::lround(h * 0.032));
+        for (int i = 0; i < clips; ++i)
+            graph += text(*edit::default_font(), line_size, line(i), "0.88") + ":enable='between(t," +
+                     number(i * kEpisodeClip + 0.25) + "," + number((i + 1) * kEpisodeClip - 0.25) + ")'";
+        graph += text(*edit::text_fontfile(kFont), std::lround(kTextSize * h), kText, "0.5") +
+                 "[v];[0:a][1:a]amix=inputs=2:normalize=0:duration=longest[a]";
+        return {"-y",
+                "-f",
+                "concat",
+                "-safe",
+                "0",
+                "-i",
+                list.string(),
+                "-i",
+                music.string(),
+                "-filter_complex",
+                graph,
+                "-map",
+                "[v]",
+                "-map",
+                "[a]",
+                "-c:a",
+                "aac",
+                "-c:v",
+                "libx264",
+                "-pix_fmt",
+                "yuv420p",
+                "-movflags",
+                "+faststart",
+                (stand().renders / output).string()};
+    }
+};
+
+Episode& episode() {
+    static Episode shared;
+    return shared;
+}
+
+void BM_EpisodeVersusItsCuts(benchmark::State& state) {
+    if (!edit::default_font() || !edit::text_fontfile(kFont)) return state.SkipWithError("no font installed");
+    const int clips = static_cast<int>(state.range(0));
+    Episode& e = episode();
+    time_against(state, "episode of " + number(clips * kEpisodeClip) + " s", e.project, e.timeline(clips),
+                 kEpisodeHeight, e.reference(clips, "episode-cuts.mp4"), "episode-cuts.mp4");
 }
 
 BENCHMARK(BM_TimelineVersusHandWrittenConcat)
@@ -266,6 +462,13 @@ BENCHMARK(BM_TimelineVersusHandWrittenConcat)
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_FadesAndTextVersusHandWrittenCommand)
     ->Iterations(bench::sized(5, 1))
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+// 60 s and 180 s of 5 s clips (4 s and 8 s of 1 s clips when smoke-running).
+BENCHMARK(BM_EpisodeVersusItsCuts)
+    ->Arg(bench::sized(12, 4))
+    ->Arg(bench::sized(36, 8))
+    ->Iterations(bench::sized(3, 1))
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 }  // namespace

@@ -26,7 +26,7 @@ fs::path temp_base() {
 }
 
 bool is_ours(const std::string& name) {
-    for (const std::string prefix : {kSubtitleDirPrefix, kAsrDirPrefix, kUploadDirPrefix})
+    for (const std::string prefix : {kSubtitleDirPrefix, kAsrDirPrefix, kUploadDirPrefix, kRenderDirPrefix})
         if (name.size() == prefix.size() + kRandomPart && name.starts_with(prefix)) return true;
     return false;
 }

@@ -34,6 +34,7 @@ private:
 inline constexpr const char* kSubtitleDirPrefix = "vm_sub_";
 inline constexpr const char* kAsrDirPrefix = "vm_asr_";
 inline constexpr const char* kUploadDirPrefix = "vm_up_";
+inline constexpr const char* kRenderDirPrefix = "vm_render_";
 
 // Removes the directories of ours under the system's temporary directory that no process
 // holds any more and that were last changed over a minute ago (one just made is not locked yet).

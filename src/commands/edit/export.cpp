@@ -31,13 +31,16 @@ void emit_progress(const AppHandle& handle, double percent) {
     }
 }
 
-// ffmpeg's "-progress" lines: out_time_us tells how far the output has come.
-void on_progress_line(const AppHandle& handle, std::string_view line, double duration) {
+// ffmpeg's "-progress" lines: out_time_us tells how far the step's output has come. The
+// render's share done is the steps before it and that part of this one, by their weights.
+void on_progress_line(const AppHandle& handle, std::string_view line, const edit::RenderStep& step, double done,
+                      double total) {
     const std::string t = text::trim(line);
     if (!t.starts_with(kProgressKey)) return;
     const auto us = edit::parse_number(text::trim(std::string_view(t).substr(kProgressKey.size())));
     if (!us) return;
-    emit_progress(handle, std::clamp(*us / 1e6 / duration * 100.0, 0.0, 99.0));
+    const double part = std::clamp(*us / 1e6 / step.seconds, 0.0, 1.0);
+    emit_progress(handle, std::min((done + part * step.weight) / total * 100.0, 99.0));
 }
 
 // ffmpeg writes a hidden file beside the destination, renamed over it only once the render
@@ -88,18 +91,28 @@ OJson edit_export(const AppHandle& handle, AppState& app, const std::string& pro
                                   [&](const edit::EditClip& c) { return silent.count(c.file_path) > 0; });
 
     const auto exe = ffmpeg::prepare();
-    std::deque<std::string> errors;
-    std::optional<int> exit_code;
-    try {
-        exit_code = ffmpeg::follow(exe, plan.args,
-                                   {[&](std::string_view line) { on_progress_line(handle, line, plan.duration); },
-                                    [&](std::string_view line) {
-                                        if (auto t = text::trim(line); !t.empty()) errors.push_back(std::move(t));
-                                        if (errors.size() > kKeptErrorLines) errors.pop_front();
-                                    }});
-    } catch (const ffmpeg::StartError& e) { throw AppError("E_FFMPEG", std::string("ffmpeg 运行失败: ") + e.what()); }
+    double total = 0;
+    for (const auto& step : plan.steps) total += step.weight;
+    double done = 0;
+    for (const auto& step : plan.steps) {
+        std::deque<std::string> errors;
+        std::optional<int> exit_code;
+        try {
+            exit_code =
+                ffmpeg::follow(exe, step.args,
+                               {[&](std::string_view line) { on_progress_line(handle, line, step, done, total); },
+                                [&](std::string_view line) {
+                                    if (auto t = text::trim(line); !t.empty()) errors.push_back(std::move(t));
+                                    if (errors.size() > kKeptErrorLines) errors.pop_front();
+                                }});
+        } catch (const ffmpeg::StartError& e) {
+            throw AppError("E_FFMPEG", std::string("ffmpeg 运行失败: ") + e.what());
+        }
+        if (exit_code != 0) throw AppError("E_FFMPEG", "导出失败: " + failure_detail(errors, step.args));
+        done += step.weight;
+    }
     plan.text_dir.reset();
-    if (exit_code != 0) throw AppError("E_FFMPEG", "导出失败: " + failure_detail(errors, plan.args));
+    plan.work_dir.reset();
     target.place();
     emit_progress(handle, 100);
     return OJson();

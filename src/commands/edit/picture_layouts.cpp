@@ -8,28 +8,30 @@
 
 namespace velmora::edit {
 namespace {
-constexpr int kFps = 30;
-
 std::string scaling(FrameSize f) {
     const std::string w = std::to_string(f.width), h = std::to_string(f.height);
     return "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease,pad=" + w + ":" + h +
            ":(ow-iw)/2:(oh-ih)/2,setsar=1";
 }
 
-// A black picture of the output's size; `options` go before the frame rate.
-std::string black(FrameSize f, const std::string& options = "") {
-    return "color=black:s=" + std::to_string(f.width) + "x" + std::to_string(f.height) + options +
-           ":r=" + std::to_string(kFps);
+// A black picture of the output's size, without end.
+std::string black(FrameSize f) {
+    return "color=black:s=" + std::to_string(f.width) + "x" + std::to_string(f.height) +
+           ":r=" + std::to_string(kFrameRate);
 }
+
+// Moves a time stamp on by `first` frames.
+std::string plus(int64_t first) { return first > 0 ? "+" + std::to_string(first) : ""; }
 
 // Input i's picture on the output's frame grid from its start, without the label.
 std::string video_chain(const PlacedPicture& p, const EditClip& c, FrameSize frame) {
-    const std::string n = std::to_string(p.clip);
-    const std::string visible = fixed(visible_length(c), 3);
-    std::string chain = "[" + n + ":v]trim=duration=" + visible + ",setpts=PTS-STARTPTS,fps=" + std::to_string(kFps) +
-                        "," + scaling(frame);
+    const std::string n = std::to_string(p.input);
+    const std::string visible = fixed(visible_length(c) + p.handle, 3);
+    std::string chain = "[" + n + ":v]trim=duration=" + visible +
+                        ",setpts=PTS-STARTPTS,fps=" + std::to_string(kFrameRate) + "," + scaling(frame);
     chain += p.lead > 0 ? ",format=yuva420p,fade=t=in:st=0:d=" + fixed(p.lead, 3) + ":alpha=1" : ",format=yuv420p";
-    return chain + ",setpts=PTS+" + fixed(p.from, 3) + "/TB";
+    // Counted in frames, so the clip's first frame lands exactly on its first output frame.
+    return chain + ",setpts=PTS+" + std::to_string(p.first);
 }
 
 // The runs each clip's picture shows in, by clip; none when a picture's runs are not consecutive.
@@ -45,8 +47,9 @@ std::optional<std::map<size_t, std::vector<size_t>>> runs_by_clip(const std::vec
 }  // namespace
 
 void stack_pictures(FilterGraph& graph, const std::vector<EditClip>& media, const std::vector<PlacedPicture>& pictures,
-                    const std::vector<std::string>& sound, FrameSize frame, const std::string& duration) {
-    graph.text += black(frame, ":d=" + duration) + "[base];";
+                    const std::vector<std::string>& sound, FrameSize frame, FrameRange frames) {
+    graph.text += black(frame) + ",trim=end_frame=" + std::to_string(frames.end - frames.first) +
+                  (frames.first > 0 ? ",setpts=PTS" + plus(frames.first) : "") + "[base];";
     auto picture = pictures.begin();
     for (size_t i = 0; i < media.size(); ++i) {
         if (picture != pictures.end() && picture->clip == i) {
@@ -57,18 +60,20 @@ void stack_pictures(FilterGraph& graph, const std::vector<EditClip>& media, cons
     }
     for (const auto& p : pictures) {
         const std::string label = "b" + std::to_string(p.clip);
+        // Half a frame either side of the frames it shows: a frame time computed in floating
+        // point never falls on the boundary.
+        const auto edge = [](int64_t frame) { return fixed((static_cast<double>(frame) - 0.5) / kFrameRate, 4); };
         graph.text += "[" + graph.label + "][v" + std::to_string(p.clip) + "]overlay=enable='between(t," +
-                      fixed(p.from, 3) + "," + fixed(p.to, 3) + ")'[" + label + "];";
+                      edge(p.first) + "," + edge(p.end) + ")'[" + label + "];";
         graph.label = label;
     }
 }
 
 std::optional<std::string> join_pictures(const std::vector<EditClip>& media, const std::vector<PlacedPicture>& pictures,
-                                         FrameSize frame, const std::string& duration) {
-    const auto written = [](double s) { return parse_number(fixed(s, 3)).value_or(s); };
+                                         FrameSize frame, FrameRange frames) {
     std::vector<ShownWindow> windows;
-    for (const auto& p : pictures) windows.push_back({p.clip, written(p.from), written(p.to), written(p.lead)});
-    const auto runs = picture_runs(windows, background_frames(duration, kFps), kFps);
+    for (const auto& p : pictures) windows.push_back({p.clip, p.first, p.end, p.fade});
+    const auto runs = picture_runs(windows, frames.first, frames.end);
     if (!runs) return std::nullopt;
     const auto uses = runs_by_clip(*runs);
     if (!uses) return std::nullopt;
@@ -105,6 +110,9 @@ std::optional<std::string> join_pictures(const std::vector<EditClip>& media, con
         else text += frames_of(run.clip, run) + label + ";";
         joined += label;
     }
-    return text + joined + "concat=n=" + std::to_string(runs->size()) + ":v=1:a=0[base];";
+    // Each frame is stamped with its number, in frames: concat would give a run of one frame
+    // no duration, and the next frame the same time.
+    return text + joined + "concat=n=" + std::to_string(runs->size()) + ":v=1:a=0,settb=1/" +
+           std::to_string(kFrameRate) + ",setpts=N" + plus(frames.first) + "[base];";
 }
 }  // namespace velmora::edit

@@ -11,12 +11,17 @@
 // another instead of stacked.
 namespace velmora::edit {
 
-// When a clip is visible: from its start to its end in seconds, both included, exactly as
-// the numbers written into the graph read; and for how long from its start it fades in.
+// The output frame a time in seconds falls on, or the first after it. Times a hair before a
+// frame time count as on it: a sum of frame lengths in floating point (k × 1/30) often lands
+// just below the exact frame time it stands for.
+int64_t grid_frame(double seconds, int fps);
+
+// The output frames a clip shows on: from `first` up to, not including, `end`; its first
+// `fade` frames blend it in over what lies beneath.
 struct ShownWindow {
     size_t clip = 0;
-    double from = 0, to = 0;
-    double fade = 0;
+    int64_t first = 0, end = 0;
+    int64_t fade = 0;
 };
 
 // A stretch of output frames, numbered from 0 at the frame rate, showing one clip or black;
@@ -32,7 +37,9 @@ struct PictureRun {
 // gives: those whose time, in whole microseconds, falls before the duration.
 int64_t background_frames(const std::string& duration_text, int fps);
 
-// The runs of `frames` frames; `windows` in drawing order (a later one covers an earlier).
-// None when a fading picture covers another that is still fading: more than two layers.
-std::optional<std::vector<PictureRun>> picture_runs(const std::vector<ShownWindow>& windows, int64_t frames, int fps);
+// The runs of frames `first` to `end` (not included); `windows` in drawing order (a later
+// one covers an earlier). None when a fading picture covers another that is still fading:
+// more than two layers.
+std::optional<std::vector<PictureRun>> picture_runs(const std::vector<ShownWindow>& windows, int64_t first,
+                                                    int64_t end);
 }  // namespace velmora::edit

@@ -4,10 +4,13 @@
 #include "commands/edit/number_text.h"
 #include "commands/edit/overlays.h"
 #include "commands/edit/picture_layouts.h"
+#include "commands/edit/picture_runs.h"
+#include "commands/edit/render_pieces.h"
 #include "core/app_error.h"
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 namespace velmora::edit {
 namespace {
@@ -70,6 +73,19 @@ namespace {
 bool abuts(const EditClip& p, const EditClip& c) {
     return &p != &c && p.track == c.track && c.start_s > p.start_s && std::fabs(end_time(p) - c.start_s) < 0.08;
 }
+
+PlacedPicture placed(size_t i, const EditClip& c, double lead, double hold) {
+    const auto frame = [](double seconds) { return grid_frame(seconds, kFrameRate); };
+    // While a fade runs over it, a picture stays to the fade's last frame, counted as the
+    // fade counts its own (half a frame more than the lead, as a frame at its very end may
+    // still blend).
+    const double half = 0.5 / kFrameRate;
+    const int64_t end = frame(end_time(c) + (hold > 0 ? hold + half : 0));
+    // The source's frames past the out point, as many as the hold needs and the source has.
+    const double after_out = c.out_s ? c.src_duration - *c.out_s : 0;
+    const double handle = std::clamp(after_out, 0.0, hold);
+    return {i, frame(c.start_s), end, lead > 0 ? frame(lead + half) : 0, lead, handle};
+}
 }  // namespace
 
 std::vector<double> fade_leads(const std::vector<EditClip>& media) {
@@ -101,68 +117,178 @@ std::string output_target(const std::string& dest) {
     return !dest.empty() && (dest.front() == '-' || protocol_like) ? "file:" + dest : dest;
 }
 
+namespace {
+// What every step of a render shares.
+struct Render {
+    Classified cls;
+    FrameSize frame;
+    std::vector<PlacedPicture> pictures;
+    bool join = false;
+    const std::filesystem::path* text_dir = nullptr;
+};
+
+// The pictures of frames `range` with their overlays, as "[vo]", stamped from 0 (for a
+// piece) or from the range's first frame (for the whole render). `pictures` are those shown
+// there; `sound` holds each media clip's sound chain, or nothing.
+std::string picture_graph(const Render& r, const std::vector<PlacedPicture>& pictures,
+                          const std::vector<std::string>& sound, FrameRange range) {
+    FilterGraph graph;
+    const auto joined = r.join ? join_pictures(r.cls.media, pictures, r.frame, range) : std::nullopt;
+    if (joined) {
+        graph.text += *joined;
+        for (const auto& chain : sound) graph.text += chain;
+    } else {
+        stack_pictures(graph, r.cls.media, pictures, sound, r.frame, range);
+    }
+    add_mosaics(graph, r.cls.mosaics, r.frame.width, r.frame.height);
+    uint64_t lines = add_subtitles(graph, r.text_dir, r.cls.subtitles, r.frame.height, 0);
+    add_text_clips(graph, r.text_dir, r.cls.texts, r.frame.height, lines);
+    // The overlays are drawn at the timeline's times; a piece's file starts at 0.
+    return graph.text + "[" + graph.label + "]" + (range.first > 0 ? "setpts=PTS-STARTPTS" : "null") + "[vo]";
+}
+
+const std::vector<std::string> kPictureCodec = {"-c:v", "libx264", "-pix_fmt", "yuv420p"};
+const std::vector<std::string> kProgress = {"-progress", "pipe:1", "-nostats"};
+
+void append(std::vector<std::string>& args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+}
+
+// The sound of the whole timeline alone, into `file`.
+RenderStep sound_step(const Render& r, const MediaStore& store, const std::vector<size_t>& audible, double duration,
+                      const std::filesystem::path& file) {
+    RenderStep step{{"-y"}, duration, duration * 0.05};
+    std::string graph;
+    std::vector<size_t> inputs;
+    for (size_t i : audible) {
+        const EditClip& c = r.cls.media[i];
+        add_input(step.args, store, c);
+        inputs.push_back(inputs.size());
+        graph += audio_chain(inputs.back(), c, 44100, delay_ms(c.start_s));
+    }
+    // Uncompressed, so that the sound is encoded once, as a render in one piece encodes it.
+    append(step.args, {"-filter_complex", graph + audio_mix(inputs), "-map", "[ao]", "-c:a", "pcm_f32le"});
+    append(step.args, kProgress);
+    append(step.args, {"-f", "wav", file.string()});
+    return step;
+}
+
+// The pictures shown in frames `range`, numbered as the inputs of a command of their own.
+std::vector<PlacedPicture> shown_in(const std::vector<PlacedPicture>& pictures, FrameRange range) {
+    std::vector<PlacedPicture> shown;
+    for (PlacedPicture p : pictures) {
+        if (p.first >= range.end || p.end <= range.first) continue;
+        p.input = shown.size();
+        shown.push_back(p);
+    }
+    return shown;
+}
+
+// The pictures of one piece, with only the clips shown there as inputs, into `file`.
+RenderStep piece_step(const Render& r, const MediaStore& store, FrameRange range, const std::filesystem::path& file) {
+    const double seconds = static_cast<double>(range.end - range.first) / kFrameRate;
+    RenderStep step{{"-y"}, seconds, seconds};
+    const auto shown = shown_in(r.pictures, range);
+    for (const auto& p : shown) add_input(step.args, store, r.cls.media[p.clip]);
+    const std::vector<std::string> no_sound(r.cls.media.size());
+    append(step.args, {"-filter_complex", picture_graph(r, shown, no_sound, range), "-map", "[vo]", "-an"});
+    append(step.args, kPictureCodec);
+    append(step.args, kProgress);
+    append(step.args, {"-f", "mp4", file.string()});
+    return step;
+}
+
+// A list of files for ffmpeg's concat reader; the names are this program's own.
+std::filesystem::path write_piece_list(const std::filesystem::path& dir,
+                                       const std::vector<std::filesystem::path>& files) {
+    const auto list = dir / "pieces.txt";
+    std::ofstream out(list);
+    for (const auto& f : files) out << "file '" << f.string() << "'\n";
+    if (!out.flush()) throw AppError("E_IO", "cannot write the list of a render's pieces in " + dir.string());
+    return list;
+}
+}  // namespace
+
 RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<EditTrack>& tracks,
                        std::string_view aspect, int32_t height, const MediaStore& store, const std::string& output,
-                       const SilenceCheck& is_silent, PictureLayout layout) {
+                       const SilenceCheck& is_silent, PictureLayout layout, double piece_seconds) {
     if (clips.empty()) throw AppError::param("timeline is empty");
-    const Classified cls = classify(clips, tracks);
-    if (cls.media.empty()) throw AppError::param("时间线没有画面可导出");
+    Render r;
+    r.cls = classify(clips, tracks);
+    if (r.cls.media.empty()) throw AppError::param("时间线没有画面可导出");
+    const auto& media = r.cls.media;
     const auto muted = muted_tracks(tracks);
-    const FrameSize frame = output_size(aspect, height);
+    r.frame = output_size(aspect, height);
 
     RenderPlan plan;
     // As long as the editor's clock: an overlay past the last picture is drawn over black,
     // as in a gap between clips, rather than cut off with the picture.
     plan.duration = 0.1;
     for (const auto& c : clips) plan.duration = std::max(plan.duration, end_time(c));
-    const auto leads = fade_leads(cls.media);
-    const auto holds = fade_holds(cls.media, leads);
+    const auto leads = fade_leads(media);
+    const auto holds = fade_holds(media, leads);
 
-    plan.args = {"-y"};
-    for (const auto& c : cls.media) add_input(plan.args, store, c);
-
-    FilterGraph graph;
-    const std::string duration = fixed(plan.duration, 3);
-    std::vector<PlacedPicture> pictures;
-    std::vector<std::string> sound(cls.media.size());
+    std::vector<std::string> sound(media.size());
     std::vector<size_t> audible;
-    for (size_t i = 0; i < cls.media.size(); ++i) {
-        const EditClip& c = cls.media[i];
-        if (c.kind != ClipKind::Audio) pictures.push_back({i, leads[i], c.start_s, end_time(c) + holds[i]});
+    for (size_t i = 0; i < media.size(); ++i) {
+        const EditClip& c = media[i];
+        if (c.kind != ClipKind::Audio) r.pictures.push_back(placed(i, c, leads[i], holds[i]));
         // A silent file has no sound stream for the chain to take; ffmpeg would refuse the graph.
         if (c.muted == 0 && muted.count(c.track) == 0 && !is_silent(c)) {
             sound[i] = audio_chain(i, c, 44100, delay_ms(c.start_s));
             audible.push_back(i);
         }
     }
+    const int64_t frames = background_frames(fixed(plan.duration, 3), kFrameRate);
+    auto pieces = render_pieces(r.pictures, frames, grid_frame(piece_seconds, kFrameRate));
+    // Pieces join their pictures; a timeline whose pictures cannot be joined somewhere is
+    // stacked in one piece, as before.
+    const bool joinable = layout != PictureLayout::Stacked;
+    const auto joins = [&](FrameRange piece) {
+        return join_pictures(media, shown_in(r.pictures, piece), r.frame, piece).has_value();
+    };
+    if (!joinable || !std::all_of(pieces.begin(), pieces.end(), joins)) pieces = {{0, frames}};
     // Stacking copies every frame of the canvas once per clip; joining copies each frame once,
     // twice where a fade blends two. Where sounds overlap, the mixer's result depends on the
-    // pace at which the pictures are read, so those timelines keep the stacked layout and
-    // sound exactly as before.
-    const auto joined = sounds_overlap(cls.media, audible) || layout == PictureLayout::Stacked
-                            ? std::nullopt
-                            : join_pictures(cls.media, pictures, frame, duration);
-    if (joined) {
-        graph.text += *joined;
-        for (const auto& chain : sound) graph.text += chain;
-    } else {
-        stack_pictures(graph, cls.media, pictures, sound, frame, duration);
+    // pace at which the pictures are read, so a render in one piece keeps the stacked layout
+    // and sound exactly as before; pieces make their sound apart from the pictures.
+    r.join = joinable && (pieces.size() > 1 || !sounds_overlap(media, audible));
+    plan.text_dir = text_directory(r.cls);
+    r.text_dir = plan.text_dir ? &plan.text_dir->path() : nullptr;
+    if (pieces.size() == 1) {
+        RenderStep step{{"-y"}, plan.duration, plan.duration};
+        for (const auto& c : media) add_input(step.args, store, c);
+        std::string graph = picture_graph(r, r.pictures, sound, pieces.front());
+        if (!audible.empty()) graph += ";" + audio_mix(audible);
+        append(step.args, {"-filter_complex", graph, "-map", "[vo]"});
+        if (audible.empty()) step.args.push_back("-an");
+        else append(step.args, {"-map", "[ao]", "-c:a", "aac"});
+        append(step.args, kPictureCodec);
+        append(step.args, {"-movflags", "+faststart"});
+        append(step.args, kProgress);
+        append(step.args, {"-f", "mp4", output_target(output)});
+        plan.steps.push_back(std::move(step));
+        return plan;
     }
 
-    add_mosaics(graph, cls.mosaics, frame.width, frame.height);
-    plan.text_dir = text_directory(cls);
-    const std::filesystem::path* dir = plan.text_dir ? &plan.text_dir->path() : nullptr;
-    uint64_t lines = add_subtitles(graph, dir, cls.subtitles, frame.height, 0);
-    add_text_clips(graph, dir, cls.texts, frame.height, lines);
-
-    graph.text += "[" + graph.label + "]null[vo]";
-    if (!audible.empty()) graph.text += ";" + audio_mix(audible);
-
-    plan.args.insert(plan.args.end(), {"-filter_complex", graph.text, "-map", "[vo]"});
-    if (audible.empty()) plan.args.push_back("-an");
-    else plan.args.insert(plan.args.end(), {"-map", "[ao]", "-c:a", "aac"});
-    plan.args.insert(plan.args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart", "-progress",
-                                       "pipe:1", "-nostats", "-f", "mp4", output_target(output)});
+    plan.work_dir.emplace(kRenderDirPrefix);
+    const auto& dir = plan.work_dir->path();
+    const auto sound_file = dir / "sound.wav";
+    if (!audible.empty()) plan.steps.push_back(sound_step(r, store, audible, plan.duration, sound_file));
+    std::vector<std::filesystem::path> files;
+    for (const auto& piece : pieces) {
+        files.push_back(dir / ("piece" + std::to_string(files.size()) + ".mp4"));
+        plan.steps.push_back(piece_step(r, store, piece, files.back()));
+    }
+    RenderStep join{{"-y", "-f", "concat", "-safe", "0", "-i", write_piece_list(dir, files).string()},
+                    plan.duration,
+                    plan.duration * 0.02};
+    if (audible.empty()) append(join.args, {"-c", "copy"});
+    else append(join.args, {"-i", sound_file.string(), "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac"});
+    append(join.args, {"-movflags", "+faststart"});
+    append(join.args, kProgress);
+    append(join.args, {"-f", "mp4", output_target(output)});
+    plan.steps.push_back(std::move(join));
     return plan;
 }
 }  // namespace velmora::edit

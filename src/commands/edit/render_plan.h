@@ -15,6 +15,9 @@
 // a clip to the one before), mixing the audible sound and drawing the overlays.
 namespace velmora::edit {
 
+// The output's frames per second.
+constexpr int kFrameRate = 30;
+
 struct FrameSize {
     int32_t width = 0, height = 0;
 };
@@ -33,11 +36,27 @@ std::vector<double> fade_holds(const std::vector<EditClip>& media, const std::ve
 // or a protocol ("pipe:1") goes with the "file:" prefix.
 std::string output_target(const std::string& dest);
 
-struct RenderPlan {
+// One ffmpeg run of a render: it makes `seconds` of output (as its progress counts them)
+// and does `weight` of the render's work, in seconds of encoded picture.
+struct RenderStep {
     std::vector<std::string> args;
+    double seconds = 0, weight = 0;
+};
+
+struct RenderPlan {
+    // Run in order; the last writes the output. A timeline longer than a piece is rendered
+    // in pieces, each opening only its own clips, so that memory does not grow with its
+    // length: the sound once, the pictures piece by piece, then all joined as they are (the
+    // sound encoded there). Only joined pictures are rendered in pieces.
+    std::vector<RenderStep> steps;
     double duration = 0;                     // the timeline's length, for the progress
     std::optional<PrivateTempDir> text_dir;  // the drawtext files, removed with the plan
+    std::optional<PrivateTempDir> work_dir;  // the pieces and the sound, removed with the plan
 };
+
+// How long a piece of a render is at least: its memory grows with it, and each piece costs
+// a start of ffmpeg and the decoding of its first clip from that clip's in point.
+constexpr double kPieceSeconds = 15;
 
 // Whether a media clip's file holds no sound; such a clip is left out of the mix.
 using SilenceCheck = std::function<bool(const EditClip&)>;
@@ -51,5 +70,6 @@ enum class PictureLayout { JoinWherePossible, Stacked };
 // without clips or without media clips.
 RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<EditTrack>& tracks,
                        std::string_view aspect, int32_t height, const MediaStore& store, const std::string& output,
-                       const SilenceCheck& is_silent, PictureLayout layout = PictureLayout::JoinWherePossible);
+                       const SilenceCheck& is_silent, PictureLayout layout = PictureLayout::JoinWherePossible,
+                       double piece_seconds = kPieceSeconds);
 }  // namespace velmora::edit

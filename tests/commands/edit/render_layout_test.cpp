@@ -2,6 +2,7 @@
 // stacking every clip on a black canvas gives: both layouts render a table of timelines
 // through the real ffmpeg and their decoded frames and sound are compared.
 #include "commands/edit/picture_runs.h"
+#include "commands/edit/render_pieces.h"
 #include "commands/edit/render_plan.h"
 #include "media/ffmpeg.h"
 #include "support/temp_dir.h"
@@ -85,12 +86,12 @@ struct Rendered {
 };
 
 Rendered render(const std::vector<EditClip>& clips, const std::vector<edit::EditTrack>& tracks, PictureLayout layout,
-                const fs::path& out) {
+                const fs::path& out, double piece_seconds = edit::kPieceSeconds) {
     const MediaStore store{samples().dir.path()};
     auto plan = edit::plan_render(
         clips, tracks, "16:9", 720, store, out.string(),
-        [](const EditClip& c) { return c.file_path.ends_with("quiet.mp4"); }, layout);
-    run_ffmpeg(plan.args);
+        [](const EditClip& c) { return c.file_path.ends_with("quiet.mp4"); }, layout, piece_seconds);
+    for (const auto& step : plan.steps) run_ffmpeg(step.args);
     Rendered r;
     r.frames = run_ffmpeg({"-v", "error", "-i", out.string(), "-map", "0:v", "-f", "framemd5", "-"});
     const std::string pcm = run_ffmpeg({"-v", "error", "-i", out.string(), "-map", "0:a?", "-f", "s16le", "-"});
@@ -125,6 +126,7 @@ struct Timeline {
     std::string name;
     std::function<std::vector<EditClip>()> clips;
     std::vector<edit::EditTrack> tracks;
+    bool also_in_pieces = false;  // rendered joined in pieces of a second too
 };
 
 // Test listings name a timeline rather than dump its bytes.
@@ -141,6 +143,16 @@ TEST_P(RenderLayout, JoinedPicturesRenderTheSameFramesAndSoundAsStackedOnes) {
     EXPECT_GT(stacked.frames.size(), 1000u);
     EXPECT_EQ(first_difference(joined.frames, stacked.frames), "");
     EXPECT_GE(sound_snr_db(stacked.samples, joined.samples), 50.0);
+    if (!GetParam().also_in_pieces) return;
+
+    // In pieces (each encoded apart, so their frames are checked by the frame grid tests),
+    // every frame is there once, overlays included, and the sound as long as the whole's.
+    const Rendered joined_pieces =
+        render(clips, GetParam().tracks, PictureLayout::JoinWherePossible, out / "jp.mp4", 1);
+    EXPECT_EQ(std::count(joined_pieces.frames.begin(), joined_pieces.frames.end(), '\n'),
+              std::count(stacked.frames.begin(), stacked.frames.end(), '\n'));
+    EXPECT_NEAR(static_cast<double>(joined_pieces.samples.size()), static_cast<double>(stacked.samples.size()),
+                44100.0 / 30);
 }
 
 const std::string kBox = R"({"w":0.4,"h":0.3,"strength":0.1})";
@@ -181,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                                         with(clip("b.mp4", 0, 4.05), fade(0.3)),
                                         drawn("text", R"({"content":"文字"})", 1, 4)};
                  },
-                 {}},
+                 {},
+                 true},
         Timeline{"AFadeOverBlackAfterSound",
                  [] {
                      return std::vector{clip("tone.m4a", 0, 0, 1),
@@ -208,13 +221,15 @@ INSTANTIATE_TEST_SUITE_P(
                  [] {
                      return std::vector{clip("a.mp4", 0, 0), clip("b.mp4", 0, 2), drawn("mosaic", kBox, 1, 2)};
                  },
-                 {}},
+                 {},
+                 true},
         Timeline{"SubtitlesAndText",
                  [] {
                      return std::vector{clip("a.mp4", 0, 0.5), drawn("subtitle", "字幕 Subtitle", 0, 2),
                                         drawn("text", R"({"content":"文字"})", 1, 1.5)};
                  },
-                 {}},
+                 {},
+                 true},
         Timeline{"AMutedTrack",
                  [] {
                      return std::vector{clip("a.mp4", 0, 0), clip("b.mp4", 3, 2)};
@@ -246,38 +261,28 @@ TEST(PictureRuns, FramesGoToTheLastVisibleClipOrToBlackOrToAFadeOverThePictureBe
     };
     const std::vector<Case> cases = {
         {"nothing shown", {}, 3, {{{std::nullopt, 0, 2}}}},
-        // Frame k is at k/30 s; both ends of a window are included.
-        {"one clip with black around it",
-         {{0, 0.09, 0.21}},
-         9,
-         {{{std::nullopt, 0, 2}, {0, 3, 6}, {std::nullopt, 7, 8}}}},
-        {"the later clip wins where both show", {{0, 0, 1.5}, {1, 0.99, 2}}, 60, {{{0, 0, 29}, {1, 30, 59}}}},
+        {"one clip with black around it", {{0, 3, 7}}, 9, {{{std::nullopt, 0, 2}, {0, 3, 6}, {std::nullopt, 7, 8}}}},
+        {"the later clip wins where both show", {{0, 0, 45}, {1, 30, 60}}, 60, {{{0, 0, 29}, {1, 30, 59}}}},
         {"an earlier clip resumes after a later one",
-         {{0, 0, 2}, {1, 0.49, 1.01}},
+         {{0, 0, 60}, {1, 15, 31}},
          60,
          {{{0, 0, 14}, {1, 15, 30}, {0, 31, 59}}}},
-        {"a start between frames shows from the next one", {{0, 0.345, 1}}, 12, {{{std::nullopt, 0, 10}, {0, 11, 11}}}},
-        // Fading until half a frame past the fade: the frame at its very end is blended too.
         {"a fade over the held clip before",
-         {{0, 0, 2.5}, {1, 2, 4, 0.5}},
+         {{0, 0, 76}, {1, 60, 120, 16}},
          90,
          {{{0, 0, 59}, fading(1, 60, 75, 0), {1, 76, 89}}}},
-        {"a fade over black", {{0, 1, 2, 0.2}}, 45, {{{std::nullopt, 0, 29}, fading(0, 30, 36, {}), {0, 37, 44}}}},
-        {"a fade off the frame grid",
-         {{0, 0, 1.6}, {1, 1.05, 2, 0.45}},
-         60,
-         {{{0, 0, 31}, fading(1, 32, 45, 0), {1, 46, 59}}}},
+        {"a fade over black", {{0, 30, 60, 7}}, 45, {{{std::nullopt, 0, 29}, fading(0, 30, 36, {}), {0, 37, 44}}}},
         {"a fade on an upper track over a clip that resumes after it",
-         {{0, 0, 2}, {1, 0.5, 1, 0.2}},
+         {{0, 0, 60}, {1, 15, 31, 7}},
          60,
          {{{0, 0, 14}, fading(1, 15, 21, 0), {1, 22, 30}, {0, 31, 59}}}},
         {"a fade over a picture still fading takes more than two layers",
-         {{0, 0, 2}, {1, 0.5, 2, 0.5}, {2, 0.7, 2, 0.5}},
+         {{0, 0, 60}, {1, 15, 60, 16}, {2, 21, 60, 16}},
          60,
          std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto runs = edit::picture_runs(c.windows, c.frames, 30);
+        const auto runs = edit::picture_runs(c.windows, 0, c.frames);
         ASSERT_EQ(runs.has_value(), c.runs.has_value()) << c.name;
         if (!runs) continue;
         ASSERT_EQ(runs->size(), c.runs->size()) << c.name;
@@ -295,6 +300,55 @@ TEST(PictureRuns, FramesGoToTheLastVisibleClipOrToBlackOrToAFadeOverThePictureBe
         int64_t frames;
     } lengths[] = {{"2.000", 60}, {"6.345", 191}, {"0.100", 3}, {"0.101", 4}, {"60.000", 1800}};
     for (const auto& l : lengths) EXPECT_EQ(edit::background_frames(l.duration, 30), l.frames) << l.duration;
+
+    // A piece's runs start at its first frame, a fade cut by it included.
+    const auto piece = edit::picture_runs({{0, 0, 76}, {1, 60, 120, 16}}, 70, 80);
+    ASSERT_TRUE(piece);
+    ASSERT_EQ(piece->size(), 2u);
+    EXPECT_EQ((*piece)[0].first, 70);
+    EXPECT_EQ((*piece)[0].last, 75);
+    EXPECT_EQ((*piece)[0].under, 0u);
+    EXPECT_EQ((*piece)[1].first, 76);
+    EXPECT_EQ((*piece)[1].last, 79);
+}
+
+TEST(PictureRuns, TimesFallOnTheFrameAtOrAfterThemAndSumsOfFrameLengthsOnTheirOwn) {
+    const double frame = 1.0 / 30;
+    const struct {
+        double seconds;
+        int64_t frame;
+    } cases[] = {{0, 0},           {0.345, 11},      {2.0, 60},       {2.05, 62},    {1.0 / 3, 10}, {459 * frame, 459},
+                 {40 * frame, 40}, {80 * frame, 80}, {49.0 / 24, 62}, {15.3001, 460}};
+    for (const auto& c : cases) EXPECT_EQ(edit::grid_frame(c.seconds, 30), c.frame) << c.seconds;
+}
+
+TEST(RenderPieces, PiecesStartWhereAPictureShowsAloneOrEndsAndLastAtLeastTheirLength) {
+    using edit::FrameRange;
+    using edit::PlacedPicture;
+    // Five 50-frame clips, each after the first fading in over 16 frames.
+    std::vector<PlacedPicture> dissolves;
+    for (size_t i = 0; i < 5; ++i)
+        dissolves.push_back({i, static_cast<int64_t>(50 * i), static_cast<int64_t>(50 * i + (i < 4 ? 66 : 50)),
+                             i == 0 ? 0 : 16, i == 0 ? 0 : 0.5, 0});
+    const struct {
+        std::string name;
+        std::vector<PlacedPicture> pictures;
+        int64_t frames, min_frames;
+        std::vector<std::pair<int64_t, int64_t>> pieces;
+    } cases[] = {
+        {"shorter than a piece", dissolves, 250, 300, {{0, 250}}},
+        {"cut after each fade", dissolves, 250, 60, {{0, 66}, {66, 166}, {166, 250}}},
+        // Each clip's hold under the next fade ends where that fade does.
+        {"every possible cut", dissolves, 250, 1, {{0, 66}, {66, 116}, {116, 166}, {166, 216}, {216, 250}}},
+        {"black after the last picture is a piece of its own", {{0, 0, 40, 0, 0, 0}}, 100, 30, {{0, 40}, {40, 100}}},
+        {"one long picture stays whole", {{0, 0, 900, 0, 0, 0}}, 900, 30, {{0, 900}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<int64_t, int64_t>> got;
+        for (const FrameRange& r : edit::render_pieces(c.pictures, c.frames, c.min_frames))
+            got.emplace_back(r.first, r.end);
+        EXPECT_EQ(got, c.pieces) << c.name;
+    }
 }
 }  // namespace
 

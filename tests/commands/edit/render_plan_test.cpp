@@ -49,9 +49,11 @@ struct Plan {
         : plan(edit::plan_render(
               clips, tracks, aspect, 720, store, "/out/x.mp4",
               [&](const EditClip& c) { return silent_files.count(c.file_path) > 0; }, layout)) {}
+    // The command line of a render in one piece.
+    const std::vector<std::string>& args() const { return plan.steps.back().args; }
     const std::string& graph() const {
-        for (size_t i = 0; i + 1 < plan.args.size(); ++i)
-            if (plan.args[i] == "-filter_complex") return plan.args[i + 1];
+        for (size_t i = 0; i + 1 < args().size(); ++i)
+            if (args()[i] == "-filter_complex") return args()[i + 1];
         throw std::runtime_error("no graph");
     }
 };
@@ -59,18 +61,19 @@ struct Plan {
 TEST(RenderPlan, OnePictureClipMakesTheWholeCommandLine) {
     Plan p({media(0, 0, 2)});
     const std::string graph =
-        "color=black:s=720x1280:d=2.000:r=30[base];"
+        "color=black:s=720x1280:r=30,trim=end_frame=60[base];"
         "[0:v]trim=duration=2.000,setpts=PTS-STARTPTS,fps=30,"
         "scale=720:1280:force_original_aspect_ratio=decrease,pad=720:1280:(ow-iw)/2:(oh-ih)/2,setsar=1,"
-        "format=yuv420p,setpts=PTS+0.000/TB[v0];"
+        "format=yuv420p,setpts=PTS+0[v0];"
         "[0:a]atrim=duration=2.000,asetpts=PTS-STARTPTS,aresample=44100,adelay=0:all=1[a0];"
-        "[base][v0]overlay=enable='between(t,0.000,2.000)'[b0];[b0]null[vo];"
+        "[base][v0]overlay=enable='between(t,-0.0167,1.9833)'[b0];[b0]null[vo];"
         "[a0]amix=inputs=1:normalize=0:duration=longest[ao]";
     std::vector<std::string> args = {"-y", "-ss", "0.000", "-i", (p.root.path() / "m/a.mp4").string()};
     args.insert(args.end(), {"-filter_complex", graph, "-map", "[vo]", "-map", "[ao]", "-c:a", "aac"});
     args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
     args.insert(args.end(), {"-progress", "pipe:1", "-nostats", "-f", "mp4", "/out/x.mp4"});
-    EXPECT_EQ(p.plan.args, args);
+    ASSERT_EQ(p.plan.steps.size(), 1u);
+    EXPECT_EQ(p.args(), args);
     EXPECT_DOUBLE_EQ(p.plan.duration, 2.0);
     EXPECT_FALSE(p.plan.text_dir);
 }
@@ -84,7 +87,7 @@ TEST(RenderPlan, SilentClipsKeepTheirInputButAddNoSound) {
     quiet.volume = 1.0005;
     negative.volume = -0.5;
     Plan p({loud, quiet, negative, muted_audio, on_muted_track}, "9:16", {{7, "video", 0, 1}});
-    EXPECT_EQ(std::count(p.plan.args.begin(), p.plan.args.end(), "-i"), 5);
+    EXPECT_EQ(std::count(p.args().begin(), p.args().end(), "-i"), 5);
     const std::string& g = p.graph();
     EXPECT_NE(g.find("aresample=44100,volume=1.002,adelay=0:all=1[a0]"), std::string::npos) << g;
     EXPECT_NE(g.find("aresample=44100,adelay=2000:all=1[a1]"), std::string::npos) << g;
@@ -96,7 +99,7 @@ TEST(RenderPlan, SilentClipsKeepTheirInputButAddNoSound) {
     EXPECT_NE(g.find("[a0][a1][a2]amix=inputs=3:"), std::string::npos) << g;
 
     Plan silent({on_muted_track}, "9:16", {{7, "video", 0, 1}});
-    EXPECT_NE(std::find(silent.plan.args.begin(), silent.plan.args.end(), "-an"), silent.plan.args.end());
+    EXPECT_NE(std::find(silent.args().begin(), silent.args().end(), "-an"), silent.args().end());
     EXPECT_EQ(silent.graph().find("amix"), std::string::npos);
 }
 
@@ -110,8 +113,7 @@ TEST(RenderPlan, FilesWithoutSoundAreLeftOutOfTheMix) {
     EXPECT_NE(mixed.graph().find("[a1]amix=inputs=1:"), std::string::npos) << mixed.graph();
 
     Plan only_silent({mute_file}, "9:16", {}, {"m/silent.mp4"});
-    EXPECT_NE(std::find(only_silent.plan.args.begin(), only_silent.plan.args.end(), "-an"),
-              only_silent.plan.args.end());
+    EXPECT_NE(std::find(only_silent.args().begin(), only_silent.args().end(), "-an"), only_silent.args().end());
     EXPECT_EQ(only_silent.graph().find("amix"), std::string::npos);
 }
 
@@ -138,11 +140,11 @@ TEST(RenderPlan, FadesReachBackOverAnAbuttingClip) {
     // The clip fades in from its own start while the one before holds its last frame under it.
     Plan p({media(0, 0, 2), media(0, 2, 3, "fade")});
     EXPECT_NE(p.graph().find("format=yuva420p,fade=t=in:st=0:d=0.500:alpha=1,"
-                             "setpts=PTS+2.000/TB[v1]"),
+                             "setpts=PTS+60[v1]"),
               std::string::npos);
     EXPECT_NE(p.graph().find("adelay=2000:all=1[a1]"), std::string::npos);
-    EXPECT_NE(p.graph().find("[base][v0]overlay=enable='between(t,0.000,2.500)'[b0]"), std::string::npos);
-    EXPECT_NE(p.graph().find("[b0][v1]overlay=enable='between(t,2.000,5.000)'[b1]"), std::string::npos);
+    EXPECT_NE(p.graph().find("[base][v0]overlay=enable='between(t,-0.0167,2.5167)'[b0]"), std::string::npos);
+    EXPECT_NE(p.graph().find("[b0][v1]overlay=enable='between(t,1.9833,4.9833)'[b1]"), std::string::npos);
 }
 
 TEST(RenderPlan, EachClipHoldsUnderTheFadeOfTheClipAfterIt) {
@@ -198,7 +200,9 @@ TEST(RenderPlan, TimelinesAreJoinedWherePossibleAndStackedOtherwise) {
     for (const auto& c : cases) {
         Plan p(c.clips, "16:9", {}, {}, edit::PictureLayout::JoinWherePossible);
         if (c.stretches)
-            EXPECT_NE(p.graph().find("concat=n=" + std::to_string(*c.stretches) + ":v=1:a=0[base];"), std::string::npos)
+            EXPECT_NE(
+                p.graph().find("concat=n=" + std::to_string(*c.stretches) + ":v=1:a=0,settb=1/30,setpts=N[base];"),
+                std::string::npos)
                 << c.name << ": " << p.graph();
         else EXPECT_NE(p.graph().find("[base][v0]overlay="), std::string::npos) << c.name << ": " << p.graph();
     }

@@ -1,0 +1,229 @@
+// Every frame of a render's frame grid, once, showing the clip the timeline puts there and
+// that clip's frame for the moment. The takes carry bars that spell their clip's code and
+// their own frame number; the test renders timelines of takes at other frame rates than the
+// output's, reads the bars back from every rendered frame and compares them with what an
+// exact (rational) reckoning of the timeline expects.
+#include "commands/edit/render_plan.h"
+#include "edit_fixture.h"
+#include "media/ffmpeg.h"
+#include "support/temp_dir.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numeric>
+
+namespace velmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+using edit::EditClip;
+
+constexpr int kFps = 30;
+constexpr int kBars = 10, kBarWidth = 32, kTakeWidth = kBars * kBarWidth;  // 320 × 180 takes
+constexpr int kFrameBits = 7;                                              // frame numbers below 128
+
+std::string run_ffmpeg(const std::vector<std::string>& args) {
+    const auto run = ffmpeg::run_to_end(ffmpeg::prepare(), args);
+    if (run.exit_code != 0) throw std::runtime_error("ffmpeg failed: " + run.err);
+    return run.out;
+}
+
+// A frame rate as a fraction: 30000/1001 for 29.97.
+struct Rate {
+    int64_t num, den;
+    std::string text() const { return std::to_string(num) + "/" + std::to_string(den); }
+    double seconds(int64_t frames) const { return static_cast<double>(frames * den) / static_cast<double>(num); }
+};
+
+// A take of `frames` frames whose bars spell code × 128 + its frame number, with a tone as
+// long (cut with the pictures: -frames:v would stop the sound early).
+fs::path make_take(const fs::path& dir, int code, Rate rate, int64_t frames) {
+    const fs::path file = dir / ("take" + std::to_string(code) + ".mp4");
+    const std::string value = "(" + std::to_string(code << kFrameBits) + "+N)";
+    const std::string bars = "color=black:s=" + std::to_string(kTakeWidth) + "x180:r=" + rate.text() +
+                             ":d=10,format=gray,geq=lum='255*mod(floor(" + value + "/pow(2,floor(X/" +
+                             std::to_string(kBarWidth) +
+                             "))),2)',format=yuv420p,trim=end_frame=" + std::to_string(frames);
+    run_ffmpeg({"-v",
+                "error",
+                "-y",
+                "-f",
+                "lavfi",
+                "-i",
+                bars,
+                "-f",
+                "lavfi",
+                "-i",
+                "sine=frequency=440:duration=" + std::to_string(rate.seconds(frames) + 0.5),
+                "-shortest",
+                "-c:v",
+                "libx264",
+                "-preset",
+                "ultrafast",
+                "-qp",
+                "0",
+                "-c:a",
+                "aac",
+                file.string()});
+    return file;
+}
+
+// What a rendered frame shows: a take's code and frame number, or black (code 0).
+struct Shown {
+    int code = 0;
+    int64_t frame = 0;
+    bool operator==(const Shown&) const = default;
+};
+
+std::vector<Shown> read_bars(const fs::path& render) {
+    // Each frame shrunk to one row of grey per take pixel column, read at the bars' middles.
+    const std::string rows =
+        run_ffmpeg({"-v", "error", "-i", render.string(), "-map", "0:v", "-vf",
+                    "scale=" + std::to_string(kTakeWidth) + ":1:flags=area,format=gray", "-f", "rawvideo", "-"});
+    std::vector<Shown> shown;
+    for (size_t at = 0; at + kTakeWidth <= rows.size(); at += kTakeWidth) {
+        int value = 0;
+        for (int b = 0; b < kBars; ++b)
+            if (static_cast<unsigned char>(rows[at + b * kBarWidth + kBarWidth / 2]) > 128) value |= 1 << b;
+        shown.push_back({value >> kFrameBits, value & ((1 << kFrameBits) - 1)});
+    }
+    return shown;
+}
+
+// A clip of the timeline: a take, where it starts (an exact fraction of a second, handed to
+// the plan as the editor computes it, in floating point), how many of its frames it shows
+// and whether it fades in over the clip before.
+struct Placed {
+    int code;
+    Rate rate;
+    int64_t take_frames;
+    int64_t start_num, start_den;  // seconds
+    double start_s;                // the same time as the editor's floating point has it
+    std::optional<int64_t> out_frames;
+    double fade = 0;
+};
+
+int64_t ceil_div(int64_t a, int64_t b) { return (a + b - 1) / b; }
+
+// The output frame a clip's first frame lands on: the first at or after its start.
+int64_t first_frame(const Placed& p) { return ceil_div(p.start_num * kFps, p.start_den); }
+// The output frame after its last: its end, as an exact fraction, on the grid.
+int64_t end_frame(const Placed& p) {
+    const int64_t shown = p.out_frames.value_or(p.take_frames);
+    // start + shown × den / num seconds, times the frame rate, rounded up.
+    const int64_t den = p.start_den * p.rate.num;
+    return ceil_div((p.start_num * p.rate.num + shown * p.rate.den * p.start_den) * kFps, den);
+}
+
+// The take frame shown `n` output frames after the clip's first: the latest whose time,
+// rounded to the nearest output frame, is not after n (held at the take's last frame).
+int64_t take_frame(const Placed& p, int64_t n) {
+    int64_t j = 0;
+    while (j + 1 < p.take_frames && ((j + 1) * p.rate.den * kFps * 2 + p.rate.num) / (2 * p.rate.num) <= n) ++j;
+    return j;
+}
+
+struct Case {
+    std::string name;
+    std::vector<Placed> clips;
+};
+
+// Clips of `frames` frames each (or `out_frames` of them), one after another from 0, their
+// starts computed in floating point as k × frame length, each after the first fading in for `fade` seconds.
+std::vector<Placed> one_after_another(Rate rate, int64_t frames, int count, double fade,
+                                      std::optional<int64_t> out_frames = std::nullopt) {
+    std::vector<Placed> out;
+    const int64_t shown = out_frames.value_or(frames);
+    const double frame_length = static_cast<double>(rate.den) / static_cast<double>(rate.num);
+    for (int i = 0; i < count; ++i)
+        out.push_back({i + 1, rate, frames, i * shown * rate.den, rate.num,
+                       static_cast<double>(i * shown) * frame_length, out_frames, i == 0 ? 0 : fade});
+    return out;
+}
+
+// Renders the timeline and checks every frame and the two streams' lengths.
+void check_render(const fs::path& dir, const std::vector<Placed>& placed, const std::vector<EditClip>& clips,
+                  double piece_seconds) {
+    const MediaStore store{dir};
+    const fs::path out = dir / "render.mp4";
+    auto plan = edit::plan_render(
+        clips, {}, "16:9", 720, store, out.string(), [](const EditClip&) { return false; },
+        edit::PictureLayout::JoinWherePossible, piece_seconds);
+    for (const auto& step : plan.steps) run_ffmpeg(step.args);
+
+    // Expected: each output frame's top clip, and whether that clip is fading in there.
+    int64_t frames = 0;
+    for (const auto& p : placed) frames = std::max(frames, end_frame(p));
+    const auto shown = read_bars(out);
+    ASSERT_EQ(static_cast<int64_t>(shown.size()), frames);
+    for (int64_t k = 0; k < frames; ++k) {
+        const Placed* top = nullptr;
+        for (const auto& p : placed)
+            if (k >= first_frame(p) && k < end_frame(p)) top = &p;
+        ASSERT_NE(top, nullptr) << "frame " << k;
+        const int64_t n = k - first_frame(*top);
+        if (top->fade > 0 && n < std::ceil(top->fade * kFps)) {
+            // Blended: only its first frame, where the incoming clip is wholly transparent,
+            // shows one picture: the outgoing clip, played on past its out point where its
+            // take has frames, else holding its last.
+            if (n > 0) continue;
+            const Placed& before =
+                *std::prev(std::find_if(placed.begin(), placed.end(), [&](const Placed& p) { return &p == top; }));
+            EXPECT_EQ(shown[k], (Shown{before.code, take_frame(before, k - first_frame(before))}))
+                << "frame " << k << ", the first of a fade";
+            continue;
+        }
+        EXPECT_EQ(shown[k], (Shown{top->code, take_frame(*top, n)})) << "frame " << k;
+    }
+
+    // The picture lasts its frames (pieces joined may add a few milliseconds); the sound as
+    // long, within a frame.
+    const Json streams = probe(out)["streams"];
+    std::map<std::string, double> duration;
+    for (const auto& s : streams) duration[s.value("codec_type", "")] = std::stod(s.value("duration", "0"));
+    EXPECT_NEAR(duration["video"], static_cast<double>(frames) / kFps, 0.5 / kFps) << streams.dump();
+    EXPECT_NEAR(duration["audio"], duration["video"], 1.0 / kFps) << streams.dump();
+}
+
+class FrameGrid : public testing::TestWithParam<Case> {};
+
+TEST_P(FrameGrid, EveryFrameShowsItsClipsFrameOnceAndTheSoundLastsAsLong) {
+    TempDir dir;
+    const auto& placed = GetParam().clips;
+    std::vector<EditClip> clips;
+    std::map<int, fs::path> takes;
+    for (const auto& p : placed) {
+        if (!takes.count(p.code)) takes[p.code] = make_take(dir.path(), p.code, p.rate, p.take_frames);
+        EditClip c;
+        c.file_path = takes[p.code].string();
+        c.start_s = p.start_s;
+        c.src_duration = p.rate.seconds(p.take_frames);
+        if (p.out_frames) c.out_s = p.rate.seconds(*p.out_frames);
+        c.transition = p.fade > 0 ? "fade" : "none";
+        c.transition_dur = p.fade;
+        clips.push_back(c);
+    }
+    // Whole, and in pieces of a second: no frame may be lost or doubled where they join.
+    for (const double piece : {edit::kPieceSeconds, 1.0}) {
+        SCOPED_TRACE(piece == 1.0 ? "in pieces" : "whole");
+        check_render(dir.path(), placed, clips, piece);
+    }
+}
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Takes, FrameGrid,
+                         testing::Values(
+                             // 49 frames at 24 fps: each clip starts, and its fade ends, between output frames.
+                             Case{"TwentyFourFpsFadesOffTheGrid", one_after_another({24, 1}, 49, 3, 0.5)},
+                             Case{"TwentyFiveFpsFadesOffTheGrid", one_after_another({25, 1}, 51, 3, 0.45)},
+                             Case{"NtscFpsFadesOffTheGrid", one_after_another({30000, 1001}, 61, 3, 0.5)},
+                             // Starts at k × (1/30) in floating point, a hair before the frame time they stand for.
+                             Case{"CutsOnFrameTimes", one_after_another({30, 1}, 60, 4, 0, 40)},
+                             // Trimmed takes: the outgoing clip plays on under the fade.
+                             Case{"DissolvesIntoTrimmedTakes", one_after_another({30, 1}, 60, 3, 0.5, 40)}),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+}  // namespace
+
+}  // namespace velmora
