@@ -3,6 +3,7 @@
 #include "commands/export/output_file.h"
 #include "core/in_flight.h"
 #include "core/private_temp_dir.h"
+#include "support/dir_entries.h"
 #include "support/temp_dir.h"
 
 #include <SQLiteCpp/Database.h>
@@ -33,15 +34,6 @@ size_t files_in(const fs::path& dir) {
 }
 
 void age(const fs::path& path, minutes ago) { fs::last_write_time(path, fs::file_time_type::clock::now() - ago); }
-
-// Every entry below dir by its "/"-separated relative path, sorted.
-std::vector<std::string> entries(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        out.push_back(e.path().lexically_relative(dir).generic_string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 // The process's temporary directory is one of the test's own while this lives.
 class OwnTemporaryDirectory {
@@ -77,7 +69,7 @@ TEST(StartCleanup, HalfWrittenMediaFilesOfAKilledProcessAreRemoved) {
         write(media / name);
 
     const States states = startup::setup(data.path(), {.resume_tasks = false});
-    EXPECT_EQ(entries(media),
+    EXPECT_EQ(entries_below(media),
               (std::vector<std::string>{"p", "p/.part", "p/edit", "p/edit/.velmora-mine.part",
                                         "p/edit/0190abcd-0000-7000-8000-000000000003.part", "p/edit/clip.part",
                                         "p/edit/take.mp4.part", "p/episodes", "p/episodes/e", "p/episodes/e/shots",
@@ -108,7 +100,7 @@ TEST(StartCleanup, TextDirectoriesOfKilledRendersAreRemoved) {
                                      "vm_subtitles/a.txt",
                                      in_use.path().filename().string(),
                                      in_use.path().filename().string() + "/line0.txt"};
-    std::vector<std::string> found = entries(tmp.path());
+    std::vector<std::string> found = entries_below(tmp.path());
     std::erase_if(found, [&](const std::string& e) { return e.starts_with(data.path().filename().string()); });
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(found, kept);
@@ -175,7 +167,7 @@ TEST(StartCleanup, ARestoredOlderDatabaseLeavesTheNewerTakesRecoverable) {
     const std::string newer = "p/episodes/e/shots/s/takes/0190abcd-0000-7000-8000-00000000000b.mp4";
     // A backup as a tool makes it: one file holding what the database holds, its log included.
     const auto keep_database = [&](const char* name) {
-        SQLite::Database((data / "velmora.db").string(), SQLite::OPEN_READWRITE)
+        SQLite::Database((data / "velmora.db").string(), SQLite::OPEN_READWRITE, 10000)
             .exec("VACUUM INTO '" + (backups / name).string() + "'");
     };
     const auto restore_database = [&](const char* name) {
@@ -226,10 +218,10 @@ TEST(StartCleanup, TheHiddenFileOfAKilledExportIsRemovedWhereverItWas) {
     int status = 0;
     ASSERT_EQ(::waitpid(exporter, &status, 0), exporter);
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(entries(folder.path()).size(), 3u) << "the killed export left its hidden file";
+    ASSERT_EQ(entries_below(folder.path()).size(), 3u) << "the killed export left its hidden file";
 
     const States states = startup::setup(data.path(), {.resume_tasks = false});
-    EXPECT_EQ(entries(folder.path()),
+    EXPECT_EQ(entries_below(folder.path()),
               (std::vector<std::string>{".velmora-0190abcd-0000-7000-8000-000000000009.part", "film.zip"}));
     EXPECT_EQ(files_in(data / "in-flight"), 0u) << "the record went with it";
 }

@@ -1,6 +1,7 @@
 #include "core/in_flight.h"
 
 #include "commands/common/temp_files.h"
+#include "support/dir_entries.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -15,15 +16,6 @@ namespace {
 const std::string kOwn = ".velmora-0190abcd-0000-7000-8000-000000000001.part";
 const std::string kLinked = ".velmora-0190abcd-0000-7000-8000-000000000002.part";
 const std::string kFolderNamed = ".velmora-0190abcd-0000-7000-8000-000000000003.part";
-
-// Every entry below dir by its "/"-separated relative path, sorted.
-std::vector<std::string> entries(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        out.push_back(e.path().lexically_relative(dir).generic_string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 struct RecordCase {
     const char* what;
@@ -69,7 +61,7 @@ TEST(InFlightRecords, OnlyAnOwnTemporaryInTheNamedFolderIsRemoved) {
         std::ofstream(folder / ("sub/" + kLinked)) << "a temporary of that folder";
         fs::create_symlink(folder / "film.mp4", folder / kLinked);
         fs::create_directory(folder / kFolderNamed);
-        const std::vector<std::string> before = entries(folder.path());
+        const std::vector<std::string> before = entries_below(folder.path());
 
         fs::create_directories(data / "in-flight");
         std::ofstream(data / ("in-flight/" + c.record_name), std::ios::binary) << with_folder(c.text, folder.path());
@@ -77,7 +69,7 @@ TEST(InFlightRecords, OnlyAnOwnTemporaryInTheNamedFolderIsRemoved) {
 
         std::vector<std::string> expected = before;
         if (c.removes_own_temporary) std::erase(expected, kOwn);
-        EXPECT_EQ(entries(folder.path()), expected) << c.what;
+        EXPECT_EQ(entries_below(folder.path()), expected) << c.what;
         EXPECT_TRUE(fs::is_empty(data / "in-flight")) << c.what << ": the record is gone either way";
     }
 }
@@ -94,10 +86,10 @@ TEST(InFlightRecords, ARecordWrittenNowLeadsToItsTemporary) {
     {
         const in_flight::Record record(temp);
         std::ofstream(temp) << "half written";
-        ASSERT_EQ(entries(data / "in-flight"), std::vector<std::string>{kOwn});
+        ASSERT_EQ(entries_below(data / "in-flight"), std::vector<std::string>{kOwn});
         in_flight::remove_leftovers(data.path(), export_::is_temp_file_name);  // as the next start would
     }
-    EXPECT_EQ(entries(folder / "real"), (std::vector<std::string>{"film.mp4", "sub"}));
+    EXPECT_EQ(entries_below(folder / "real"), (std::vector<std::string>{"film.mp4", "sub"}));
 }
 }  // namespace
 
