@@ -60,10 +60,11 @@ States setup(const fs::path& data_dir, const Options& options) {
     fs::create_directories(media_root, ignored);
     states.app->media_store = std::make_shared<MediaStore>(media_root);
     // What a killed process left half-written: downloads and imports under the media directory
-    // (before the queue resumes and downloads again), take files stored without their row, an
-    // export's hidden file wherever it was written, a render's text files in the temporary directory.
+    // (before the queue resumes and downloads again), an export's hidden file wherever it was
+    // written, a render's text files in the temporary directory. Take files no row names are
+    // set aside, never removed.
     states.app->media_store->remove_unfinished();
-    remove_orphan_take_files(*states.app->pool, media_root);
+    set_aside_unlinked_take_files(*states.app->pool, data_dir);
     in_flight::remove_leftovers(data_dir, export_::is_temp_file_name);
     in_flight::keep_records_in(data_dir);
     remove_stale_temp_dirs();

@@ -3,8 +3,10 @@
 #include "commands/export/output_file.h"
 #include "core/in_flight.h"
 #include "core/private_temp_dir.h"
+#include "support/dir_entries.h"
 #include "support/temp_dir.h"
 
+#include <SQLiteCpp/Database.h>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -32,15 +34,6 @@ size_t files_in(const fs::path& dir) {
 }
 
 void age(const fs::path& path, minutes ago) { fs::last_write_time(path, fs::file_time_type::clock::now() - ago); }
-
-// Every entry below dir by its "/"-separated relative path, sorted.
-std::vector<std::string> entries(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        out.push_back(e.path().lexically_relative(dir).generic_string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 // The process's temporary directory is one of the test's own while this lives.
 class OwnTemporaryDirectory {
@@ -76,7 +69,7 @@ TEST(StartCleanup, HalfWrittenMediaFilesOfAKilledProcessAreRemoved) {
         write(media / name);
 
     const States states = startup::setup(data.path(), {.resume_tasks = false});
-    EXPECT_EQ(entries(media),
+    EXPECT_EQ(entries_below(media),
               (std::vector<std::string>{"p", "p/.part", "p/edit", "p/edit/.velmora-mine.part",
                                         "p/edit/0190abcd-0000-7000-8000-000000000003.part", "p/edit/clip.part",
                                         "p/edit/take.mp4.part", "p/episodes", "p/episodes/e", "p/episodes/e/shots",
@@ -107,16 +100,36 @@ TEST(StartCleanup, TextDirectoriesOfKilledRendersAreRemoved) {
                                      "vm_subtitles/a.txt",
                                      in_use.path().filename().string(),
                                      in_use.path().filename().string() + "/line0.txt"};
-    std::vector<std::string> found = entries(tmp.path());
+    std::vector<std::string> found = entries_below(tmp.path());
     std::erase_if(found, [&](const std::string& e) { return e.starts_with(data.path().filename().string()); });
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(found, kept);
 }
 
-// A process killed between storing a take's video and inserting its row leaves a file that
-// nothing names: the next start removes it, and only files of the program's own naming in
-// the takes directories.
-TEST(StartCleanup, TakeFilesThatNoRowNamesAreRemoved) {
+// Inserts a take row naming the video (relative to the media directory) and writes the video.
+void add_take(const States& states, const std::string& id, const std::string& video) {
+    auto conn = states.app->pool->acquire();
+    conn->exec(
+        "INSERT OR IGNORE INTO gen_task (id,kind,target_type,target_id,request,created_at,updated_at) "
+        "VALUES ('t','video','shot','s','{}',1,1)");
+    conn->exec("INSERT INTO take (id,task_id,file_path,created_at) VALUES ('" + id + "','t','" + video + "',1)");
+}
+
+// The files set aside below the data directory's one dated folder, by their path below it.
+std::vector<std::string> set_aside(const fs::path& data_dir) {
+    const fs::path dir = data_dir / "unlinked-takes";
+    if (!fs::exists(dir)) return {};
+    EXPECT_EQ(files_in(dir), 1u) << "one folder for the day";
+    const fs::path day = fs::directory_iterator(dir)->path();
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(day))
+        if (e.is_regular_file()) out.push_back(e.path().lexically_relative(day).generic_string());
+    return out;
+}
+
+// A take file no row names may be the only copy of a paid generation (a process killed before
+// its row, or a database that lost it): the next start sets it aside and removes nothing.
+TEST(StartCleanup, TakeFilesThatNoRowNamesAreSetAside) {
     TempDir data;
     const fs::path media = data / "media";
     const std::string takes = "p/episodes/e/shots/s/takes/";
@@ -138,10 +151,53 @@ TEST(StartCleanup, TakeFilesThatNoRowNamesAreRemoved) {
 
     const States states = startup::setup(data.path(), {.resume_tasks = false});
     EXPECT_FALSE(fs::exists(media / (takes + "0190abcd-0000-7000-8000-000000000003.mp4")));
+    EXPECT_EQ(set_aside(data.path()), std::vector<std::string>{takes + "0190abcd-0000-7000-8000-000000000003.mp4"});
     for (const std::string kept :
          {takes + "0190abcd-0000-7000-8000-000000000001.mp4", takes + "0190abcd-0000-7000-8000-000000000002.jpg",
           takes + "mine.mp4", std::string("p/edit/0190abcd-0000-7000-8000-000000000004.mp4")})
         EXPECT_TRUE(fs::exists(media / kept)) << kept;
+}
+
+// Restoring an older database (a backup, a sync tool) forgets the newer takes; their videos
+// survive the next start, and restoring the newer database brings them back to their place.
+TEST(StartCleanup, ARestoredOlderDatabaseLeavesTheNewerTakesRecoverable) {
+    TempDir data, backups;
+    const fs::path media = data / "media";
+    const std::string older = "p/episodes/e/shots/s/takes/0190abcd-0000-7000-8000-00000000000a.mp4";
+    const std::string newer = "p/episodes/e/shots/s/takes/0190abcd-0000-7000-8000-00000000000b.mp4";
+    // A backup as a tool makes it: one file holding what the database holds, its log included.
+    const auto keep_database = [&](const char* name) {
+        SQLite::Database((data / "velmora.db").string(), SQLite::OPEN_READWRITE, 10000)
+            .exec("VACUUM INTO '" + (backups / name).string() + "'");
+    };
+    const auto restore_database = [&](const char* name) {
+        for (const char* log : {"velmora.db-wal", "velmora.db-shm"}) fs::remove(data / log);
+        fs::copy_file(backups / name, data / "velmora.db", fs::copy_options::overwrite_existing);
+    };
+    {
+        const States states = startup::setup(data.path(), {.resume_tasks = false});
+        add_take(states, "a", older);
+        write(media / older);
+    }
+    keep_database("older.db");
+    {
+        const States states = startup::setup(data.path(), {.resume_tasks = false});
+        add_take(states, "b", newer);
+        write(media / newer);
+    }
+    keep_database("newer.db");
+
+    restore_database("older.db");
+    { const States states = startup::setup(data.path(), {.resume_tasks = false}); }
+    EXPECT_TRUE(fs::exists(media / older));
+    EXPECT_FALSE(fs::exists(media / newer));
+    EXPECT_EQ(set_aside(data.path()), std::vector<std::string>{newer});
+
+    restore_database("newer.db");
+    { const States states = startup::setup(data.path(), {.resume_tasks = false}); }
+    EXPECT_TRUE(fs::exists(media / older));
+    EXPECT_TRUE(fs::exists(media / newer)) << "the newer database's take is back in place";
+    EXPECT_EQ(set_aside(data.path()), std::vector<std::string>{});
 }
 
 // An export killed part-way leaves its hidden file in the user's folder; the data directory
@@ -162,10 +218,10 @@ TEST(StartCleanup, TheHiddenFileOfAKilledExportIsRemovedWhereverItWas) {
     int status = 0;
     ASSERT_EQ(::waitpid(exporter, &status, 0), exporter);
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(entries(folder.path()).size(), 3u) << "the killed export left its hidden file";
+    ASSERT_EQ(entries_below(folder.path()).size(), 3u) << "the killed export left its hidden file";
 
     const States states = startup::setup(data.path(), {.resume_tasks = false});
-    EXPECT_EQ(entries(folder.path()),
+    EXPECT_EQ(entries_below(folder.path()),
               (std::vector<std::string>{".velmora-0190abcd-0000-7000-8000-000000000009.part", "film.zip"}));
     EXPECT_EQ(files_in(data / "in-flight"), 0u) << "the record went with it";
 }

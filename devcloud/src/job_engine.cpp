@@ -215,7 +215,7 @@ void conclude_job(Cloud& cloud, MediaFactory& media, std::unique_lock<std::mutex
     if (!media_error.empty()) {
         job->status = "failed";
         job->error_code = "E_PROVIDER_ERROR";
-        job->error_msg = media_error.substr(0, 400);
+        job->error_msg = fields::utf8_prefix(media_error, 400);
     } else if (snapshot.plan.outcome == "succeeded") {
         job->status = "succeeded";
         job->result = result;

@@ -54,9 +54,20 @@ bool boolean_or(const nlohmann::json& obj, const char* key, bool fallback) {
     return v->get<bool>();
 }
 
+std::string utf8_prefix(const std::string& s, size_t n) {
+    size_t chars = 0, i = 0;
+    for (; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (chars == n) break;
+            ++chars;
+        }
+    }
+    return s.substr(0, i);
+}
+
 std::string shorten_text(const std::string& text, size_t max) {
     if (text.size() <= max) return text;
-    return text.substr(0, std::min<size_t>(max, 256)) + "...(" + std::to_string(text.size()) + " bytes)";
+    return utf8_prefix(text, std::min<size_t>(max, 256)) + "...(" + std::to_string(text.size()) + " bytes)";
 }
 
 nlohmann::json shorten_strings(const nlohmann::json& v, size_t max) {

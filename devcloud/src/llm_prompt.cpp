@@ -131,17 +131,6 @@ std::string line_value(const std::string& text, const std::string& prefix) {
     return "";
 }
 
-std::string utf8_prefix(const std::string& s, size_t n) {
-    size_t chars = 0, i = 0;
-    for (; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (chars == n) break;
-            ++chars;
-        }
-    }
-    return s.substr(0, i);
-}
-
 size_t visible_chars(const std::string& s) {
     size_t n = 0;
     for (size_t i = 0; i < s.size(); ++i) {

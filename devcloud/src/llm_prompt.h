@@ -47,8 +47,6 @@ std::string between_last(const std::string& text, const std::string& begin, cons
 // The rest of the first line that starts with `prefix`.
 std::string line_value(const std::string& text, const std::string& prefix);
 
-// First n Unicode characters of UTF-8 text.
-std::string utf8_prefix(const std::string& s, size_t n);
 // Characters that are not white space.
 size_t visible_chars(const std::string& s);
 std::vector<std::string> lines_of(const std::string& text);

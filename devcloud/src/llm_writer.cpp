@@ -1,5 +1,7 @@
 #include "llm_writer.h"
 
+#include "json_fields.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -8,6 +10,7 @@
 namespace devcloud::llm {
 namespace {
 
+using fields::utf8_prefix;
 using nlohmann::json;
 
 const std::vector<std::string> kFallbackCharacters = {"林晚", "陆沉"};

@@ -46,7 +46,9 @@ State load_state(const std::filesystem::path& file) {
 }
 
 void save_state(const std::filesystem::path& file, const State& state) {
-    const std::string text = nlohmann::json(state).dump();
+    // A text that is not UTF-8 (a client's bytes kept as they came) is written with U+FFFD in its
+    // place rather than making this and every later write fail.
+    const std::string text = nlohmann::json(state).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     const std::filesystem::path tmp = file.string() + ".part";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) throw std::runtime_error("open " + tmp.string() + ": " + std::strerror(errno));

@@ -1,4 +1,6 @@
 // JSON Schema of a tool's parameters and the matching check of a call's arguments.
+#include "core/app_error.h"
+#include "core/field_limits.h"
 #include "tool.h"
 #include "tool_failure.h"
 
@@ -37,6 +39,11 @@ void check_value(const ParamSpec& p, const json& v) {
         if (!v.is_string()) throw bad(p, "must be a string");
         const std::string& s = v.get_ref<const std::string&>();
         if (p.required && s.find_first_not_of(" \t\r\n") == std::string::npos) throw bad(p, "must not be empty");
+        try {
+            velmora::field_limits::check_text(p.name, s);
+        } catch (const velmora::AppError&) {
+            throw bad(p, "is longer than " + std::to_string(velmora::field_limits::chars_for(p.name)) + " characters");
+        }
         if (!p.choices.empty() && std::find(p.choices.begin(), p.choices.end(), s) == p.choices.end())
             throw bad(p, "must be one of the listed values");
         return;
@@ -90,7 +97,10 @@ json input_schema(const std::vector<ParamSpec>& params) {
         if (p.minimum) s["minimum"] = bound(*p.minimum);
         if (p.maximum) s["maximum"] = bound(*p.maximum);
         if (!p.choices.empty()) s["enum"] = p.choices;
-        if (p.required && p.type == ParamSpec::Type::String) s["minLength"] = 1;
+        if (p.type == ParamSpec::Type::String) {
+            if (p.required) s["minLength"] = 1;
+            s["maxLength"] = velmora::field_limits::chars_for(p.name);
+        }
         properties[p.name] = std::move(s);
         if (p.required) required.push_back(p.name);
     }

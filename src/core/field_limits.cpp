@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iostream>
 #include <string>
 
 namespace velmora::field_limits {
@@ -64,6 +65,15 @@ void check_text(std::string_view key, std::string_view value) {
     // Bytes bound characters from above: most values are decided without counting.
     if (value.size() <= limit || text::char_count(value) <= limit) return;
     throw AppError("E_PARAM", std::string(key) + " is longer than " + std::to_string(limit) + " characters");
+}
+
+std::string fit_text(std::string_view key, std::string value) {
+    const size_t limit = chars_for(key);
+    if (value.size() <= limit) return value;
+    const size_t chars = text::char_count(value);
+    if (chars <= limit) return value;
+    std::cerr << "velmora: a " << key << " of " << chars << " characters was cut to its limit of " << limit << "\n";
+    return text::cut_chars(value, limit);
 }
 
 void check(std::string_view key, const Json& value) {

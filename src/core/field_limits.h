@@ -28,5 +28,9 @@ size_t chars_for(std::string_view key);
 // other than a string is measured by its compact text.
 void check_text(std::string_view key, std::string_view value);
 void check(std::string_view key, const Json& value);
+// The text to store under `key` from a source no one types and no one can be asked to shorten
+// (a language model's reply): cut at a character boundary to the limit, the cut said on the
+// error stream, so that every stored row stays within the limits an import checks.
+std::string fit_text(std::string_view key, std::string value);
 
 }  // namespace velmora::field_limits

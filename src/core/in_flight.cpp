@@ -1,8 +1,16 @@
 #include "core/in_flight.h"
 
+#include "core/file_bytes.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
-#include <iterator>
+#include <iostream>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora::in_flight {
 
@@ -10,6 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr const char* kRecords = "in-flight";
+// A record holds one folder's path, and a path is never longer than this.
+constexpr uintmax_t kMaxRecordBytes = PATH_MAX;
 
 std::mutex lock;
 fs::path records_dir;  // empty: nothing is recorded
@@ -17,6 +27,74 @@ fs::path records_dir;  // empty: nothing is recorded
 fs::path current_records_dir() {
     std::lock_guard guard(lock);
     return records_dir;
+}
+
+// Only a plain absolute path names a folder: no "." or ".." step may lead the sweep
+// somewhere other than what the path reads as.
+bool is_plain_absolute(const fs::path& folder) {
+    if (!folder.is_absolute()) return false;
+    for (const auto& step : folder.relative_path())
+        if (step == "." || step == "..") return false;
+    return true;
+}
+
+// The folder that holds the temporary `name`, as the record's text gives it: the folder's
+// path ending in "/", or, as records were written before, the temporary's whole path.
+// Empty, with the reason in `problem`, when the text names no such folder.
+fs::path folder_of(const std::string& text, const std::string& name, std::string& problem) {
+    if (text.find('\0') != std::string::npos) {
+        problem = "the record holds a NUL";
+        return {};
+    }
+    fs::path folder;
+    if (text.ends_with('/')) {
+        folder = text.size() == 1 ? text : text.substr(0, text.size() - 1);
+    } else {
+        const fs::path whole(text);
+        if (whole.filename() != name) {
+            problem = "the record names a file other than its own temporary";
+            return {};
+        }
+        folder = whole.parent_path();
+    }
+    if (!is_plain_absolute(folder)) {
+        problem = "the record's folder is not a plain absolute path";
+        return {};
+    }
+    return folder;
+}
+
+// Removes `name` in the open folder if it is a regular file; the reason it stays otherwise.
+std::string remove_regular_file_at(int folder, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? "" : std::string("it cannot be examined: ") + std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (::unlinkat(folder, name.c_str(), 0) != 0) return std::string("it cannot be removed: ") + std::strerror(errno);
+    return "";
+}
+
+// Removes the temporary that one record names; the reason it was left, empty when it was
+// removed or was already gone.
+std::string remove_recorded(const fs::path& record, bool (*is_own)(std::string_view file_name)) {
+    const std::string name = record.filename().native();
+    if (!is_own(name)) return "the record is not named after a temporary of this program";
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(record, ec))) return "the record is not a regular file";
+    std::string text;
+    try {
+        text = read_whole_file(record, kMaxRecordBytes);
+    } catch (const std::exception&) { return "the record cannot be read"; }
+    std::string problem;
+    const fs::path folder = folder_of(text, name, problem);
+    if (folder.empty()) return problem;
+    // The file is looked up in the folder once opened, so the folder cannot change under the
+    // check and the removal.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return "its folder " + folder.string() + " cannot be opened: " + std::strerror(errno);
+    problem = remove_regular_file_at(dir, name);
+    ::close(dir);
+    return problem.empty() ? "" : (folder / name).string() + ": " + problem;
 }
 }  // namespace
 
@@ -30,12 +108,10 @@ void keep_records_in(const fs::path& data_dir) {
 void remove_leftovers(const fs::path& data_dir, bool (*is_own)(std::string_view file_name)) {
     std::error_code ec;
     for (fs::directory_iterator it(data_dir / kRecords, ec), end; !ec && it != end; it.increment(ec)) {
-        std::ifstream in(it->path());
-        const fs::path temp(std::string(std::istreambuf_iterator<char>(in), {}));
+        const std::string problem = remove_recorded(it->path(), is_own);
+        if (!problem.empty())
+            std::cerr << "velmora: left what the record " << it->path().string() << " names: " << problem << "\n";
         std::error_code ignored;
-        if (temp.is_absolute() && is_own(temp.filename().native()) &&
-            fs::is_regular_file(fs::symlink_status(temp, ignored)))
-            fs::remove(temp, ignored);
         fs::remove(it->path(), ignored);
     }
 }
@@ -43,8 +119,13 @@ void remove_leftovers(const fs::path& data_dir, bool (*is_own)(std::string_view 
 Record::Record(const fs::path& temp) {
     const fs::path dir = current_records_dir();
     if (dir.empty()) return;
-    file_ = dir / temp.filename();  // temporaries' names are unique
-    std::ofstream(file_) << fs::absolute(temp).native();
+    // Named after the temporary, whose name is unique; holding the folder it is written in,
+    // resolved, as the sweep takes only a plain path.
+    file_ = dir / temp.filename();
+    std::error_code ec;
+    fs::path folder = fs::canonical(fs::absolute(temp).parent_path(), ec);
+    if (ec) folder = fs::absolute(temp).parent_path().lexically_normal();
+    std::ofstream(file_) << (folder / "").native();
 }
 
 Record::~Record() {

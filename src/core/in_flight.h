@@ -10,8 +10,11 @@ namespace velmora::in_flight {
 // Records go to "in-flight" in this data directory from now on; before, nothing is recorded.
 void keep_records_in(const std::filesystem::path& data_dir);
 
-// Removes the temporaries that records of a killed process name, and the records. Only a
-// regular file whose name `is_own` accepts is removed: a record never costs a user's file.
+// Removes the temporaries that records of a killed process name, and the records. A record is
+// named after its temporary and holds the folder it is in; only a regular file of that name
+// directly in that folder is removed, and only when `is_own` accepts the name, the folder's
+// path is a plain absolute one and the record holds nothing else. Whatever a record names
+// beyond that is left, and said on the error stream: a record never costs a user's file.
 void remove_leftovers(const std::filesystem::path& data_dir, bool (*is_own)(std::string_view file_name));
 
 // The record of one temporary, made before the temporary and removed with this object (by

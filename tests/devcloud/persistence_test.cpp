@@ -63,6 +63,25 @@ TEST(DevcloudPersistence, RecordsAndFilesSurviveARestart) {
     EXPECT_EQ(text.find("longpassword"), std::string::npos);
 }
 
+// The service keeps a shortened copy of each job's request; a copy cut inside a character
+// would make that and every later write of its state fail, signing in included.
+TEST(DevcloudPersistence, ALongChinesePromptLeavesTheServiceWritable) {
+    test_support::DevcloudProcess dc;
+    Api api(dc);
+    const std::string token = api.sign_in("long@x.cn");
+    std::string prompt;
+    for (int i = 0; i < 2000; ++i) prompt += "镜";
+    json body = devcloud_test::job_body("image", prompt, 0, "", 1);
+    body["client_task_id"] = "task-long";
+    const Reply job = api.post("/v1/ai/jobs", body, token);
+    ASSERT_EQ(job.status, 200) << job.raw;
+
+    EXPECT_NO_THROW(api.sign_in("after@x.cn"));
+    dc.restart();
+    EXPECT_NO_THROW(api.sign_in("after-restart@x.cn"));
+    EXPECT_EQ(api.get("/v1/ai/jobs/" + job.body["id"].get<std::string>(), token).body["status"], "succeeded");
+}
+
 TEST(DevcloudPersistence, ResetEmptiesTheService) {
     test_support::DevcloudProcess dc;
     Api api(dc);

@@ -12,6 +12,13 @@ namespace fs = std::filesystem;
 
 class GenerationToolsTest : public McpCloudTest {};
 
+// A text of n characters of three bytes each.
+std::string chinese(size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += "镜";
+    return out;
+}
+
 TEST_F(GenerationToolsTest, ImagesArePostedAsAJobAndSavedNamedByIt) {
     ASSERT_FALSE(fs::exists(workdir));
     const json result = client->call_tool("generate_image", {{"prompt", "a red kite"}, {"n", 2}, {"ratio", "1:1"}});
@@ -143,6 +150,11 @@ TEST_F(GenerationToolsTest, BadArgumentsAreRefusedBeforeAnythingIsSent) {
         {"synthesize_speech",
          {{"text", "hi"}, {"voice_type", "v"}, {"emotion", "bored"}},
          "\"emotion\" must be one of"},
+        // The workbench's own limits: a prompt or a spoken text of a field's length, a name of a name's.
+        {"generate_image", {{"prompt", std::string(50'001, 'x')}}, "\"prompt\" is longer than 50000 characters"},
+        {"generate_video", {{"prompt", chinese(50'001)}}, "\"prompt\" is longer than 50000 characters"},
+        {"synthesize_speech", {{"text", chinese(50'001)}, {"voice_type", "v"}}, "\"text\" is longer than 50000"},
+        {"synthesize_speech", {{"text", "hi"}, {"voice_type", chinese(501)}}, "\"voice_type\" is longer than 500"},
     };
     for (const auto& c : cases) {
         const json result = client->call_tool(c.tool, c.args);
@@ -153,6 +165,13 @@ TEST_F(GenerationToolsTest, BadArgumentsAreRefusedBeforeAnythingIsSent) {
     }
     for (const auto& e : cloud.journal())
         EXPECT_FALSE(e["route"].get<std::string>().starts_with("/api/v1/ai/")) << e["route"];
+}
+
+// Limits count characters, not bytes: a prompt of the full length in Chinese is sent.
+TEST_F(GenerationToolsTest, APromptOfTheFullLengthIsSent) {
+    const json result = client->call_tool("generate_image", {{"prompt", chinese(50'000)}});
+    EXPECT_EQ(result["isError"], false) << result_texts(result).at(0);
+    EXPECT_EQ(requests("POST", "/api/v1/ai/jobs").size(), 1u);
 }
 
 TEST_F(GenerationToolsTest, ARefusedTokenIsAToolErrorAndNeverPrinted) {

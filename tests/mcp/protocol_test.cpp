@@ -56,6 +56,8 @@ TEST_F(ProtocolTest, ToolsListDescribesEachToolWithAnObjectSchema) {
         *std::find_if(tools.begin(), tools.end(), [](const json& t) { return t["name"] == "generate_image"; });
     EXPECT_EQ(image["inputSchema"]["required"], json({"prompt"}));
     EXPECT_EQ(image["inputSchema"]["properties"]["n"]["type"], "integer");
+    EXPECT_EQ(image["inputSchema"]["properties"]["prompt"]["maxLength"], 50'000);
+    EXPECT_EQ(image["inputSchema"]["properties"]["ratio"]["maxLength"], 500);
 }
 
 TEST_F(ProtocolTest, RequestsNeedALiveSession) {

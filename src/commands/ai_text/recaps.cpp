@@ -2,6 +2,7 @@
 #include "commands/ai_text/story_context.h"
 #include "commands/ai_text/writer.h"
 #include "core/app_error.h"
+#include "core/field_limits.h"
 #include "core/text.h"
 #include "db/row.h"
 
@@ -42,7 +43,7 @@ OJson episode_ai_recap(AppState& app, const std::string& episode_id) {
     const std::string reply =
         ai_text::ask(*app.pool, ai_text::kWriterSystem,
                      ai_text::fill(kRecapPrompt, {ctx.project_title, std::to_string(ctx.no), script}), false, 300);
-    const std::string recap = text::trim(reply);
+    const std::string recap = field_limits::fit_text("recap", text::trim(reply));
     auto conn = app.pool->acquire();
     SQLite::Statement st(*conn, "UPDATE episode SET recap=? WHERE id=?");
     st.bind(1, recap);

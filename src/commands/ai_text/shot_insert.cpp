@@ -2,6 +2,7 @@
 
 #include "commands/common/shot_rows.h"
 #include "commands/common/shot_view.h"
+#include "core/field_limits.h"
 #include "core/text.h"
 #include "db/row.h"
 
@@ -55,9 +56,10 @@ AssetNames asset_names(db::Pool& pool, const std::string& project_id) {
 
 std::string insert_shot(SQLite::Database& db, const std::string& project_id, const std::string& episode_id,
                         const SplitShot& shot, int64_t scene_no, int64_t shot_no) {
-    const std::string id =
-        shot_rows::insert(db, episode_id, scene_no, shot_no,
-                          shot_rows::ShotContent{shot.duration(), text::trim(shot.action), text::trim(shot.dialogue)});
+    const std::string id = shot_rows::insert(
+        db, episode_id, scene_no, shot_no,
+        shot_rows::ShotContent{shot.duration(), field_limits::fit_text("action_prompt", text::trim(shot.action)),
+                               field_limits::fit_text("dialogue", text::trim(shot.dialogue))});
     for (const auto& name : shot.characters) pick_asset(db, project_id, id, name);
     if (!shot.scene.empty()) pick_asset(db, project_id, id, shot.scene);
     for (const auto& name : shot.props) pick_asset(db, project_id, id, name);
