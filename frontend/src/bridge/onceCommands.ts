@@ -3,9 +3,9 @@ import { isRepeatedPress } from './repeatedPress';
 /**
  * The commands a second run of which would create a second record, spend credits again, sign in
  * again or find the state it changes already changed. A run of one of them with the same
- * arguments as a run still going, or one started a moment ago, is the same wish sent twice (a
- * double click, Enter pressed twice, a key repeat, two screens reacting to one event): it gets
- * that run's answer and sends nothing.
+ * arguments as one started a moment ago is the same wish sent twice (a double click, Enter
+ * pressed twice, a key repeat, two screens reacting to one event): it gets that run's answer
+ * and sends nothing. While a run goes on, its button is disabled besides.
  */
 export const ONCE_COMMANDS: ReadonlySet<string> = new Set([
   // The paid language-model calls.
@@ -59,23 +59,22 @@ export const ONCE_COMMANDS: ReadonlySet<string> = new Set([
 ]);
 
 /**
- * How long after an identical run started a call still counts as the same wish, even when that
- * run has already ended: the longest double click the desktops allow, and longer than two
- * presses of Enter or a key's repeat.
+ * How long after a run started an identical call still counts as the same wish, whether or not
+ * that run has ended: the longest double click the desktops allow, and longer than two presses
+ * of Enter or a key's repeat. A later call is sent, so a run that never answers holds nothing up.
  */
 export const REPEAT_MS = 500;
 
 interface Run {
-  key: string;
   answer: Promise<unknown>;
 }
 
-/** The runs going or started a moment ago: by command and arguments, and the latest by command. */
+/** The runs started a moment ago by command and arguments, and the latest of each command. */
 const runs = new Map<string, Run>();
 const latest = new Map<string, Run>();
 
 /**
- * `send()` for a once command, unless it repeats a run going or started a moment ago: the same
+ * `send()` for a once command, unless it repeats a run started a moment ago: the same
  * arguments, or the second press of the press that started the command (its arguments may have
  * changed with the first answer, as a refined text does). Then it gets that run's answer.
  */
@@ -84,15 +83,12 @@ export function once<R>(name: string, args: object, send: () => Promise<R>): Pro
   const key = `${name}\n${JSON.stringify(args)}`;
   const repeated = runs.get(key) ?? (isRepeatedPress() ? latest.get(name) : undefined);
   if (repeated) return repeated.answer as Promise<R>;
-  const run: Run = { key, answer: send() };
+  const run: Run = { answer: send() };
   runs.set(key, run);
   latest.set(name, run);
-  const repeatsOver = new Promise((resolve) => setTimeout(resolve, REPEAT_MS));
-  const forget = () =>
-    void repeatsOver.then(() => {
-      runs.delete(key);
-      if (latest.get(name) === run) latest.delete(name);
-    });
-  run.answer.then(forget, forget);
+  const windowOver = new Promise((resolve) => setTimeout(resolve, REPEAT_MS));
+  void windowOver.then(() => runs.get(key) === run && runs.delete(key));
+  // A held key repeats for as long as it is held: while the run goes on, that is no new wish.
+  void Promise.allSettled([run.answer, windowOver]).then(() => latest.get(name) === run && latest.delete(name));
   return run.answer as Promise<R>;
 }
