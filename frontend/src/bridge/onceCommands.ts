@@ -2,10 +2,9 @@ import { isRepeatedPress } from './repeatedPress';
 
 /**
  * The commands a second run of which would create a second record, spend credits again, sign in
- * again or find the state it changes already changed. A run of one of them with the same
- * arguments as one started a moment ago is the same wish sent twice (a double click, Enter
- * pressed twice, a key repeat, two screens reacting to one event): it gets that run's answer
- * and sends nothing. While a run goes on, its button is disabled besides.
+ * again or find the state it changes already changed. The second press of one
+ * wish (a double click, Enter pressed twice, a key's repeat) and the same call made twice at
+ * once (two screens reacting to one event) get the first run's answer and send nothing.
  */
 export const ONCE_COMMANDS: ReadonlySet<string> = new Set([
   // The paid language-model calls.
@@ -59,36 +58,45 @@ export const ONCE_COMMANDS: ReadonlySet<string> = new Set([
 ]);
 
 /**
- * How long after a run started an identical call still counts as the same wish, whether or not
- * that run has ended: the longest double click the desktops allow, and longer than two presses
- * of Enter or a key's repeat. A later call is sent, so a run that never answers holds nothing up.
+ * How soon after a run started a call still counts as its repeat: the longest double click the
+ * desktops allow, and longer than two presses of Enter.
  */
 export const REPEAT_MS = 500;
 
 interface Run {
   answer: Promise<unknown>;
+  startedAt: number;
+  settled: boolean;
 }
 
-/** The runs started a moment ago by command and arguments, and the latest of each command. */
-const runs = new Map<string, Run>();
+/** The runs going by command and arguments, and the latest run of each command. */
+const going = new Map<string, Run>();
 const latest = new Map<string, Run>();
 
+const recent = (run: Run, now: number) => now - run.startedAt < REPEAT_MS;
+
 /**
- * `send()` for a once command, unless it repeats a run started a moment ago: the same
- * arguments, or the second press of the press that started the command (its arguments may have
- * changed with the first answer, as a refined text does). Then it gets that run's answer.
+ * `send()` for a once command, unless it repeats a run: the same call while that run goes on and
+ * began a moment ago, or the second press of the press that started the command while its run
+ * goes on or began a moment ago (its arguments may have changed with the first answer, as a
+ * refined text does). Then it gets that run's answer. A run that never answers holds nothing up
+ * for long, and a deliberate new press after an answer is sent.
  */
 export function once<R>(name: string, args: object, send: () => Promise<R>): Promise<R> {
   if (!ONCE_COMMANDS.has(name)) return send();
   const key = `${name}\n${JSON.stringify(args)}`;
-  const repeated = runs.get(key) ?? (isRepeatedPress() ? latest.get(name) : undefined);
+  const now = performance.now();
+  const same = going.get(key);
+  const last = latest.get(name);
+  const repeated = same && recent(same, now) ? same : last && isRepeatedPress() && (!last.settled || recent(last, now)) ? last : undefined;
   if (repeated) return repeated.answer as Promise<R>;
-  const run: Run = { answer: send() };
-  runs.set(key, run);
+  const run: Run = { answer: send(), startedAt: now, settled: false };
+  going.set(key, run);
   latest.set(name, run);
-  const windowOver = new Promise((resolve) => setTimeout(resolve, REPEAT_MS));
-  void windowOver.then(() => runs.get(key) === run && runs.delete(key));
-  // A held key repeats for as long as it is held: while the run goes on, that is no new wish.
-  void Promise.allSettled([run.answer, windowOver]).then(() => latest.get(name) === run && latest.delete(name));
+  const settle = () => {
+    run.settled = true;
+    if (going.get(key) === run) going.delete(key);
+  };
+  run.answer.then(settle, settle);
   return run.answer as Promise<R>;
 }
