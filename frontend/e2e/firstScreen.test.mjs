@@ -79,6 +79,25 @@ describe('the sign-in card painted before the program runs', () => {
     });
   }
 
+  // Any program on the machine can write the stored language while Velmora is stopped.
+  for (const stored of ['constructor', '__proto__', 'toString']) {
+    it(`shows in the browser's language when the stored language is "${stored}"`, async () => {
+      const browser = await launchBrowser({ locale: 'en-US' });
+      try {
+        const { page, release, errors } = await heldPage(browser);
+        await page.addInitScript((lang) => localStorage.setItem('vm.lang', lang), stored);
+        await page.goto(services.appUrl);
+        await prepainted(page).getByRole('heading', { name: HEADINGS['en-US'] }).waitFor();
+        release();
+        await tookOver(page);
+        await page.locator('#root').getByRole('heading', { name: HEADINGS['en-US'] }).waitFor();
+        assert.deepEqual(errors, []);
+      } finally {
+        await browser.close();
+      }
+    });
+  }
+
   it('keeps what was typed and pressed before the program ran, and never shows once signed in', async () => {
     const account = newAccount({ prefix: 'prepaint' });
     await services.cloud.createUser({ ...account, credits: 100 });

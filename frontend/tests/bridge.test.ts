@@ -19,7 +19,10 @@ import {
   taskApi,
   voiceApi,
 } from '../src/bridge/api';
+import { assetInUse, inUseCount } from '../src/bridge/api/asset';
+import { isNoDialogue } from '../src/bridge/api/edit';
 import { invokeCommand } from '../src/bridge/invoke';
+import { ONCE_COMMANDS, REPEAT_MS } from '../src/bridge/onceCommands';
 import { pageKey, takeHandedKey } from '../src/bridge/pageKey';
 import { asRejection, CommandRejection, SESSION_ENDED } from '../src/bridge/transport';
 import { translate } from '../src/i18n/translate';
@@ -180,16 +183,16 @@ describe('command wrappers', () => {
 });
 
 describe('answers', () => {
-  const failure = (code: string | undefined, detail: string, reason?: string) => new CommandRejection(code, detail, reason);
+  const failure = (code: string | undefined, detail: string) => new CommandRejection(code, detail);
   const forms: [string, Answer, 'resolve' | 'reject', unknown][] = [
     ['a result', json({ id: 'p1' }), 'resolve', { id: 'p1' }],
     ['a null result', json(null), 'resolve', null],
     ['a command failure', json({ code: 'E_NOT_FOUND', detail: 'project' }, 422), 'reject', failure('E_NOT_FOUND', 'project')],
     [
-      'a command failure with its reason',
+      'a command failure with a member beyond its two',
       json({ code: 'E_PARAM', detail: '没有可用于生成字幕的台词', reason: 'no_dialogue' }, 422),
       'reject',
-      failure('E_PARAM', '没有可用于生成字幕的台词', 'no_dialogue'),
+      failure('E_PARAM', '没有可用于生成字幕的台词'),
     ],
     ['a failure body without a code', json({ detail: 'x' }, 422), 'reject', failure(undefined, '{"detail":"x"}')],
     ['a failure body that is not JSON', text('oops', 422), 'reject', failure(undefined, 'oops')],
@@ -254,5 +257,93 @@ describe('the page key', () => {
     expect(pageKey()).toBe('0f9e8d');
     expect(location.hash).toBe('#/p/1');
     sessionStorage.setItem('velmora-key', KEY);
+// The failures the native side gives, as its own tests check them: the page's predicates must
+// read the native text, not a copy of it.
+const native = JSON.parse(readFileSync(join(__dirname, '../../tests/fixtures/told_apart_failures.json'), 'utf8')) as Record<
+  string,
+  { code: string; detail: string }
+>;
+
+async function refusal(path: string, failure: { code: string; detail: string }, call: () => Promise<unknown>): Promise<CommandRejection> {
+  answers.set(path, json(failure, 422));
+  return call().then(
+    () => expect.fail('the call resolved'),
+    (rejection: unknown) => asRejection(rejection),
+  );
+}
+
+describe('failures told apart by their detail', () => {
+  it('tells a subtitles run without dialogue from the other refusals of its code', async () => {
+    expect(isNoDialogue(await refusal('/ipc/edit_gen_subtitles', native.no_dialogue, () => editApi.genSubtitles('p1')))).toBe(true);
+    expect(isNoDialogue(new CommandRejection('E_PARAM', 'projectId is required'))).toBe(false);
+    expect(isNoDialogue(new CommandRejection('E_IO', native.no_dialogue.detail))).toBe(false);
+  });
+
+  it('reads the count of shots an in-use refusal names', async () => {
+    const deleted = await refusal('/ipc/asset_delete', native.asset_in_use_by_two_shots, () => assetApi.assetDelete('a1'));
+    expect(deleted.code).toBe('E_ASSET_IN_USE');
+    expect(inUseCount(deleted.detail)).toBe(2);
+    expect(inUseCount(assetInUse(12).detail)).toBe(12);
+    for (const detail of ['many', '', 'referenced by shots', 'referenced by 3 shots, 4 takes']) expect(inUseCount(detail), detail).toBe(0);
+  });
+});
+
+describe('commands that run once', () => {
+  it('are native commands', () => {
+    const native = new Set(
+      [
+        'ai_text',
+        'asset',
+        'auth',
+        'billing',
+        'edit',
+        'episode',
+        'export',
+        'mcp',
+        'project',
+        'settings',
+        'shot',
+        'style',
+        'task',
+        'voice',
+      ].flatMap((group) =>
+        [
+          ...readFileSync(join(__dirname, '../../src/commands', group, 'table.cpp'), 'utf8').matchAll(/^\s*(?:quick\()?\{"([a-z_]+)",/gm),
+        ].map((m) => m[1]),
+      ),
+    );
+    expect([...ONCE_COMMANDS].filter((command) => !native.has(command))).toEqual([]);
+  });
+
+  it('send one call for the same call made twice at once; others send each', async () => {
+    // The runs of the tests above are over, and every command answers null.
+    await new Promise((resolve) => setTimeout(resolve, REPEAT_MS));
+    answers.clear();
+    const walked = new Set<string>();
+    for (const wrapper of Object.values(apis).flatMap((api) => Object.values(api) as ((...a: unknown[]) => Promise<unknown>)[])) {
+      const run = () => wrapper('a', 'b', 'c', 'd', 'e');
+      const requests = await sent(() => Promise.all([run(), run()]));
+      const command = requests[0].path.replace('/ipc/', '');
+      if (!ONCE_COMMANDS.has(command)) {
+        expect(requests, command).toHaveLength(2);
+        continue;
+      }
+      walked.add(command);
+      expect(requests, command).toHaveLength(1);
+      // Other arguments are another wish, and so is the same call once the first has answered.
+      if (wrapper.length > 0) expect(await sent(() => Promise.all([run(), wrapper('f', 'g', 'h', 'i', 'j')])), command).toHaveLength(2);
+    }
+    expect([...walked].sort()).toEqual([...ONCE_COMMANDS].sort());
+  });
+
+  it('share a failure with the call they repeat, and a call made after its answer is sent', async () => {
+    answers.set('/ipc/task_retry', json({ code: 'E_TASK_STATE', detail: 'running' }, 422));
+    const twice = await sent(async () => {
+      const [one, two] = await Promise.allSettled([taskApi.taskRetry('t9'), taskApi.taskRetry('t9')]);
+      expect(one.status).toBe('rejected');
+      expect(two).toEqual(one);
+    });
+    expect(twice).toHaveLength(1);
+    expect(await sent(() => taskApi.taskRetry('t9').catch(() => undefined))).toHaveLength(1);
   });
 });

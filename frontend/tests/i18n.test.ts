@@ -112,7 +112,11 @@ describe('language choice', () => {
     ['', 'zh-TW', 'zh-CN'],
     [null, 'zh', 'zh-CN'],
     ['', 'fr-FR', 'en-US'],
-    ['de-DE', 'zh-CN', 'de-DE'],
+    // Only a language with a table is taken from storage, which any local program can write.
+    ['de-DE', 'zh-CN', 'zh-CN'],
+    ['constructor', 'en-US', 'en-US'],
+    ['__proto__', 'zh-CN', 'zh-CN'],
+    ['toString', 'fr-FR', 'en-US'],
   ])('stored %j with browser %s → %s', (stored, browser, expected) => {
     expect(chooseLanguage(stored, browser)).toBe(expected);
   });

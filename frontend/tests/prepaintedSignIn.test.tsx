@@ -2,6 +2,7 @@ import { StrictMode } from 'react';
 import { screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { signInMarkup } from '../src/app/start/signInMarkup';
+import { REPEAT_MS } from '../src/bridge/onceCommands';
 import { PREPAINT_ID, showPrepaint } from '../src/lib/prepaint';
 import LoginPage from '../src/screens/login';
 import { preparePrepaintedForm } from '../src/screens/login/prepaintedForm';
@@ -93,6 +94,8 @@ describe('the pre-painted sign-in card', () => {
     ],
     ['the sign-up link opens the sign-up form', (card: HTMLElement) => staticButton(card, 'Sign Up').click(), 'register', []],
   ])('carries out a press made before the program ran: %s', async (_name, press, mode, logins) => {
+    // The same sign-in by the case before is no longer taken for a repeat of this one.
+    await new Promise((resolve) => setTimeout(resolve, REPEAT_MS));
     const card = paintCard('en-US');
     staticField(card, 'email').value = 'trinity@matrix.io';
     staticField(card, 'password').value = 'white-rabbit';

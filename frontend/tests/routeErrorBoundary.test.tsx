@@ -4,10 +4,12 @@ import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { RouteErrorBoundary } from '../src/app/RouteErrorBoundary';
 import { makeAsset, projectAnswers } from './support/assetFixtures';
 import { giveElementsWindowSize } from './support/layoutSize';
-import { renderApp } from './support/renderApp';
+import { fail, renderApp } from './support/renderApp';
 
 giveElementsWindowSize();
-beforeAll(() => Promise.all(['project', 'assets', 'tasks'].map((screen) => import(`../src/screens/${screen}/index.tsx`))));
+beforeAll(() =>
+  Promise.all(['project', 'assets', 'tasks', 'episodes', 'shots'].map((screen) => import(`../src/screens/${screen}/index.tsx`))),
+);
 
 // Stored data of a shape no screen expects: reference entries whose path is no text.
 const malformedRefs = [JSON.stringify([{ path: 123 }]), JSON.stringify([null]), JSON.stringify([{ path: { nested: true } }])];
@@ -26,6 +28,25 @@ describe('a screen that cannot render its data', () => {
     expect(await screen.findByText('暂无任务')).toBeInTheDocument();
     expect(screen.queryByRole('alert')).toBeNull();
     expect(screen.getByRole('link', { name: /公共素材库/ })).toBeInTheDocument();
+  });
+});
+
+// A damaged row fails the whole list natively; an empty board would pass for lost work.
+describe('a list whose rows the native side cannot read', () => {
+  const unreadable = fail('E_DB', 'column created_at: expected an integer');
+  const EPISODE = { id: 'e1', project_id: 'p1', no: 1, title: '序章', shot_count: 3, status: 'planning' };
+  it.each<[string, string, Record<string, unknown>]>([
+    ['the episode list', '/p/p1/episodes', { episode_list: unreadable }],
+    ['the shot board', '/p/p1/shots?ep=e1', { episode_list: [EPISODE], asset_list: [], shot_list: unreadable }],
+    ['the task list', '/p/p1/tasks', { task_count: 3, task_list: unreadable }],
+  ])('%s shows the error state with the code’s text', async (_name, route, answers) => {
+    const app = renderApp({ route, answers: { ...projectAnswers, ...answers } });
+    const failed = await screen.findByRole('alert', {}, { timeout: 5000 });
+    expect(failed).toHaveTextContent('此页面暂时无法显示');
+    expect(within(failed).getByText('本地数据库错误')).toBeInTheDocument();
+    // The project frame stays usable.
+    await app.user.click(screen.getByRole('link', { name: /公共素材库/ }));
+    await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
   });
 });
 

@@ -1,6 +1,8 @@
 import { Component, type ReactNode } from 'react';
 import { useQueryClient } from '@tanstack/react-query';
 import { useLocation } from 'react-router-dom';
+import { errorMessage } from '../bridge/errorMessage';
+import { CommandRejection } from '../bridge/transport';
 import { useT } from '../i18n/useT';
 import { Button, EmptyState } from '../ui';
 
@@ -12,32 +14,38 @@ interface BoundaryProps {
 
 interface BoundaryState {
   failed: boolean;
+  /** What the page threw: a render failure, or a read the screen is made of that failed. */
+  error?: unknown;
   resetKey: string;
 }
 
 /**
  * React offers catching a render failure only to class components. One screen's failure (stored
- * data of an unexpected shape) stays inside it: the frame, the navigation and the other screens
- * go on working instead of the whole page going blank.
+ * data of an unexpected shape, or rows the native side cannot read) stays inside it: the frame,
+ * the navigation and the other screens go on working instead of the whole page going blank.
  */
 class Boundary extends Component<BoundaryProps, BoundaryState> {
   state: BoundaryState = { failed: false, resetKey: this.props.resetKey };
 
-  static getDerivedStateFromError(): Partial<BoundaryState> {
-    return { failed: true };
+  static getDerivedStateFromError(error: unknown): Partial<BoundaryState> {
+    return { failed: true, error };
   }
 
   static getDerivedStateFromProps(props: BoundaryProps, state: BoundaryState): Partial<BoundaryState> | null {
-    return props.resetKey === state.resetKey ? null : { failed: false, resetKey: props.resetKey };
+    return props.resetKey === state.resetKey ? null : { failed: false, error: undefined, resetKey: props.resetKey };
   }
 
   render() {
-    return this.state.failed ? <ScreenFailed onRetry={() => this.setState({ failed: false })} /> : this.props.children;
+    const { failed, error } = this.state;
+    return failed ? <ScreenFailed error={error} onRetry={() => this.setState({ failed: false, error: undefined })} /> : this.props.children;
   }
 }
 
-function ScreenFailed({ onRetry }: { onRetry: () => void }) {
+function ScreenFailed({ error, onRetry }: { error: unknown; onRetry: () => void }) {
   const t = useT();
+  // A command's own failure (a damaged row: E_DB) is named by its code's text, so the director
+  // knows the data is there but unreadable, not gone.
+  const reason = error instanceof CommandRejection && error.code !== undefined ? errorMessage(error) : undefined;
   const client = useQueryClient();
   // The screen's cached data is dropped, so trying again reads it afresh.
   const retry = () => void client.resetQueries().then(onRetry);
@@ -45,7 +53,12 @@ function ScreenFailed({ onRetry }: { onRetry: () => void }) {
     <div role="alert" data-screen-failed>
       <EmptyState
         title={t('common.screenFailed')}
-        hint={t('common.screenFailedHint')}
+        hint={
+          <>
+            {reason && <p data-failure-reason>{reason}</p>}
+            <p>{t('common.screenFailedHint')}</p>
+          </>
+        }
         action={
           <Button variant="secondary" onClick={retry}>
             {t('common.retry')}

@@ -1,3 +1,4 @@
+import { once } from './onceCommands';
 import { transport } from './transport';
 
 export type Args = Record<string, unknown>;
@@ -9,7 +10,9 @@ export type JsonValue = string | number | boolean | null | JsonValue[] | { [key:
  * One command call: resolves with the command's JSON result, rejects with a CommandRejection
  * (the command's own failure or a dispatch failure). No retry, no time-out. Arguments left
  * undefined vanish in the JSON text, so the command sees them as absent and applies its default.
+ * A command that creates, spends or signs in runs once however often the same call is started
+ * at once (see `ONCE_COMMANDS`), from whichever screen or key.
  */
 export function invokeCommand<R = unknown>(name: string, args: Args = {}): Promise<R> {
-  return transport.call(name, args) as Promise<R>;
+  return once(name, args, () => transport.call(name, args) as Promise<R>);
 }

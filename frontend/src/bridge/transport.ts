@@ -14,15 +14,14 @@ export const SESSION_ENDED = 'E_SESSION_ENDED';
 
 /**
  * Why a call failed. A command's own failure has its code (one of the native side's fixed
- * codes, or SESSION_ENDED), its detail and, where failures of one code must be told apart, a reason word; a
- * dispatch failure (the channel, an unknown command, refused arguments) has no code and its
- * plain text as the detail.
+ * codes, or SESSION_ENDED) and its detail; where failures of one code must be told apart, a
+ * named predicate beside the command's wrapper reads the detail. A dispatch failure (the channel,
+ * an unknown command, refused arguments) has no code and its plain text as the detail.
  */
 export class CommandRejection {
   constructor(
     readonly code: string | undefined,
     readonly detail: string,
-    readonly reason?: string,
   ) {}
 }
 
@@ -35,7 +34,7 @@ export function asRejection(value: unknown): CommandRejection {
   return new CommandRejection(undefined, value == null ? '' : String(value));
 }
 
-/** A 422 body: the command's {"code","detail"(,"reason")} object; any other text is a dispatch failure. */
+/** A 422 body: the command's {"code","detail"} object; any other text is a dispatch failure. */
 function commandFailure(body: string): CommandRejection {
   let failure: unknown;
   try {
@@ -44,9 +43,9 @@ function commandFailure(body: string): CommandRejection {
     return new CommandRejection(undefined, body);
   }
   if (failure === null || typeof failure !== 'object') return new CommandRejection(undefined, body);
-  const { code, detail, reason } = failure as Record<string, unknown>;
+  const { code, detail } = failure as Record<string, unknown>;
   const known = text(code);
-  return known ? new CommandRejection(known, text(detail) ?? '', text(reason)) : new CommandRejection(undefined, body);
+  return known ? new CommandRejection(known, text(detail) ?? '') : new CommandRejection(undefined, body);
 }
 
 export interface Transport {

@@ -1,5 +1,5 @@
 import { createStore } from 'zustand/vanilla';
-import type { LanguageCode } from './table';
+import { isLanguageCode, type LanguageCode } from './table';
 
 const LANG_KEY = 'vm.lang';
 
@@ -10,9 +10,13 @@ export function browserLanguage(tag: string | undefined): LanguageCode {
   return tag && tag.toLowerCase().startsWith('zh') ? 'zh-CN' : 'en-US';
 }
 
-/** The stored choice wins; an empty or missing one follows the browser. */
-export function chooseLanguage(stored: string | null, browserTag: string | undefined): string {
-  return stored ? stored : browserLanguage(browserTag);
+/**
+ * A stored language the program knows wins; an empty, missing or unknown one follows the
+ * browser. Any program on the machine can write the stored text, and a name such as
+ * "constructor" must not reach lookups keyed by language.
+ */
+export function chooseLanguage(stored: string | null, browserTag: string | undefined): LanguageCode {
+  return stored && isLanguageCode(stored) ? stored : browserLanguage(browserTag);
 }
 
 function readStored(): string | null {

@@ -6,4 +6,10 @@ type Shape<T> = T extends readonly string[] ? readonly string[] : T extends stri
 
 export type Table = Shape<typeof zhCN>;
 
-export type LanguageCode = 'zh-CN' | 'en-US';
+/** The languages the program has a table for. */
+export const LANGUAGE_CODES = ['zh-CN', 'en-US'] as const;
+
+export type LanguageCode = (typeof LANGUAGE_CODES)[number];
+
+/** Whether a stored or given text names a language the program has a table for. */
+export const isLanguageCode = (value: string): value is LanguageCode => (LANGUAGE_CODES as readonly string[]).includes(value);

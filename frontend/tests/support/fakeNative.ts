@@ -5,11 +5,11 @@ import { CommandRejection } from '../../src/bridge/transport';
 // per-test table, and the server-sent event stream, driven by the test. The page's own bridge
 // (transport, wrappers, shell facilities) runs unchanged on top.
 
-/** A command's own failure: answered as {code, detail(, reason)}, read back by the transport as this rejection. */
+/** A command's own failure: answered as {code, detail}, read back by the transport as this rejection. */
 export class CommandFailure extends CommandRejection {
   declare readonly code: string;
-  constructor(code: string, detail = '', reason?: string) {
-    super(code, detail, reason);
+  constructor(code: string, detail = '') {
+    super(code, detail);
   }
 }
 
@@ -18,7 +18,7 @@ export class DispatchFailure {
   constructor(readonly text: string) {}
 }
 
-export const fail = (code: string, detail = '', reason?: string) => new CommandFailure(code, detail, reason);
+export const fail = (code: string, detail = '') => new CommandFailure(code, detail);
 
 /** A result, a failure, or a function of the call's arguments giving (a promise of) either. */
 export type Answer = unknown;
@@ -37,7 +37,7 @@ const shellDefaults: Answers = {
 
 function reply(value: unknown): Response {
   if (value instanceof CommandFailure) {
-    return new Response(JSON.stringify({ code: value.code, detail: value.detail, reason: value.reason }), { status: 422 });
+    return new Response(JSON.stringify({ code: value.code, detail: value.detail }), { status: 422 });
   }
   if (value instanceof DispatchFailure) return new Response(value.text, { status: 400 });
   return new Response(value === undefined ? '' : JSON.stringify(value), { status: 200 });

@@ -22,6 +22,9 @@ std::optional<std::string> json_text(const std::optional<Json>& v) {
     return v ? std::optional<std::string>(compact(*v)) : std::nullopt;
 }
 
+// The refusal's detail: the page reads the count back out of it, so its form is fixed.
+std::string in_use_detail(int64_t count) { return "referenced by " + std::to_string(count) + " shots"; }
+
 int64_t pick_count(SQLite::Database& db, const std::string& id) {
     SQLite::Statement st(db, "SELECT COUNT(*) FROM shot_asset WHERE asset_id = ?");
     st.bind(1, id);
@@ -136,8 +139,7 @@ OJson asset_delete(AppState& app, const std::string& id) {
     auto conn = app.pool->acquire();
     // Counted under the write lock: no pick can appear between the check and the delete.
     SQLite::Transaction tx(*conn, SQLite::TransactionBehavior::IMMEDIATE);
-    if (const int64_t count = pick_count(*conn, id); count > 0)
-        throw AppError("E_ASSET_IN_USE", "referenced by " + std::to_string(count) + " shots");
+    if (const int64_t count = pick_count(*conn, id); count > 0) throw AppError("E_ASSET_IN_USE", in_use_detail(count));
     for (const char* sql : {"DELETE FROM asset_version WHERE asset_id = ?", "DELETE FROM asset WHERE id = ?"}) {
         SQLite::Statement st(*conn, sql);
         st.bind(1, id);

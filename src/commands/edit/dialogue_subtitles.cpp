@@ -11,6 +11,10 @@
 namespace velmora {
 
 namespace {
+// The one text of a run that finds no dialogue: the page tells this failure apart from other
+// E_PARAM ones by the word "台词" in it.
+constexpr const char* kNoDialogue = "没有可用于生成字幕的台词";
+
 // Every take's shot dialogue, read once, for takes whose shot has something to say.
 std::unordered_map<std::string, std::string> dialogue_by_take(db::Pool& pool) {
     auto conn = pool.acquire();
@@ -51,7 +55,7 @@ OJson edit_gen_subtitles(AppState& app, const std::string& project_id) {
         const auto texts = edit::split_cues(found->second);
         if (!texts.empty()) lay_cues(clip, texts, cues);
     }
-    if (cues.empty()) throw AppError::param("没有可用于生成字幕的台词").because("no_dialogue");
+    if (cues.empty()) throw AppError::param(kNoDialogue);
 
     edit::replace_subtitles(*app.pool, project_id, track, cues);
     return edit::timeline(*app.pool, project_id).to_json();

@@ -1,4 +1,5 @@
 #include "support/production_fixture.h"
+#include "support/told_apart_failures.h"
 
 #include <future>
 
@@ -196,8 +197,7 @@ TEST_F(Assets, PickedAssetsCannotBeDeleted) {
     OJson check = ordered("asset_delete_check", {{"id", id}});
     EXPECT_EQ(check.dump(), R"({"ref_count":2,"deletable":false})");
     EXPECT_EQ(ok("asset_get", {{"id", id}})["ref_count"], 2);
-    EXPECT_EQ(fails("asset_delete", {{"id", id}}),
-              (Json{{"code", "E_ASSET_IN_USE"}, {"detail", "referenced by 2 shots"}}));
+    EXPECT_EQ(fails("asset_delete", {{"id", id}}), told_apart_failure("asset_in_use_by_two_shots"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM asset_version WHERE asset_id = ?", {id}), 2);
 
     exec("DELETE FROM shot_asset");

@@ -1,5 +1,6 @@
 #include "commands/edit/cue_text.h"
 #include "edit_fixture.h"
+#include "support/told_apart_failures.h"
 
 namespace velmora {
 
@@ -94,7 +95,7 @@ TEST_F(DialogueSubtitlesTest, ARunWithoutDialogueFailsAndKeepsTheOldSubtitles) {
     const auto before = subtitles(p);
     exec("UPDATE shot SET dialogue='   '");
     const Json err = fails("edit_gen_subtitles", {{"projectId", p}});
-    EXPECT_EQ(err, Json::parse(R"({"code":"E_PARAM","detail":"没有可用于生成字幕的台词","reason":"no_dialogue"})"));
+    EXPECT_EQ(err, told_apart_failure("no_dialogue"));
     EXPECT_EQ(subtitles(p), before);
 }
 }  // namespace

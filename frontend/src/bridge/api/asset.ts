@@ -1,4 +1,5 @@
 import { invokeCommand as call, type JsonValue } from '../invoke';
+import { CommandRejection } from '../transport';
 import type { Take } from './take';
 import type { TaskStatus } from './task';
 
@@ -88,6 +89,18 @@ export interface LibraryImage {
 }
 
 /** Assets with their versions and reference images, and the image generation requests. */
+/** The refusal of a delete that `assetDeleteCheck` found picked by shots, shown like the command's own. */
+export const assetInUse = (count: number): CommandRejection => new CommandRejection('E_ASSET_IN_USE', String(count));
+
+/**
+ * The number of shots an E_ASSET_IN_USE refusal names: `asset_delete` says "referenced by 3
+ * shots", `assetInUse` the bare count; 0 when the detail names none.
+ */
+export function inUseCount(detail: string): number {
+  const match = /^(?:referenced by (\d+) shots|(\d+))$/.exec(detail);
+  return match ? Number(match[1] ?? match[2]) : 0;
+}
+
 export const assetApi = {
   assetList: (projectId: string, kind?: string) => call<Asset[]>('asset_list', { projectId, kind }),
   assetGet: (id: string) => call<AssetDetail>('asset_get', { id }),

@@ -1,4 +1,5 @@
 import { invokeCommand as call } from '../invoke';
+import type { CommandRejection } from '../transport';
 
 export interface EditClip {
   id: string;
@@ -57,8 +58,11 @@ export interface ImportedAudio {
   duration: number;
 }
 
-/** The reason `edit_gen_subtitles` gives when no clip plays a shot with usable dialogue. */
-export const NO_DIALOGUE = 'no_dialogue';
+/**
+ * Whether `edit_gen_subtitles` failed because no clip plays a shot with usable dialogue: the
+ * native side tells it from its other E_PARAM failures only by the word "台词" in the detail.
+ */
+export const isNoDialogue = (rejection: CommandRejection): boolean => rejection.code === 'E_PARAM' && rejection.detail.includes('台词');
 
 /** The timeline editor. */
 export const editApi = {

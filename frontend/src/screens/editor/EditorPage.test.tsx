@@ -160,7 +160,7 @@ describe('timeline editor', () => {
   it('stores the timeline before generating subtitles and says why none came', async () => {
     const app = openEditor({
       edit_save: null,
-      edit_gen_subtitles: fail('E_PARAM', '没有可用于生成字幕的台词', 'no_dialogue'),
+      edit_gen_subtitles: fail('E_PARAM', '没有可用于生成字幕的台词'),
       edit_gen_subtitles_asr: fail('E_PARAM', '语音识别未返回字幕(可能无人声)'),
     });
     await waitFor(() => expect(block('c1')).toBeInTheDocument());

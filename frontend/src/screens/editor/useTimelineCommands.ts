@@ -1,5 +1,5 @@
 import { editApi } from '../../bridge/api';
-import { NO_DIALOGUE } from '../../bridge/api/edit';
+import { isNoDialogue } from '../../bridge/api/edit';
 import { errorMessage } from '../../bridge/errorMessage';
 import { openDialog } from '../../bridge/shell';
 import type { ImportedAudio } from '../../bridge/types';
@@ -88,7 +88,7 @@ export function useTimelineCommands(projectId: string, timeline: TimelineState, 
       errorToast: (rejection, source) =>
         source === 'asr'
           ? { text: `${t('edit.subAsrFailed')}: ${errorWithDetail(rejection)}`, type: 'error' }
-          : { text: rejection.reason === NO_DIALOGUE ? t('edit.subNoDialogue') : errorMessage(rejection), type: 'warning' },
+          : { text: isNoDialogue(rejection) ? t('edit.subNoDialogue') : errorMessage(rejection), type: 'warning' },
     },
   );
 

@@ -3,6 +3,7 @@ import { authApi } from '../../bridge/api/auth';
 import { shotApi, type ShotDTO } from '../../bridge/api/shot';
 import { takeApi } from '../../bridge/api/take';
 import { queryKeys } from '../../bridge/queryKeys';
+import { screenRead } from '../../bridge/screenRead';
 
 /** The episode's shots in board order; idle while no episode is shown. */
 export const useShots = (episodeId: string | undefined) =>
@@ -10,6 +11,7 @@ export const useShots = (episodeId: string | undefined) =>
     queryKey: queryKeys.shots(episodeId ?? ''),
     queryFn: () => shotApi.shotList(episodeId ?? ''),
     enabled: episodeId !== undefined,
+    ...screenRead,
   });
 
 /** The stored parts of a shot that its composed prompt depends on. */

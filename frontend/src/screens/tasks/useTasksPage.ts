@@ -3,6 +3,7 @@ import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { taskApi } from '../../bridge/api/task';
 import { useTaskStats } from '../../bridge/hooks';
 import { queryKeys } from '../../bridge/queryKeys';
+import { screenRead } from '../../bridge/screenRead';
 import { clampPage, pageCount, TASKS_PAGE_SIZE } from './tasksModel';
 
 const REREAD_MS = 5000;
@@ -24,6 +25,7 @@ export function useTasksPage() {
     queryFn: () => taskApi.taskList(TASKS_PAGE_SIZE, shown * TASKS_PAGE_SIZE),
     refetchInterval: REREAD_MS,
     placeholderData: keepPreviousData,
+    ...screenRead,
   });
   return {
     stats: stats.data,

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Asset } from '../../../bridge/api/asset';
 import type { VoiceCatalogue } from '../../../bridge/api/voice';
-import { editorPatch, initialFields, inUseCount, rebaseFields, type EditorFields } from './editorModel';
+import { editorPatch, initialFields, rebaseFields, type EditorFields } from './editorModel';
 
 const asset = (over: Partial<Asset> = {}): Asset => ({
   id: 'a1',
@@ -114,16 +114,5 @@ describe('fields after the stored asset changed', () => {
     const stored = initialFields(asset({ name: '林夏二', extra: JSON.stringify({ age: 31, avatar: 'https://x/new.png' }) }));
     const typed = { ...opened, ageText: '40' };
     expect(rebaseFields(typed, opened, stored)).toEqual({ ...stored, ageText: '40' });
-  });
-});
-
-describe('in-use count', () => {
-  it.each([
-    ['3', 3],
-    ['referenced by 12 shots', 12],
-    ['many', 0],
-    [undefined, 0],
-  ])('%s', (detail, count) => {
-    expect(inUseCount(detail)).toBe(count);
   });
 });

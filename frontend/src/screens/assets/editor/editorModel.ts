@@ -78,9 +78,3 @@ export function editorPatch(asset: Asset, opened: EditorFields, fields: EditorFi
   if (asset.kind === 'character') patch.extra = characterExtra(parseExtra(asset.extra), opened, fields, voices);
   return patch;
 }
-
-/** The count in an in-use refusal's detail ("referenced by 3 shots", or the bare number); 0 when none. */
-export function inUseCount(detail: unknown): number {
-  const match = /\d+/.exec(String(detail ?? ''));
-  return match ? Number(match[0]) : 0;
-}

@@ -1,19 +1,15 @@
 import { useState } from 'react';
 import { aiApi } from '../../../bridge/api/ai';
-import { assetApi, type Asset } from '../../../bridge/api/asset';
+import { assetApi, assetInUse, inUseCount, type Asset } from '../../../bridge/api/asset';
 import { useVoices } from '../../../bridge/hooks';
 import { queryKeys } from '../../../bridge/queryKeys';
-import { CommandRejection } from '../../../bridge/transport';
 import { useCommand } from '../../../bridge/useCommand';
 import { t } from '../../../i18n/useT';
 import { requestConfirm } from '../../../stores/confirm';
 import { isAgeInvalid, withSuggestion, type Gender } from '../../shared/assets/assetModel';
 import { usePictureUpload } from '../../shared/assets/imageEditor/usePictureUpload';
 import { voiceAfterGender } from '../voices/voiceModel';
-import { editorPatch, initialFields, inUseCount, rebaseFields, type EditorFields } from './editorModel';
-
-/** A refusal that the delete check found before asking: shown like the command's own. */
-const inUse = (count: number) => new CommandRejection('E_ASSET_IN_USE', String(count));
+import { editorPatch, initialFields, rebaseFields, type EditorFields } from './editorModel';
 
 /**
  * The editor's fields (filled when it opens, and again where untouched when the asset changes
@@ -49,7 +45,7 @@ export function useAssetEditor(asset: Asset, projectId: string, onClose: () => v
   const remove = useCommand(
     async () => {
       const check = await assetApi.assetDeleteCheck(asset.id);
-      if (!check.deletable) throw inUse(check.ref_count);
+      if (!check.deletable) throw assetInUse(check.ref_count);
       if (!(await requestConfirm({ message: t('assets.deleteConfirm', { values: { name: asset.name } }), danger: true }))) return false;
       await assetApi.assetDelete(asset.id);
       return true;
