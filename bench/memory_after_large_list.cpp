@@ -43,10 +43,10 @@ void BM_MemoryAfterLargeList(benchmark::State& state) {
     ChildProcess server({VELMORA_BIN, "serve", "--port", "0"}, {"VELMORA_DATA_DIR=" + data.path().string()});
     const std::string url = server.first_line();
     const auto port_at = url.rfind(':') + 1;
-    httplib::Client client("127.0.0.1", std::stoi(url.substr(port_at, url.find('/', port_at) - port_at)));
-    const httplib::Headers headers = bench::sign_in(client, url.substr(url.find('/', port_at)));
+    const auto client = bench::loopback_client(std::stoi(url.substr(port_at, url.find('/', port_at) - port_at)));
+    const httplib::Headers headers = bench::sign_in(*client, url.substr(url.find('/', port_at)));
     auto call = [&](const std::string& command, const std::string& body) {
-        const auto r = client.Post("/ipc/" + command, headers, body, "application/json");
+        const auto r = client->Post("/ipc/" + command, headers, body, "application/json");
         if (!r || r->status != 200) throw std::runtime_error(command + " failed");
         return r->body.size();
     };
