@@ -21,7 +21,9 @@ namespace velmora::bench {
 // The floor's own connection, which prepares each query text once, as a plain server would.
 class FloorDatabase {
 public:
-    explicit FloorDatabase(const std::string& path) : db_(path, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX) {}
+    // Opened for writing although it only reads: a read-only connection may not use the shared
+    // index of the write-ahead log and would read the whole log again for every query.
+    explicit FloorDatabase(const std::string& path) : db_(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX) {}
     // `sql` ready to bind and step.
     SQLite::Statement& query(const std::string& sql) {
         auto& st = statements_[sql];
