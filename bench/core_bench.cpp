@@ -6,7 +6,7 @@
 #include "queue/task_queue.h"
 #include "shell/serve_server.h"
 #include "startup.h"
-#include "support/serve_sign_in.h"
+#include "support/serve_session.h"
 #include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
@@ -44,12 +44,10 @@ void BM_ServeRoundTrip(benchmark::State& state) {
     ServeServer server(dispatcher, "bench-token");
     const int port = server.bind(0);
     std::thread thread([&] { server.listen(); });
-    httplib::Client client("127.0.0.1", port);
-    client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
-    const httplib::Headers headers = serve_sign_in(client, "/?token=bench-token").command_headers();
+    const auto client = bench::loopback_client(port);
+    const httplib::Headers headers = bench::sign_in(*client, "/?token=bench-token");
     for (auto _ : state) {
-        auto res = client.Post("/ipc/mcp_status", headers, "{}", "application/json");
+        auto res = client->Post("/ipc/mcp_status", headers, "{}", "application/json");
         if (!res || res->status != 200) state.SkipWithError("request failed");
     }
     server.stop();

@@ -191,14 +191,14 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
     const std::string import_args = R"({"srcFile":")" + package + "\"}";
 
     for (auto _ : state) {
-        std::vector<double> export_s, import_s, cp_s;
+        std::vector<double> export_s, import_s, cp_s, cp_round;
         auto copy = [&] {
             cp_s.push_back(
                 timed_run({"/bin/cp", "-r", (source / "media" / project).string(), (work / "copy").string()}));
             fs::remove_all(work / "copy");
             sync_disk();
         };
-        std::vector<double> replacing_s, replacing_ratio;
+        std::vector<double> replacing_s;
         const std::string load_before = bench::load_average();
         for (int round = 0; round < kRounds; ++round) {
             // Like the copy, each export writes a new file; an export over the package that is
@@ -211,13 +211,14 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
             if (round % 2 == 1) replace();
             fs::remove(package);
             copy();
+            const double copy_before = cp_s.back();
             fresh = timed(exporter, "project_export_package", args);
             export_s.push_back(fresh);
             sync_disk();
             if (round % 2 == 0) replace();
             replacing_s.push_back(replacing);
-            replacing_ratio.push_back(replacing / fresh);
             copy();
+            cp_round.push_back((copy_before + cp_s.back()) / 2);
             {
                 TempDir fresh;
                 const States target_states = startup::setup(fresh.path(), {.resume_tasks = false});
@@ -235,7 +236,7 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
         state.counters["export_s"] = median(export_s);
         state.counters["import_s"] = median(import_s);
         const bench::Spread fresh = bench::spread(export_s), replacing = bench::spread(replacing_s),
-                            ratio = bench::spread(replacing_ratio);
+                            ratio = bench::ratios(replacing_s, export_s);
         std::printf(
             "Export over an earlier package beside a first export (%d alternating rounds, CPUs %s; "
             "load average before %s, after %s)\n",
@@ -244,15 +245,20 @@ void BM_PackageOneGibOfVideo(benchmark::State& state) {
                     fresh.max);
         std::printf("  %-30s min %8.3f  median %8.3f  max %8.3f s\n", "export replacing the package", replacing.min,
                     replacing.median, replacing.max);
-        std::printf("  %-30s min %8.3f  median %8.3f  max %8.3f\n", "ratio (about 1 wanted)", ratio.min, ratio.median,
-                    ratio.max);
-        std::fflush(stdout);
+        std::fputs(bench::ratio_line("export replacing the package", "first export (about 1 wanted)", ratio).c_str(),
+                   stdout);
         state.counters["replacing_vs_fresh_min"] = ratio.min;
         state.counters["replacing_vs_fresh_median"] = ratio.median;
         state.counters["replacing_vs_fresh_max"] = ratio.max;
         state.counters["load_average"] = load_average_1min();
-        state.counters["export_vs_cp"] = median(cp_s) / median(export_s);  // throughput against cp: at least 0.5 wanted
-        state.counters["import_vs_cp"] = median(cp_s) / median(import_s);
+        // Each export and import beside the mean of the two copies of its round: at most 2 wanted.
+        const bench::Spread export_vs_cp = bench::ratios(export_s, cp_round),
+                            import_vs_cp = bench::ratios(import_s, cp_round);
+        std::fputs(bench::ratio_line("first export", "cp -r", export_vs_cp).c_str(), stdout);
+        std::fputs(bench::ratio_line("import", "cp -r", import_vs_cp).c_str(), stdout);
+        std::fflush(stdout);
+        state.counters["export_vs_cp"] = export_vs_cp.median;
+        state.counters["import_vs_cp"] = import_vs_cp.median;
         state.counters["export_peak_MB"] = exported.peak_mb;  // at most 64 wanted
         state.counters["import_peak_MB"] = imported.peak_mb;
         state.counters["export_before_MB"] = exported.before_mb;

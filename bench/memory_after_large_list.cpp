@@ -5,7 +5,7 @@
 #include "startup.h"
 #include "support/child_process.h"
 #include "support/production_rows.h"
-#include "support/serve_sign_in.h"
+#include "support/serve_session.h"
 #include "support/side_by_side.h"
 #include "support/smoke.h"
 #include "support/temp_dir.h"
@@ -43,10 +43,10 @@ void BM_MemoryAfterLargeList(benchmark::State& state) {
     ChildProcess server({VELMORA_BIN, "serve", "--port", "0"}, {"VELMORA_DATA_DIR=" + data.path().string()});
     const std::string url = server.first_line();
     const auto port_at = url.rfind(':') + 1;
-    httplib::Client client("127.0.0.1", std::stoi(url.substr(port_at, url.find('/', port_at) - port_at)));
-    const httplib::Headers headers = serve_sign_in(client, url.substr(url.find('/', port_at))).command_headers();
+    const auto client = bench::loopback_client(std::stoi(url.substr(port_at, url.find('/', port_at) - port_at)));
+    const httplib::Headers headers = bench::sign_in(*client, url.substr(url.find('/', port_at)));
     auto call = [&](const std::string& command, const std::string& body) {
-        const auto r = client.Post("/ipc/" + command, headers, body, "application/json");
+        const auto r = client->Post("/ipc/" + command, headers, body, "application/json");
         if (!r || r->status != 200) throw std::runtime_error(command + " failed");
         return r->body.size();
     };

@@ -7,7 +7,7 @@
 #include "queue/task_queue.h"
 #include "shell/serve_server.h"
 #include "startup.h"
-#include "support/serve_sign_in.h"
+#include "support/serve_session.h"
 #include "support/smoke.h"
 #include "support/temp_dir.h"
 
@@ -77,22 +77,17 @@ int measure() {
     const int port = server.bind(0);
     std::thread serve_thread([&] { server.listen(); });
 
-    httplib::Client echo_client("127.0.0.1", echo_port);
-    httplib::Client serve_client("127.0.0.1", port);
-    for (auto* c : {&echo_client, &serve_client}) {
-        c->set_keep_alive(true);
-        c->set_tcp_nodelay(true);
-    }
-    const httplib::Headers headers = serve_sign_in(serve_client, "/?token=bench-token").command_headers();
+    const auto echo_client = bench::loopback_client(echo_port), serve_client = bench::loopback_client(port);
+    const httplib::Headers headers = bench::sign_in(*serve_client, "/?token=bench-token");
 
     const auto call = [&](const char* command) {
         return [&, command] {
-            auto res = serve_client.Post(std::string("/ipc/") + command, headers, "{}", "application/json");
+            auto res = serve_client->Post(std::string("/ipc/") + command, headers, "{}", "application/json");
             return res && res->status == 200;
         };
     };
     const std::function<bool()> floor = [&] {
-        auto res = echo_client.Post("/echo", "{}", "application/json");
+        auto res = echo_client->Post("/echo", "{}", "application/json");
         return res && res->status == 200;
     };
     const std::vector<std::pair<const char*, std::function<bool()>>> sides = {
@@ -107,8 +102,8 @@ int measure() {
         }
 
     std::printf("load average: %s\n", load_average().c_str());
-    std::printf("%-14s %10s %10s %10s %8s   %s\n", "side", "min us", "median us", "max us", "ratio",
-                "ratio within each round: min median max");
+    std::printf("%-14s %10s %10s %10s %8s   %s\n", "side", "min us", "median us", "max us", "÷ echo",
+                "side ÷ echo within each round: min median max");
     const double floor_median = summarise(medians[0]).median;
     for (size_t s = 0; s < sides.size(); ++s) {
         const Summary sum = summarise(medians[s]);

@@ -1,95 +1,103 @@
-// shot_list of an episode of 1,000 shots over `velmora serve`, side by side with its floor: a
-// bare server on the same HTTP library that runs the same query and writes byte-identical
-// output, with no session, dispatcher or reply in between. What is left between the two is
-// the cost of carrying the answer from the command to the socket.
-#include "app/dispatcher.h"
-#include "command_table.h"
-#include "commands/common/shot_view.h"
-#include "shell/serve_server.h"
+// shot_list of an episode of 100, 1,000 and 10,000 shots over `velmora serve`, side by side
+// with its floor (support/serve_beside_floor.h): the same queries on a bare server, their rows
+// written to the same JSON bytes by hand. What is left between the two is the cost of the
+// command's own reading and writing and of carrying the answer from the command to the socket.
+#include "queue/task_queue.h"
 #include "startup.h"
+#include "support/plain_json.h"
 #include "support/production_rows.h"
-#include "support/serve_sign_in.h"
-#include "support/side_by_side.h"
+#include "support/serve_beside_floor.h"
+#include "support/smoke.h"
 #include "support/temp_dir.h"
 
-#include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
-#include <thread>
+#include <tuple>
+#include <unordered_map>
 
 namespace velmora {
 
 namespace {
-constexpr int kShots = 1000, kCallsPerRound = 20, kRounds = 15;
+const int kCallsPerRound = bench::sized(20, 2), kRounds = bench::sized(15, 1);
 
-// Compression would weigh the same on both sides and hide what differs.
-const httplib::Headers kPlain{{"Accept-Encoding", "identity"}};
-
-std::string make_episode(const States& states) {
-    auto conn = states.app->pool->acquire();
-    return bench::episode_with_tasked_shots(*conn, kShots);
-}
-
-// A server on its own thread, stopped when it goes.
-template <class Server>
-struct Running {
-    Server& server;
-    std::thread thread;
-    Running(Server& s, std::function<void()> serve) : server(s), thread(std::move(serve)) {}
-    ~Running() {
-        server.stop();
-        thread.join();
+// The shot views of an episode, read with the command's queries and written plainly: the
+// completing rows first, by shot id, then each shot as its row comes.
+std::string shot_views(bench::FloorDatabase& db, const std::string& body) {
+    const std::string episode = Json::parse(body).at("episodeId");
+    using bench::plain_json::members;
+    std::unordered_map<std::string, std::string> picks;  // shot id → its written asset entries
+    SQLite::Statement& pick = db.query(
+        "SELECT sa.shot_id, sa.asset_id, sa.asset_version, sa.variant_key, a.name, a.kind "
+        "FROM shot_asset sa JOIN asset a ON a.id = sa.asset_id JOIN shot s ON s.id = sa.shot_id "
+        "WHERE s.episode_id = ? "
+        "ORDER BY CASE a.kind WHEN 'character' THEN 0 WHEN 'scene' THEN 1 ELSE 2 END, sa.rowid");
+    pick.bind(1, episode);
+    while (pick.executeStep()) {
+        std::string& out = picks[pick.getColumn(0).getString()];
+        out += out.empty() ? "{" : ",{";
+        static const char* const names[] = {"shot_id", "asset_id", "asset_version", "variant_key", "name", "kind"};
+        members(out, pick, names);
+        out += '}';
     }
-};
+    std::unordered_map<std::string, int64_t> takes;
+    SQLite::Statement& count = db.query(
+        "SELECT s.id, (SELECT COUNT(*) FROM take t WHERE t.shot_id = s.id) FROM shot s "
+        "WHERE s.episode_id = ?");
+    count.bind(1, episode);
+    while (count.executeStep()) takes[count.getColumn(0).getString()] = count.getColumn(1).getInt64();
+    struct Newest {
+        int64_t at;
+        std::string id, status;
+    };
+    std::unordered_map<std::string, Newest> newest;
+    SQLite::Statement& task = db.query(
+        "SELECT g.target_id, g.status, g.created_at, g.id FROM gen_task g JOIN shot s "
+        "ON s.id = g.target_id WHERE g.target_type = 'shot' AND s.episode_id = ?");
+    task.bind(1, episode);
+    while (task.executeStep()) {
+        Newest seen{task.getColumn(2).getInt64(), task.getColumn(3).getString(), task.getColumn(1).getString()};
+        auto [it, first] = newest.try_emplace(task.getColumn(0).getString(), seen);
+        if (!first && std::tie(seen.at, seen.id) > std::tie(it->second.at, it->second.id)) it->second = seen;
+    }
+
+    SQLite::Statement& shot = db.query(
+        "SELECT id, episode_id, scene_no, shot_no, order_key, duration_s, action_prompt, dialogue, "
+        "gen_mode, selected_take_id FROM shot WHERE episode_id = ? ORDER BY order_key");
+    shot.bind(1, episode);
+    static const char* const names[] = {"id",         "episode_id",    "scene_no", "shot_no",  "order_key",
+                                        "duration_s", "action_prompt", "dialogue", "gen_mode", "selected_take_id"};
+    std::string out = "[";
+    while (shot.executeStep()) {
+        if (out.size() > 1) out += ',';
+        out += '{';
+        members(out, shot, names);
+        const std::string id = shot.getColumn(0).getString();
+        out += ",\"assets\":[";
+        if (auto it = picks.find(id); it != picks.end()) out += it->second;
+        out += "],\"take_count\":";
+        bench::plain_json::integer(out, takes[id]);
+        out += ",\"last_task_status\":";
+        if (auto it = newest.find(id); it != newest.end()) bench::plain_json::text(out, it->second.status);
+        else out += "null";
+        out += '}';
+    }
+    return out + "]";
+}
 
 void BM_ShotListOverServe(benchmark::State& state) {
+    const int shots = static_cast<int>(state.range(0));
     TempDir dir;
     const States states = startup::setup(dir.path(), {.resume_tasks = false});
-    const std::string episode = make_episode(states);
-    const std::string arguments = R"({"episodeId":")" + episode + "\"}";
-
-    Dispatcher dispatcher(states, all_commands());
-    ServeServer serve(dispatcher, "bench-token");
-    const int serve_port = serve.bind(0);
-    Running<ServeServer> serving(serve, [&] { serve.listen(); });
-
-    httplib::Server floor;
-    floor.set_tcp_nodelay(true);
-    floor.set_keep_alive_max_count(std::numeric_limits<size_t>::max());
-    floor.Post("/shots", [&](const httplib::Request& req, httplib::Response& res) {
-        auto conn = states.app->pool->acquire();
-        res.body = shot::episode_shot_views_json(*conn, Json::parse(req.body).at("episodeId")).text;
-        res.set_header("Content-Type", "application/json; charset=utf-8");
-    });
-    const int floor_port = floor.bind_to_any_port("127.0.0.1");
-    Running<httplib::Server> flooring(floor, [&] { floor.listen_after_bind(); });
-
-    httplib::Client serve_client("127.0.0.1", serve_port), floor_client("127.0.0.1", floor_port);
-    for (auto* client : {&serve_client, &floor_client}) client->set_keep_alive(true);  // as a browser does
-    httplib::Headers headers = serve_sign_in(serve_client, "/?token=bench-token").command_headers();
-    headers.insert(kPlain.begin(), kPlain.end());
-    const auto fetch = [&](httplib::Client& client, const char* path, const httplib::Headers& h) {
-        auto res = client.Post(path, h, arguments, "application/json");
-        if (!res || res->status != 200) throw std::runtime_error(std::string(path) + " failed");
-        return std::move(res->body);
-    };
-    const std::string ours = fetch(serve_client, "/ipc/shot_list", headers);
-    if (ours != fetch(floor_client, "/shots", kPlain)) return state.SkipWithError("the two answers differ");
-
-    const auto calls = [&](httplib::Client& client, const char* path, const httplib::Headers& h) {
-        return [&, path] {
-            for (int i = 0; i < kCallsPerRound; ++i) benchmark::DoNotOptimize(fetch(client, path, h));
-        };
-    };
-    for (auto _ : state) {
-        const auto r =
-            bench::compare("shot_list of " + std::to_string(kShots) + " shots (" + std::to_string(ours.size()) +
-                               " bytes), " + std::to_string(kCallsPerRound) + " calls a side",
-                           {"velmora serve", calls(serve_client, "/ipc/shot_list", headers)},
-                           {"same query and bytes on a bare server", calls(floor_client, "/shots", kPlain)}, kRounds);
-        bench::count_ratios(state, r);
-    }
+    const std::string episode = bench::episode_with_tasked_shots(*states.app->pool->acquire(), shots);
+    bench::ServeBesideFloor sides(states, shot_views);
+    for (auto _ : state)
+        bench::count_ratios(state, sides.compare("shot_list of " + std::to_string(shots) + " shots", "shot_list",
+                                                 R"({"episodeId":")" + episode + "\"}", kCallsPerRound, kRounds));
+    states.queue->stop();
 }
-BENCHMARK(BM_ShotListOverServe)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ShotListOverServe)
+    ->ArgsProduct({bench::smoke_run() ? std::vector<int64_t>{20} : std::vector<int64_t>{100, 1000, 10000}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 }  // namespace
 
 }  // namespace velmora

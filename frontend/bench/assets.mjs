@@ -7,9 +7,8 @@
 //   page's longest main-thread block during each (target ≤ 50 ms: the work runs in a worker);
 // - the cutout worker itself, fresh (cold: runtime and model loaded, then one image) and warm,
 //   in the served page (cross-origin isolated, so the runtime may use threads), beside the same
-//   model and runtime on one thread outside the page (Node). A native onnxruntime cannot be
-//   installed here (Debian 12 has none; the npm binding fetches its library from elsewhere at
-//   install), so one WebAssembly thread outside the page stands in as the reference.
+//   model in the native runtime of the same version (onnxruntime-node, CPU) on one thread and on
+//   the page's number of threads. Each ratio is the page ÷ the native runtime.
 //
 //   node bench/assets.mjs [--runs N] [--library-only]
 import { execFileSync } from 'node:child_process';
@@ -124,13 +123,16 @@ async function workerTimes(page, imagePath) {
   return { ...times, cold: Math.round(times.cold), warmMedianMs: Math.round(median(times.warm)), warm: times.warm.map(Math.round) };
 }
 
-/** The same model and runtime on one thread outside the page, on an input of the model's size. */
-async function referenceTimes() {
-  const ort = await import('onnxruntime-web/wasm');
-  ort.env.wasm.numThreads = 1;
+/** The same model in the native runtime on `threads` threads, on an input of the model's size. */
+async function nativeTimes(threads) {
+  const ort = await import('onnxruntime-node');
   const model = readFileSync(new URL('../../build/bgremoval/u2netp.onnx', import.meta.url));
   const start = performance.now();
-  const session = await ort.InferenceSession.create(new Uint8Array(model), { executionProviders: ['wasm'] });
+  const session = await ort.InferenceSession.create(model, {
+    executionProviders: ['cpu'],
+    intraOpNumThreads: threads,
+    interOpNumThreads: 1,
+  });
   const input = { [session.inputNames[0]]: new ort.Tensor('float32', new Float32Array(3 * 320 * 320).fill(0.5), [1, 3, 320, 320]) };
   await session.run(input);
   const cold = performance.now() - start;
@@ -140,7 +142,23 @@ async function referenceTimes() {
     await session.run(input);
     warm.push(performance.now() - t);
   }
-  return { cold: Math.round(cold), warmMedianMs: Math.round(median(warm)), warm: warm.map(Math.round), threads: 1 };
+  await session.release();
+  return { cold: Math.round(cold), warmMedianMs: Math.round(median(warm)), warm: warm.map(Math.round), threads };
+}
+
+/** The page's cutout worker beside the native runtime on one thread and on the page's threads. */
+async function workerFigures(page, image) {
+  const inPage = await workerTimes(page, image);
+  const native = { oneThread: await nativeTimes(1), pageThreads: await nativeTimes(inPage.threads) };
+  const ratio = (reference) => ({
+    cold: +(inPage.cold / reference.cold).toFixed(2),
+    warm: +(inPage.warmMedianMs / reference.warmMedianMs).toFixed(2),
+  });
+  return {
+    page: inPage,
+    native,
+    pageOverNative: { oneThread: ratio(native.oneThread), pageThreads: ratio(native.pageThreads), target: 2 },
+  };
 }
 
 const dir = mkdtempSync(join(tmpdir(), 'velmora-bench-assets-'));
@@ -167,14 +185,9 @@ try {
   await signInOnPage(page, services.appUrl, account);
   const library = await libraryPaint(page, project.id);
   const cutout = LIBRARY_ONLY ? null : await cutoutTimes(page, dialogs, project.id, image);
-  const worker = LIBRARY_ONLY ? null : { page: await workerTimes(page, image), outsideOneThread: await referenceTimes() };
-  const ratio = worker && { warm: +(worker.page.warmMedianMs / worker.outsideOneThread.warmMedianMs).toFixed(2), target: 2 };
+  const worker = LIBRARY_ONLY ? null : await workerFigures(page, image);
   console.log(
-    JSON.stringify(
-      { assetsPerKind: PER_KIND, library: { ...library, targetMs: 300 }, cutout, cutoutBlockTargetMs: 50, worker, pageToReference: ratio },
-      null,
-      2,
-    ),
+    JSON.stringify({ assetsPerKind: PER_KIND, library: { ...library, targetMs: 300 }, cutout, cutoutBlockTargetMs: 50, worker }, null, 2),
   );
 } finally {
   await browser.close();

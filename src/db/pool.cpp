@@ -11,7 +11,7 @@ constexpr auto kLifeLimit = std::chrono::minutes(30);
 constexpr int kBusyTimeoutMs = 5000;
 }  // namespace
 
-Conn::Conn(std::shared_ptr<Pool> pool, std::unique_ptr<SQLite::Database> db, Clock::time_point born)
+Conn::Conn(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> db, Clock::time_point born)
     : pool_(std::move(pool)), db_(std::move(db)), born_(born) {}
 
 Conn::~Conn() {
@@ -24,15 +24,17 @@ std::shared_ptr<Pool> Pool::open(const std::string& path) {
     return pool;
 }
 
-std::unique_ptr<SQLite::Database> Pool::connect() const {
+std::unique_ptr<Connection> Pool::connect() const {
     // A connection is only ever used by the one thread that acquired it, so SQLite's own
     // per-call locking is not needed (it cost a fifth of a large list's time).
-    auto db = std::make_unique<SQLite::Database>(
-        path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, kBusyTimeoutMs);
-    db->exec("PRAGMA journal_mode=WAL");
-    db->exec("PRAGMA foreign_keys=ON");
-    db->exec("PRAGMA synchronous=NORMAL");
-    return db;
+    auto connection = std::make_unique<Connection>(Connection{
+        SQLite::Database(path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, kBusyTimeoutMs),
+        {}});
+    auto& db = connection->db;
+    db.exec("PRAGMA journal_mode=WAL");
+    db.exec("PRAGMA foreign_keys=ON");
+    db.exec("PRAGMA synchronous=NORMAL");
+    return connection;
 }
 
 Conn Pool::acquire() {
@@ -65,7 +67,7 @@ Conn Pool::acquire() {
     }
 }
 
-void Pool::give_back(std::unique_ptr<SQLite::Database> db, Clock::time_point born) {
+void Pool::give_back(std::unique_ptr<Connection> db, Clock::time_point born) {
     std::lock_guard guard(lock_);
     if (db) idle_.push_back({std::move(db), born, Clock::now()});
     else --open_count_;

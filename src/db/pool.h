@@ -1,4 +1,6 @@
 #pragma once
+#include "db/statement_cache.h"
+
 #include <SQLiteCpp/Database.h>
 #include <chrono>
 #include <condition_variable>
@@ -11,19 +13,28 @@ namespace velmora::db {
 
 class Pool;
 
+// One open database and the statements prepared on it (closed before it).
+struct Connection {
+    SQLite::Database db;
+    StatementCache statements;
+};
+
 // A borrowed connection; goes back to the pool when it leaves scope.
 class Conn {
 public:
-    Conn(std::shared_ptr<Pool> pool, std::unique_ptr<SQLite::Database> db, std::chrono::steady_clock::time_point born);
+    Conn(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> db, std::chrono::steady_clock::time_point born);
     Conn(Conn&&) noexcept = default;
     Conn& operator=(Conn&&) = delete;
     ~Conn();
-    SQLite::Database& operator*() { return *db_; }
-    SQLite::Database* operator->() { return db_.get(); }
+    SQLite::Database& operator*() { return db_->db; }
+    SQLite::Database* operator->() { return &db_->db; }
+    // `sql` prepared once on this connection and kept for its next borrowers; only for the
+    // program's fixed query texts (see StatementCache).
+    CachedStatement prepared(const std::string& sql) { return db_->statements.borrow(db_->db, sql); }
 
 private:
     std::shared_ptr<Pool> pool_;
-    std::unique_ptr<SQLite::Database> db_;
+    std::unique_ptr<Connection> db_;
     std::chrono::steady_clock::time_point born_;
 };
 
@@ -42,11 +53,11 @@ public:
 private:
     friend class Conn;
     explicit Pool(std::string path) : path_(std::move(path)) {}
-    std::unique_ptr<SQLite::Database> connect() const;
-    void give_back(std::unique_ptr<SQLite::Database> db, std::chrono::steady_clock::time_point born);
+    std::unique_ptr<Connection> connect() const;
+    void give_back(std::unique_ptr<Connection> db, std::chrono::steady_clock::time_point born);
 
     struct Idle {
-        std::unique_ptr<SQLite::Database> db;
+        std::unique_ptr<Connection> db;
         std::chrono::steady_clock::time_point born, since;
     };
     std::string path_;

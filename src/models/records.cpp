@@ -23,27 +23,29 @@ Project Project::read(const db::Row& r) {
     return p;
 }
 
-void Project::write(OJson& o) const {
-    o["id"] = id;
-    o["title"] = title;
-    o["title_en"] = opt_json(title_en);
-    o["genre"] = opt_json(genre);
-    o["logline"] = opt_json(logline);
-    o["aspect_ratio"] = aspect_ratio;
-    o["style_prompt"] = style_prompt;
-    o["negative_prompt"] = negative_prompt;
-    o["media_root"] = media_root;
-    o["created_at"] = created_at;
-    o["updated_at"] = updated_at;
-    o["archived"] = archived;
-    o["episode_count"] = episode_count;
-    o["asset_count"] = asset_count;
+void Project::write(JsonWriter& o) const {
+    o.begin_object()
+        .member("id", id)
+        .member("title", title)
+        .member("title_en", title_en)
+        .member("genre", genre)
+        .member("logline", logline)
+        .member("aspect_ratio", aspect_ratio)
+        .member("style_prompt", style_prompt)
+        .member("negative_prompt", negative_prompt)
+        .member("media_root", media_root)
+        .member("created_at", created_at)
+        .member("updated_at", updated_at)
+        .member("archived", archived)
+        .member("episode_count", episode_count)
+        .member("asset_count", asset_count)
+        .end_object();
 }
 
 OJson Project::to_json() const {
-    OJson o = OJson::object();
+    JsonWriter o;
     write(o);
-    return o;
+    return OJson::parse(std::move(o).take());
 }
 
 Episode Episode::read(const db::Row& r) {

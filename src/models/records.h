@@ -19,7 +19,7 @@ struct Project {
     int64_t episode_count = 0, asset_count = 0;
 
     static Project read(const db::Row& r);
-    void write(OJson& out) const;
+    void write(JsonWriter& out) const;  // one object: lists write thousands without a tree
     OJson to_json() const;
 };
 

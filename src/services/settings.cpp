@@ -22,9 +22,9 @@ std::optional<std::string> builtin_default(std::string_view key) {
 std::optional<std::string> get(db::Pool& pool, const std::string& key) {
     try {
         auto conn = pool.acquire();
-        SQLite::Statement st(*conn, "SELECT value FROM app_setting WHERE key = ?");
-        st.bind(1, key);
-        if (st.executeStep()) return st.getColumn(0).getString();
+        auto st = conn.prepared("SELECT value FROM app_setting WHERE key = ?");
+        st->bind(1, key);
+        if (st->executeStep()) return st->getColumn(0).getString();
     } catch (const std::exception& e) { throw AppError::from(e); }
     return builtin_default(key);
 }
@@ -36,9 +36,9 @@ std::map<std::string, std::string> get_many(db::Pool& pool, std::span<const char
         for (size_t i = 0; i < keys.size(); ++i) sql += i ? ",?" : "?";
         sql += ")";
         auto conn = pool.acquire();
-        SQLite::Statement st(*conn, sql);
-        for (size_t i = 0; i < keys.size(); ++i) st.bind(static_cast<int>(i + 1), keys[i]);
-        while (st.executeStep()) values[st.getColumn(0).getString()] = st.getColumn(1).getString();
+        auto st = conn.prepared(sql);  // one text per number of keys, and callers ask for fixed lists
+        for (size_t i = 0; i < keys.size(); ++i) st->bind(static_cast<int>(i + 1), keys[i]);
+        while (st->executeStep()) values[st->getColumn(0).getString()] = st->getColumn(1).getString();
     } catch (const std::exception& e) { throw AppError::from(e); }
     for (const char* key : keys)
         if (auto fallback = builtin_default(key); fallback && !values.count(key)) values[key] = *fallback;
@@ -48,12 +48,11 @@ std::map<std::string, std::string> get_many(db::Pool& pool, std::span<const char
 void set(db::Pool& pool, const std::string& key, const std::string& value) {
     try {
         auto conn = pool.acquire();
-        SQLite::Statement st(*conn,
-                             "INSERT INTO app_setting(key, value) VALUES(?,?) "
-                             "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-        st.bind(1, key);
-        st.bind(2, value);
-        st.exec();
+        auto st = conn.prepared(
+            "INSERT INTO app_setting(key, value) VALUES(?,?) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+        st->bind(1, key);
+        st->bind(2, value);
+        st->exec();
     } catch (const std::exception& e) { throw AppError::from(e); }
 }
 

@@ -17,6 +17,9 @@ OJson edit_save(AppState& app, const std::string& project_id, const std::vector<
 OJson edit_auto_import(AppState& app, const std::string& project_id);
 OJson edit_import_media(const AppHandle& handle, AppState& app, const std::string& project_id,
                         const std::string& src_path);
+// The still image a timeline block shows for a clip's stored video, made once per file: its
+// path in the media directory, or null for a file without a picture or a remote address.
+OJson edit_clip_still(AppState& app, const std::string& path);
 OJson edit_gen_subtitles(AppState& app, const std::string& project_id);
 OJson edit_gen_subtitles_asr(const AppHandle& handle, AppState& app, const std::string& project_id);
 OJson edit_export(const AppHandle& handle, AppState& app, const std::string& project_id, const std::string& dest_path,

@@ -18,6 +18,11 @@ constexpr CommandSpec kCommands[] = {
          auto src_path = c.arg<std::string>("srcPath");
          return edit_import_media(c.handle(), c.app(), project_id, src_path);
      }},
+    {"edit_clip_still",
+     [](const Call& c) -> OJson {
+         auto path = c.arg<std::string>("path");
+         return edit_clip_still(c.app(), path);
+     }},
     {"edit_save",
      [](const Call& c) -> OJson {
          auto project_id = c.arg<std::string>("projectId");

@@ -24,15 +24,17 @@ Project fetch_project(SQLite::Database& db, const std::string& id) {
 }
 }  // namespace project
 
-OJson project_list(AppState& app, std::optional<bool> include_archived) {
-    std::string sql = project::PROJECT_SELECT;
-    if (!include_archived.value_or(false)) sql += " WHERE p.archived = 0";
-    sql += " ORDER BY p.updated_at DESC";
+JsonText project_list(AppState& app, std::optional<bool> include_archived) {
+    static const std::string every = project::PROJECT_SELECT + " ORDER BY p.updated_at DESC",
+                             current = project::PROJECT_SELECT + " WHERE p.archived = 0 ORDER BY p.updated_at DESC";
     auto conn = app.pool->acquire();
-    SQLite::Statement st(*conn, sql);
-    OJson out = OJson::array();
-    for (const auto& p : read_all<Project>(st)) out.push_back(p.to_json());
-    return out;
+    auto st = conn.prepared(include_archived.value_or(false) ? every : current);
+    JsonWriter out;
+    out.begin_array();
+    db::Row row(*st);
+    while (st->executeStep()) Project::read(row).write(out);
+    out.end_array();
+    return {std::move(out).take()};
 }
 
 OJson project_get(AppState& app, const std::string& id) {

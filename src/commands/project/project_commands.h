@@ -20,7 +20,7 @@ inline const std::string PROJECT_SELECT =
 Project fetch_project(SQLite::Database& db, const std::string& id);
 }  // namespace project
 
-OJson project_list(AppState& app, std::optional<bool> include_archived);
+JsonText project_list(AppState& app, std::optional<bool> include_archived);
 OJson project_get(AppState& app, const std::string& id);
 OJson project_create(AppState& app, const ProjectCreate& input);
 OJson project_update(AppState& app, const std::string& id, const ProjectUpdate& patch);

@@ -28,7 +28,7 @@ constexpr CommandSpec kCommands[] = {
          return project_get(c.app(), id);
      }},
     quick({"project_list",
-           [](const Call& c) -> OJson {
+           [](const Call& c) -> JsonText {
                auto include_archived = c.opt<bool>("includeArchived");
                return project_list(c.app(), include_archived);
            }}),

@@ -71,6 +71,8 @@ export const editApi = {
   genSubtitles: (projectId: string) => call<Timeline>('edit_gen_subtitles', { projectId }),
   genSubtitlesAsr: (projectId: string) => call<Timeline>('edit_gen_subtitles_asr', { projectId }),
   save: (projectId: string, clips: ClipInput[], tracks: TrackInput[]) => call<null>('edit_save', { projectId, clips, tracks }),
+  /** The still a timeline block shows for a stored clip video (a media path), or null when it has none. */
+  clipStill: (path: string) => call<string | null>('edit_clip_still', { path }),
   importMedia: (projectId: string, srcPath: string) => call<ImportedAudio>('edit_import_media', { projectId, srcPath }),
   /** Progress arrives as "export_progress" events. */
   exportVideo: (projectId: string, destPath: string, height: number) => call<null>('edit_export', { projectId, destPath, height }),

@@ -47,6 +47,16 @@ const savedClips = (app: ReturnType<typeof renderApp>) => app.argsOf('edit_save'
 const seekTo = (seconds: number) => fireEvent.click(screen.getByTestId('ruler'), { clientX: seconds * 40 });
 
 describe('timeline editor', () => {
+  it('draws each picture clip from the still the native side keeps for its file, asked once per file', async () => {
+    const app = openEditor({ edit_clip_still: ({ path }: { path: string }) => (path === 'upload/c1.mp4' ? 'stills/c1.jpg' : null) });
+    await waitFor(() =>
+      expect(decodeURIComponent(block('c1').querySelector('img')?.getAttribute('src') ?? '')).toContain('/data/media/stills/c1.jpg'),
+    );
+    // A file without a still keeps the plain tint; an overlay asks for none.
+    expect(block('c2').querySelector('img')).toBeNull();
+    expect(app.argsOf('edit_clip_still')).toEqual([{ path: 'upload/c1.mp4' }, { path: 'upload/c2.mp4' }]);
+  });
+
   it('shows the stored timeline, splits a clip at the playhead and saves the lists without their ids', async () => {
     const app = openEditor({ edit_save: null });
     await waitFor(() => expect(block('c2')).toBeInTheDocument());
@@ -176,7 +186,7 @@ describe('timeline editor', () => {
       await app.user.click(within(await screen.findByRole('dialog')).getByRole('button', { name: '确认' }));
       await waitFor(() => expect(button('一键字幕')).toBeEnabled());
     }
-    expect(app.calls.map((c) => c.command).filter((c) => c.startsWith('edit_') && c !== 'edit_get')).toEqual([
+    expect(app.calls.map((c) => c.command).filter((c) => c.startsWith('edit_') && !['edit_get', 'edit_clip_still'].includes(c))).toEqual([
       'edit_save',
       'edit_gen_subtitles',
       'edit_save',

@@ -1,35 +1,29 @@
 import { useQueries } from '@tanstack/react-query';
+import { editApi } from '../../bridge/api/edit';
 import { mediaSrc } from '../../bridge/media';
 import { queryKeys } from '../../bridge/queryKeys';
-import { extractFrame } from '../../lib/image';
-import { createLimiter } from '../../lib/limiter';
 
-// A picture clip's face is one still per stored file, shared by every clip cut from it: a
-// thousand clips of a few files decode a few frames, and the blocks hold plain images that cost
-// nothing to widen when the timeline zooms.
+// A picture clip's face is one still per stored file, shared by every clip cut from it. The
+// native side makes each still once (a small JPEG of the file's first frame) and keeps it, so
+// opening the editor fetches a few kilobytes per file instead of decoding every visible video.
 
-const decodeSlots = createLimiter(2);
-/** Sharp enough for a block a few hundred pixels wide; small in the cache. */
-const FRAME_MAX_SIDE = 256;
-/** Just past the start: a seek to 0 on a fresh element may report no frame. */
-const frameTime = (duration: number) => Math.min(0.1, duration / 2);
-
-async function frameOf(path: string, signal: AbortSignal): Promise<string> {
-  const url = mediaSrc(path);
-  if (!url) throw new Error('no address for the clip video');
-  const canvas = await decodeSlots(() => extractFrame(url, frameTime, { maxSide: FRAME_MAX_SIDE }), signal);
-  return canvas.toDataURL('image/jpeg', 0.8);
+async function frameOf(path: string): Promise<string> {
+  const still = await editApi.clipStill(path);
+  if (!still) throw new Error('the clip video has no still');
+  const url = mediaSrc(still);
+  if (!url) throw new Error('no address for the clip still');
+  return url;
 }
 
 /**
- * The still of each of `paths` (stored video files) as an image URL, once decoded; a file whose
+ * The still of each of `paths` (stored video files) as an image URL, once made; a file whose
  * frame cannot be had has none, and its clips keep their plain tint.
  */
 export function useClipFrames(paths: readonly string[], enabled: boolean): ReadonlyMap<string, string> {
   return useQueries({
     queries: paths.map((path) => ({
       queryKey: queryKeys.clipFrame(path),
-      queryFn: ({ signal }: { signal: AbortSignal }) => frameOf(path, signal),
+      queryFn: () => frameOf(path),
       enabled,
       staleTime: Infinity,
       retry: false,

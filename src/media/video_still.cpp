@@ -1,0 +1,59 @@
+#include "media/video_still.h"
+
+#include "core/app_error.h"
+#include "core/sha256.h"
+#include "db/ids.h"
+#include "media/ffmpeg.h"
+
+#include <filesystem>
+
+namespace velmora::media {
+
+namespace fs = std::filesystem;
+
+namespace {
+// Writes one frame at `seconds` into `part`; whether ffmpeg found one.
+bool write_frame(const fs::path& source, const char* seconds, const fs::path& part) {
+    const std::string fit = "scale=w=" + std::to_string(kStillMaxSide) + ":h=" + std::to_string(kStillMaxSide) +
+                            ":force_original_aspect_ratio=decrease";
+    const auto done =
+        ffmpeg::run_to_end(ffmpeg::prepare(), {"-v", "error", "-y", "-ss", seconds, "-i", source.string(), "-frames:v",
+                                               "1", "-vf", fit, "-q:v", "4", "-f", "mjpeg", part.string()});
+    std::error_code ec;
+    return done.exit_code == 0 && fs::file_size(part, ec) > 0 && !ec;
+}
+}  // namespace
+
+std::optional<std::string> video_still(const MediaStore& store, std::string_view relative) {
+    const fs::path source = store.resolve_inside(relative);
+    std::error_code ec;
+    const auto size = fs::file_size(source, ec);
+    if (ec) return std::nullopt;
+    const auto time = fs::last_write_time(source, ec).time_since_epoch().count();
+    if (ec) return std::nullopt;
+    const std::string still =
+        "stills/" + sha256_hex(std::string(relative) + "\n" + std::to_string(size) + "\n" + std::to_string(time)) +
+        ".jpg";
+    if (fs::exists(store.root() / still, ec)) return still;
+
+    const fs::path dir = store.root() / "stills";
+    fs::create_directories(dir, ec);
+    if (ec) throw AppError::io("cannot create " + dir.string() + ": " + ec.message());
+    // Two calls for one file may both get here: each writes its own temporary and the second
+    // rename replaces the first with the same picture.
+    const fs::path part = dir / (db::new_id() + ".jpg.part");
+    // Just past the start (a seek to 0 of some files gives no picture), else the very start.
+    if (!write_frame(source, "0.1", part) && !write_frame(source, "0", part)) {
+        fs::remove(part, ec);
+        return std::nullopt;
+    }
+    fs::rename(part, store.root() / still, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        throw AppError::io("cannot keep the still of " + std::string(relative) + ": " + ec.message());
+    }
+    return still;
+}
+
+}  // namespace velmora::media
