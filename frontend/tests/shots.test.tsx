@@ -1,6 +1,7 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { ShotDTO } from '../src/bridge/api/shot';
+import { queryKeys } from '../src/bridge/queryKeys';
 import { boundedText, PASSAGE_CHARS } from '../src/lib/boundedText';
 import { confirmStore } from '../src/stores/confirm';
 import { makeAsset, projectAnswers, toastTexts } from './support/assetFixtures';
@@ -175,6 +176,32 @@ describe('shot board', () => {
     await waitFor(() => expect(reads()).toBeGreaterThan(before));
     expect(dialogue.value).toBe('上车吧');
   });
+  it('a text changed elsewhere shows in the open editor and a pass through its field writes nothing back', async () => {
+    const app = openBoard([shot('s1', 1, { action_prompt: '旧动作', dialogue: '旧台词' })]);
+    const action = await waitFor(() => editor().querySelector('[data-shot-action]') as HTMLTextAreaElement);
+    const dialogue = editor().querySelector('[data-shot-dialogue]') as HTMLTextAreaElement;
+    await app.user.type(dialogue, '！');
+    // Another window stores both texts while the director types the dialogue.
+    app.store.set([shot('s1', 1, { action_prompt: '新动作', dialogue: '别处的台词' })]);
+    await act(() => app.client.invalidateQueries({ queryKey: queryKeys.shots() }));
+    await waitFor(() => expect(action.value).toBe('新动作'));
+    expect(dialogue.value).toBe('旧台词！');
+
+    await app.user.click(action);
+    await app.user.click(dialogue);
+    await app.user.tab();
+    await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { dialogue: '旧台词！' } }]));
+  });
+
+  it('stores the focused field when another shot is chosen', async () => {
+    const app = openBoard([shot('s1', 1), shot('s2', 2)]);
+    const dialogue = await waitFor(() => editor().querySelector('[data-shot-dialogue]') as HTMLTextAreaElement);
+    await app.user.type(dialogue, '上车吧');
+    // A pointer press on another card: the field is left only as the editor goes.
+    act(() => card('s2').click());
+    await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { dialogue: '上车吧' } }]));
+  });
+
   it('deleting the open shot opens the first one left; deleting the last leaves the empty board', async () => {
     const app = openBoard([shot('s1', 1), shot('s2', 2)], { shot_delete: null });
     await waitFor(() => expect(editor()).toHaveTextContent('C01'));

@@ -86,7 +86,7 @@ describe('episodes page', () => {
 
     await waitFor(() => expect(toastTexts()).toContain('已保存'));
     expect(app.argsOf('episode_update')).toEqual([
-      { id: 'e1', patch: { title: '夜车', logline: '', script: '场1 内景·车厢·夜\n林夏', recap: '上集回顾', ...statusPatch } },
+      { id: 'e1', patch: { title: '夜车', script: '场1 内景·车厢·夜\n林夏', ...statusPatch } },
     ]);
   });
 
@@ -134,7 +134,7 @@ describe('episodes page', () => {
     expect(toastTexts()).toContain('已生成标题与剧本');
     expect(app.argsOf('episode_ai_write_full')).toEqual([{ episodeId: 'e1', instruction: '前情提要参考:\n林夏上了夜车。' }]);
     expect(app.argsOf('episode_update')).toEqual([
-      { id: 'e1', patch: { title: '草稿名', logline: '新梗概', script: '旧剧本' } },
+      { id: 'e1', patch: { title: '草稿名', logline: '新梗概' } },
       { id: 'e1', patch: { title: '第一夜', logline: '新梗概', script: '场1 外景·站台·夜\n林夏：走。', status: 'scripted' } },
     ]);
     expect(screen.getByRole('textbox', { name: '集标题' })).toHaveValue('第一夜');
@@ -164,9 +164,7 @@ describe('episodes page', () => {
     await app.user.click(button('AI 制片监理'));
     const dialog = await screen.findByRole('dialog');
     await within(dialog).findByText('动机不足');
-    expect(app.argsOf('episode_update')).toEqual([
-      { id: 'e1', patch: { title: '', logline: '', script: '场1 内景·客厅', recap: '上集回顾', status: 'scripted' } },
-    ]);
+    expect(app.argsOf('episode_update')).toEqual([{ id: 'e1', patch: { script: '场1 内景·客厅', status: 'scripted' } }]);
     await app.user.click(within(dialog).getByRole('button', { name: '一键采纳修改' }));
     expect(scriptField()).toHaveValue('场1 内景\n林夏：我不走。');
     expect(toastTexts()).toContain('已采纳修订，请检查并保存');
@@ -182,7 +180,7 @@ describe('episodes page', () => {
     await confirmWith(app, /即将用 AI 把本集剧本拆解成分镜/, '确认');
     await waitFor(() => expect(window.location.hash).toBe('#/p/p1/shots?ep=e1'));
     expect(toastTexts()).toContain('已拆出 2 个分镜');
-    expect(app.argsOf('episode_update')).toEqual([{ id: 'e1', patch: { title: '', logline: '', script: '场1 内景·站台' } }]);
+    expect(app.argsOf('episode_update')).toEqual([{ id: 'e1', patch: { script: '场1 内景·站台' } }]);
     expect(app.argsOf('episode_split_shots')).toEqual([{ episodeId: 'e1' }]);
   });
 
