@@ -1,6 +1,7 @@
-import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import type { Episode } from '../../bridge/api/episode';
+import { queryKeys } from '../../bridge/queryKeys';
 import { makeAsset, projectAnswers, toastTexts } from '../../../tests/support/assetFixtures';
 import { fail, renderApp } from '../../../tests/support/renderApp';
 
@@ -192,5 +193,49 @@ describe('episodes page', () => {
     await waitFor(() => expect(toastTexts()).toContain('AI 返回的内容无法识别，请重试'));
     expect(window.location.hash).toBe('#/p/p1/episodes');
     expect(button('剧本 → 分镜拆解')).toBeEnabled();
+  });
+
+  it('a title saved here keeps the script another window stored, which the untouched field shows', async () => {
+    let stored = episode({ script: '场1 内景' });
+    const app = openEpisodes([], {
+      episode_list: () => [stored],
+      episode_update: ({ patch }: { patch: Partial<Episode> }) => (stored = { ...stored, ...patch }),
+    });
+    await app.user.type(await editor(), '夜车');
+    stored = { ...stored, script: '场1 内景\n林夏：别处写的。' };
+    await act(() => app.client.invalidateQueries({ queryKey: queryKeys.episodes('p1') }));
+    await waitFor(() => expect(scriptField()).toHaveValue('场1 内景\n林夏：别处写的。'));
+    await app.user.click(button('保存'));
+    await waitFor(() => expect(toastTexts()).toContain('已保存'));
+    expect(app.argsOf('episode_update')).toEqual([{ id: 'e1', patch: { title: '夜车', status: 'scripted' } }]);
+    expect(stored.script).toBe('场1 内景\n林夏：别处写的。');
+  });
+
+  it("asks before the browser's Back leaves unsaved texts: staying keeps them, leaving goes back", async () => {
+    window.history.replaceState(null, '', '#/p/p1');
+    const app = openEpisodes([episode({ script: '场1 内景' })]);
+    await editor();
+    typeScript('场1 内景·未保存');
+    act(() => window.history.back());
+    await confirmWith(app, '本集有未保存的修改，离开后将丢失。确定离开？', '取消');
+    expect(window.location.hash).toBe('#/p/p1/episodes');
+    expect(scriptField()).toHaveValue('场1 内景·未保存');
+
+    act(() => window.history.back());
+    await confirmWith(app, '本集有未保存的修改，离开后将丢失。确定离开？', '确认');
+    await waitFor(() => expect(window.location.hash).toBe('#/p/p1'));
+    await waitFor(() => expect(document.querySelector('[data-episode-editor]')).toBeNull());
+  });
+
+  it('answers the window close: asks only while texts are unsaved', async () => {
+    const app = openEpisodes([episode({ script: '场1 内景' })]);
+    await editor();
+    const close = window.__VELMORA_CLOSE__!;
+    expect(await close.prepare()).toBe(false);
+    typeScript('场1 内景·未保存');
+    expect(await close.prepare()).toBe(true);
+    const answer = close.confirm();
+    await confirmWith(app, '本集有未保存的修改，离开后将丢失。确定离开？', '取消');
+    expect(await answer).toBe(false);
   });
 });
