@@ -202,6 +202,19 @@ describe('shot board', () => {
     await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { dialogue: '上车吧' } }]));
   });
 
+  it('a text refused for its length stays in its field, with the field and its limit named', async () => {
+    const app = openBoard([shot('s1', 1)], { shot_update: fail('E_PARAM', 'action_prompt is longer than 50000 characters') });
+    const action = await waitFor(() => editor().querySelector('[data-shot-action]') as HTMLTextAreaElement);
+    const long = '雪'.repeat(50_001);
+    act(() => action.focus());
+    fireEvent.change(action, { target: { value: long } });
+    expect(editor().querySelector('[data-limit-counter="action_prompt"]')).toHaveTextContent('50001 / 50000 字');
+    act(() => action.blur());
+    await waitFor(() => expect(toastTexts()).toContain('动作描述最多 50000 个字'));
+    act(() => action.focus());
+    expect(action.value).toBe(long);
+  });
+
   it('deleting the open shot opens the first one left; deleting the last leaves the empty board', async () => {
     const app = openBoard([shot('s1', 1), shot('s2', 2)], { shot_delete: null });
     await waitFor(() => expect(editor()).toHaveTextContent('C01'));

@@ -6,6 +6,7 @@ import type { Episode } from '../../bridge/api/episode';
 import { useT } from '../../i18n/useT';
 import { requestConfirm } from '../../stores/confirm';
 import { Button, Field, Input } from '../../ui';
+import { LimitCounter } from '../shared/LimitCounter';
 import { ReviewButton } from '../shared/ReviewButton';
 import { ReviewDialog } from '../shared/ReviewDialog';
 import { useLeaveGuard } from '../shared/useLeaveGuard';
@@ -86,6 +87,7 @@ export function EpisodeEditor({ projectId, episode, assets, onDirtyChange }: Epi
 
       <Field label={t('episodes.title')}>
         <Input value={texts.title} onChange={(e) => edit({ title: e.target.value })} />
+        <LimitCounter text={texts.title} field="title" />
       </Field>
 
       <div className="text-[12px] font-medium text-t3">{t('episodes.script')}</div>
