@@ -1,5 +1,5 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { ShotDTO } from '../src/bridge/api/shot';
 import { queryKeys } from '../src/bridge/queryKeys';
 import { boundedText, PASSAGE_CHARS } from '../src/lib/boundedText';
@@ -95,6 +95,8 @@ function openBoard(shots: ShotDTO[], answers: Record<string, unknown> = {}) {
 // the height of a window to fill.
 beforeAll(() => Object.defineProperty(HTMLElement.prototype, 'clientHeight', { configurable: true, get: () => 800 }));
 afterAll(() => Reflect.deleteProperty(HTMLElement.prototype, 'clientHeight'));
+// A text a test could not store is kept for the tab's session: each test starts without one.
+beforeEach(() => sessionStorage.clear());
 
 const editor = () => document.querySelector('[data-shot-editor]') as HTMLElement;
 const card = (id: string) => document.querySelector(`[data-shot-card="${id}"]`) as HTMLElement;
@@ -202,8 +204,8 @@ describe('shot board', () => {
     await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { dialogue: '上车吧' } }]));
   });
 
-  it('a text refused for its length stays in its field, with the field and its limit named', async () => {
-    const app = openBoard([shot('s1', 1)], { shot_update: fail('E_PARAM', 'action_prompt is longer than 50000 characters') });
+  it('a text refused for its length stays in its field, also when the shot is chosen again, with the field and its limit named', async () => {
+    openBoard([shot('s1', 1), shot('s2', 2)], { shot_update: fail('E_PARAM', 'action_prompt is longer than 50000 characters') });
     const action = await waitFor(() => editor().querySelector('[data-shot-action]') as HTMLTextAreaElement);
     const long = '雪'.repeat(50_001);
     act(() => action.focus());
@@ -213,6 +215,17 @@ describe('shot board', () => {
     await waitFor(() => expect(toastTexts()).toContain('动作描述最多 50000 个字'));
     act(() => action.focus());
     expect(action.value).toBe(long);
+
+    act(() => card('s2').click());
+    await waitFor(() => expect(editor().getAttribute('data-shot-editor')).toBe('s2'));
+    act(() => card('s1').click());
+    const again = await waitFor(() => {
+      const field = editor().querySelector('[data-shot-action]') as HTMLTextAreaElement;
+      expect(editor().querySelector('[data-limit-counter="action_prompt"]')).toHaveTextContent('50001 / 50000 字');
+      return field;
+    });
+    act(() => again.focus());
+    expect(again.value).toBe(long);
   });
 
   it('deleting the open shot opens the first one left; deleting the last leaves the empty board', async () => {

@@ -1,7 +1,8 @@
-import { useCallback, useEffect, useRef } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ShotDTO } from '../../../bridge/api/shot';
 import { storeOnLeaving } from '../../shared/leaving';
 import { useFieldDrafts } from '../../shared/useFieldDrafts';
+import { forgetUnstored, keepUnstored, unstoredText } from './unstoredTexts';
 import type { useShotWrites } from './useShotWrites';
 
 export interface ShotTexts {
@@ -24,12 +25,30 @@ export function useShotTexts(shot: ShotDTO, writes: ReturnType<typeof useShotWri
     async (only?: keyof ShotTexts) => {
       const changed = changes();
       const sent: Partial<ShotTexts> = only ? (only in changed ? { [only]: changed[only] } : {}) : changed;
-      if (Object.keys(sent).length === 0) return;
+      const fields = Object.keys(sent) as (keyof ShotTexts)[];
+      if (fields.length === 0) return;
+      for (const field of fields) keepUnstored(shot.id, field, sent[field]!);
       const stored = await writes.update(sent);
-      if (stored) saved(sent, shotTexts(stored));
+      if (!stored) return;
+      for (const field of fields) forgetUnstored(shot.id, field);
+      saved(sent, shotTexts(stored));
     },
-    [changes, saved, writes],
+    [changes, saved, writes, shot.id],
   );
+  // A text this tab could not store yet comes back into its field, unsaved, until it is stored.
+  const [restored] = useState(() => {
+    const stored = shotTexts(shot);
+    const kept: Partial<ShotTexts> = {};
+    for (const field of Object.keys(stored) as (keyof ShotTexts)[]) {
+      const text = unstoredText(shot.id, field);
+      if (text !== null && text !== stored[field]) kept[field] = text;
+      else forgetUnstored(shot.id, field);
+    }
+    return kept;
+  });
+  useEffect(() => {
+    if (Object.keys(restored).length > 0) edit(restored);
+  }, [restored, edit]);
   const latestStore = useRef(store);
   useEffect(() => {
     latestStore.current = store;
