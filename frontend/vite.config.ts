@@ -1,6 +1,7 @@
 import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
+import { fieldLimits } from './vite-plugins/fieldLimits';
 import { prepaintSignIn } from './vite-plugins/prepaintSignIn';
 import { uiFont } from './vite-plugins/uiFont';
 
@@ -21,7 +22,7 @@ function keepRuntimeOutsideBundle(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [uiFont(), react(), tailwindcss(), prepaintSignIn()],
+  plugins: [uiFont(), react(), tailwindcss(), prepaintSignIn(), fieldLimits()],
   // The native side serves dist/ from its own origin (velmora://localhost or the loopback server).
   base: '/',
   worker: { plugins: () => [keepRuntimeOutsideBundle()] },

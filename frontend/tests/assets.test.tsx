@@ -27,7 +27,7 @@ giveElementsWindowSize();
 
 /** The assets page with Lin as the only asset and the voice library, over the answers given. */
 const renderAssets = (answers: RenderAppOptions['answers'] = {}) =>
-  renderApp({ route: '/p/p1/assets', answers: { ...projectAnswers, asset_list: [lin], voice_list: voices, ...answers } });
+  renderApp({ route: '/p/p1/assets', answers: { ...projectAnswers, asset_list: [lin], asset_get: lin, voice_list: voices, ...answers } });
 
 /** Opens Lin's editor on the assets page; the editor is the dialog. */
 async function openLin(answers: RenderAppOptions['answers']) {
@@ -81,11 +81,10 @@ describe('assets page', () => {
       {
         id: 'a1',
         patch: {
-          name: '林夏',
           name_en: '',
-          desc_prompt: '短发，黑色风衣',
           persona_prompt: '话少',
-          extra: { age: 29, gender: '女', mood: 'calm' },
+          // The age was not touched: it stays as stored, in its stored form.
+          extra: { age: '29岁', gender: '女', mood: 'calm' },
         },
       },
     ]);
@@ -168,13 +167,14 @@ describe('asset editor decisions', () => {
     await waitFor(() =>
       expect(app.argsOf('asset_update').at(-1)).toEqual({
         id: 'a1',
-        patch: { name: '林夏', name_en: 'Lin', extra: { age: 30, gender: '女', mood: 'calm', avatar: 'https://cdn.test/head.png' } },
+        // Nothing was changed by hand: the stored avatar is left as the set stored it.
+        patch: {},
       }),
     );
   });
 
   it.each(['250', '29.5', '-5'])('refuses to save the age %s with a message and keeps the stored age', async (typed) => {
-    const { app, editor } = await openLin({ asset_list: [woman], asset_update: woman });
+    const { app, editor } = await openLin({ asset_list: [woman], asset_get: woman, asset_update: woman });
     const age = within(editor).getByRole('spinbutton');
     await app.user.clear(age);
     await app.user.type(age, typed);
@@ -190,12 +190,13 @@ describe('asset editor decisions', () => {
 
   it('shows and checks a stored voice that does not suit the gender, and keeps it on save', async () => {
     const withMaleVoice = { ...lin, extra: JSON.stringify({ gender: '女', voice_id: 'm1', voice_name: '青年男声' }) };
-    const { app, editor } = await openLin({ asset_list: [withMaleVoice], asset_update: withMaleVoice });
+    const { app, editor } = await openLin({ asset_list: [withMaleVoice], asset_get: withMaleVoice, asset_update: withMaleVoice });
     const row = await waitFor(() => editor.querySelector('[data-voice-row="m1"]') as HTMLElement);
     expect(within(row).getByRole('button', { name: /青年男声/ })).toHaveAttribute('aria-pressed', 'true');
     expect(within(row).getByText('男声 · 温和')).toBeInTheDocument();
     await app.user.click(within(editor).getByRole('button', { name: '保存' }));
     await waitFor(() => expect(app.argsOf('asset_update')).toHaveLength(1));
-    expect(app.argsOf('asset_update')[0].patch).toMatchObject({ extra: { voice_id: 'm1', voice_name: '青年男声' } });
+    // Untouched, the voice is not written at all: it stays as stored.
+    expect(app.argsOf('asset_update')[0].patch).toEqual({});
   });
 });

@@ -52,6 +52,27 @@ describe('translated error message', () => {
     ],
     ['the reset fallback', new CommandRejection('E_SERVER_X', ''), 'login.codeInvalid', '验证码错误或已过期', 'Invalid or expired code'],
     ['a rejection that is not an error at all', null, undefined, '操作失败，请重试', 'Operation failed, please retry'],
+    [
+      'a text past its limit names the field and the limit',
+      new CommandRejection('E_PARAM', 'title is longer than 500 characters'),
+      undefined,
+      '标题最多 500 个字',
+      'Title: at most 500 characters',
+    ],
+    [
+      'a field without a name of its own shows its key',
+      new CommandRejection('E_PARAM', 'voice_id is longer than 500 characters'),
+      undefined,
+      'voice_id最多 500 个字',
+      'voice_id: at most 500 characters',
+    ],
+    [
+      'another refused parameter keeps the code text',
+      new CommandRejection('E_PARAM', 'missing field `title`'),
+      undefined,
+      '参数不完整或不合法',
+      'Invalid or missing parameters',
+    ],
   ];
   it.each(cases)('%s', (_name, rejection, fallback, zh, en) => {
     languageStore.setState({ lang: 'zh-CN' });

@@ -1,6 +1,7 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { ShotDTO } from '../src/bridge/api/shot';
+import { queryKeys } from '../src/bridge/queryKeys';
 import { boundedText, PASSAGE_CHARS } from '../src/lib/boundedText';
 import { confirmStore } from '../src/stores/confirm';
 import { makeAsset, projectAnswers, toastTexts } from './support/assetFixtures';
@@ -94,6 +95,8 @@ function openBoard(shots: ShotDTO[], answers: Record<string, unknown> = {}) {
 // the height of a window to fill.
 beforeAll(() => Object.defineProperty(HTMLElement.prototype, 'clientHeight', { configurable: true, get: () => 800 }));
 afterAll(() => Reflect.deleteProperty(HTMLElement.prototype, 'clientHeight'));
+// A text a test could not store is kept for the tab's session: each test starts without one.
+beforeEach(() => sessionStorage.clear());
 
 const editor = () => document.querySelector('[data-shot-editor]') as HTMLElement;
 const card = (id: string) => document.querySelector(`[data-shot-card="${id}"]`) as HTMLElement;
@@ -175,6 +178,56 @@ describe('shot board', () => {
     await waitFor(() => expect(reads()).toBeGreaterThan(before));
     expect(dialogue.value).toBe('上车吧');
   });
+  it('a text changed elsewhere shows in the open editor and a pass through its field writes nothing back', async () => {
+    const app = openBoard([shot('s1', 1, { action_prompt: '旧动作', dialogue: '旧台词' })]);
+    const action = await waitFor(() => editor().querySelector('[data-shot-action]') as HTMLTextAreaElement);
+    const dialogue = editor().querySelector('[data-shot-dialogue]') as HTMLTextAreaElement;
+    await app.user.type(dialogue, '！');
+    // Another window stores both texts while the director types the dialogue.
+    app.store.set([shot('s1', 1, { action_prompt: '新动作', dialogue: '别处的台词' })]);
+    await act(() => app.client.invalidateQueries({ queryKey: queryKeys.shots() }));
+    await waitFor(() => expect(action.value).toBe('新动作'));
+    expect(dialogue.value).toBe('旧台词！');
+
+    await app.user.click(action);
+    await app.user.click(dialogue);
+    await app.user.tab();
+    await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { dialogue: '旧台词！' } }]));
+  });
+
+  it('stores the focused field when another shot is chosen', async () => {
+    const app = openBoard([shot('s1', 1), shot('s2', 2)]);
+    const dialogue = await waitFor(() => editor().querySelector('[data-shot-dialogue]') as HTMLTextAreaElement);
+    await app.user.type(dialogue, '上车吧');
+    // A pointer press on another card: the field is left only as the editor goes.
+    act(() => card('s2').click());
+    await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { dialogue: '上车吧' } }]));
+  });
+
+  it('a text refused for its length stays in its field, also when the shot is chosen again, with the field and its limit named', async () => {
+    openBoard([shot('s1', 1), shot('s2', 2)], { shot_update: fail('E_PARAM', 'action_prompt is longer than 50000 characters') });
+    const action = await waitFor(() => editor().querySelector('[data-shot-action]') as HTMLTextAreaElement);
+    const long = '雪'.repeat(50_001);
+    act(() => action.focus());
+    fireEvent.change(action, { target: { value: long } });
+    expect(editor().querySelector('[data-limit-counter="action_prompt"]')).toHaveTextContent('50001 / 50000 字');
+    act(() => action.blur());
+    await waitFor(() => expect(toastTexts()).toContain('动作描述最多 50000 个字'));
+    act(() => action.focus());
+    expect(action.value).toBe(long);
+
+    act(() => card('s2').click());
+    await waitFor(() => expect(editor().getAttribute('data-shot-editor')).toBe('s2'));
+    act(() => card('s1').click());
+    const again = await waitFor(() => {
+      const field = editor().querySelector('[data-shot-action]') as HTMLTextAreaElement;
+      expect(editor().querySelector('[data-limit-counter="action_prompt"]')).toHaveTextContent('50001 / 50000 字');
+      return field;
+    });
+    act(() => again.focus());
+    expect(again.value).toBe(long);
+  });
+
   it('deleting the open shot opens the first one left; deleting the last leaves the empty board', async () => {
     const app = openBoard([shot('s1', 1), shot('s2', 2)], { shot_delete: null });
     await waitFor(() => expect(editor()).toHaveTextContent('C01'));

@@ -1,6 +1,7 @@
 import { createHash } from 'node:crypto';
 import { resolve } from 'node:path';
 import react from '@vitejs/plugin-react';
+import { fieldLimits } from './fieldLimits';
 import { build, runnerImport, type HtmlTagDescriptor, type IndexHtmlTransformContext, type Plugin, type Rolldown } from 'vite';
 import { START_DATA_ID, type StartData } from '../src/app/start/startData';
 import { PREPAINT_ID } from '../src/lib/prepaint';
@@ -55,7 +56,8 @@ async function signInMarkup(root: string, bundle: Bundle): Promise<Record<string
     root,
     configFile: false,
     logLevel: 'error',
-    plugins: [react()],
+    // The sign-in screen's error messages name fields by their stored limits.
+    plugins: [react(), fieldLimits()],
   });
   const built = Object.values(bundle).flatMap((file) =>
     file.type === 'asset' ? file.originalFileNames.map((original) => [`"/${original}"`, `"/${file.fileName}"`] as const) : [],

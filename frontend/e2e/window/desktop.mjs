@@ -21,12 +21,13 @@ function freePort() {
 }
 
 /**
- * Starts `velmora` on `display` over `dataDir` and connects to its page once the interface
- * has rendered. Returns {page (a PageInspector), invoke, output(), stop()}.
+ * Starts `velmora` on `display` over `dataDir` (with `env` added to its environment) and
+ * connects to its page once the interface has rendered. Returns {page (a PageInspector),
+ * invoke, output(), ended (the exit code or signal, once it has exited), stop()}.
  */
-export async function startWindow({ display, dataDir }) {
+export async function startWindow({ display, dataDir, env: extraEnv = {} }) {
   const address = `127.0.0.1:${await freePort()}`;
-  const env = { ...process.env, ...LOOPBACK_ENV, DISPLAY: display, GDK_BACKEND: 'x11', VELMORA_DATA_DIR: dataDir };
+  const env = { ...process.env, ...LOOPBACK_ENV, DISPLAY: display, GDK_BACKEND: 'x11', VELMORA_DATA_DIR: dataDir, ...extraEnv };
   delete env.WAYLAND_DISPLAY;
   // Software rendering: the virtual display has no GPU.
   Object.assign(env, { WEBKIT_DISABLE_DMABUF_RENDERER: '1', LIBGL_ALWAYS_SOFTWARE: '1', WEBKIT_INSPECTOR_HTTP_SERVER: address });
@@ -34,9 +35,10 @@ export async function startWindow({ display, dataDir }) {
   let output = '';
   child.stdout.on('data', (chunk) => (output += chunk));
   child.stderr.on('data', (chunk) => (output += chunk));
-  const exited = new Promise((_, reject) =>
-    child.once('exit', (code, signal) => reject(new Error(`velmora ended (${code ?? signal}):\n${output}`))),
-  );
+  const ended = new Promise((resolve) => child.once('exit', (code, signal) => resolve(code ?? signal)));
+  const exited = ended.then((end) => {
+    throw new Error(`velmora ended (${end}):\n${output}`);
+  });
   exited.catch(() => {});
   try {
     const page = await Promise.race([PageInspector.connect(address, ORIGIN), exited]);
@@ -62,6 +64,7 @@ export async function startWindow({ display, dataDir }) {
         throw new Error(`${command} answered ${status}: ${text}`);
       },
       output: () => output,
+      ended,
       async stop() {
         page.close();
         await stop(child);

@@ -11,6 +11,7 @@ import { newAccount } from '../account.mjs';
 import { startCloud, VELMORA_BIN } from '../processes.mjs';
 import { generateTake, makeProduction } from '../production.mjs';
 import { coverShown, mountTakeProbe, removeTakeProbe, videoPlays } from './checks.mjs';
+import { answerConfirmationInPage, confirmationInPage, invokeOffline, pressCloseButton, typeAtEndInPage } from './closing.mjs';
 import { goTo, signInOnWindow, startWindow } from './desktop.mjs';
 import { characterWithImage } from './imageEditing.mjs';
 import { startDisplay } from './display.mjs';
@@ -132,5 +133,39 @@ describe('the desktop window', () => {
       texts.some((t) => t.includes('rejected on purpose')),
       JSON.stringify(texts),
     );
+  });
+
+  it('asks before its close button gives up an unsaved script, and stores a focused shot text as it closes, cleanly', async () => {
+    // A window of its own whose GTK warnings are fatal: a close that touched a widget GTK had
+    // already destroyed would abort it.
+    await app.stop();
+    app = await startWindow({ display: display.name, dataDir: join(dir, 'app'), env: { G_DEBUG: 'fatal-warnings' } });
+    const { page } = app;
+    const shows = (selector, what) => page.waitFor((s) => document.querySelector(s) !== null, selector, { what });
+    const script = '[data-episode-editor] textarea';
+    await goTo(page, `/p/${data.project.id}/episodes`);
+    await shows(script, 'the script editor');
+    assert.ok(await page.evaluate(typeAtEndInPage, { selector: script, text: '\n林夏：还没保存。' }));
+    await pressCloseButton(display.name);
+    await shows('[role=dialog]', 'the question about the unsaved script');
+    // The window speaks the system's language.
+    assert.match(await page.evaluate(confirmationInPage), /未保存的修改|unsaved changes/);
+    assert.ok(await page.evaluate(answerConfirmationInPage, { names: ['取消', 'Cancel'] }));
+    await page.waitFor(() => document.querySelector('[role=dialog]') === null, null, { what: 'the question to close' });
+    assert.equal(await Promise.race([app.ended, new Promise((r) => setTimeout(() => r('open'), 1000))]), 'open');
+
+    // Leaving the episode asks as well; the director gives the script up and edits a shot.
+    await goTo(page, `/p/${data.project.id}/shots?ep=${data.episode.id}`);
+    await shows('[role=dialog]', 'the question about leaving the script');
+    assert.ok(await page.evaluate(answerConfirmationInPage, { names: ['确认', 'Confirm'] }));
+    await shows('[data-shot-action]', 'the shot editor');
+    assert.ok(await page.evaluate(typeAtEndInPage, { selector: '[data-shot-action]', text: '，窗外下着雪' }));
+    await pressCloseButton(display.name);
+    assert.equal(await app.ended, 0, app.output());
+    assert.doesNotMatch(app.output(), /CRITICAL|invalid unclassed pointer/);
+    const [shot] = await invokeOffline(join(dir, 'app'), 'shot_list', { episodeId: data.episode.id });
+    assert.ok(shot.action_prompt.endsWith('，窗外下着雪'), shot.action_prompt);
+    const [episode] = await invokeOffline(join(dir, 'app'), 'episode_list', { projectId: data.project.id });
+    assert.ok(!(episode.script ?? '').includes('还没保存'), 'the script given up is not stored');
   });
 });

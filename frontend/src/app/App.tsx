@@ -1,6 +1,7 @@
 import { Suspense, useEffect, type ReactElement } from 'react';
 import { HashRouter, Navigate, Route, Routes } from 'react-router-dom';
 import { getAvailableUpdate } from '../bridge/updater';
+import { installCloseAnswer } from './closeAnswer';
 import { ConfirmLayer, RenderEndLayer, ToastLayer } from './Overlays';
 import { RouteErrorBoundary } from './RouteErrorBoundary';
 import { RouteGuard } from './RouteGuard';
@@ -17,6 +18,7 @@ const guarded = (page: ReactElement) => <RouteErrorBoundary>{page}</RouteErrorBo
 export function App() {
   useEffect(() => {
     const removeWindowBehaviour = installWindowBehaviour();
+    const removeCloseAnswer = installCloseAnswer();
     const updateTimer = setTimeout(() => void getAvailableUpdate(), SILENT_UPDATE_CHECK_MS);
     const cutoutTimer = setTimeout(
       () => void import('../lib/cutout').then(({ preloadCutout }) => preloadCutout()).catch(() => undefined),
@@ -26,6 +28,7 @@ export function App() {
       clearTimeout(updateTimer);
       clearTimeout(cutoutTimer);
       removeWindowBehaviour();
+      removeCloseAnswer();
     };
   }, []);
 

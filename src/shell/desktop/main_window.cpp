@@ -8,6 +8,7 @@
 #include "shell/facilities/navigation.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace velmora {
 
@@ -19,9 +20,32 @@ constexpr bool kDevelopment = false;
 #endif
 constexpr const char* kDevServer = "http://localhost:1420";  // the front end's development server
 
-gboolean quit_on_close(GtkWidget*, GdkEvent*, gpointer) {
-    gtk_main_quit();
-    return FALSE;
+// The page's answer to a close: `prepare` stores what is pending and says whether edits remain
+// that only the director can give up; `confirm` asks the director. A page without them (not yet
+// loaded, another origin) has nothing to keep.
+constexpr const char* kPrepareClose =
+    "const close = window.__VELMORA_CLOSE__;\n"
+    "return close ? await close.prepare() : false;";
+constexpr const char* kConfirmClose =
+    "const close = window.__VELMORA_CLOSE__;\n"
+    "return close ? await close.confirm() : true;";
+// How long the page may take to store what is pending before the window closes without it: a
+// hung page must not keep the window open.
+constexpr guint kPrepareSeconds = 10;
+
+// The page's answer; empty when the call was cancelled (the window is going), `failed` when the
+// page could not answer: a page that fails must not keep the window open.
+std::optional<bool> page_answer(GObject* view, GAsyncResult* result, bool failed) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (!value) {
+        const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        g_error_free(error);
+        return cancelled ? std::nullopt : std::optional(failed);
+    }
+    const bool yes = jsc_value_to_boolean(value);
+    g_object_unref(value);
+    return yes;
 }
 
 WebKitWebContext* new_context(const std::filesystem::path& web_data_dir) {
@@ -77,14 +101,73 @@ MainWindow::MainWindow(const std::filesystem::path& web_data_dir,
 
     // The last press on the page: where a drag of the window, asked for by the page, starts.
     g_signal_connect(view_, "button-press-event", G_CALLBACK(remember_press), this);
-    g_signal_connect(window_, "delete-event", G_CALLBACK(quit_on_close), nullptr);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    // GTK may destroy the window itself (a display that goes away): it is then never destroyed twice.
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroyed), this);
     gtk_container_add(GTK_CONTAINER(window_), window_chrome::dress(window_, GTK_WIDGET(view_)));
 }
 
 MainWindow::~MainWindow() {
     events_.reset();  // no event reaches the page once it is going
-    gtk_widget_destroy(GTK_WIDGET(window_));
+    end_close_question();
+    if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
     g_object_unref(context_);
+}
+
+void MainWindow::on_destroyed(GtkWidget*, gpointer self) { static_cast<MainWindow*>(self)->window_ = nullptr; }
+
+gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<MainWindow*>(self)->ask_page_to_close();
+    return TRUE;  // the window stays until the page has answered; quitting ends it once
+}
+
+void MainWindow::ask_page_to_close() {
+    if (closing_) return;  // a second click while the page is still answering the first
+    closing_ = g_cancellable_new();
+    close_timer_ = g_timeout_add_seconds(
+        kPrepareSeconds,
+        +[](gpointer self) {
+            static_cast<MainWindow*>(self)->close_timer_ = 0;
+            gtk_main_quit();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+    webkit_web_view_call_async_javascript_function(
+        view_, kPrepareClose, -1, nullptr, nullptr, nullptr, closing_,
+        +[](GObject* view, GAsyncResult* result, gpointer self) {
+            const std::optional<bool> must_ask = page_answer(view, result, false);
+            if (must_ask) static_cast<MainWindow*>(self)->page_prepared(*must_ask);
+        },
+        this);
+}
+
+void MainWindow::page_prepared(bool must_ask) {
+    if (close_timer_) g_source_remove(close_timer_);
+    close_timer_ = 0;
+    if (!must_ask) {
+        gtk_main_quit();
+        return;
+    }
+    // The director takes the time the question needs: no time limit here.
+    webkit_web_view_call_async_javascript_function(
+        view_, kConfirmClose, -1, nullptr, nullptr, nullptr, closing_,
+        +[](GObject* view, GAsyncResult* result, gpointer self) {
+            const std::optional<bool> leave = page_answer(view, result, true);
+            if (!leave) return;
+            auto* window = static_cast<MainWindow*>(self);
+            if (*leave) gtk_main_quit();
+            else window->end_close_question();  // the director stays: a later close asks again
+        },
+        this);
+}
+
+void MainWindow::end_close_question() {
+    if (close_timer_) g_source_remove(close_timer_);
+    close_timer_ = 0;
+    if (!closing_) return;
+    g_cancellable_cancel(closing_);
+    g_object_unref(closing_);
+    closing_ = nullptr;
 }
 
 void MainWindow::show() {

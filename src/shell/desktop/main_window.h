@@ -44,6 +44,14 @@ public:
 private:
     bool shows_application(WebKitWebView* view) const;
     static gboolean remember_press(GtkWidget*, GdkEventButton* e, gpointer self);
+    // The close button asks the page first: it stores what is pending, and asks the director
+    // about edits only they can give up; the window quits once the page agrees.
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    // Forgets the window GTK has destroyed, so that it is destroyed once.
+    static void on_destroyed(GtkWidget*, gpointer self);
+    void ask_page_to_close();
+    void page_prepared(bool must_ask);
+    void end_close_question();
 
     std::vector<std::string> origins_;
     GtkWindow* window_ = nullptr;
@@ -60,6 +68,8 @@ private:
         guint32 time = 0;
     } last_press_;  // the press a drag of the window starts from
     bool restart_requested_ = false;
+    GCancellable* closing_ = nullptr;  // set while the page answers a close
+    guint close_timer_ = 0;            // the time limit of the page's storing
 };
 
 }  // namespace velmora

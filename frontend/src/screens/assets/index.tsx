@@ -50,7 +50,8 @@ export default function AssetsPage() {
 
       {editing && (
         <AssetEditor
-          asset={editing}
+          // The list's copy follows what other windows store meanwhile; the editor keeps typing.
+          asset={list.find((asset) => asset.id === editing.id) ?? editing}
           projectId={projectId}
           onClose={() => setEditing(null)}
           onGoToVoices={() => {

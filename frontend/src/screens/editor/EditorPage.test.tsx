@@ -6,6 +6,7 @@ import type { LanguageCode } from '../../i18n/table';
 import { translate } from '../../i18n/translate';
 import { t } from '../../i18n/useT';
 import { toastStore } from '../../stores/toast';
+import { confirmStore } from '../../stores/confirm';
 import { clip, overlay, track } from './testClips';
 
 // The editor over the fake native side: a stored timeline of two shots and a subtitle.
@@ -121,6 +122,9 @@ describe('timeline editor', () => {
     act(() => {
       window.location.hash = '#/p/p2/editor';
     });
+    // A changed address asks before it gives up the unsaved timeline; the director leaves.
+    await waitFor(() => expect(confirmStore.getState().open).toBe(true));
+    act(() => confirmStore.getState().respond(true));
     await waitFor(() => expect(block('o1')).toBeInTheDocument());
     expect(block('c2')).toBeNull();
     await app.user.click(button('保存'));

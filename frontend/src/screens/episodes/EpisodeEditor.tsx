@@ -6,18 +6,20 @@ import type { Episode } from '../../bridge/api/episode';
 import { useT } from '../../i18n/useT';
 import { requestConfirm } from '../../stores/confirm';
 import { Button, Field, Input } from '../../ui';
+import { LimitCounter } from '../shared/LimitCounter';
 import { ReviewButton } from '../shared/ReviewButton';
 import { ReviewDialog } from '../shared/ReviewDialog';
 import { useLeaveGuard } from '../shared/useLeaveGuard';
 import { AiEpisodeDialog } from './AiEpisodeDialog';
 import { AssetBar } from './AssetBar';
-import { episodeTexts, highlightNames, isEpisodeDirty, shotBoardAddress, type EpisodeTexts } from './episodeModel';
+import { useFieldDrafts } from '../shared/useFieldDrafts';
+import { episodeTexts, highlightNames, shotBoardAddress } from './episodeModel';
 import { ScriptEditor, type ScriptEditorHandle } from './ScriptEditor';
 import { useEpisodeCommands } from './useEpisodeCommands';
 
 export interface EpisodeEditorProps {
   projectId: string;
-  /** The stored episode; the editor takes its texts once (a new editor per episode). */
+  /** The stored episode (a new editor per episode): texts the director has not touched follow it. */
   episode: Episode;
   assets: readonly Asset[];
   onDirtyChange: (dirty: boolean) => void;
@@ -28,19 +30,13 @@ export function EpisodeEditor({ projectId, episode, assets, onDirtyChange }: Epi
   const t = useT();
   const navigate = useNavigate();
   const script = useRef<ScriptEditorHandle>(null);
-  const [texts, setTexts] = useState(() => episodeTexts(episode));
-  // What was last loaded or stored by this editor: refreshed lists never overwrite typing.
-  const [stored, setStored] = useState(episode);
+  // Untouched texts follow the stored episode; refreshed lists never overwrite typing.
+  const drafts = useFieldDrafts(episodeTexts(episode));
+  const { draft: texts, edit, dirty } = drafts;
   const [dialog, setDialog] = useState<'none' | 'draft' | 'review'>('none');
   const [leaveTo, setLeaveTo] = useState<string | null>(null);
 
-  const onStored = useCallback((record: Episode) => {
-    setStored(record);
-    // The logline is edited only in the draft dialog, which stores it before drafting.
-    setTexts((current) => ({ ...current, logline: record.logline ?? '' }));
-  }, []);
-  const commands = useEpisodeCommands(projectId, { episode: { ...stored, status: episode.status }, onStored });
-  const dirty = isEpisodeDirty(texts, stored);
+  const commands = useEpisodeCommands(projectId, { episode, drafts });
   useLeaveGuard(dirty, 'episodes.unsavedConfirm');
   useLayoutEffect(() => onDirtyChange(dirty), [dirty, onDirtyChange]);
   useEffect(() => {
@@ -48,7 +44,6 @@ export function EpisodeEditor({ projectId, episode, assets, onDirtyChange }: Epi
   }, [leaveTo, navigate]);
 
   const names = useMemo(() => highlightNames(assets), [assets]);
-  const edit = (patch: Partial<EpisodeTexts>) => setTexts((current) => ({ ...current, ...patch }));
   const insertName = useCallback((name: string) => script.current?.insertAtCursor(name), []);
   const scriptBlank = texts.script.trim() === '';
   // Ctrl/⌘+S does not pass through the disabled button: one save at a time.
@@ -63,11 +58,11 @@ export function EpisodeEditor({ projectId, episode, assets, onDirtyChange }: Epi
   };
   const split = async () => {
     if (!(await requestConfirm({ title: t('ai.split'), message: t('ai.splitConfirm') }))) return;
-    if (await commands.split.run(texts)) setLeaveTo(shotBoardAddress(projectId, episode.id));
+    if (await commands.split.run()) setLeaveTo(shotBoardAddress(projectId, episode.id));
   };
   const generate = async (logline: string, storySoFar: string) => {
     const next = await commands.draft.run(texts, logline, storySoFar);
-    if (next) setTexts(next);
+    if (next) edit(next);
     return next !== undefined;
   };
 
@@ -92,6 +87,7 @@ export function EpisodeEditor({ projectId, episode, assets, onDirtyChange }: Epi
 
       <Field label={t('episodes.title')}>
         <Input value={texts.title} onChange={(e) => edit({ title: e.target.value })} />
+        <LimitCounter text={texts.title} field="title" />
       </Field>
 
       <div className="text-[12px] font-medium text-t3">{t('episodes.script')}</div>

@@ -1,6 +1,7 @@
-import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import type { Episode } from '../../bridge/api/episode';
+import { queryKeys } from '../../bridge/queryKeys';
 import { makeAsset, projectAnswers, toastTexts } from '../../../tests/support/assetFixtures';
 import { fail, renderApp } from '../../../tests/support/renderApp';
 
@@ -86,7 +87,7 @@ describe('episodes page', () => {
 
     await waitFor(() => expect(toastTexts()).toContain('已保存'));
     expect(app.argsOf('episode_update')).toEqual([
-      { id: 'e1', patch: { title: '夜车', logline: '', script: '场1 内景·车厢·夜\n林夏', recap: '上集回顾', ...statusPatch } },
+      { id: 'e1', patch: { title: '夜车', script: '场1 内景·车厢·夜\n林夏', ...statusPatch } },
     ]);
   });
 
@@ -134,7 +135,7 @@ describe('episodes page', () => {
     expect(toastTexts()).toContain('已生成标题与剧本');
     expect(app.argsOf('episode_ai_write_full')).toEqual([{ episodeId: 'e1', instruction: '前情提要参考:\n林夏上了夜车。' }]);
     expect(app.argsOf('episode_update')).toEqual([
-      { id: 'e1', patch: { title: '草稿名', logline: '新梗概', script: '旧剧本' } },
+      { id: 'e1', patch: { title: '草稿名', logline: '新梗概' } },
       { id: 'e1', patch: { title: '第一夜', logline: '新梗概', script: '场1 外景·站台·夜\n林夏：走。', status: 'scripted' } },
     ]);
     expect(screen.getByRole('textbox', { name: '集标题' })).toHaveValue('第一夜');
@@ -164,9 +165,7 @@ describe('episodes page', () => {
     await app.user.click(button('AI 制片监理'));
     const dialog = await screen.findByRole('dialog');
     await within(dialog).findByText('动机不足');
-    expect(app.argsOf('episode_update')).toEqual([
-      { id: 'e1', patch: { title: '', logline: '', script: '场1 内景·客厅', recap: '上集回顾', status: 'scripted' } },
-    ]);
+    expect(app.argsOf('episode_update')).toEqual([{ id: 'e1', patch: { script: '场1 内景·客厅', status: 'scripted' } }]);
     await app.user.click(within(dialog).getByRole('button', { name: '一键采纳修改' }));
     expect(scriptField()).toHaveValue('场1 内景\n林夏：我不走。');
     expect(toastTexts()).toContain('已采纳修订，请检查并保存');
@@ -182,7 +181,7 @@ describe('episodes page', () => {
     await confirmWith(app, /即将用 AI 把本集剧本拆解成分镜/, '确认');
     await waitFor(() => expect(window.location.hash).toBe('#/p/p1/shots?ep=e1'));
     expect(toastTexts()).toContain('已拆出 2 个分镜');
-    expect(app.argsOf('episode_update')).toEqual([{ id: 'e1', patch: { title: '', logline: '', script: '场1 内景·站台' } }]);
+    expect(app.argsOf('episode_update')).toEqual([{ id: 'e1', patch: { script: '场1 内景·站台' } }]);
     expect(app.argsOf('episode_split_shots')).toEqual([{ episodeId: 'e1' }]);
   });
 
@@ -194,5 +193,49 @@ describe('episodes page', () => {
     await waitFor(() => expect(toastTexts()).toContain('AI 返回的内容无法识别，请重试'));
     expect(window.location.hash).toBe('#/p/p1/episodes');
     expect(button('剧本 → 分镜拆解')).toBeEnabled();
+  });
+
+  it('a title saved here keeps the script another window stored, which the untouched field shows', async () => {
+    let stored = episode({ script: '场1 内景' });
+    const app = openEpisodes([], {
+      episode_list: () => [stored],
+      episode_update: ({ patch }: { patch: Partial<Episode> }) => (stored = { ...stored, ...patch }),
+    });
+    await app.user.type(await editor(), '夜车');
+    stored = { ...stored, script: '场1 内景\n林夏：别处写的。' };
+    await act(() => app.client.invalidateQueries({ queryKey: queryKeys.episodes('p1') }));
+    await waitFor(() => expect(scriptField()).toHaveValue('场1 内景\n林夏：别处写的。'));
+    await app.user.click(button('保存'));
+    await waitFor(() => expect(toastTexts()).toContain('已保存'));
+    expect(app.argsOf('episode_update')).toEqual([{ id: 'e1', patch: { title: '夜车', status: 'scripted' } }]);
+    expect(stored.script).toBe('场1 内景\n林夏：别处写的。');
+  });
+
+  it("asks before the browser's Back leaves unsaved texts: staying keeps them, leaving goes back", async () => {
+    window.history.replaceState(null, '', '#/p/p1');
+    const app = openEpisodes([episode({ script: '场1 内景' })]);
+    await editor();
+    typeScript('场1 内景·未保存');
+    act(() => window.history.back());
+    await confirmWith(app, '本集有未保存的修改，离开后将丢失。确定离开？', '取消');
+    expect(window.location.hash).toBe('#/p/p1/episodes');
+    expect(scriptField()).toHaveValue('场1 内景·未保存');
+
+    act(() => window.history.back());
+    await confirmWith(app, '本集有未保存的修改，离开后将丢失。确定离开？', '确认');
+    await waitFor(() => expect(window.location.hash).toBe('#/p/p1'));
+    await waitFor(() => expect(document.querySelector('[data-episode-editor]')).toBeNull());
+  });
+
+  it('answers the window close: asks only while texts are unsaved', async () => {
+    const app = openEpisodes([episode({ script: '场1 内景' })]);
+    await editor();
+    const close = window.__VELMORA_CLOSE__!;
+    expect(await close.prepare()).toBe(false);
+    typeScript('场1 内景·未保存');
+    expect(await close.prepare()).toBe(true);
+    const answer = close.confirm();
+    await confirmWith(app, '本集有未保存的修改，离开后将丢失。确定离开？', '取消');
+    expect(await answer).toBe(false);
   });
 });

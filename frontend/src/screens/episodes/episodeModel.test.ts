@@ -11,9 +11,9 @@ import {
   episodeSavePatch,
   episodeTexts,
   highlightNames,
-  isEpisodeDirty,
   shotBoardAddress,
 } from './episodeModel';
+import { followStore, hasChanges, openDrafts } from '../shared/fieldDraftsModel';
 
 const stored = { no: 3, title: null, logline: '梗概', script: '场1 内景', recap: null, status: 'planning', shot_count: 4 };
 
@@ -40,9 +40,10 @@ describe('episode rules', () => {
   it('is dirty when a text differs from the stored one, null counting as empty', () => {
     const texts = episodeTexts(stored);
     expect(texts).toEqual({ title: '', logline: '梗概', script: '场1 内景', recap: '' });
-    expect(isEpisodeDirty(texts, stored)).toBe(false);
-    expect(isEpisodeDirty({ ...texts, title: 'x' }, stored)).toBe(true);
-    expect(isEpisodeDirty({ ...texts, script: '场1 内景 ' }, stored)).toBe(true);
+    const opened = openDrafts(texts);
+    expect(hasChanges(followStore(opened, episodeTexts(stored)))).toBe(false);
+    expect(hasChanges({ ...opened, draft: { ...texts, title: 'x' } })).toBe(true);
+    expect(hasChanges({ ...opened, draft: { ...texts, script: '场1 内景 ' } })).toBe(true);
   });
 
   it.each([
@@ -52,8 +53,8 @@ describe('episode rules', () => {
     ['a finished episode is never moved back', 'done', '场1', undefined],
     ['an episode being generated is never moved back', 'generating', '场1', undefined],
   ])('%s', (_name, status, script, sent) => {
-    const texts = { title: 't', logline: 'l', script, recap: 'r' };
-    expect(episodeSavePatch(texts, status)).toEqual(sent ? { ...texts, status: sent } : texts);
+    const changed = { title: 't' };
+    expect(episodeSavePatch(changed, script, status)).toEqual(sent ? { ...changed, status: sent } : changed);
   });
 
   it.each([

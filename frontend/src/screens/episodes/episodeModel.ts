@@ -25,11 +25,6 @@ export function episodeTexts(episode: StoredEpisode): EpisodeTexts {
   return { title: episode.title ?? '', logline: episode.logline ?? '', script: episode.script ?? '', recap: episode.recap ?? '' };
 }
 
-export function isEpisodeDirty(texts: EpisodeTexts, stored: StoredEpisode): boolean {
-  const saved = episodeTexts(stored);
-  return (Object.keys(saved) as (keyof EpisodeTexts)[]).some((key) => texts[key] !== saved[key]);
-}
-
 /**
  * The status a save sends: "scripted" once a planned episode has a script. A save never moves
  * an episode that is already further ("generating", "done") back.
@@ -38,9 +33,10 @@ export function savedStatus(script: string, storedStatus: string): 'scripted' | 
   return storedStatus === 'planning' && script.trim() !== '' ? 'scripted' : undefined;
 }
 
-export function episodeSavePatch(texts: EpisodeTexts, storedStatus: string) {
-  const status = savedStatus(texts.script, storedStatus);
-  return status ? { ...texts, status } : { ...texts };
+/** What a save sends: the texts the director changed, and the status the whole script earns. */
+export function episodeSavePatch(changed: Partial<EpisodeTexts>, script: string, storedStatus: string) {
+  const status = savedStatus(script, storedStatus);
+  return status ? { ...changed, status } : { ...changed };
 }
 
 /** The instruction for a full draft: the story so far, when there is one. */

@@ -5,35 +5,39 @@ import { queryKeys } from '../../bridge/queryKeys';
 import { useCommand } from '../../bridge/useCommand';
 import { t } from '../../i18n/useT';
 import { showToast } from '../../stores/toast';
-import { applyDraft, draftInstruction, episodeSavePatch, savedStatus, type EpisodeTexts } from './episodeModel';
+import type { FieldDraftsHandle } from '../shared/useFieldDrafts';
+import { applyDraft, draftInstruction, episodeSavePatch, episodeTexts, savedStatus, type EpisodeTexts } from './episodeModel';
 
 // Every language-model call of the editor fails with the same words.
 const AI_FAILURE = { codeKeys: { E_QUOTA: 'ai.llmLimit' }, errorKey: 'ai.suggestFailed' } as const;
 
 export interface EpisodeStore {
   episode: Episode;
-  /** A write landed: the editor's baseline for its unsaved-changes flag. */
-  onStored: (stored: Episode) => void;
+  /** The editor's texts against the store. */
+  drafts: FieldDraftsHandle<EpisodeTexts>;
 }
 
 /**
  * The editor's writes and language-model calls. Each takes the texts it works on as arguments;
  * a failure refreshes the episode list, since a flow may have stored part of its work.
  */
-export function useEpisodeCommands(projectId: string, { episode, onStored }: EpisodeStore) {
+export function useEpisodeCommands(projectId: string, { episode, drafts }: EpisodeStore) {
   const client = useQueryClient();
   const episodesKey = queryKeys.episodes(projectId);
   const refreshOnFailure = <R>(result: R | undefined) => {
     if (result === undefined) void client.invalidateQueries({ queryKey: episodesKey });
     return result;
   };
-  const store = async (patch: Parameters<typeof episodeApi.episodeUpdate>[1]) => {
+  // Only texts the director changed (or a flow wrote) are sent: a save never puts back a text
+  // that another window stored meanwhile.
+  const store = async (patch: Partial<EpisodeTexts> & { status?: string }) => {
     const stored = await episodeApi.episodeUpdate(episode.id, patch);
-    onStored(stored);
+    const { status: _status, ...sent } = patch;
+    drafts.saved(sent, episodeTexts(stored));
     return stored;
   };
 
-  const save = useCommand((texts: EpisodeTexts) => store(episodeSavePatch(texts, episode.status)), {
+  const save = useCommand((texts: EpisodeTexts) => store(episodeSavePatch(drafts.changes(), texts.script, episode.status)), {
     successKey: 'episodes.saved',
     invalidate: [episodesKey],
   });
@@ -44,7 +48,7 @@ export function useEpisodeCommands(projectId: string, { episode, onStored }: Epi
   // user typed is what the draft builds on, and nothing unsaved is dropped without a trace.
   const draft = useCommand(
     async (texts: EpisodeTexts, logline: string, storySoFar: string) => {
-      const before = await store({ title: texts.title, logline, script: texts.script });
+      const before = await store({ ...drafts.changes(), logline });
       const written = await aiApi.episodeAiWriteFull(episode.id, draftInstruction(storySoFar));
       const next = applyDraft(texts, written, logline);
       const status = savedStatus(next.script, before.status);
@@ -55,8 +59,9 @@ export function useEpisodeCommands(projectId: string, { episode, onStored }: Epi
   );
 
   const split = useCommand(
-    async (texts: EpisodeTexts) => {
-      await store({ title: texts.title, logline: texts.logline, script: texts.script });
+    async () => {
+      const changed = drafts.changes();
+      if (Object.keys(changed).length > 0) await store(changed);
       return aiApi.episodeSplitShots(episode.id);
     },
     {
@@ -83,6 +88,6 @@ export function useEpisodeCommands(projectId: string, { episode, onStored }: Epi
       pending: draft.pending,
       run: (texts: EpisodeTexts, logline: string, storySoFar: string) => draft.run(texts, logline, storySoFar).then(refreshOnFailure),
     },
-    split: { pending: split.pending, run: (texts: EpisodeTexts) => split.run(texts).then(refreshOnFailure) },
+    split: { pending: split.pending, run: () => split.run().then(refreshOnFailure) },
   };
 }

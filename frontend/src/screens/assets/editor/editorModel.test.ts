@@ -1,7 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import type { Asset } from '../../../bridge/api/asset';
 import type { VoiceCatalogue } from '../../../bridge/api/voice';
-import { editorPatch, initialFields, rebaseFields, type EditorFields } from './editorModel';
+import { parseExtra } from '../../shared/assets/assetModel';
+import { changedFields, followStore } from '../../shared/fieldDraftsModel';
+import { changesExtra, editorPatch, initialFields, type EditorFields } from './editorModel';
 
 const asset = (over: Partial<Asset> = {}): Asset => ({
   id: 'a1',
@@ -42,44 +44,36 @@ describe('editor fields', () => {
 });
 
 describe('save patch', () => {
-  it('sends only names and extra when neither text changed, keeping unknown extra members', () => {
-    const a = asset();
-    expect(editorPatch(a, initialFields(a), { ...initialFields(a), name: '新名' }, voices)).toEqual({
-      name: '新名',
-      name_en: 'Lin',
-      extra: { age: 29, gender: '女', voice_id: 'v1', voice_name: 'Mine', avatar: 'https://x/a.png', mood: 'calm' },
-    });
+  const stored = asset();
+  const storedExtra = parseExtra(stored.extra);
+  const patchOf = (change: Partial<EditorFields>, current = storedExtra, list: VoiceCatalogue | undefined = voices, kind = 'character') => {
+    const opened = initialFields(stored);
+    return editorPatch(kind, changedFields({ draft: { ...opened, ...change }, loaded: opened }), current, list);
+  };
+
+  it('sends only what changed: a name alone sends no texts and no details', () => {
+    expect(patchOf({ name: '新名' })).toEqual({ name: '新名' });
+    expect(changesExtra(changedFields({ draft: { ...initialFields(stored), name: '新名' }, loaded: initialFields(stored) }))).toBe(false);
   });
 
-  it('sends both texts when only the persona changed, and empties as empty texts', () => {
-    const a = asset({ kind: 'prop', extra: null });
-    expect(editorPatch(a, initialFields(a), { ...initialFields(a), nameEn: '', persona: '' }, undefined)).toEqual({
-      name: '林夏',
-      name_en: '',
-      desc_prompt: 'desc',
-      persona_prompt: '',
-    });
+  it('sends a changed persona alone, and empties as empty texts', () => {
+    expect(patchOf({ nameEn: '', persona: '' }, {}, undefined, 'prop')).toEqual({ name_en: '', persona_prompt: '' });
   });
 
-  it.each<[string, Partial<EditorFields>, VoiceCatalogue | undefined, object]>([
+  it.each<[string, Partial<EditorFields>, VoiceCatalogue | undefined, object | undefined]>([
     [
       'an emptied age, voice and avatar leave the members out',
       { ageText: '', voiceId: '', avatar: '' },
       voices,
       { gender: '女', mood: 'calm' },
     ],
-    ...['250', '29.5', '-5'].map((ageText): [string, Partial<EditorFields>, VoiceCatalogue, object] => [
-      `an invalid age ${ageText} keeps the stored one`,
+    ...['250', '29.5', '-5'].map((ageText): [string, Partial<EditorFields>, VoiceCatalogue, undefined] => [
+      `an invalid age ${ageText} changes nothing`,
       { ageText },
       voices,
-      { age: 29, gender: '女', voice_id: 'v1', voice_name: 'Mine', avatar: 'https://x/a.png', mood: 'calm' },
-    ]),
-    [
-      'an unknown voice list keeps the stored voice name',
-      {},
       undefined,
-      { age: 29, gender: '女', voice_id: 'v1', voice_name: 'Old', avatar: 'https://x/a.png', mood: 'calm' },
-    ],
+    ]),
+    ['an untouched voice keeps its stored name', { ageText: '30' }, undefined, { ...storedExtra, age: 30 }],
     [
       'another voice the list does not know drops the old name',
       { voiceId: 'v9' },
@@ -87,24 +81,18 @@ describe('save patch', () => {
       { age: 29, gender: '女', voice_id: 'v9', avatar: 'https://x/a.png', mood: 'calm' },
     ],
   ])('%s', (_name, change, list, extra) => {
-    const a = asset();
-    expect(editorPatch(a, initialFields(a), { ...initialFields(a), ...change }, list).extra).toEqual(extra);
+    const expected = extra && Object.fromEntries(Object.entries(extra).filter(([, value]) => value !== undefined));
+    expect(patchOf(change, storedExtra, list).extra).toEqual(expected);
   });
 
-  it('keeps an avatar stored after the editor opened without one', () => {
-    const opened = asset({ extra: JSON.stringify({ age: 30, gender: '女', mood: 'calm' }) });
-    const stored = asset({ extra: JSON.stringify({ age: 30, gender: '女', mood: 'calm', avatar: 'https://x/new.png' }) });
-    expect(editorPatch(stored, initialFields(opened), { ...initialFields(opened), name: '新名' }, voices).extra).toEqual({
-      age: 30,
-      gender: '女',
-      mood: 'calm',
-      avatar: 'https://x/new.png',
-    });
+  it('merges a changed detail into the extra stored now, not the one read when the editor opened', () => {
+    // Another window stored age 50 and an avatar after this editor opened on age 29.
+    const now = { ...storedExtra, age: 50, avatar: 'https://x/new.png' };
+    expect(patchOf({ gender: '男' }, now).extra).toEqual({ ...now, gender: '男' });
   });
 
-  it('writes a fresh extra with gender 男 for a character whose extra was not JSON', () => {
-    const a = asset({ extra: 'not json' });
-    expect(editorPatch(a, initialFields(a), initialFields(a), voices).extra).toEqual({ gender: '男' });
+  it('writes a fresh extra for a character whose extra was not JSON', () => {
+    expect(patchOf({ ageText: '31' }, parseExtra('not json')).extra).toEqual({ age: 31 });
   });
 });
 
@@ -113,6 +101,6 @@ describe('fields after the stored asset changed', () => {
     const opened = initialFields(asset({ extra: JSON.stringify({ age: 30 }) }));
     const stored = initialFields(asset({ name: '林夏二', extra: JSON.stringify({ age: 31, avatar: 'https://x/new.png' }) }));
     const typed = { ...opened, ageText: '40' };
-    expect(rebaseFields(typed, opened, stored)).toEqual({ ...stored, ageText: '40' });
+    expect(followStore({ draft: typed, loaded: opened }, stored).draft).toEqual({ ...stored, ageText: '40' });
   });
 });

@@ -30,51 +30,68 @@ export function initialFields(asset: Asset): EditorFields {
   };
 }
 
-/**
- * The fields after the stored asset changed under the open editor (an AI image set wrote the
- * avatar): what the user has not touched follows the store, what the user typed stays.
- */
-export function rebaseFields(fields: EditorFields, opened: EditorFields, stored: EditorFields): EditorFields {
-  const next = { ...fields };
-  for (const key of Object.keys(fields) as (keyof EditorFields)[]) {
-    if (fields[key] === opened[key]) (next as Record<keyof EditorFields, string>)[key] = stored[key];
-  }
-  return next;
-}
-
-/** Sets a member to a value, removes it when the user cleared it, else leaves it as stored. */
-function put(extra: Extra, key: string, value: string | number | undefined, cleared: boolean) {
+/** Sets a member to a value, or removes it when the value is gone. */
+function put(extra: Extra, key: string, value: string | number | undefined) {
   if (value !== undefined) extra[key] = value;
-  else if (cleared) delete extra[key];
+  else delete extra[key];
 }
 
 /**
- * Writes what the user set and removes what the user cleared; a member the user left alone
- * stays as stored, so nothing written meanwhile (or not shown here) is lost.
+ * A character's details after the changes the user made, over `current`, the extra as stored
+ * right before the save: every member the user did not change stays as stored, written by
+ * whoever wrote it (another window, an image set, a member not shown here). An invalid age is
+ * not a change. Undefined when no detail changed.
  */
-function characterExtra(stored: Extra, opened: EditorFields, fields: EditorFields, voices: VoiceCatalogue | undefined): Extra {
-  const extra: Extra = { ...stored, gender: fields.gender };
-  const age = typedAge(fields.ageText);
-  const voiceChanged = fields.voiceId !== opened.voiceId;
-  put(extra, 'age', age.kind === 'valid' ? age.value : undefined, age.kind === 'empty' && opened.ageText !== '');
-  put(extra, 'voice_id', fields.voiceId || undefined, voiceChanged);
-  // A name the list does not know yet is kept for the same voice, dropped for another.
-  put(extra, 'voice_name', fields.voiceId ? voiceName(fields.voiceId, voices) : undefined, voiceChanged);
-  put(extra, 'avatar', fields.avatar || undefined, fields.avatar !== opened.avatar);
-  return extra;
-}
-
-/**
- * What a save sends: names in place (an emptied English name as ""), the description and persona
- * only when either changed (which makes a new version), and a character's details in extra.
- * `opened` is what the editor showed for `asset`, the record as last stored.
- */
-export function editorPatch(asset: Asset, opened: EditorFields, fields: EditorFields, voices: VoiceCatalogue | undefined): AssetUpdate {
-  const patch: AssetUpdate = { name: fields.name, name_en: fields.nameEn };
-  if (fields.desc !== asset.desc_prompt || fields.persona !== (asset.persona_prompt ?? '')) {
-    patch.desc_prompt = fields.desc;
-    patch.persona_prompt = fields.persona;
+function changedExtra(current: Extra, changed: Partial<EditorFields>, voices: VoiceCatalogue | undefined): Extra | undefined {
+  const extra: Extra = { ...current };
+  let touched = false;
+  if (changed.gender !== undefined) {
+    extra.gender = changed.gender;
+    touched = true;
   }
-  if (asset.kind === 'character') patch.extra = characterExtra(parseExtra(asset.extra), opened, fields, voices);
+  if (changed.ageText !== undefined) {
+    const age = typedAge(changed.ageText);
+    if (age.kind !== 'invalid') {
+      put(extra, 'age', age.kind === 'valid' ? age.value : undefined);
+      touched = true;
+    }
+  }
+  if (changed.voiceId !== undefined) {
+    put(extra, 'voice_id', changed.voiceId || undefined);
+    // A name the list does not know yet is dropped with the voice it named.
+    put(extra, 'voice_name', changed.voiceId ? voiceName(changed.voiceId, voices) : undefined);
+    touched = true;
+  }
+  if (changed.avatar !== undefined) {
+    put(extra, 'avatar', changed.avatar || undefined);
+    touched = true;
+  }
+  return touched ? extra : undefined;
+}
+
+/** Whether a save must read the stored extra first: a character detail changed. */
+export function changesExtra(changed: Partial<EditorFields>): boolean {
+  return (['gender', 'ageText', 'voiceId', 'avatar'] as const).some((key) => changed[key] !== undefined);
+}
+
+/**
+ * What a save sends: only what the user changed since the fields were loaded (an emptied
+ * English name as ""; a changed description or persona makes a new version), and a
+ * character's changed details merged into `currentExtra`, the extra stored right before the
+ * save.
+ */
+export function editorPatch(
+  kind: string,
+  changed: Partial<EditorFields>,
+  currentExtra: Extra,
+  voices: VoiceCatalogue | undefined,
+): AssetUpdate {
+  const patch: AssetUpdate = {};
+  if (changed.name !== undefined) patch.name = changed.name;
+  if (changed.nameEn !== undefined) patch.name_en = changed.nameEn;
+  if (changed.desc !== undefined) patch.desc_prompt = changed.desc;
+  if (changed.persona !== undefined) patch.persona_prompt = changed.persona;
+  const extra = kind === 'character' ? changedExtra(currentExtra, changed, voices) : undefined;
+  if (extra) patch.extra = extra;
   return patch;
 }

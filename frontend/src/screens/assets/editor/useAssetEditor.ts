@@ -6,10 +6,11 @@ import { queryKeys } from '../../../bridge/queryKeys';
 import { useCommand } from '../../../bridge/useCommand';
 import { t } from '../../../i18n/useT';
 import { requestConfirm } from '../../../stores/confirm';
-import { isAgeInvalid, withSuggestion, type Gender } from '../../shared/assets/assetModel';
+import { isAgeInvalid, parseExtra, withSuggestion, type Gender } from '../../shared/assets/assetModel';
 import { usePictureUpload } from '../../shared/assets/imageEditor/usePictureUpload';
 import { voiceAfterGender } from '../voices/voiceModel';
-import { editorPatch, initialFields, rebaseFields, type EditorFields } from './editorModel';
+import { useFieldDrafts } from '../../shared/useFieldDrafts';
+import { changesExtra, editorPatch, initialFields } from './editorModel';
 
 /**
  * The editor's fields (filled when it opens, and again where untouched when the asset changes
@@ -18,29 +19,30 @@ import { editorPatch, initialFields, rebaseFields, type EditorFields } from './e
 export function useAssetEditor(asset: Asset, projectId: string, onClose: () => void) {
   const isCharacter = asset.kind === 'character';
   const voices = useVoices(isCharacter).data;
-  // The record as last stored, and the fields as it showed them.
-  const [stored, setStored] = useState(asset);
-  const [opened, setOpened] = useState(() => initialFields(asset));
+  // The record as last stored: the page's copy, or a newer one a command here returned (new
+  // references, an avatar from an image set, a new version).
+  const [returned, setReturned] = useState<Asset | null>(null);
+  const stored = returned && returned.updated_at >= asset.updated_at ? returned : asset;
   // The stored voice shows as it is, even one that does not suit the gender: only a switch clears it.
-  const [fields, setFields] = useState<EditorFields>(opened);
-  /** Takes a record a command returned (new references, an avatar from an image set, a new version). */
-  const adopt = (next: Asset) => {
-    const nextOpened = initialFields(next);
-    setFields((current) => rebaseFields(current, opened, nextOpened));
-    setOpened(nextOpened);
-    setStored(next);
-  };
-  const set = (patch: Partial<EditorFields>) => setFields((current) => ({ ...current, ...patch }));
-  const setGender = (gender: Gender) =>
-    setFields((current) => ({ ...current, gender, voiceId: voiceAfterGender(current.voiceId, gender, voices) }));
+  const drafts = useFieldDrafts(initialFields(stored));
+  const { draft: fields, edit: set } = drafts;
+  const setGender = (gender: Gender) => set({ gender, voiceId: voiceAfterGender(fields.voiceId, gender, voices) });
   const invalidate = [queryKeys.assets(projectId)];
 
-  const save = useCommand(() => assetApi.assetUpdate(asset.id, editorPatch(stored, opened, fields, voices)), {
-    invalidate,
-    successKey: 'assets.updated',
-    successValues: (saved) => ({ version: saved.head_version }),
-    onSuccess: onClose,
-  });
+  const save = useCommand(
+    async () => {
+      const changed = drafts.changes();
+      // Details live in one stored member: the changed ones go into what is stored now.
+      const current = changesExtra(changed) ? parseExtra((await assetApi.assetGet(asset.id)).extra) : {};
+      return assetApi.assetUpdate(asset.id, editorPatch(asset.kind, changed, current, voices));
+    },
+    {
+      invalidate,
+      successKey: 'assets.updated',
+      successValues: (saved) => ({ version: saved.head_version }),
+      onSuccess: onClose,
+    },
+  );
 
   const remove = useCommand(
     async () => {
@@ -62,10 +64,27 @@ export function useAssetEditor(asset: Asset, projectId: string, onClose: () => v
   const describe = useCommand(() => aiApi.assetAiSuggest(projectId, asset.kind, fields.name || undefined, fields.desc || undefined), {
     errorKey: 'ai.suggestFailed',
     codeKeys: { E_QUOTA: 'ai.llmLimit' },
-    onSuccess: (reply) => setFields((current) => withSuggestion(current, reply)),
+    onSuccess: (reply) => {
+      const { desc, persona } = withSuggestion(fields, reply);
+      set({ desc, persona });
+    },
   });
 
   const ageInvalid = isCharacter && isAgeInvalid(fields.ageText);
   const canSave = fields.name.trim() !== '' && fields.desc.trim() !== '' && !ageInvalid && !save.pending;
-  return { stored, adopt, fields, set, setGender, voices, isCharacter, save, canSave, ageInvalid, remove, uploadAvatar, describe };
+  return {
+    stored,
+    adopt: setReturned,
+    fields,
+    set,
+    setGender,
+    voices,
+    isCharacter,
+    save,
+    canSave,
+    ageInvalid,
+    remove,
+    uploadAvatar,
+    describe,
+  };
 }

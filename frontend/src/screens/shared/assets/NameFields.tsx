@@ -1,5 +1,6 @@
 import { useT } from '../../../i18n/useT';
 import { Field, Input } from '../../../ui';
+import { LimitCounter } from '../LimitCounter';
 
 export interface NameFieldsProps {
   name: string;
@@ -23,9 +24,11 @@ export function NameFields({ name, nameEn, onChange, namePlaceholder, autoFocus 
           value={name}
           onChange={(e) => onChange({ name: e.target.value })}
         />
+        <LimitCounter text={name} field="name" />
       </Field>
       <Field label={t('assets.nameEn')}>
         <Input name="nameEn" value={nameEn} onChange={(e) => onChange({ nameEn: e.target.value })} />
+        <LimitCounter text={nameEn} field="name_en" />
       </Field>
     </div>
   );

@@ -6,6 +6,12 @@ interface LongTextAreaProps extends Omit<TextareaHTMLAttributes<HTMLTextAreaElem
   value: string;
 }
 
+interface Place {
+  start: number;
+  end: number;
+  scrollTop: number;
+}
+
 /**
  * A field whose text may be a whole pasted scene. A browser lays out every line of a field,
  * seen or not, so a long text is held whole only while the field has the focus; otherwise it
@@ -13,21 +19,25 @@ interface LongTextAreaProps extends Omit<TextareaHTMLAttributes<HTMLTextAreaElem
  * lines; a click or Tab gives the field all of it, and the caller's state is always whole.
  */
 export const LongTextArea = forwardRef<HTMLTextAreaElement, LongTextAreaProps>(function LongTextArea(
-  { value, readOnly, onFocus, onBlur, onMouseDown, ...props },
+  { value, readOnly, onFocus, onBlur, onMouseDown, onMouseUp, ...props },
   ref,
 ) {
   const [focused, setFocused] = useState(false);
   const shown = focused ? value : boundedText(value, PASSAGE_CHARS);
-  // Giving the field a new value moves its caret to the end: the caret it had when focused by the
-  // keyboard (at the start) is put back, so typing goes where the user sees it. A click places
-  // the caret itself, in the whole text, after the value has changed.
-  const caret = useRef<{ field: HTMLTextAreaElement; start: number; end: number } | null>(null);
-  const clicked = useRef(false);
+  const cut = shown === value ? value.length : shown.length - 1;
+  // Where the caret goes once the whole text is in the field: giving a field a new value moves
+  // its caret to the end and may scroll it there.
+  const place = useRef<(Place & { field: HTMLTextAreaElement }) | null>(null);
+  // The selection the whole text had when the field was last left: keyboard focus returns to
+  // it, since the shown start has moved the field's own caret to its end.
+  const left = useRef<Place | null>(null);
+  const clicking = useRef(false);
   useLayoutEffect(() => {
-    if (!focused || !caret.current) return;
-    const { field, start, end } = caret.current;
-    caret.current = null;
+    if (!focused || !place.current) return;
+    const { field, start, end, scrollTop } = place.current;
+    place.current = null;
     field.setSelectionRange(start, end);
+    field.scrollTop = scrollTop;
   }, [focused]);
   return (
     <TextArea
@@ -36,17 +46,36 @@ export const LongTextArea = forwardRef<HTMLTextAreaElement, LongTextAreaProps>(f
       value={shown}
       readOnly={readOnly || shown !== value}
       onMouseDown={(e) => {
-        clicked.current = true;
+        clicking.current = !focused;
         onMouseDown?.(e);
       }}
+      onMouseUp={(e) => {
+        // The click placed its caret in the shown start, where every offset up to the cut is the
+        // same as in the whole text: the whole text takes that caret and that scroll position.
+        if (clicking.current) {
+          clicking.current = false;
+          const field = e.currentTarget;
+          const at = (offset: number) => Math.min(offset, cut);
+          place.current = { field, start: at(field.selectionStart), end: at(field.selectionEnd), scrollTop: field.scrollTop };
+          setFocused(true);
+        }
+        onMouseUp?.(e);
+      }}
       onFocus={(e) => {
-        const field = e.currentTarget;
-        if (!clicked.current) caret.current = { field, start: field.selectionStart, end: field.selectionEnd };
-        clicked.current = false;
-        setFocused(true);
+        // Focus by a click waits for the click to place the caret; focus by the keyboard returns
+        // to where the caret was when the field was left.
+        if (!clicking.current) {
+          const field = e.currentTarget;
+          const own = { start: Math.min(field.selectionStart, cut), end: Math.min(field.selectionEnd, cut), scrollTop: 0 };
+          place.current = { field, ...(left.current ?? own) };
+          setFocused(true);
+        }
         onFocus?.(e);
       }}
       onBlur={(e) => {
+        const field = e.currentTarget;
+        if (focused) left.current = { start: field.selectionStart, end: field.selectionEnd, scrollTop: field.scrollTop };
+        clicking.current = false;
         setFocused(false);
         onBlur?.(e);
       }}

@@ -21,6 +21,7 @@ import { TakeList } from './TakeList';
 import { TextPanel } from './TextPanel';
 import { useAssetTaps } from './useAssetTaps';
 import { useGenerateShot } from './useGenerateShot';
+import { useShotTexts } from './useShotTexts';
 import { useShotWrites } from './useShotWrites';
 
 /** Writes that land together (a mention stores text and picks) re-compose the preview once. */
@@ -36,13 +37,12 @@ interface ShotEditorProps {
 }
 
 /**
- * One shot's editor. It is made afresh for every selected shot: its texts, override, duration
- * and options start from the stored shot then, and a refetch never overwrites typing.
+ * One shot's editor. It is made afresh for every selected shot: its override, duration and
+ * options start from the stored shot then; its texts follow the stored shot where untouched,
+ * and a refetch never overwrites typing.
  */
 export function ShotEditor({ projectId, shot, previousShotId, onDelete, deleting }: ShotEditorProps) {
   const t = useT();
-  const [action, setAction] = useState(shot.action_prompt);
-  const [dialogue, setDialogue] = useState(shot.dialogue ?? '');
   const [override, setOverride] = useState<string | null>(null);
   const [duration, setDuration] = useState(shot.duration_s);
   const [mentionMode, setMentionMode] = useState(false);
@@ -52,6 +52,8 @@ export function ShotEditor({ projectId, shot, previousShotId, onDelete, deleting
   const mediaReady = useMediaReady();
   const assets = useAssets(projectId).data ?? [];
   const writes = useShotWrites(shot);
+  const texts = useShotTexts(shot, writes);
+  const { action_prompt: action, dialogue } = texts.texts;
   const stored = useDebouncedValue(composeInputs(shot), COMPOSE_SETTLE_MS, sameInputs);
   const composed = useComposedPrompt(shot.id, stored).data;
   const limit = durationLimit(useSettings().data, useAiModels().data);
@@ -59,7 +61,7 @@ export function ShotEditor({ projectId, shot, previousShotId, onDelete, deleting
   const { generate, pending } = useGenerateShot(shot);
   const generating = isGenerating(shot.last_task_status);
   const refs = referenceSummary(composed);
-  const tap = useAssetTaps({ shot, action, setAction, actionField, mentionMode, writes });
+  const tap = useAssetTaps({ shot, action, setAction: (text) => texts.replace('action_prompt', text), actionField, mentionMode, writes });
 
   const storeDuration = (seconds: number) => {
     if (seconds !== shot.duration_s) void writes.update({ duration_s: seconds });
@@ -100,11 +102,11 @@ export function ShotEditor({ projectId, shot, previousShotId, onDelete, deleting
         dialogue={dialogue}
         genMode={shot.gen_mode}
         actionField={actionField}
-        onAction={setAction}
-        onDialogue={setDialogue}
+        onAction={(text) => texts.edit({ action_prompt: text })}
+        onDialogue={(text) => texts.edit({ dialogue: text })}
         onActionFocus={setMentionMode}
-        onSaveAction={() => action !== shot.action_prompt && void writes.update({ action_prompt: action })}
-        onSaveDialogue={() => dialogue !== (shot.dialogue ?? '') && void writes.update({ dialogue })}
+        onSaveAction={() => void texts.store('action_prompt')}
+        onSaveDialogue={() => void texts.store('dialogue')}
         onMode={(mode) => mode !== shot.gen_mode && void writes.update({ gen_mode: mode })}
       />
 
@@ -140,8 +142,7 @@ export function ShotEditor({ projectId, shot, previousShotId, onDelete, deleting
           appliedKey="review.appliedStored"
           onApply={(revised) => {
             // The review's revision replaces the action and is stored at once, as a blur would.
-            setAction(revised);
-            void writes.update({ action_prompt: revised });
+            texts.replace('action_prompt', revised);
           }}
         />
       )}

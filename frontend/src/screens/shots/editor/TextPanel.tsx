@@ -1,5 +1,6 @@
 import type { RefObject } from 'react';
 import { useT } from '../../../i18n/useT';
+import { LimitCounter } from '../../shared/LimitCounter';
 import { LongTextArea } from './LongTextArea';
 
 const MODES = ['t2v', 'i2v_firstframe', 'multimodal'] as const;
@@ -49,10 +50,12 @@ export function TextPanel({
             onSaveAction();
           }}
         />
+        <LimitCounter text={action} field="action_prompt" />
       </label>
       <label>
         <span className={label}>{t('shots.dialogue')}</span>
         <LongTextArea data-shot-dialogue rows={2} value={dialogue} onChange={(e) => onDialogue(e.target.value)} onBlur={onSaveDialogue} />
+        <LimitCounter text={dialogue} field="dialogue" />
       </label>
       <div className="flex flex-wrap items-center gap-2">
         <span className={`${label} mb-0`}>{t('shots.genMode')}</span>

@@ -7,6 +7,7 @@ import type { useShotWrites } from './useShotWrites';
 interface Taps {
   shot: ShotDTO;
   action: string;
+  /** Sets the action text and stores it. */
   setAction: (text: string) => void;
   actionField: RefObject<HTMLTextAreaElement | null>;
   mentionMode: boolean;
@@ -26,10 +27,7 @@ export function useAssetTaps({ shot, action, setAction, actionField, mentionMode
     }
     if (picked) {
       const text = removeMentions(action, asset);
-      if (text !== action) {
-        setAction(text);
-        void writes.update({ action_prompt: text });
-      }
+      if (text !== action) setAction(text);
       void writes.setAssets(togglePick(shot.assets, asset, single));
       return;
     }
@@ -38,7 +36,6 @@ export function useAssetTaps({ shot, action, setAction, actionField, mentionMode
     const end = field?.selectionEnd ?? action.length;
     const next = insertMention(action, start, end, asset);
     setAction(next.text);
-    void writes.update({ action_prompt: next.text });
     void writes.setAssets(togglePick(shot.assets, asset, false));
     requestAnimationFrame(() => field?.setSelectionRange(next.caret, next.caret));
   };

@@ -1,0 +1,199 @@
+// What the director types is never lost, against the real `velmora serve` and the stand-in cloud
+// in Debian's headless Chromium: a shot changed by another writer while its editor is open, two
+// tabs saving different fields of one episode and of one asset, Back and reload over a focused
+// shot field, texts past their limits, and a click into the shown start of a long text. What the page stored is read back through the commands.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { signedInAccount, signInOnPage } from './account.mjs';
+import { launchBrowser } from './browser.mjs';
+import { journeyPage, UI_MS } from './journeyPage.mjs';
+import { WINDOW_SIZES } from './layout.mjs';
+import { startServices } from './processes.mjs';
+import { makeAsset, makeEpisode, makeProject, makeShot } from './production.mjs';
+
+// The page's reads stay fresh this long; past it, coming back to the page reads again.
+const FRESH_MS = 5000;
+
+let services;
+let browser;
+let page;
+let invoke;
+let project;
+let episode;
+let shot;
+
+const { toast, until } = journeyPage(() => page, 'typing');
+const go = (target, route) => target.evaluate((hash) => (location.hash = hash), `#${route}`);
+const shotBoard = () => `/p/${project.id}/shots?ep=${episode.id}`;
+const storedShot = async (id = shot.id) => (await invoke('shot_list', { episodeId: episode.id })).find((s) => s.id === id);
+const storedEpisode = async () => (await invoke('episode_list', { projectId: project.id })).find((e) => e.id === episode.id);
+const field = (target, selector) => target.locator(`[data-shot-editor] ${selector}`);
+// A click on the shot's code, beside the editor's buttons: the field is left, nothing else happens.
+const clickOut = () => page.locator('[data-shot-editor] header > span').first().click();
+/** The director comes back to a page whose reads have gone stale: it reads again. */
+async function comeBack(target) {
+  await new Promise((r) => setTimeout(r, FRESH_MS + 200));
+  // The query cache hears visibility changes on the window.
+  await target.evaluate(() => window.dispatchEvent(new Event('visibilitychange')));
+}
+
+before(async () => {
+  services = await startServices();
+  invoke = services.invoke;
+  const account = await signedInAccount(invoke, services.cloud);
+  project = await makeProject(invoke, { title: '夜行列车' });
+  episode = await makeEpisode(invoke, project.id, '夜车');
+  shot = await makeShot(invoke, episode.id, { action_prompt: '列车驶过雪桥', dialogue: '到站了' });
+  browser = await launchBrowser();
+  page = await browser.context.newPage();
+  await signInOnPage(page, services.appUrl, account);
+});
+
+after(async () => {
+  await browser?.close();
+  await services?.stop();
+});
+
+describe('no typed word is lost', () => {
+  it('a shot text changed elsewhere survives a click into its field and out again, at both sizes', async () => {
+    await go(page, shotBoard());
+    for (const [i, size] of WINDOW_SIZES.entries()) {
+      await page.setViewportSize(size);
+      const outside = `别处写的动作 ${i}`;
+      await invoke('shot_update', { id: shot.id, patch: { action_prompt: outside } });
+      await comeBack(page);
+      await until(async () => (await field(page, '[data-shot-action]').inputValue()) === outside, 'the field to show the stored text');
+      await field(page, '[data-shot-action]').click();
+      await field(page, '[data-shot-dialogue]').click();
+      await page.keyboard.type(`！${i}`);
+      await clickOut();
+      await until(async () => (await storedShot()).dialogue.endsWith(`！${i}`), 'the typed dialogue to be stored');
+      assert.equal((await storedShot()).action_prompt, outside);
+    }
+  });
+
+  it('Back and reload store what a focused shot field holds', async () => {
+    await go(page, `/p/${project.id}`);
+    await go(page, shotBoard());
+    await field(page, '[data-shot-action]').click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type('，回头');
+    await page.goBack();
+    await until(async () => (await storedShot()).action_prompt.endsWith('，回头'), 'the text to be stored on Back');
+
+    await page.goForward();
+    await field(page, '[data-shot-action]').click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type('，刷新');
+    await page.reload();
+    await until(async () => (await storedShot()).action_prompt.endsWith('，刷新'), 'the text to be stored on reload');
+    await until(async () => (await field(page, '[data-shot-action]').inputValue()).endsWith('，刷新'), 'the reloaded field to show it');
+  });
+
+  it('two tabs saving different fields of one episode and of one asset keep both', async () => {
+    const lin = await makeAsset(invoke, project.id, { name: '林夏', extra: { age: 45, gender: '女' } });
+    const other = await browser.context.newPage();
+    try {
+      await go(page, `/p/${project.id}/episodes`);
+      // The second tab opens the address on its own; the session is the browser's.
+      await other.goto(`${services.appOrigin}/#/p/${project.id}/episodes`);
+      const title = (target) => target.getByRole('textbox', { name: '集标题' });
+      await title(page).waitFor({ timeout: UI_MS });
+      await title(other).waitFor({ timeout: UI_MS });
+      await page.locator('[data-episode-editor] textarea').click();
+      await page.keyboard.press('Control+End');
+      await page.keyboard.type('\n场2 外景·站台');
+      await page.keyboard.press('Control+s');
+      await until(async () => (await storedEpisode()).script.endsWith('场2 外景·站台'), 'the first tab to store the script');
+      await title(other).fill('第一夜');
+      // The editor's first button stores its texts.
+      await other.locator('[data-episode-editor] button').first().click();
+      await until(async () => (await storedEpisode()).title === '第一夜', 'the second tab to store the title');
+      assert.ok((await storedEpisode()).script.endsWith('场2 外景·站台'), 'the script stored by the first tab stays');
+
+      for (const target of [page, other]) {
+        await go(target, `/p/${project.id}/assets`);
+        await target.getByText('林夏', { exact: true }).first().click();
+      }
+      await page.locator('input[name=age]').fill('50');
+      await page.getByRole('button', { name: '保存', exact: true }).click();
+      await until(async () => JSON.parse((await invoke('asset_get', { id: lin.id })).extra).age === 50, 'the age to be stored');
+      await other.locator('input[name=name]').fill('林夏（列车员）');
+      await other.getByRole('button', { name: '保存', exact: true }).click();
+      await until(async () => (await invoke('asset_get', { id: lin.id })).name === '林夏（列车员）', 'the name to be stored');
+      assert.equal(JSON.parse((await invoke('asset_get', { id: lin.id })).extra).age, 50);
+    } finally {
+      await other.close();
+    }
+  });
+
+  it('a title and a shot text past their limits keep the typing and name the limit, in both languages', async () => {
+    const tooLong = '长'.repeat(600);
+    for (const [lang, named] of [
+      ['en-US', 'Title: at most 500 characters'],
+      ['zh-CN', '标题最多 500 个字'],
+    ]) {
+      await page.evaluate((lang) => localStorage.setItem('vm.lang', lang), lang);
+      await go(page, `/p/${project.id}/episodes`);
+      await page.reload();
+      const title = page.locator('[data-episode-editor] input').first();
+      // The editor's first button stores its texts.
+      const save = page.locator('[data-episode-editor] button').first();
+      await title.fill(tooLong);
+      await page.locator('[data-limit-counter=title]').waitFor({ timeout: UI_MS });
+      await save.click();
+      await toast(named);
+      assert.equal(await title.inputValue(), tooLong);
+      await title.fill(`第一夜 ${lang}`);
+      await save.click();
+      await until(async () => (await storedEpisode()).title === `第一夜 ${lang}`, 'the shortened title to be stored');
+    }
+
+    await go(page, shotBoard());
+    const action = field(page, '[data-shot-action]');
+    await action.click();
+    const text = '雪'.repeat(50_001);
+    await action.fill(text);
+    await clickOut();
+    await toast('动作描述最多 50000 个字');
+    await action.click();
+    assert.equal(await action.inputValue(), text);
+    await action.fill('列车驶过雪桥');
+    await clickOut();
+    await until(async () => (await storedShot()).action_prompt === '列车驶过雪桥', 'the shortened text to be stored');
+  });
+
+  it('a click on a line of a long text shown by its start puts the caret on that line, at both sizes', async () => {
+    const lines = Array.from({ length: 250 }, (_, i) => `第${String(i).padStart(3, '0')}行`);
+    const long = await makeShot(invoke, episode.id, { action_prompt: lines.join('\n') });
+    await go(page, shotBoard());
+    await page.reload();
+    await page.locator(`[data-shot-card="${long.id}"]`).click();
+    const action = field(page, '[data-shot-action]');
+    for (const [i, size] of WINDOW_SIZES.entries()) {
+      await page.setViewportSize(size);
+      // An edit at the end, then a click out: the field shows its start, as it was left.
+      await action.click();
+      await page.keyboard.press('Control+End');
+      await page.keyboard.type(`尾${i}`);
+      await clickOut();
+      await until(async () => (await storedShot(long.id)).action_prompt.endsWith(`尾${i}`), 'the end to be stored');
+      // The line under a point a third of the way down the field, as the field shows it.
+      const box = await action.boundingBox();
+      const y = box.y + box.height / 3;
+      const line = await action.evaluate((el, y) => {
+        const style = getComputedStyle(el);
+        const top = el.getBoundingClientRect().top + parseFloat(style.borderTopWidth) + parseFloat(style.paddingTop);
+        return Math.floor((y - top + el.scrollTop) / parseFloat(style.lineHeight));
+      }, y);
+      await page.mouse.click(box.x + 60, y);
+      await page.keyboard.type('X');
+      await clickOut();
+      await until(async () => (await storedShot(long.id)).action_prompt.includes('X'), 'the typed character to be stored');
+      const stored = (await storedShot(long.id)).action_prompt.split('\n');
+      assert.ok(stored[line].includes('X'), `X typed on line ${line}, found on ${stored.findIndex((l) => l.includes('X'))}`);
+      await invoke('shot_update', { id: long.id, patch: { action_prompt: stored.join('\n').replace('X', '') } });
+      await comeBack(page);
+    }
+  });
+});

@@ -1,0 +1,41 @@
+import { t } from '../i18n/useT';
+import { heldEditsMessage, storePending } from '../screens/shared/leaving';
+import { requestConfirm } from '../stores/confirm';
+
+interface CloseAnswer {
+  /** Stores what is pending; true when unsaved edits remain that the director must give up. */
+  prepare: () => Promise<boolean>;
+  /** Asks the director about those edits: true to close. */
+  confirm: () => Promise<boolean>;
+}
+
+declare global {
+  interface Window {
+    __VELMORA_CLOSE__?: CloseAnswer;
+  }
+}
+
+/**
+ * The page's part in the page going away: the desktop window's close button calls the two
+ * steps of `__VELMORA_CLOSE__` and waits for them, and a page that is hidden for good (reload,
+ * a closed tab) starts storing what is pending. Installed for the life of the page; returns
+ * the removal.
+ */
+export function installCloseAnswer(): () => void {
+  window.__VELMORA_CLOSE__ = {
+    prepare: async () => {
+      await storePending();
+      return heldEditsMessage() !== undefined;
+    },
+    confirm: async () => {
+      const messageKey = heldEditsMessage();
+      return messageKey === undefined || requestConfirm({ message: t(messageKey), danger: true });
+    },
+  };
+  const onPageHide = () => void storePending();
+  window.addEventListener('pagehide', onPageHide);
+  return () => {
+    delete window.__VELMORA_CLOSE__;
+    window.removeEventListener('pagehide', onPageHide);
+  };
+}

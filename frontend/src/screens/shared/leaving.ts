@@ -1,0 +1,33 @@
+/**
+ * What every way out of the page consults (a route change, Back, reload, the window's close
+ * button): the edits that are stored on their way out, and the unsaved ones that only the
+ * director can give up, each with the question that names them.
+ */
+type StorePending = () => unknown;
+
+const pendingStores = new Set<StorePending>();
+const heldEdits = new Set<{ messageKey: string }>();
+
+/** Registers what stores a screen's pending edits when the page goes; returns the removal. */
+export function storeOnLeaving(store: StorePending): () => void {
+  pendingStores.add(store);
+  return () => void pendingStores.delete(store);
+}
+
+/** Stores every screen's pending edits; resolves once each write has answered. */
+export async function storePending(): Promise<void> {
+  await Promise.allSettled([...pendingStores].map(async (store) => store()));
+}
+
+/** Marks unsaved edits that leaving would give up; returns the removal. */
+export function holdEdits(messageKey: string): () => void {
+  const held = { messageKey };
+  heldEdits.add(held);
+  return () => void heldEdits.delete(held);
+}
+
+/** The question for the edits held now, if any. */
+export function heldEditsMessage(): string | undefined {
+  for (const held of heldEdits) return held.messageKey;
+  return undefined;
+}
