@@ -148,12 +148,12 @@ describe('command wrappers', () => {
     expect(request).toEqual({ method: 'POST', path: `/ipc/${command}`, header: KEY, body: args });
   });
 
-  it('holds exactly the 94 commands, each wrapped once', async () => {
+  it('holds exactly the 95 commands, each wrapped once', async () => {
     const objects = Object.values(apis);
     expect(objects).toHaveLength(15);
     const commands = await commandsOf(objects);
-    expect(commands).toHaveLength(94);
-    expect(new Set(commands).size).toBe(94);
+    expect(commands).toHaveLength(95);
+    expect(new Set(commands).size).toBe(95);
   });
 
   // The modules follow the native command groups (src/commands/<group>/table.cpp); a take's
@@ -257,6 +257,9 @@ describe('the page key', () => {
     expect(pageKey()).toBe('0f9e8d');
     expect(location.hash).toBe('#/p/1');
     sessionStorage.setItem('velmora-key', KEY);
+  });
+});
+
 // The failures the native side gives, as its own tests check them: the page's predicates must
 // read the native text, not a copy of it.
 const native = JSON.parse(readFileSync(join(__dirname, '../../tests/fixtures/told_apart_failures.json'), 'utf8')) as Record<
