@@ -53,9 +53,7 @@ AppError AppError::from(const std::exception& e) {
 }
 
 nlohmann::json AppError::to_json() const {
-    nlohmann::json out = {{"code", code_}, {"detail", detail_}};
-    if (reason_) out["reason"] = reason_;
-    return out;
+    return {{"code", code_}, {"detail", detail_}};
 }
 
 }  // namespace velmora

@@ -20,24 +20,15 @@ public:
     // E_IO; an AppError passes unchanged.
     static AppError from(const std::exception& e);
 
-    // A failure the page must tell apart from others of the same code carries a reason: a
-    // fixed word in code that the page reads instead of the detail text.
-    AppError&& because(const char* reason) && {
-        reason_ = reason;
-        return std::move(*this);
-    }
-
     const char* code() const { return code_; }
     const std::string& detail() const { return detail_; }
-    const char* reason() const { return reason_; }
     const char* what() const noexcept override { return detail_.c_str(); }
-    // {"code","detail"}, and "reason" when there is one.
+    // {"code","detail"}: a failure on the wire has these two members and nothing else.
     nlohmann::json to_json() const;
 
 private:
     const char* code_;  // always one of the fixed codes, never built from input
     std::string detail_;
-    const char* reason_ = nullptr;  // like the code, never built from input
 };
 
 // The error-code table: every code the system may carry.

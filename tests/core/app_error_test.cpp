@@ -25,10 +25,6 @@ TEST(AppErrors, Conversions) {
         AppError::from(std::filesystem::filesystem_error("cannot read", std::error_code(2, std::generic_category())));
     EXPECT_STREQ(file.code(), "E_IO");
     EXPECT_EQ(AppError::param("").to_json().dump(), R"({"code":"E_PARAM","detail":""})");
-    // A reason rides beside the code and detail, and survives the conversion of lower layers.
-    const AppError reasoned = AppError::param("none").because("no_dialogue");
-    EXPECT_EQ(AppError::from(reasoned).to_json().dump(),
-              R"({"code":"E_PARAM","detail":"none","reason":"no_dialogue"})");
     EXPECT_TRUE(is_known_error_code("E_PKG_VERSION"));
     EXPECT_FALSE(is_known_error_code("E_AUTH_TOKEN"));
 }
