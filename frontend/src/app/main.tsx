@@ -5,14 +5,11 @@ import { App } from './App';
 import { signInFirst } from './firstScreen';
 import { createQueryClient } from './queryClient';
 import { HomePage, LoginPage } from './routes';
-import { listenBeforeRouter } from '../screens/shared/useLeaveGuard';
 import './theme.css';
 
 void import('./fullFont.css');
 
 const queryClient = createQueryClient();
-// Before the router mounts, so that a screen's guard hears the browser's history moves first.
-listenBeforeRouter();
 
 // The first page's chunk is in hand before the first render. A failed fetch is left to the
 // route's own loading.

@@ -9,7 +9,7 @@ function Guarded({ guard }: { guard: boolean }) {
   return null;
 }
 
-// The router's own listener is added when it mounts, after the app's start added the guard's.
+// The router's own listener is added when it mounts, after the app added the guard's.
 const router = vi.fn();
 beforeAll(() => {
   listenBeforeRouter();

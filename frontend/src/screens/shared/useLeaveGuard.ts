@@ -38,8 +38,10 @@ let beforeRouter: ((e: PopStateEvent) => void) | undefined;
  * the address was put back. So one listener is added before the router mounts, and the screen's
  * guard goes through it.
  */
-export function listenBeforeRouter(target: Window = window): void {
-  target.addEventListener('popstate', (e) => beforeRouter?.(e), { capture: true });
+export function listenBeforeRouter(target: Window = window): () => void {
+  const hear = (e: PopStateEvent) => beforeRouter?.(e);
+  target.addEventListener('popstate', hear, { capture: true });
+  return () => target.removeEventListener('popstate', hear, { capture: true });
 }
 
 /**
