@@ -293,13 +293,13 @@ describe('timeline editor', () => {
     });
     await services.invoke('edit_save', { projectId: other.id, clips: [input(a, 0, 0, 3), input(b, 1, 1, 1.5)], tracks });
 
-    // An unsaved edit here, then the other project's editor by its address: the address asks
-    // first, and leaving gives the edit up.
+    // An unsaved edit here, then the other project's editor by its address, given up when asked.
     await blocks('text').first().click();
     await button('删除').click();
     await page.evaluate((id) => (location.hash = `#/p/${id}/editor`), other.id);
     const ask = page.getByRole('dialog').filter({ hasText: await text('edit.leaveConfirm') });
-    await ask.getByRole('button', { name: '确认' }).click();
+    await ask.getByRole('button', { name: await text('common.confirm') }).click();
+    await until(async () => page.url().endsWith(`#/p/${other.id}/editor`), "the other project's editor");
     await count('av', 2);
     await button('保存').click();
     await toast('时间线已保存');

@@ -9,6 +9,7 @@ import { launchBrowser } from './browser.mjs';
 import { journeyPage, UI_MS } from './journeyPage.mjs';
 import { WINDOW_SIZES } from './layout.mjs';
 import { startServices } from './processes.mjs';
+import { text } from './texts.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot } from './production.mjs';
 
 // The page's reads stay fresh this long; past it, coming back to the page reads again.
@@ -198,4 +199,85 @@ describe('no typed word is lost', () => {
       await comeBack(page);
     }
   });
+
+  // Unsaved edits the director must give up knowingly: Back puts the page back and asks in the
+  // page, reload gets the browser's own question (Chromium asks only after a user gesture,
+  // which the typing or the click gives).
+  const unsaved = [
+    {
+      screen: 'the script editor',
+      route: () => `/p/${project.id}/episodes`,
+      question: 'episodes.unsavedConfirm',
+      shown: '[data-episode-editor]',
+      async change() {
+        await page.locator('[data-episode-editor] textarea').click();
+        await page.keyboard.press('Control+End');
+        await page.keyboard.type('\n场3 未存');
+      },
+      kept: async () => (await page.locator('[data-episode-editor] textarea').inputValue()).endsWith('场3 未存'),
+    },
+    {
+      screen: 'the timeline',
+      route: () => `/p/${project.id}/editor`,
+      question: 'edit.leaveConfirm',
+      shown: '[data-track]',
+      async prepare() {
+        const caption = { take_id: '', file_path: '', duration_s: 3, track: 0, start_s: 0, in_s: 0, out_s: 3, transition: 'none', transition_dur: 0.5 };
+        await invoke('edit_save', {
+          projectId: project.id,
+          clips: [
+            { ...caption, kind: 'text', text: '终点站' },
+            { ...caption, kind: 'text', text: '下一站', start_s: 4 },
+          ],
+          tracks: [{ idx: 0, kind: 'video', locked: 0, muted: 0 }],
+        });
+      },
+      async change() {
+        await page.locator('[data-clip]').first().click();
+        await page.getByRole('button', { name: '删除', exact: true }).click();
+      },
+      kept: async () => (await page.locator('[data-clip]').count()) === 1,
+    },
+  ];
+  for (const { screen, route, question, shown, prepare, change, kept } of unsaved) {
+    it(`Back and reload over an unsaved change in ${screen} ask first and keep it unless left`, async () => {
+      await prepare?.();
+      const from = `/p/${project.id}/assets`;
+      await go(page, from);
+      await go(page, route());
+      await page.reload();
+      await change();
+      await until(kept, 'the change to show');
+      const address = page.url();
+
+      const asked = [];
+      const answer = (dialog) => {
+        asked.push(dialog.type());
+        return dialog.dismiss();
+      };
+      page.on('dialog', answer);
+      try {
+        // The question holds the reload until it is answered; staying keeps the page as it was.
+        await page.evaluate(() => location.reload());
+        assert.deepEqual(asked, ['beforeunload']);
+        assert.ok(await kept(), 'the change survives the dismissed reload');
+      } finally {
+        page.off('dialog', answer);
+      }
+
+      const ask = page.getByRole('dialog').filter({ hasText: await text(question) });
+      await page.goBack();
+      await ask.getByRole('button', { name: await text('common.cancel') }).click();
+      await ask.waitFor({ state: 'detached', timeout: UI_MS });
+      assert.equal(page.url(), address);
+      assert.ok(await kept(), 'the change survives the cancelled Back');
+
+      await page.goBack();
+      await ask.getByRole('button', { name: await text('common.confirm') }).click();
+      await until(async () => page.url().endsWith(`#${from}`), 'the page to leave on Back');
+      // Gone only once the router has moved: until then the screen's guard still stands.
+      await page.locator(shown).first().waitFor({ state: 'detached', timeout: UI_MS });
+    });
+  }
 });
+

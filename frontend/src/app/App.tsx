@@ -1,4 +1,4 @@
-import { Suspense, useEffect, type ReactElement } from 'react';
+import { Suspense, useEffect, useLayoutEffect, type ReactElement } from 'react';
 import { HashRouter, Navigate, Route, Routes } from 'react-router-dom';
 import { getAvailableUpdate } from '../bridge/updater';
 import { installCloseAnswer } from './closeAnswer';
@@ -7,6 +7,7 @@ import { RouteErrorBoundary } from './RouteErrorBoundary';
 import { RouteGuard } from './RouteGuard';
 import { HomePage, LoginPage, ProjectLayout, projectSections, SettingsPage } from './routes';
 import { installWindowBehaviour } from './windowBehaviour';
+import { listenBeforeRouter } from '../screens/shared/useLeaveGuard';
 
 const SILENT_UPDATE_CHECK_MS = 3000;
 /** Late enough not to compete with the first screen's own loading. */
@@ -14,6 +15,15 @@ const CUTOUT_PRELOAD_MS = 4000;
 
 // Each page fails on its own: a section's failure keeps the project frame and its navigation.
 const guarded = (page: ReactElement) => <RouteErrorBoundary>{page}</RouteErrorBoundary>;
+
+/**
+ * Placed before the router: its layout effect runs before the router's, so the screens' guard
+ * hears the browser's history moves first.
+ */
+function HistoryGuardFirst() {
+  useLayoutEffect(() => listenBeforeRouter(), []);
+  return null;
+}
 
 export function App() {
   useEffect(() => {
@@ -33,29 +43,32 @@ export function App() {
   }, []);
 
   return (
-    <HashRouter>
-      <Suspense fallback={null}>
-        <Routes>
-          <Route path="/login" element={guarded(<LoginPage />)} />
-          <Route element={<RouteGuard />}>
-            <Route path="/" element={guarded(<HomePage />)} />
-            <Route path="/settings" element={guarded(<SettingsPage />)} />
-            <Route path="/p/:projectId" element={guarded(<ProjectLayout sections={projectSections} />)}>
-              {projectSections.map(({ path, page: Page }) =>
-                path ? (
-                  <Route key={path} path={path} element={guarded(<Page />)} />
-                ) : (
-                  <Route key="index" index element={guarded(<Page />)} />
-                ),
-              )}
+    <>
+      <HistoryGuardFirst />
+      <HashRouter>
+        <Suspense fallback={null}>
+          <Routes>
+            <Route path="/login" element={guarded(<LoginPage />)} />
+            <Route element={<RouteGuard />}>
+              <Route path="/" element={guarded(<HomePage />)} />
+              <Route path="/settings" element={guarded(<SettingsPage />)} />
+              <Route path="/p/:projectId" element={guarded(<ProjectLayout sections={projectSections} />)}>
+                {projectSections.map(({ path, page: Page }) =>
+                  path ? (
+                    <Route key={path} path={path} element={guarded(<Page />)} />
+                  ) : (
+                    <Route key="index" index element={guarded(<Page />)} />
+                  ),
+                )}
+              </Route>
             </Route>
-          </Route>
-          <Route path="*" element={<Navigate to="/" replace />} />
-        </Routes>
-      </Suspense>
-      <ToastLayer />
-      <RenderEndLayer />
-      <ConfirmLayer />
-    </HashRouter>
+            <Route path="*" element={<Navigate to="/" replace />} />
+          </Routes>
+        </Suspense>
+        <ToastLayer />
+        <RenderEndLayer />
+        <ConfirmLayer />
+      </HashRouter>
+    </>
   );
 }

@@ -28,12 +28,27 @@ function askBeforeLeaving(navigator: Navigator, pathname: string, messageKey: st
   };
 }
 
+/** What a history move meets before the router hears it, while a screen holds unsaved edits. */
+let beforeRouter: ((e: PopStateEvent) => void) | undefined;
+
+/**
+ * Listens for history moves ahead of the router. The window is the target of a history move, and
+ * there Chromium runs its listeners in the order they were added, capture or not: a listener added
+ * by a screen, after the router mounted, came too late to stop it, and the screen was left while
+ * the address was put back. So one listener is added before the router mounts, and the screen's
+ * guard goes through it.
+ */
+export function listenBeforeRouter(target: Window = window): () => void {
+  const hear = (e: PopStateEvent) => beforeRouter?.(e);
+  target.addEventListener('popstate', hear, { capture: true });
+  return () => target.removeEventListener('popstate', hear, { capture: true });
+}
+
 /**
  * Makes the browser's own ways out ask too: Back, Forward, a mouse's back button and a changed
  * address move the history before anyone is asked, so the entry the director was on is put
- * back before the router sees the move (this listener runs first, in the capture phase), and
- * the move is made again only if they choose to leave. Reload and closing the tab get the
- * browser's own question.
+ * back before the router sees the move, and the move is made again only if they choose to
+ * leave. Reload and closing the tab get the browser's own question.
  */
 function askBeforeHistoryMoves(messageKey: string): () => void {
   const here = { state: window.history.state as unknown, url: window.location.href };
@@ -56,10 +71,10 @@ function askBeforeHistoryMoves(messageKey: string): () => void {
     // Older engines ask only when a return value is set.
     e.returnValue = '';
   };
-  window.addEventListener('popstate', onPop, { capture: true });
+  beforeRouter = onPop;
   window.addEventListener('beforeunload', onBeforeUnload);
   return () => {
-    window.removeEventListener('popstate', onPop, { capture: true });
+    if (beforeRouter === onPop) beforeRouter = undefined;
     window.removeEventListener('beforeunload', onBeforeUnload);
   };
 }
