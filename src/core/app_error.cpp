@@ -52,8 +52,6 @@ AppError AppError::from(const std::exception& e) {
     return io(e.what());
 }
 
-nlohmann::json AppError::to_json() const {
-    return {{"code", code_}, {"detail", detail_}};
-}
+nlohmann::json AppError::to_json() const { return {{"code", code_}, {"detail", detail_}}; }
 
 }  // namespace velmora
