@@ -70,6 +70,8 @@ describe('transitionForAll', () => {
     ['a text reaching past the moved picture’s end stays', overlay('o', 'text', 5, 11, 3), 11],
     ['a subtitle over the closed gap stays', overlay('o', 'subtitle', 5, 15, 1), 15],
     ['the picture shown on top decides: over one that stays, it stays', overlay('o', 'subtitle', 5, 10.6, 0.5), 10.6],
+    ['a picture’s detached sound moves with it', clip('o', 3, 10, 2, { kind: 'audio' }), 4],
+    ['music under several pictures stays', clip('o', 3, 0, 22, { kind: 'audio' }), 0],
   ])('%s', (_, placed, start) => {
     expect(starts(transitionForAll([...pictures, placed], 'dissolve'))).toEqual({ a1: 0, a2: 4, a3: 6, top: 10.5, o: start });
   });

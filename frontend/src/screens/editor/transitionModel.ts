@@ -43,24 +43,30 @@ export function setTransition(clips: EditClip[], id: string, transition: string)
   return updateClip(clips, id, (c) => ({ ...c, transition, start_s: start }));
 }
 
-/** How far an overlay may reach past a picture's span and still lie within it (rounding of stored times). */
+/** How far a clip may reach past a picture's span and still lie within it (rounding of stored times). */
 const WITHIN_SLACK_S = 0.001;
 
-function liesWithin(overlay: EditClip, picture: EditClip): boolean {
-  return overlay.start_s >= picture.start_s - WITHIN_SLACK_S && clipEnd(overlay) <= clipEnd(picture) + WITHIN_SLACK_S;
+function liesWithin(clip: EditClip, picture: EditClip): boolean {
+  return clip.start_s >= picture.start_s - WITHIN_SLACK_S && clipEnd(clip) <= clipEnd(picture) + WITHIN_SLACK_S;
 }
 
-/** The picture shown under all of an overlay: the topmost picture clip whose span holds the overlay's. */
-function pictureUnder(overlay: EditClip, pictures: readonly EditClip[]): EditClip | undefined {
+/** The picture shown under all of a clip: the topmost picture clip whose span holds the clip's. */
+function pictureUnder(clip: EditClip, pictures: readonly EditClip[]): EditClip | undefined {
   let under: EditClip | undefined;
-  for (const picture of pictures) if (liesWithin(overlay, picture) && (!under || isAbove(picture, under))) under = picture;
+  for (const picture of pictures) if (liesWithin(clip, picture) && (!under || isAbove(picture, under))) under = picture;
   return under;
+}
+
+/** Clips that belong to the picture they lie within: overlays, and sounds such as a picture's detached one. */
+function followsItsPicture(clip: EditClip): boolean {
+  return isOverlayKind(clip.kind) || clip.kind === 'audio';
 }
 
 /**
  * Gives every picture clip but the first of each track the transition; a real transition also
- * closes the gap to the picture clip before it (as that one was already moved). A subtitle, text
- * or mosaic lying within a moved picture moves with it, so it stays on what it was placed over.
+ * closes the gap to the picture clip before it (as that one was already moved). A subtitle, text,
+ * mosaic or sound lying within a moved picture moves with it, so it stays on what it was placed
+ * over: a detached sound stays in step with its picture, music under several pictures stays put.
  */
 export function transitionForAll(clips: EditClip[], transition: string): EditClip[] {
   const changed = new Map<string, EditClip>();
@@ -79,7 +85,7 @@ export function transitionForAll(clips: EditClip[], transition: string): EditCli
   const shift = (picture: EditClip) => (changed.get(picture.id)?.start_s ?? picture.start_s) - picture.start_s;
   return clips.map((c) => {
     const moved = changed.get(c.id);
-    if (moved || !isOverlayKind(c.kind)) return moved ?? c;
+    if (moved || !followsItsPicture(c)) return moved ?? c;
     const under = pictureUnder(c, pictures);
     return under && shift(under) !== 0 ? { ...c, start_s: c.start_s + shift(under) } : c;
   });
