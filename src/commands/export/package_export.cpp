@@ -3,6 +3,7 @@
 #include "commands/export/package_manifest.h"
 #include "commands/export/zip_writer.h"
 #include "core/path_guard.h"
+#include "core/private_temp_dir.h"
 #include "core/text.h"
 
 #include <array>
@@ -64,11 +65,15 @@ std::vector<fs::path> media_list(const MediaStore& store, const std::vector<std:
 OJson project_export_package(AppState& app, const std::string& project_id, const std::string& dest_file) {
     // Checked before the project is read: the archive's writer reports any failure as "E_IO".
     path_guard::check_destination(dest_file);
-    export_::ProjectManifest manifest = export_::write_project_manifest(*app.pool, project_id);
+    // The manifest waits in a file of its own until the archive is written: a project of any
+    // size is never held whole in memory.
+    const PrivateTempDir work(kPackageDirPrefix);
+    const export_::ProjectManifest manifest =
+        export_::write_project_manifest(*app.pool, project_id, work.path() / "data.json");
     const auto media = media_list(*app.media_store, manifest.thumb_paths, project_id);
 
     export_::ZipWriter zip(dest_file);
-    zip.add_text("data.json", std::move(manifest.text));
+    zip.add_file("data.json", manifest.file, true);
     // A file named twice (a thumbnail shared by two takes, or one inside the project's
     // directory) is written once.
     std::unordered_set<std::string> names;
