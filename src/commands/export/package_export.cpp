@@ -30,6 +30,11 @@ void walk_files(const fs::path& dir, std::vector<fs::path>& list) {
     }
 }
 
+// A manifest up to this size is deflated. A larger one, long scripts mostly, is stored: deflating
+// costs about half a second for every 12 MiB of varied text and saves only a part of it, while
+// the reader reads a stored entry at the speed of the disk.
+constexpr uintmax_t kDeflatedManifestBytes = uintmax_t{16} << 20;
+
 // Video, audio and image formats that are compressed already: deflate would only cost time.
 bool already_compressed(const fs::path& file) {
     static constexpr std::array<std::string_view, 17> kExtensions = {".mp4",  ".mov", ".m4v",  ".webm", ".mkv",  ".mp3",
@@ -73,7 +78,7 @@ OJson project_export_package(AppState& app, const std::string& project_id, const
     const auto media = media_list(*app.media_store, manifest.thumb_paths, project_id);
 
     export_::ZipWriter zip(dest_file);
-    zip.add_file("data.json", manifest.file, true);
+    zip.add_file("data.json", manifest.file, fs::file_size(manifest.file) <= kDeflatedManifestBytes);
     // A file named twice (a thumbnail shared by two takes, or one inside the project's
     // directory) is written once.
     std::unordered_set<std::string> names;

@@ -106,6 +106,7 @@ TEST_F(PackageLimits, AProjectAtEveryLimitTravelsWhole) {
     });
     const size_t manifest_bytes = pkg::read_entry(package, "data.json").size();
     EXPECT_GT(manifest_bytes, kEpisodes * 3 * limits::kScriptChars);
+    EXPECT_EQ(pkg::central_directory(files::read(package)).at(0).method, 0) << "so large a manifest is stored";
 
     OtherApp there;
     const Cost imported = cost_of([&] { there.ok("project_import_package", {{"srcFile", package.string()}}); });
