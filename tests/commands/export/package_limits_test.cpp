@@ -2,23 +2,16 @@
 #include "db/ids.h"
 #include "export_fixture.h"
 #include "package_builder.h"
+#include "support/oversized_request.h"
 
+#include <SQLiteCpp/Statement.h>
 #include <chrono>
-#include <fstream>
+#include <unistd.h>
 
 namespace velmora {
 
 namespace {
 namespace limits = field_limits;
-
-// A size line of /proc/self/status ("VmRSS", "VmHWM") in bytes.
-size_t status_bytes(const std::string& key) {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.starts_with(key + ":")) return std::stoull(line.substr(key.size() + 1)) * 1024;
-    ADD_FAILURE() << "no " << key;
-    return 0;
-}
 
 // How much the process's peak memory grows while `run` runs, and how long it takes.
 struct Cost {
@@ -27,12 +20,11 @@ struct Cost {
 };
 template <class F>
 Cost cost_of(F&& run) {
-    const size_t before = status_bytes("VmRSS");
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak counts from here
+    const PeakMemory peak(::getpid());
     const auto start = std::chrono::steady_clock::now();
     run();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return {status_bytes("VmHWM") - before, took.count()};
+    return {static_cast<size_t>(peak.growth()), took.count()};
 }
 
 // SQL for a text of `chars` characters of three UTF-8 bytes each: the most bytes a limit allows
@@ -80,20 +72,33 @@ protected:
         seed::exec(pool(), "INSERT INTO shot_asset VALUES (?,?,1," + full("variant_key") + ")", {shot, asset});
     }
 
-    // The project's rows of every table, each text as stored; the project's updated_at is the
-    // import's own.
-    Json tables(db::Pool& db) {
-        Json out;
-        out["project"] = seed::rows(db, "SELECT * FROM project WHERE id=?", {project});
-        for (auto& p : out["project"]) p.erase("updated_at");
-        out["episode"] = seed::rows(db, "SELECT * FROM episode WHERE project_id=? ORDER BY no", {project});
-        out["shot"] = seed::rows(db, "SELECT s.* FROM shot s JOIN episode e ON e.id=s.episode_id WHERE e.project_id=?",
-                                 {project});
-        out["asset"] = seed::rows(db, "SELECT * FROM asset WHERE project_id=?", {project});
-        out["asset_version"] = seed::rows(
-            db, "SELECT v.* FROM asset_version v JOIN asset a ON a.id=v.asset_id WHERE a.project_id=?", {project});
-        out["shot_asset"] = seed::rows(db, "SELECT * FROM shot_asset");
-        return out;
+    // The rows of the project's tables that the other database lacks or holds otherwise, the
+    // project's updated_at aside (it is the import's own). SQLite compares the long texts.
+    int64_t rows_differing(const fs::path& other_database) {
+        auto conn = pool().acquire();
+        SQLite::Statement attach(*conn, "ATTACH ? AS there");
+        attach.bind(1, other_database.string());
+        attach.exec();
+        int64_t differing = 0;
+        for (const std::string table : {"project", "episode", "shot", "asset", "asset_version", "shot_asset"}) {
+            std::string here, there;
+            SQLite::Statement columns(*conn, "SELECT name FROM pragma_table_info(?) WHERE name<>'updated_at'");
+            columns.bind(1, table);
+            while (columns.executeStep()) {
+                const std::string separator = here.empty() ? "" : ",";
+                here += separator + "h." + columns.getColumn(0).getString();
+                there += separator + "t." + columns.getColumn(0).getString();
+            }
+            differing +=
+                conn->execAndGet("SELECT count(*) FROM main." + table + " h WHERE NOT EXISTS (SELECT 1 FROM there." +
+                                 table + " t WHERE (" + there + ") IS (" + here + "))")
+                    .getInt64();
+            differing += conn->execAndGet("SELECT (SELECT count(*) FROM there." + table +
+                                          ") - (SELECT count(*) FROM main." + table + ")")
+                             .getInt64();
+        }
+        conn->exec("DETACH there");
+        return differing;
     }
 
     std::string project;
@@ -110,7 +115,8 @@ TEST_F(PackageLimits, AProjectAtEveryLimitTravelsWhole) {
 
     OtherApp there;
     const Cost imported = cost_of([&] { there.ok("project_import_package", {{"srcFile", package.string()}}); });
-    EXPECT_TRUE(tables(there.pool()) == tables(pool())) << "a text changed on the way";
+    EXPECT_EQ(seed::count(there.pool(), "episode"), kEpisodes);
+    EXPECT_EQ(rows_differing(there.dir.path() / "velmora.db"), 0) << "a text changed on the way";
 
     // Neither side holds the project whole, only a few of its records at a time.
     for (const auto& [side, c] : {std::pair{"export", exported}, std::pair{"import", imported}}) {
