@@ -26,7 +26,8 @@ fs::path temp_base() {
 }
 
 bool is_ours(const std::string& name) {
-    for (const std::string prefix : {kSubtitleDirPrefix, kAsrDirPrefix, kUploadDirPrefix, kRenderDirPrefix})
+    for (const std::string prefix :
+         {kSubtitleDirPrefix, kAsrDirPrefix, kUploadDirPrefix, kRenderDirPrefix, kPackageDirPrefix})
         if (name.size() == prefix.size() + kRandomPart && name.starts_with(prefix)) return true;
     return false;
 }

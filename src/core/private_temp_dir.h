@@ -35,6 +35,7 @@ inline constexpr const char* kSubtitleDirPrefix = "vm_sub_";
 inline constexpr const char* kAsrDirPrefix = "vm_asr_";
 inline constexpr const char* kUploadDirPrefix = "vm_up_";
 inline constexpr const char* kRenderDirPrefix = "vm_render_";
+inline constexpr const char* kPackageDirPrefix = "vm_pkg_";
 
 // Removes the directories of ours under the system's temporary directory that no process
 // holds any more and that were last changed over a minute ago (one just made is not locked yet).

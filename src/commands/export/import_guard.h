@@ -3,11 +3,23 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <array>
 #include <optional>
 #include <string>
 #include <unordered_set>
 
 namespace velmora::export_ {
+
+// The keys of the records a package carries, gathered in one reading of its manifest: what
+// the guard needs to know of the records it has not come to yet, and what tells a later
+// reading that the package has not changed since.
+struct PackageKeys {
+    std::unordered_set<std::string> assets, episodes, shots, tasks, takes;
+    std::array<size_t, kTables> counts{};
+
+    void add(const AnyRecord& record);
+    bool operator==(const PackageKeys&) const = default;
+};
 
 // Keeps an import from changing another project's data. A row belongs to the project of
 // its chain of parents (a task and an asset image take: to the project their request
@@ -17,9 +29,9 @@ namespace velmora::export_ {
 // its take there).
 class ImportGuard {
 public:
-    ImportGuard(SQLite::Database& db, const Package& package);
+    ImportGuard(SQLite::Database& db, std::string project_id, const PackageKeys& keys);
 
-    void check_rows();
+    void check(const AnyRecord& record);
     // A shared thumbnail may be written only when no take outside the package uses it.
     void check_thumbnail(const std::string& relative, const std::string& entry_name);
 
@@ -27,9 +39,17 @@ private:
     std::optional<std::string> owner(SQLite::Statement& query, const std::string& id);
     void refuse_foreign(SQLite::Statement& query, const std::string& id, const char* what);
     void refuse_foreign_request(const PkTask& task);
+    void check_one(const PkProject&) {}
+    void check_one(const PkAsset& a);
+    void check_one(const PkAssetVersion& v);
+    void check_one(const PkEpisode& e);
+    void check_one(const PkShot& s);
+    void check_one(const PkShotAsset& sa);
+    void check_one(const PkTask& g);
+    void check_one(const PkTake& t);
 
-    const Package& package_;
-    std::unordered_set<std::string> assets_, episodes_, shots_, tasks_, takes_;
+    std::string project_;
+    const PackageKeys& keys_;
     SQLite::Statement project_exists_, asset_owner_, episode_owner_, shot_owner_, task_owner_, take_owner_,
         thumb_users_;
 };

@@ -1,14 +1,9 @@
 #include "commands/export/import_rows.h"
 
-#include "commands/export/import_guard.h"
-#include "db/ids.h"
-
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
-
 namespace velmora::export_ {
 namespace {
-void bind_value(SQLite::Statement& st, int i, const std::string& v) { st.bind(i, v); }
+// The texts stay in the record until the statement has run: SQLite need not copy them.
+void bind_value(SQLite::Statement& st, int i, const std::string& v) { st.bindNoCopy(i, v); }
 void bind_value(SQLite::Statement& st, int i, int64_t v) { st.bind(i, v); }
 void bind_value(SQLite::Statement& st, int i, double v) { st.bind(i, v); }
 template <class T>
@@ -34,28 +29,23 @@ std::string insert_sql() {
     sql += ")";
     return sql;
 }
-
-template <class R>
-void insert_all(SQLite::Database& db, const std::vector<R>& records) {
-    SQLite::Statement st(db, insert_sql<R>());
-    for (const auto& record : records) {
-        st.reset();
-        int i = 1;
-        for_each_column<R>([&](const auto& c) { bind_value(st, i++, record.*(c.member)); });
-        st.exec();
-    }
-}
 }  // namespace
 
-void write_package_rows(db::Pool& pool, const Package& package) {
-    auto conn = pool.acquire();
-    SQLite::Transaction tx(*conn, SQLite::TransactionBehavior::IMMEDIATE);
-    ImportGuard(*conn, package).check_rows();
-    PkProject project = package.project;
-    project.updated_at = db::now_ms();
-    insert_all(*conn, std::vector{project});
-    for_each_list(package, [&](const char*, const auto& list) { insert_all(*conn, list); });
-    tx.commit();
+RowWriter::RowWriter(SQLite::Database& db) : db_(db) {}
+
+void RowWriter::insert(const AnyRecord& record) {
+    std::visit(
+        [&](const auto& r) {
+            using R = std::remove_cvref_t<decltype(r)>;
+            auto& st = statements_[record.index()];
+            if (!st) st.emplace(db_, insert_sql<R>());
+            st->reset();
+            st->clearBindings();
+            int i = 1;
+            for_each_column<R>([&](const auto& c) { bind_value(*st, i++, r.*(c.member)); });
+            st->exec();
+        },
+        record);
 }
 
 }  // namespace velmora::export_

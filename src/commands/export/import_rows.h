@@ -1,10 +1,21 @@
 #pragma once
 #include "commands/export/package_records.h"
-#include "db/pool.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <array>
+#include <optional>
 
 namespace velmora::export_ {
-// Writes every record of the package in one transaction, parents first, each row replacing
-// the row of the same key; the project's updated_at becomes the time of the import. Another
-// project's rows are never touched: the guard runs again inside the transaction.
-void write_package_rows(db::Pool& pool, const Package& package);
+// Writes records of a package, each replacing the row of the same key, with one prepared
+// statement per table; the caller holds the transaction and writes parents first.
+class RowWriter {
+public:
+    explicit RowWriter(SQLite::Database& db);
+    void insert(const AnyRecord& record);
+
+private:
+    SQLite::Database& db_;
+    std::array<std::optional<SQLite::Statement>, kTables> statements_;  // prepared at first use
+};
 }  // namespace velmora::export_

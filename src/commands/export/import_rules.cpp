@@ -22,51 +22,39 @@ void check_column(const char* name, const std::optional<std::string>& value) {
 }
 template <class T>
 void check_column(const char*, const T&) {}
-
-template <class R>
-void refuse_long_texts_of(const R& row) {
-    try {
-        for_each_column<R>([&](const auto& column) { check_column(column.name, row.*(column.member)); });
-    } catch (const AppError& e) { throw AppError::param(std::string(TableOf<R>::name) + " " + e.detail()); }
-}
-
-template <class R>
-void refuse_long_texts_of(const std::vector<R>& rows) {
-    for (const auto& row : rows) refuse_long_texts_of(row);
-}
 }  // namespace
 
-void refuse_long_texts(const Package& package) {
-    refuse_long_texts_of(package.project);
-    refuse_long_texts_of(package.assets);
-    refuse_long_texts_of(package.asset_versions);
-    refuse_long_texts_of(package.episodes);
-    refuse_long_texts_of(package.shots);
-    refuse_long_texts_of(package.shot_assets);
-    refuse_long_texts_of(package.gen_tasks);
-    refuse_long_texts_of(package.takes);
+void refuse_long_texts(const AnyRecord& record) {
+    std::visit(
+        [](const auto& row) {
+            using R = std::remove_cvref_t<decltype(row)>;
+            try {
+                for_each_column<R>([&](const auto& column) { check_column(column.name, row.*(column.member)); });
+            } catch (const AppError& e) { throw AppError::param(std::string(TableOf<R>::name) + " " + e.detail()); }
+        },
+        record);
 }
 
-void refuse_bad_take_paths(const Package& package, const MediaStore& store) {
-    for (const auto& take : package.takes) {
-        refuse_bad_path(store, take, "file_path", take.file_path);
-        if (take.thumb_path) refuse_bad_path(store, take, "thumb_path", *take.thumb_path);
+void refuse_bad_take_paths(const AnyRecord& record, const MediaStore& store) {
+    const auto* take = std::get_if<PkTake>(&record);
+    if (!take) return;
+    refuse_bad_path(store, *take, "file_path", take->file_path);
+    if (take->thumb_path) refuse_bad_path(store, *take, "thumb_path", *take->thumb_path);
+}
+
+void refuse_bad_ref_lists(const AnyRecord& record) {
+    const auto* v = std::get_if<PkAssetVersion>(&record);
+    if (!v) return;
+    try {
+        ref_images_rule::check_text(v->ref_images);
+    } catch (const AppError& e) {
+        throw AppError::param("asset " + v->asset_id + " version " + std::to_string(v->version) + ": " + e.detail());
     }
 }
 
-void refuse_bad_ref_lists(const Package& package) {
-    for (const auto& v : package.asset_versions) {
-        try {
-            ref_images_rule::check_text(v.ref_images);
-        } catch (const AppError& e) {
-            throw AppError::param("asset " + v.asset_id + " version " + std::to_string(v.version) + ": " + e.detail());
-        }
-    }
-}
-
-void cancel_active_tasks(Package& package) {
-    for (auto& task : package.gen_tasks)
-        if (queue::is_active_status(task.status)) task.status = queue::status_name(queue::TaskStatus::canceled);
+void cancel_active_tasks(AnyRecord& record) {
+    auto* task = std::get_if<PkTask>(&record);
+    if (task && queue::is_active_status(task->status)) task->status = queue::status_name(queue::TaskStatus::canceled);
 }
 
 }  // namespace velmora::export_

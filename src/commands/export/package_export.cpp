@@ -3,6 +3,7 @@
 #include "commands/export/package_manifest.h"
 #include "commands/export/zip_writer.h"
 #include "core/path_guard.h"
+#include "core/private_temp_dir.h"
 #include "core/text.h"
 
 #include <array>
@@ -28,6 +29,11 @@ void walk_files(const fs::path& dir, std::vector<fs::path>& list) {
         else if (fs::is_regular_file(status) && it->path().extension() != ".part") list.push_back(it->path());
     }
 }
+
+// A manifest up to this size is deflated. A larger one, long scripts mostly, is stored: deflating
+// costs about half a second for every 12 MiB of varied text and saves only a part of it, while
+// the reader reads a stored entry at the speed of the disk.
+constexpr uintmax_t kDeflatedManifestBytes = uintmax_t{16} << 20;
 
 // Video, audio and image formats that are compressed already: deflate would only cost time.
 bool already_compressed(const fs::path& file) {
@@ -64,11 +70,15 @@ std::vector<fs::path> media_list(const MediaStore& store, const std::vector<std:
 OJson project_export_package(AppState& app, const std::string& project_id, const std::string& dest_file) {
     // Checked before the project is read: the archive's writer reports any failure as "E_IO".
     path_guard::check_destination(dest_file);
-    export_::ProjectManifest manifest = export_::write_project_manifest(*app.pool, project_id);
+    // The manifest waits in a file of its own until the archive is written: a project of any
+    // size is never held whole in memory.
+    const PrivateTempDir work(kPackageDirPrefix);
+    const export_::ProjectManifest manifest =
+        export_::write_project_manifest(*app.pool, project_id, work.path() / "data.json");
     const auto media = media_list(*app.media_store, manifest.thumb_paths, project_id);
 
     export_::ZipWriter zip(dest_file);
-    zip.add_text("data.json", std::move(manifest.text));
+    zip.add_file("data.json", manifest.file, fs::file_size(manifest.file) <= kDeflatedManifestBytes);
     // A file named twice (a thumbnail shared by two takes, or one inside the project's
     // directory) is written once.
     std::unordered_set<std::string> names;

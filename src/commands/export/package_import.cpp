@@ -8,11 +8,14 @@
 #include "commands/export/zip_reader.h"
 #include "core/atomic_file.h"
 #include "core/path_guard.h"
-#include "core/text.h"
+#include "db/ids.h"
 
+#include <SQLiteCpp/Transaction.h>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <sys/statvfs.h>
 #include <thread>
@@ -32,34 +35,91 @@ constexpr size_t kMaxWorkers = 4;
 // the database and whatever else writes there meanwhile.
 constexpr uint64_t kFreeSpaceMargin = uint64_t{256} << 20;
 
-std::string manifest_of(const ZipReader& zip) {
+// Reads "data.json" once from its start, handing its records to `visit`; the entry and the
+// document are judged as the format says, first failure first.
+export_::ManifestHead read_records(const ZipReader& zip, const std::function<void(export_::AnyRecord&)>& visit) {
     const auto index = zip.find("data.json");
     if (!index || !zip.entry(*index).readable) throw AppError::param("not a vmpkg file");
-    if (zip.entry(*index).size > export_::kMaxManifestBytes) throw AppError::param("data.json is larger than 64 MiB");
     std::optional<ZipReader::Stream> stream;
     try {
         stream.emplace(zip.open(*index));
     } catch (const AppError&) { throw AppError::param("not a vmpkg file"); }
-    std::string text;
-    std::vector<char> buffer(1 << 16);
-    while (const size_t n = stream->read(buffer.data(), buffer.size())) {
-        text.append(buffer.data(), n);
-        if (text.size() > export_::kMaxManifestBytes) throw AppError::param("data.json is larger than 64 MiB");
-    }
-    if (!text::is_valid_utf8(text)) throw AppError::io("data.json is not valid UTF-8");
-    return text;
+    export_::ManifestInput input([&](char* buffer, size_t size) { return stream->read(buffer, size); });
+    try {
+        return export_::read_manifest(input, visit);
+    } catch (const export_::BadManifest&) { throw AppError::param("bad vmpkg data"); }
 }
 
-export_::Package package_of(const ZipReader& zip) {
-    auto package = export_::parse_manifest(manifest_of(zip));
-    if (!package) throw AppError::param("bad vmpkg data");
-    if (package->format != export_::kPackageFormat)
-        throw AppError("E_PKG_VERSION", "unsupported format " + std::to_string(package->format));
+// What a first reading of the package learns: its project, the keys of its records, whether
+// they came in the order of the tables, and the first failure of each rule on its records,
+// raised in the order the rules are judged once the whole document is known to be a package.
+struct Survey {
+    export_::PkProject project;
+    export_::PackageKeys keys;
+    bool in_table_order = true;
+    std::array<std::exception_ptr, 4> failures;  // the last: the guard's
+
+    void raise() const {
+        for (const auto& failure : failures)
+            if (failure) std::rethrow_exception(failure);
+    }
+};
+
+// Every rule an import holds each record to; the rules' failures in the order they are judged.
+template <class Fail>
+void judge_record(const export_::AnyRecord& record, const MediaStore& store, Fail&& fail) {
+    fail(0, [&] { export_::refuse_bad_take_paths(record, store); });
+    fail(1, [&] { export_::refuse_long_texts(record); });
+    fail(2, [&] { export_::refuse_bad_ref_lists(record); });
+}
+
+// Reads the package once. In the order of the tables, as an export writes them, every record
+// comes after the records it refers to, so the guard can judge each one as it is read;
+// otherwise the guard reads the package again once its keys are known.
+Survey survey_package(const ZipReader& zip, SQLite::Database& db, const MediaStore& store) {
+    Survey survey;
+    std::optional<export_::ImportGuard> guard;
+    const auto note = [&](size_t rule, const auto& check) {
+        if (survey.failures[rule]) return;
+        try {
+            check();
+        } catch (const AppError&) { survey.failures[rule] = std::current_exception(); }
+    };
+    size_t last_table = 0;
+    const auto head = read_records(zip, [&](export_::AnyRecord& record) {
+        judge_record(record, store, note);
+        survey.in_table_order = survey.in_table_order && record.index() >= last_table;
+        last_table = record.index();
+        if (auto* project = std::get_if<export_::PkProject>(&record)) {
+            survey.project = std::move(*project);
+            guard.emplace(db, survey.project.id, survey.keys);
+        } else if (guard && survey.in_table_order) {
+            note(3, [&] { guard->check(record); });
+        }
+        survey.keys.add(record);
+    });
+    if (head.format != export_::kPackageFormat)
+        throw AppError("E_PKG_VERSION", "unsupported format " + std::to_string(head.format));
     // The project's files lie in one directory named after it, beside the shared thumbnails.
-    const std::string& id = package->project.id;
+    const std::string& id = survey.project.id;
     if (id.empty() || id == "." || id == ".." || id == "thumbs" || id.find_first_of("/\\") != std::string::npos)
         throw AppError::param("package project id is not a plain name: " + id);
-    return std::move(*package);
+    if (!survey.in_table_order) survey.failures[3] = nullptr;  // judged too early: judged again later
+    survey.raise();
+    return survey;
+}
+
+// A reading after the first: every rule is held again, and the package must carry what the
+// first reading found, or it changed in between.
+void read_again(const ZipReader& zip, const Survey& survey, const MediaStore& store,
+                const std::function<void(export_::AnyRecord&)>& visit) {
+    export_::PackageKeys keys;
+    read_records(zip, [&](export_::AnyRecord& record) {
+        judge_record(record, store, [](size_t, const auto& check) { check(); });
+        keys.add(record);
+        visit(record);
+    });
+    if (keys != survey.keys) throw AppError::io("the package changed while it was being imported");
 }
 
 struct MediaEntry {
@@ -73,11 +133,11 @@ struct MediaEntry {
 // directory are skipped; a name the archive holds twice (zip readers differ on which copy
 // counts), a link, a name outside the project's directory and the shared thumbnails, or a
 // thumbnail of another project's take refuses the package.
-std::vector<MediaEntry> media_entries(const ZipReader& zip, const export_::Package& package, const MediaStore& store,
+std::vector<MediaEntry> media_entries(const ZipReader& zip, const std::string& project_id, const MediaStore& store,
                                       export_::ImportGuard& guard) {
     std::vector<MediaEntry> out;
     std::unordered_set<std::string> names;
-    const std::string project_dir = package.project.id + "/";
+    const std::string project_dir = project_id + "/";
     for (uint64_t i = 0; i < zip.count(); ++i) {
         const auto entry = zip.entry(i);
         if (!names.insert(entry.name).second)
@@ -154,34 +214,67 @@ void extract(const fs::path& src, const std::vector<MediaEntry>& entries, export
     threads.clear();  // joins
     if (failure) std::rethrow_exception(failure);
 }
+// Writes the package's rows in one transaction, parents first, each row replacing the row of
+// the same key; the project's updated_at becomes the time of the import. Another project's
+// rows are never touched: the guard holds every record again inside the transaction. A list
+// is written whole where the document has it after every list it depends on, as an export
+// writes it; a document ordered otherwise is read once more for each list it has too early.
+void write_rows(db::Pool& pool, const ZipReader& zip, const Survey& survey, const MediaStore& store) {
+    auto conn = pool.acquire();
+    SQLite::Transaction tx(*conn, SQLite::TransactionBehavior::IMMEDIATE);
+    export_::ImportGuard guard(*conn, survey.project.id, survey.keys);
+    export_::RowWriter rows(*conn);
+    export_::PkProject project = survey.project;
+    project.updated_at = db::now_ms();
+    rows.insert(export_::AnyRecord(std::move(project)));
+
+    std::array<bool, export_::kTables> written{};
+    for (size_t t = 0; t < export_::kTables; ++t) written[t] = t == 0 || survey.keys.counts[t] == 0;
+    const auto ready = [&](size_t table) {
+        return !written[table] && std::all_of(written.begin(), written.begin() + table, std::identity{});
+    };
+    while (!std::all_of(written.begin(), written.end(), std::identity{})) {
+        std::optional<size_t> writing;
+        read_again(zip, survey, store, [&](export_::AnyRecord& record) {
+            guard.check(record);
+            const size_t table = record.index();
+            if (writing && *writing != table) written[*std::exchange(writing, std::nullopt)] = true;
+            if (writing || ready(table)) {
+                writing = table;
+                export_::cancel_active_tasks(record);
+                rows.insert(record);
+            }
+        });
+        if (writing) written[*writing] = true;
+    }
+    tx.commit();
+}
 }  // namespace
 
 OJson project_import_package(AppState& app, const std::string& src_file) {
     const ZipReader zip(path_guard::check_source(src_file));
-    export_::Package package = package_of(zip);
-    export_::refuse_bad_take_paths(package, *app.media_store);
-    export_::refuse_long_texts(package);
-    export_::refuse_bad_ref_lists(package);
-    export_::cancel_active_tasks(package);
-
+    const MediaStore& store = *app.media_store;
     std::vector<MediaEntry> entries;
+    std::optional<Survey> survey;
     {
         auto conn = app.pool->acquire();
-        export_::ImportGuard guard(*conn, package);
-        guard.check_rows();
-        entries = media_entries(zip, package, *app.media_store, guard);
+        survey = survey_package(zip, *conn, store);
+        export_::ImportGuard guard(*conn, survey->project.id, survey->keys);
+        if (!survey->in_table_order)
+            read_again(zip, *survey, store, [&](const export_::AnyRecord& record) { guard.check(record); });
+        entries = media_entries(zip, survey->project.id, store, guard);
     }
-    const fs::path& root = app.media_store->root();
+    const fs::path& root = store.root();
     require_free_space(root, entries);
     export_::StagedFiles staged(root);
     extract(src_file, entries, staged);
     staged.place();
-    export_::write_package_rows(*app.pool, package);
+    write_rows(*app.pool, zip, *survey, store);
 
     OJson out;
     out["media_files"] = entries.size();
-    out["project_id"] = package.project.id;
-    out["title"] = package.project.title;
+    out["project_id"] = survey->project.id;
+    out["title"] = survey->project.title;
     return out;
 }
 

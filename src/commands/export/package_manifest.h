@@ -1,31 +1,42 @@
 #pragma once
+#include "commands/export/manifest_input.h"
 #include "commands/export/package_records.h"
 #include "db/pool.h"
 
-#include <optional>
+#include <filesystem>
+#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace velmora::export_ {
 
-// "data.json" larger than this is refused by the import, and never written by the export.
-inline constexpr size_t kMaxManifestBytes = 64u << 20;
-
-// What an export writes of a project's rows: the compact JSON text of "data.json" (format 1,
-// exported now; keys in table order, every key present) and the thumbnails its takes name.
+// What an export writes of a project's rows: "data.json" (format 1, exported now; keys in
+// table order, every key present) in a file of its own, and the thumbnails its takes name.
 struct ProjectManifest {
-    std::string text;
+    std::filesystem::path file;
     std::vector<std::string> thumb_paths;
 };
 
-// The project's manifest, written row by row as the rows are read, so a project beyond the
-// limit is refused ("E_IO") as soon as its text reaches it, never held whole in memory;
-// "E_NOT_FOUND" "project".
-ProjectManifest write_project_manifest(db::Pool& pool, const std::string& project_id);
+// Writes the project's manifest into `file` row by row as the rows are read, so that no
+// project is ever held whole in memory; "E_NOT_FOUND" "project".
+ProjectManifest write_project_manifest(db::Pool& pool, const std::string& project_id,
+                                       const std::filesystem::path& file);
 
-// The package that "data.json" holds, read by the strict rules of the format; none for
-// anything else. The format number is returned as read, not judged.
-std::optional<Package> parse_manifest(std::string_view text);
+// The members of "data.json" besides its records. The format number is returned as read,
+// not judged.
+struct ManifestHead {
+    int64_t format = 0;
+    int64_t exported_at = 0;
+};
+
+// Any rule of the format broken by "data.json": the document is bad data, whatever the rule.
+struct BadManifest {};
+
+// Reads "data.json" by the strict rules of the format, handing each record to `visit` as soon
+// as it is complete (the project first only when the document has it first), so that no more
+// than one record is held at a time. Each record may take the bytes that its fields' limits
+// allow and the text between records a little, no more: a larger one is refused ("E_PARAM",
+// naming it) before it is read whole. Throws BadManifest for a broken rule.
+ManifestHead read_manifest(ManifestInput& input, const std::function<void(AnyRecord&)>& visit);
 
 }  // namespace velmora::export_

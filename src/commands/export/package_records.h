@@ -1,10 +1,12 @@
 #pragma once
 #include "models/records.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 // The manifest of a project package: one record per row of the eight tables it carries,
@@ -55,18 +57,10 @@ struct PkTask {
     int64_t created_at = 0, updated_at = 0;
 };
 
-struct Package {
-    int64_t format = 1;
-    int64_t exported_at = 0;
-    PkProject project;
-    std::vector<PkAsset> assets;
-    std::vector<PkAssetVersion> asset_versions;
-    std::vector<PkEpisode> episodes;
-    std::vector<PkShot> shots;
-    std::vector<PkShotAsset> shot_assets;
-    std::vector<PkTask> gen_tasks;
-    std::vector<PkTake> takes;
-};
+// One record of a manifest. Its index is its table's place in the order the import writes
+// the tables (parents first), which is also the order of the manifest's members.
+using AnyRecord = std::variant<PkProject, PkAsset, PkAssetVersion, PkEpisode, PkShot, PkShotAsset, PkTask, PkTake>;
+inline constexpr size_t kTables = std::variant_size_v<AnyRecord>;
 
 // The package format this build writes and reads.
 inline constexpr int64_t kPackageFormat = 1;
@@ -199,16 +193,10 @@ void for_each_column(F&& f) {
     std::apply([&](const auto&... column) { (f(column), ...); }, TableOf<R>::columns);
 }
 
-// Calls f with each list of a package and its manifest key, in manifest order.
-template <class P, class F>
-void for_each_list(P& package, F&& f) {
-    f("assets", package.assets);
-    f("asset_versions", package.asset_versions);
-    f("episodes", package.episodes);
-    f("shots", package.shots);
-    f("shot_assets", package.shot_assets);
-    f("gen_tasks", package.gen_tasks);
-    f("takes", package.takes);
-}
+// The members of "data.json" in their order: two numbers, then each table's records by
+// table order, the project as one record and every other table as a list.
+inline constexpr std::array<const char*, 2 + kTables> kManifestMembers = {
+    "format",   "exported_at", "project",     "assets",    "asset_versions",
+    "episodes", "shots",       "shot_assets", "gen_tasks", "takes"};
 
 }  // namespace velmora::export_

@@ -1,11 +1,14 @@
 #include "commands/export/package_manifest.h"
 #include "core/app_error.h"
+#include "core/atomic_file.h"
 #include "core/json.h"
 #include "db/ids.h"
 #include "db/row.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <cmath>
+#include <fstream>
+#include <vector>
 
 namespace velmora::export_ {
 namespace {
@@ -29,95 +32,89 @@ R read_record(SQLite::Statement& st) {
     return record;
 }
 
-void put(OJson& slot, const std::string& v) { slot = v; }
+void put(OJson& slot, std::string&& v) { slot = std::move(v); }
 void put(OJson& slot, int64_t v) { slot = v; }
 void put(OJson& slot, double v) { slot = std::isfinite(v) ? OJson(v) : OJson(); }
 template <class T>
-void put(OJson& slot, const std::optional<T>& v) {
-    if (v) put(slot, *v);
+void put(OJson& slot, std::optional<T>&& v) {
+    if (v) put(slot, std::move(*v));
     else slot = nullptr;
 }
 
 template <class R>
-OJson record_json(const R& record) {
+OJson record_json(R&& record) {
     OJson out = OJson::object();
-    for_each_column<R>([&](const auto& c) { put(out[c.name], record.*(c.member)); });
+    // The texts move into the JSON value: a long script is never held twice.
+    for_each_column<std::remove_cvref_t<R>>([&](const auto& c) { put(out[c.name], std::move(record.*(c.member))); });
     return out;
 }
 
-// The text of "data.json" as it is written; it never grows past the limit.
-class ManifestText {
+// "data.json" written into its file as the rows are read.
+class ManifestFile {
 public:
-    // Refuses when `more` bytes would take the text past the limit.
-    void make_room(size_t more) const {
-        if (more > kMaxManifestBytes - text_.size())
-            throw AppError::io("the project's data exceeds the 64 MiB a package may carry");
+    explicit ManifestFile(const std::filesystem::path& file) : file_(file) {
+        out_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        out_.open(file, std::ios::binary | std::ios::trunc);
+        if (!out_) throw AppError::io(errno_text("cannot create", file));
     }
-    ManifestText& append(std::string_view part) {
-        make_room(part.size());
-        text_.append(part);
+    ManifestFile& append(std::string_view part) {
+        out_.write(part.data(), static_cast<std::streamsize>(part.size()));
         return *this;
     }
-    std::string take() && { return std::move(text_); }
+    // The record's compact text, written as it is produced.
+    ManifestFile& append_record(const OJson& record) {
+        out_ << record;
+        return *this;
+    }
+    void close() {
+        out_.close();
+        if (!out_) throw AppError::io(errno_text("cannot write", file_));
+    }
 
 private:
-    std::string text_;
+    std::filesystem::path file_;
+    std::vector<char> buffer_ = std::vector<char>(1 << 20);
+    std::ofstream out_;
 };
-
-// The bytes of the current row's texts and blobs, which its JSON form holds at least: a row
-// too large for the package is refused while SQLite still holds it, before it is copied.
-size_t stored_bytes(SQLite::Statement& st) {
-    size_t bytes = 0;
-    for (int i = 0; i < st.getColumnCount(); ++i) {
-        const SQLite::Column column = st.getColumn(i);
-        if (column.isText() || column.isBlob()) bytes += static_cast<size_t>(column.getBytes());
-    }
-    return bytes;
-}
-
-template <class R>
-R read_checked_record(ManifestText& out, SQLite::Statement& st) {
-    out.make_room(stored_bytes(st));
-    return read_record<R>(st);
-}
 
 // One list of the manifest: the rows of a query on the project, each written as it is read.
 template <class R, class Seen>
-void write_list(ManifestText& out, SQLite::Database& db, std::string_view key, const char* sql,
+void write_list(ManifestFile& out, SQLite::Database& db, std::string_view key, const char* sql,
                 const std::string& project_id, Seen&& seen) {
     SQLite::Statement st(db, sql);
     st.bind(1, project_id);
     out.append(",\"").append(key).append("\":[");
     for (bool first = true; st.executeStep(); first = false) {
-        const R record = read_checked_record<R>(out, st);
+        R record = read_record<R>(st);
         seen(record);
         if (!first) out.append(",");
-        out.append(record_json(record).dump());
+        out.append_record(record_json(std::move(record)));
     }
     out.append("]");
 }
 
 template <class R>
-void write_list(ManifestText& out, SQLite::Database& db, std::string_view key, const char* sql,
+void write_list(ManifestFile& out, SQLite::Database& db, std::string_view key, const char* sql,
                 const std::string& project_id) {
     write_list<R>(out, db, key, sql, project_id, [](const R&) {});
 }
 }  // namespace
 
-ProjectManifest write_project_manifest(db::Pool& pool, const std::string& project_id) {
+ProjectManifest write_project_manifest(db::Pool& pool, const std::string& project_id,
+                                       const std::filesystem::path& file) {
     auto conn = pool.acquire();
     SQLite::Statement project(*conn, "SELECT * FROM project WHERE id=?");
     project.bind(1, project_id);
     if (!project.executeStep()) throw AppError::not_found("project");
-    ManifestText out;
-    const PkProject record = read_checked_record<PkProject>(out, project);
+    ManifestFile out(file);
+    PkProject record = read_record<PkProject>(project);
     out.append("{\"format\":" + std::to_string(kPackageFormat) + ",\"exported_at\":" + std::to_string(db::now_ms()) +
                ",\"project\":");
-    out.append(record_json(record).dump());
+    out.append_record(record_json(std::move(record)));
 
-    // The lists in the manifest's order (for_each_list). Tasks carry no project column: their
+    // The lists in the manifest's order (kManifestMembers). Tasks carry no project column: their
     // request text names the project.
-    ProjectManifest manifest;
+    ProjectManifest manifest{file, {}};
     write_list<PkAsset>(out, *conn, "assets", "SELECT * FROM asset WHERE project_id=?", project_id);
     write_list<PkAssetVersion>(out, *conn, "asset_versions",
                                "SELECT v.* FROM asset_version v JOIN asset a ON a.id=v.asset_id WHERE a.project_id=?",
@@ -137,7 +134,7 @@ ProjectManifest write_project_manifest(db::Pool& pool, const std::string& projec
                            if (take.thumb_path) manifest.thumb_paths.push_back(*take.thumb_path);
                        });
     out.append("}");
-    manifest.text = std::move(out).take();
+    out.close();
     return manifest;
 }
 

@@ -46,9 +46,6 @@ zip_t* zip_open_from_source(zip_source_t* a, int b, zip_error_t* c) { return lib
 int zip_set_file_compression(zip_t* a, zip_uint64_t b, zip_int32_t c, zip_uint32_t d) {
     return lib().set_file_compression(a, b, c, d);
 }
-zip_source_t* zip_source_buffer(zip_t* a, const void* b, zip_uint64_t c, int d) {
-    return lib().source_buffer(a, b, c, d);
-}
 void zip_source_free(zip_source_t* a) { lib().source_free(a); }
 zip_source_t* zip_source_function(zip_t* a, zip_source_callback b, void* c) { return lib().source_function(a, b, c); }
 zip_source_t* zip_source_function_create(zip_source_callback a, void* b, zip_error_t* c) {

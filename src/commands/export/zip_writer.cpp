@@ -53,11 +53,6 @@ void ZipWriter::add(const std::string& name, zip_source* source, bool deflate) {
         fail();
 }
 
-void ZipWriter::add_text(const std::string& name, std::string text) {
-    const std::string& kept = texts_.emplace_back(std::move(text));
-    add(name, zip_source_buffer(zip_, kept.data(), kept.size(), 0), true);
-}
-
 void ZipWriter::add_file(const std::string& name, const fs::path& file, bool deflate) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) throw AppError::io(errno_text("cannot read", file));

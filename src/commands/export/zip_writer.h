@@ -1,6 +1,5 @@
 #pragma once
 #include <filesystem>
-#include <list>
 #include <memory>
 #include <string>
 
@@ -24,8 +23,6 @@ public:
     ZipWriter& operator=(const ZipWriter&) = delete;
     ~ZipWriter();  // an unfinished archive is discarded
 
-    // A text entry, deflated at level 6.
-    void add_text(const std::string& name, std::string text);
     // A file entry, deflated at level 6 or stored as it is.
     void add_file(const std::string& name, const std::filesystem::path& file, bool deflate);
     // Writes the archive and its central directory; "E_IO" when anything fails.
@@ -37,7 +34,6 @@ private:
 
     zip* zip_ = nullptr;
     std::filesystem::path dest_;
-    std::list<std::string> texts_;          // entry data kept until the archive is written
     std::shared_ptr<std::string> failure_;  // the first failing file's own error text
 };
 

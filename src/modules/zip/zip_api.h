@@ -26,7 +26,6 @@ struct VelmoraZipApi {
     decltype(&zip_open) open;
     decltype(&zip_open_from_source) open_from_source;
     decltype(&zip_set_file_compression) set_file_compression;
-    decltype(&zip_source_buffer) source_buffer;
     decltype(&zip_source_free) source_free;
     decltype(&zip_source_function) source_function;
     decltype(&zip_source_function_create) source_function_create;

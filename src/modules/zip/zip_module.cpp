@@ -24,7 +24,6 @@ extern "C" __attribute__((visibility("default"))) const VelmoraZipApi* velmora_z
         &zip_open,
         &zip_open_from_source,
         &zip_set_file_compression,
-        &zip_source_buffer,
         &zip_source_free,
         &zip_source_function,
         &zip_source_function_create,

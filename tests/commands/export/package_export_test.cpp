@@ -1,26 +1,13 @@
-#include "commands/export/package_manifest.h"
 #include "db/ids.h"
 #include "export_fixture.h"
 #include "package_builder.h"
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 
 namespace velmora {
 
 namespace {
-const Json kTooLarge = {{"code", "E_IO"}, {"detail", "the project's data exceeds the 64 MiB a package may carry"}};
-
-// A size line of /proc/self/status ("VmRSS", "VmHWM") in bytes.
-size_t status_bytes(const std::string& key) {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.starts_with(key + ":")) return std::stoull(line.substr(key.size() + 1)) * 1024;
-    ADD_FAILURE() << "no " << key;
-    return 0;
-}
-
 class PackageExport : public ExportFixture {
 protected:
     void SetUp() override {
@@ -125,44 +112,6 @@ TEST_F(PackageExport, FailedExportKeepsTheEarlierPackage) {
               "E_IO");
     EXPECT_EQ(files::read(package), before);
     EXPECT_EQ(listing(out.path()), std::vector<std::string>{"p.vmpkg"}) << "no temporary file is left beside it";
-}
-
-// The text of "data.json" is counted as it is written: it may fill the limit to the byte.
-TEST_F(PackageExport, TheManifestMayReachTheLimitButNotPassIt) {
-    const auto package = out / "p.vmpkg";
-    seed::exec(pool(), "UPDATE episode SET script=''");
-    run(package);
-    const size_t room = export_::kMaxManifestBytes - pkg::read_entry(package, "data.json").size();
-    const auto fill = [&](size_t bytes) {
-        seed::exec(pool(), "UPDATE episode SET script=printf('%.*c', ?, 'x')", {static_cast<int64_t>(bytes)});
-    };
-    fill(room);
-    run(package);
-    EXPECT_EQ(pkg::read_entry(package, "data.json").size(), export_::kMaxManifestBytes);
-    const std::string before = files::read(package);
-
-    fill(room + 1);
-    EXPECT_EQ(fails("project_export_package", {{"projectId", project}, {"destFile", package.string()}}), kTooLarge);
-    EXPECT_EQ(files::read(package), before);
-    EXPECT_EQ(listing(out.path()), std::vector<std::string>{"p.vmpkg"});
-}
-
-// A project holding four times what a package may carry is refused once its text reaches
-// the limit: the export never holds the project whole, and writes nothing.
-TEST_F(PackageExport, ProjectFarBeyondTheLimitIsRefusedWithoutBeingHeldWhole) {
-    constexpr int64_t kEpisodes = 256;  // 1 MiB of script each
-    seed::exec(pool(),
-               "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i+1 FROM n WHERE i<=?) "
-               "INSERT INTO episode (id,project_id,no,script) SELECT 'e'||i, ?, i, printf('%.*c', 1048576, 'x') FROM n",
-               {kEpisodes, project});
-    const auto package = out / "p.vmpkg";
-    const size_t before = status_bytes("VmRSS");
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak counts from here
-
-    EXPECT_EQ(fails("project_export_package", {{"projectId", project}, {"destFile", package.string()}}), kTooLarge);
-    EXPECT_LT(status_bytes("VmHWM") - before, 2 * export_::kMaxManifestBytes)
-        << "peak growth while refusing " << kEpisodes << " MiB of text";
-    EXPECT_TRUE(listing(out.path()).empty());
 }
 
 TEST_F(PackageExport, LinksInTheProjectDirectoryAreNotFollowed) {

@@ -164,16 +164,33 @@ TEST_F(ExportFixture, ManifestValuesAreStoredAsRead) {
     EXPECT_GT(project["updated_at"].get<int64_t>(), 1000) << "the import time, not the package's";
 }
 
-TEST_F(ExportFixture, ManifestTooLargeOrNotUtf8IsRefused) {
+// A stretch of "data.json" longer than what it may hold is refused before it is read whole,
+// and so is text that is not UTF-8 or more data than the entry's header declares.
+TEST_F(ExportFixture, ManifestPastWhatItMayHoldIsRefused) {
     const pkg::Sample s;
-    const auto big = out / "big.vmpkg";
-    pkg::write_package(big, s.manifest().dump() + std::string((64u << 20) - s.manifest().dump().size() + 1, ' '));
-    EXPECT_EQ(fails("project_import_package", {{"srcFile", big.string()}}),
-              Json({{"code", "E_PARAM"}, {"detail", "data.json is larger than 64 MiB"}}));
+    const std::string padding(2u << 20, ' ');
+    const auto refused = [&](const std::string& name, const std::string& manifest) {
+        const auto package = out / (name + ".vmpkg");
+        pkg::write_package(package, manifest);
+        return fails("project_import_package", {{"srcFile", package.string()}});
+    };
+    const Json padded_pick = refused(
+        "pick", edited(s, [&](Json& d) {
+            d["shot_assets"] = {{{"shot_id", s.shot}, {"asset_id", "a"}, {"asset_version", 1}, {"padding", padding}}};
+        }));
+    EXPECT_EQ(padded_pick["code"], "E_PARAM");
+    EXPECT_TRUE(padded_pick["detail"].get<std::string>().starts_with(
+        "record 1 of shot_assets in data.json is larger than the "))
+        << padded_pick;
+    EXPECT_EQ(refused("spaces", s.manifest().dump() + padding),
+              Json({{"code", "E_PARAM"}, {"detail", "data.json holds too much text outside its records"}}));
+    EXPECT_EQ(refused("latin", replaced(s, "Imported", "Import\xE9"))["code"], "E_IO");
 
-    const auto latin = out / "latin.vmpkg";
-    pkg::write_package(latin, replaced(s, "Imported", "Import\xE9"));
-    EXPECT_EQ(fails("project_import_package", {{"srcFile", latin.string()}})["code"], "E_IO");
+    const auto lying = out / "lying.vmpkg";
+    const std::string manifest = s.manifest().dump();
+    pkg::write_package(lying, manifest);
+    pkg::set_recorded_size(lying, "data.json", static_cast<uint32_t>(manifest.size() / 2));
+    EXPECT_EQ(fails("project_import_package", {{"srcFile", lying.string()}})["code"], "E_IO");
     EXPECT_EQ(seed::count(pool(), "project"), 0);
 }
 }  // namespace
