@@ -173,12 +173,20 @@ RenderStep sound_step(const Render& r, const MediaStore& store, const std::vecto
     return step;
 }
 
-// The pictures shown in frames `range`, numbered as the inputs of a command of their own.
+// How far before the first frame a piece needs, a picture's file is opened: ffmpeg starts
+// decoding at the key frame before that point, and the frame shown first may lie a little
+// before it (up to a source frame, more with reordered frames).
+constexpr double kSeekMargin = 0.2;
+
+// The pictures shown in frames `range`, numbered as the inputs of a command of their own,
+// each opened where the range starts to need it.
 std::vector<PlacedPicture> shown_in(const std::vector<PlacedPicture>& pictures, FrameRange range) {
     std::vector<PlacedPicture> shown;
     for (PlacedPicture p : pictures) {
         if (p.first >= range.end || p.end <= range.first) continue;
         p.input = shown.size();
+        const double needed = static_cast<double>(range.first - p.first) / kFrameRate - kSeekMargin;
+        p.skip_ms = std::max<int64_t>(0, static_cast<int64_t>(std::floor(needed * 1000)));
         shown.push_back(p);
     }
     return shown;
@@ -189,7 +197,7 @@ RenderStep piece_step(const Render& r, const MediaStore& store, FrameRange range
     const double seconds = static_cast<double>(range.end - range.first) / kFrameRate;
     RenderStep step{{"-y"}, seconds, seconds};
     const auto shown = shown_in(r.pictures, range);
-    for (const auto& p : shown) add_input(step.args, store, r.cls.media[p.clip]);
+    for (const auto& p : shown) add_input(step.args, store, r.cls.media[p.clip], p.skip_ms);
     const std::vector<std::string> no_sound(r.cls.media.size());
     append(step.args, {"-filter_complex", picture_graph(r, shown, no_sound, range), "-map", "[vo]", "-an"});
     append(step.args, kPictureCodec);
@@ -240,14 +248,9 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
         }
     }
     const int64_t frames = background_frames(fixed(plan.duration, 3), kFrameRate);
-    auto pieces = render_pieces(r.pictures, frames, grid_frame(piece_seconds, kFrameRate));
-    // Pieces join their pictures; a timeline whose pictures cannot be joined somewhere is
-    // stacked in one piece, as before.
+    const auto pieces = render_pieces(r.pictures, frames, grid_frame(piece_seconds, kFrameRate));
+    // Each piece joins its pictures where it can and stacks them where it cannot.
     const bool joinable = layout != PictureLayout::Stacked;
-    const auto joins = [&](FrameRange piece) {
-        return join_pictures(media, shown_in(r.pictures, piece), r.frame, piece).has_value();
-    };
-    if (!joinable || !std::all_of(pieces.begin(), pieces.end(), joins)) pieces = {{0, frames}};
     // Stacking copies every frame of the canvas once per clip; joining copies each frame once,
     // twice where a fade blends two. Where sounds overlap, the mixer's result depends on the
     // pace at which the pictures are read, so a render in one piece keeps the stacked layout
