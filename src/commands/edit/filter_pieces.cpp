@@ -66,9 +66,10 @@ std::string audio_chain(size_t i, const EditClip& clip, int sample_rate, int64_t
            "adelay=" + std::to_string(delay) + ":all=1[a" + n + "];";
 }
 
-std::string audio_mix(const std::vector<size_t>& inputs) {
+std::string audio_mix(const std::vector<size_t>& inputs, double lasting) {
     std::string labels;
     for (size_t i : inputs) labels += "[a" + std::to_string(i) + "]";
-    return labels + "amix=inputs=" + std::to_string(inputs.size()) + ":normalize=0:duration=longest[ao]";
+    const std::string pad = lasting > 0 ? ",apad=whole_dur=" + fixed(lasting, 3) : "";
+    return labels + "amix=inputs=" + std::to_string(inputs.size()) + ":normalize=0:duration=longest" + pad + "[ao]";
 }
 }  // namespace velmora::edit

@@ -23,6 +23,7 @@ std::vector<EditClip> unmuted_clips(const std::vector<EditClip>& clips, const st
 std::set<std::string> silent_files(const MediaStore& store, const std::vector<EditClip>& clips);
 // Input i's sound cut to the clip's visible length, resampled, scaled and delayed, as "[a{i}]".
 std::string audio_chain(size_t i, const EditClip& clip, int sample_rate, int64_t delay);
-// The labelled sounds mixed without normalisation for as long as the longest, as "[ao]".
-std::string audio_mix(const std::vector<size_t>& inputs);
+// The labelled sounds mixed without normalisation for as long as the longest, as "[ao]";
+// followed by silence up to `lasting` seconds when that is longer.
+std::string audio_mix(const std::vector<size_t>& inputs, double lasting = 0);
 }  // namespace velmora::edit

@@ -154,7 +154,7 @@ void append(std::vector<std::string>& args, const std::vector<std::string>& more
     args.insert(args.end(), more.begin(), more.end());
 }
 
-// The sound of the whole timeline alone, into `file`.
+// The sound of the whole timeline alone, as long as the timeline, into `file`.
 RenderStep sound_step(const Render& r, const MediaStore& store, const std::vector<size_t>& audible, double duration,
                       const std::filesystem::path& file) {
     RenderStep step{{"-y"}, duration, duration * 0.05};
@@ -167,7 +167,7 @@ RenderStep sound_step(const Render& r, const MediaStore& store, const std::vecto
         graph += audio_chain(inputs.back(), c, 44100, delay_ms(c.start_s));
     }
     // Uncompressed, so that the sound is encoded once, as a render in one piece encodes it.
-    append(step.args, {"-filter_complex", graph + audio_mix(inputs), "-map", "[ao]", "-c:a", "pcm_f32le"});
+    append(step.args, {"-filter_complex", graph + audio_mix(inputs, duration), "-map", "[ao]", "-c:a", "pcm_f32le"});
     append(step.args, kProgress);
     append(step.args, {"-f", "wav", file.string()});
     return step;
@@ -262,7 +262,8 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
         RenderStep step{{"-y"}, plan.duration, plan.duration};
         for (const auto& c : media) add_input(step.args, store, c);
         std::string graph = picture_graph(r, r.pictures, sound, pieces.front());
-        if (!audible.empty()) graph += ";" + audio_mix(audible);
+        // The sound lasts as long as the picture, overlays past the last clip included.
+        if (!audible.empty()) graph += ";" + audio_mix(audible, plan.duration);
         append(step.args, {"-filter_complex", graph, "-map", "[vo]"});
         if (audible.empty()) step.args.push_back("-an");
         else append(step.args, {"-map", "[ao]", "-c:a", "aac"});

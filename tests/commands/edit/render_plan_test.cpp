@@ -67,7 +67,7 @@ TEST(RenderPlan, OnePictureClipMakesTheWholeCommandLine) {
         "format=yuv420p,setpts=PTS+0,trim=end_pts=60[v0];"
         "[0:a]atrim=duration=2.000,asetpts=PTS-STARTPTS,aresample=44100,adelay=0:all=1[a0];"
         "[base][v0]overlay=enable='between(t,-0.0167,1.9833)'[b0];[b0]null[vo];"
-        "[a0]amix=inputs=1:normalize=0:duration=longest[ao]";
+        "[a0]amix=inputs=1:normalize=0:duration=longest,apad=whole_dur=2.000[ao]";
     std::vector<std::string> args = {"-y", "-ss", "0.000", "-i", (p.root.path() / "m/a.mp4").string()};
     args.insert(args.end(), {"-filter_complex", graph, "-map", "[vo]", "-map", "[ao]", "-c:a", "aac"});
     args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
