@@ -206,12 +206,18 @@ RenderStep piece_step(const Render& r, const MediaStore& store, FrameRange range
     return step;
 }
 
-// A list of files for ffmpeg's concat reader; the names are this program's own.
+// A list of the pieces' files for ffmpeg's concat reader; the names are this program's own.
+// Each piece is said to last exactly its frames: else the reader takes the file's length,
+// which MP4 keeps in whole milliseconds rounded up, and each piece would start up to a
+// millisecond late, the joined file growing longer than its frames.
 std::filesystem::path write_piece_list(const std::filesystem::path& dir,
-                                       const std::vector<std::filesystem::path>& files) {
+                                       const std::vector<std::filesystem::path>& files,
+                                       const std::vector<FrameRange>& pieces) {
     const auto list = dir / "pieces.txt";
     std::ofstream out(list);
-    for (const auto& f : files) out << "file '" << f.string() << "'\n";
+    for (size_t i = 0; i < files.size(); ++i)
+        out << "file '" << files[i].string() << "'\nduration "
+            << fixed(static_cast<double>(pieces[i].end - pieces[i].first) / kFrameRate, 6) << "\n";
     if (!out.flush()) throw AppError("E_IO", "cannot write the list of a render's pieces in " + dir.string());
     return list;
 }
@@ -284,7 +290,7 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
         files.push_back(dir / ("piece" + std::to_string(files.size()) + ".mp4"));
         plan.steps.push_back(piece_step(r, store, piece, files.back()));
     }
-    RenderStep join{{"-y", "-f", "concat", "-safe", "0", "-i", write_piece_list(dir, files).string()},
+    RenderStep join{{"-y", "-f", "concat", "-safe", "0", "-i", write_piece_list(dir, files, pieces).string()},
                     plan.duration,
                     plan.duration * 0.02};
     if (audible.empty()) append(join.args, {"-c", "copy"});

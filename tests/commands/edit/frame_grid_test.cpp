@@ -177,12 +177,11 @@ void check_render(const fs::path& dir, const std::vector<Placed>& placed, const 
         EXPECT_EQ(shown[k], (Shown{top->code, take_frame(*top, n)})) << "frame " << k;
     }
 
-    // The picture lasts its frames (pieces joined may add a few milliseconds); the sound as
-    // long, within a frame.
+    // The picture lasts its frames, pieces joined too; the sound as long, within a frame.
     const Json streams = probe(out)["streams"];
     std::map<std::string, double> duration;
     for (const auto& s : streams) duration[s.value("codec_type", "")] = std::stod(s.value("duration", "0"));
-    EXPECT_NEAR(duration["video"], static_cast<double>(frames) / kFps, 0.5 / kFps) << streams.dump();
+    EXPECT_NEAR(duration["video"], static_cast<double>(frames) / kFps, 0.001) << streams.dump();
     EXPECT_NEAR(duration["audio"], duration["video"], 1.0 / kFps) << streams.dump();
 }
 

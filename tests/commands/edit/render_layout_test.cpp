@@ -4,6 +4,7 @@
 #include "commands/edit/picture_runs.h"
 #include "commands/edit/render_pieces.h"
 #include "commands/edit/render_plan.h"
+#include "edit_fixture.h"
 #include "media/ffmpeg.h"
 #include "support/temp_dir.h"
 
@@ -362,6 +363,33 @@ TEST(PictureRuns, TimesFallOnTheFrameAtOrAfterThemAndSumsOfFrameLengthsOnTheirOw
     } cases[] = {{0, 0},           {0.345, 11},      {2.0, 60},       {2.05, 62},    {1.0 / 3, 10}, {459 * frame, 459},
                  {40 * frame, 40}, {80 * frame, 80}, {49.0 / 24, 62}, {15.3001, 460}};
     for (const auto& c : cases) EXPECT_EQ(edit::grid_frame(c.seconds, 30), c.frame) << c.seconds;
+}
+
+// Pieces of 31 frames last no whole number of milliseconds, as MP4 files keep their length:
+// joined, the file must still last exactly its frames, and the sound as long within a frame.
+TEST(RenderPieces, TenJoinedPiecesLastExactlyTheirFrames) {
+    std::vector<EditClip> clips;
+    for (int i = 0; i < 10; ++i)
+        clips.push_back(with(clip(i % 2 == 0 ? "a.mp4" : "b.mp4", 0, i * 31.0 / 30),
+                             [](EditClip& c) { c.out_s = 31.0 / 30; }));
+    TempDir out;
+    const MediaStore store{samples().dir.path()};
+    auto plan = edit::plan_render(
+        clips, {}, "16:9", 720, store, (out / "ten.mp4").string(), [](const EditClip&) { return false; },
+        PictureLayout::JoinWherePossible, 1);
+    ASSERT_EQ(plan.steps.size(), 12u);  // the sound, ten pieces, the join
+    for (const auto& step : plan.steps) run_ffmpeg(step.args);
+
+    const Json info = probe(out / "ten.mp4");
+    const double frames_length = 310.0 / 30;
+    std::map<std::string, double> duration;
+    for (const auto& s : info["streams"]) {
+        duration[s["codec_type"]] = std::stod(s["duration"].get<std::string>());
+        if (s["codec_type"] == "video") EXPECT_EQ(s["nb_frames"], "310");
+    }
+    EXPECT_NEAR(duration["video"], frames_length, 0.001) << info.dump();
+    EXPECT_NEAR(duration["audio"], frames_length, 1.0 / 30) << info.dump();
+    EXPECT_NEAR(std::stod(info["format"]["duration"].get<std::string>()), frames_length, 1.0 / 30) << info.dump();
 }
 
 TEST(RenderPieces, PiecesStartWhereAPictureShowsAloneOrEndsAndLastAtLeastTheirLength) {
