@@ -370,8 +370,8 @@ TEST(PictureRuns, TimesFallOnTheFrameAtOrAfterThemAndSumsOfFrameLengthsOnTheirOw
 TEST(RenderPieces, TenJoinedPiecesLastExactlyTheirFrames) {
     std::vector<EditClip> clips;
     for (int i = 0; i < 10; ++i)
-        clips.push_back(with(clip(i % 2 == 0 ? "a.mp4" : "b.mp4", 0, i * 31.0 / 30),
-                             [](EditClip& c) { c.out_s = 31.0 / 30; }));
+        clips.push_back(
+            with(clip(i % 2 == 0 ? "a.mp4" : "b.mp4", 0, i * 31.0 / 30), [](EditClip& c) { c.out_s = 31.0 / 30; }));
     TempDir out;
     const MediaStore store{samples().dir.path()};
     auto plan = edit::plan_render(
