@@ -471,6 +471,51 @@ BENCHMARK(BM_EpisodeVersusItsCuts)
     ->Iterations(bench::sized(3, 1))
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// A timeline that only stacking renders: in every 3 s, a clip on the track above shows for
+// the middle second of the clip below, which shows again after it. Only ffmpeg's peak
+// memory and the time are measured (no hand-written command gives these frames); the peak
+// must not grow with the number of clips.
+void BM_StackedTimelineMemory(benchmark::State& state) {
+    Stand& s = stand();
+    Json clips = Json::array();
+    for (int i = 0; i < state.range(0); ++i) {
+        const bool upper = i % 2 == 1;
+        clips.push_back({{"take_id", ""},
+                         {"file_path", s.clips[static_cast<size_t>(i % kClips)]},
+                         {"duration_s", kClipSeconds},
+                         {"track", upper ? 1 : 0},
+                         {"start_s", (i / 2) * 3.0 + (upper ? 1 : 0)},
+                         {"in_s", 0},
+                         {"out_s", upper ? 1.0 : 3.0},
+                         {"transition", "none"},
+                         {"transition_dur", 0}});
+    }
+    const Outcome saved =
+        s.dispatcher.run("edit_save", {{"projectId", s.project}, {"clips", clips}, {"tracks", Json::array()}});
+    if (saved.kind != Outcome::Kind::Resolved) return state.SkipWithError(saved.body.c_str());
+    bench::ChildMemory memory;
+    long long peak = 0;
+    for (auto _ : state) {
+        memory.take_peak_bytes();
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome rendered = s.dispatcher.run(
+            "edit_export",
+            {{"projectId", s.project}, {"destPath", (s.renders / "stacked.mp4").string()}, {"height", 720}});
+        state.SetIterationTime(seconds_since(start));
+        peak = std::max(peak, memory.take_peak_bytes());
+        if (rendered.kind != Outcome::Kind::Resolved) return state.SkipWithError(rendered.body.c_str());
+    }
+    state.counters["ffmpeg_peak_rss_mb"] = static_cast<double>(peak) / (1 << 20);
+    std::printf("stacked timeline of %lld clips: ffmpeg's peak resident memory %s\n",
+                static_cast<long long>(state.range(0)), bench::megabytes(peak).c_str());
+}
+BENCHMARK(BM_StackedTimelineMemory)
+    ->Arg(bench::sized(20, 4))
+    ->Arg(bench::sized(60, 6))
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 }  // namespace
 
 }  // namespace velmora

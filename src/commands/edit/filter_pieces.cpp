@@ -50,8 +50,13 @@ std::set<std::string> silent_files(const MediaStore& store, const std::vector<Ed
     return silent;
 }
 
-void add_input(std::vector<std::string>& args, const MediaStore& store, const EditClip& clip) {
-    args.insert(args.end(), {"-ss", fixed(clip.in_s, 3), "-i", media_input_path(store, clip.file_path)});
+void add_input(std::vector<std::string>& args, const MediaStore& store, const EditClip& clip, int64_t skip_ms) {
+    // In whole milliseconds, so that the offset cancels the skip exactly: ffmpeg counts both
+    // in microseconds.
+    const auto seconds = [](int64_t ms) { return fixed(static_cast<double>(ms) / 1000, 3); };
+    if (skip_ms > 0) args.insert(args.end(), {"-itsoffset", seconds(skip_ms)});
+    args.insert(args.end(), {"-ss", seconds(std::llround(clip.in_s * 1000) + skip_ms), "-i",
+                             media_input_path(store, clip.file_path)});
 }
 
 std::string audio_chain(size_t i, const EditClip& clip, int sample_rate, int64_t delay) {
@@ -61,9 +66,10 @@ std::string audio_chain(size_t i, const EditClip& clip, int sample_rate, int64_t
            "adelay=" + std::to_string(delay) + ":all=1[a" + n + "];";
 }
 
-std::string audio_mix(const std::vector<size_t>& inputs) {
+std::string audio_mix(const std::vector<size_t>& inputs, double lasting) {
     std::string labels;
     for (size_t i : inputs) labels += "[a" + std::to_string(i) + "]";
-    return labels + "amix=inputs=" + std::to_string(inputs.size()) + ":normalize=0:duration=longest[ao]";
+    const std::string pad = lasting > 0 ? ",apad=whole_dur=" + fixed(lasting, 3) : "";
+    return labels + "amix=inputs=" + std::to_string(inputs.size()) + ":normalize=0:duration=longest" + pad + "[ao]";
 }
 }  // namespace velmora::edit

@@ -9,8 +9,9 @@
 
 // Pieces that the render and the speech-recognition mix-down both put on ffmpeg's command line.
 namespace velmora::edit {
-// "-ss", the in point, "-i", the clip's media file.
-void add_input(std::vector<std::string>& args, const MediaStore& store, const EditClip& clip);
+// "-ss", the in point, "-i", the clip's media file. Opened `skip_ms` further on, its time
+// stamps still count from the in point.
+void add_input(std::vector<std::string>& args, const MediaStore& store, const EditClip& clip, int64_t skip_ms = 0);
 // The clip's media file: a stored path under the media directory, an absolute path as it is.
 std::string media_input_path(const MediaStore& store, const std::string& file_path);
 // Clips whose sound would be heard: not subtitles, not muted, not on a muted track, with a file.
@@ -22,6 +23,7 @@ std::vector<EditClip> unmuted_clips(const std::vector<EditClip>& clips, const st
 std::set<std::string> silent_files(const MediaStore& store, const std::vector<EditClip>& clips);
 // Input i's sound cut to the clip's visible length, resampled, scaled and delayed, as "[a{i}]".
 std::string audio_chain(size_t i, const EditClip& clip, int sample_rate, int64_t delay);
-// The labelled sounds mixed without normalisation for as long as the longest, as "[ao]".
-std::string audio_mix(const std::vector<size_t>& inputs);
+// The labelled sounds mixed without normalisation for as long as the longest, as "[ao]";
+// followed by silence up to `lasting` seconds when that is longer.
+std::string audio_mix(const std::vector<size_t>& inputs, double lasting = 0);
 }  // namespace velmora::edit

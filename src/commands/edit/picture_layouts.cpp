@@ -23,12 +23,16 @@ std::string black(FrameSize f) {
 // Moves a time stamp on by `first` frames.
 std::string plus(int64_t first) { return first > 0 ? "+" + std::to_string(first) : ""; }
 
-// Input i's picture on the output's frame grid from its start, without the label.
+// Input i's picture on the output's frame grid from its start, without the label. The
+// input's time stamps count from the clip's in point wherever its file is opened, so each
+// output frame takes the same source frame in a piece as in the whole render: the last one
+// that falls on it or before. Opened at its in point, its first frame also fills the output
+// frames before it; opened further on, it starts at a key frame before the piece needs it.
 std::string video_chain(const PlacedPicture& p, const EditClip& c, FrameSize frame) {
     const std::string n = std::to_string(p.input);
     const std::string visible = fixed(visible_length(c) + p.handle, 3);
-    std::string chain = "[" + n + ":v]trim=duration=" + visible +
-                        ",setpts=PTS-STARTPTS,fps=" + std::to_string(kFrameRate) + "," + scaling(frame);
+    std::string chain = "[" + n + ":v]trim=end=" + visible + ",fps=" + std::to_string(kFrameRate) +
+                        (p.skip_ms == 0 ? ":start_time=0" : "") + "," + scaling(frame);
     chain += p.lead > 0 ? ",format=yuva420p,fade=t=in:st=0:d=" + fixed(p.lead, 3) + ":alpha=1" : ",format=yuv420p";
     // Counted in frames, so the clip's first frame lands exactly on its first output frame.
     return chain + ",setpts=PTS+" + std::to_string(p.first);
@@ -53,7 +57,9 @@ void stack_pictures(FilterGraph& graph, const std::vector<EditClip>& media, cons
     auto picture = pictures.begin();
     for (size_t i = 0; i < media.size(); ++i) {
         if (picture != pictures.end() && picture->clip == i) {
-            graph.text += video_chain(*picture, media[i], frame) + "[v" + std::to_string(i) + "];";
+            // Cut where the frames end: an overlay goes on while either of its pictures does.
+            graph.text += video_chain(*picture, media[i], frame) + ",trim=end_pts=" + std::to_string(frames.end) +
+                          "[v" + std::to_string(i) + "];";
             ++picture;
         }
         graph.text += sound[i];

@@ -21,6 +21,9 @@ struct PlacedPicture {
     int64_t first, end, fade;
     double lead, handle;
     size_t input = clip;  // its file's number on the command line
+    // In a piece that starts after the picture's first frame: how far past its in point its
+    // file is opened, so that the frames before the piece are not all decoded.
+    int64_t skip_ms = 0;
 };
 
 // The output frames a graph makes: from `first` up to, not including, `end`, each stamped

@@ -154,7 +154,7 @@ void append(std::vector<std::string>& args, const std::vector<std::string>& more
     args.insert(args.end(), more.begin(), more.end());
 }
 
-// The sound of the whole timeline alone, into `file`.
+// The sound of the whole timeline alone, as long as the timeline, into `file`.
 RenderStep sound_step(const Render& r, const MediaStore& store, const std::vector<size_t>& audible, double duration,
                       const std::filesystem::path& file) {
     RenderStep step{{"-y"}, duration, duration * 0.05};
@@ -167,18 +167,26 @@ RenderStep sound_step(const Render& r, const MediaStore& store, const std::vecto
         graph += audio_chain(inputs.back(), c, 44100, delay_ms(c.start_s));
     }
     // Uncompressed, so that the sound is encoded once, as a render in one piece encodes it.
-    append(step.args, {"-filter_complex", graph + audio_mix(inputs), "-map", "[ao]", "-c:a", "pcm_f32le"});
+    append(step.args, {"-filter_complex", graph + audio_mix(inputs, duration), "-map", "[ao]", "-c:a", "pcm_f32le"});
     append(step.args, kProgress);
     append(step.args, {"-f", "wav", file.string()});
     return step;
 }
 
-// The pictures shown in frames `range`, numbered as the inputs of a command of their own.
+// How far before the first frame a piece needs, a picture's file is opened: ffmpeg starts
+// decoding at the key frame before that point, and the frame shown first may lie a little
+// before it (up to a source frame, more with reordered frames).
+constexpr double kSeekMargin = 0.2;
+
+// The pictures shown in frames `range`, numbered as the inputs of a command of their own,
+// each opened where the range starts to need it.
 std::vector<PlacedPicture> shown_in(const std::vector<PlacedPicture>& pictures, FrameRange range) {
     std::vector<PlacedPicture> shown;
     for (PlacedPicture p : pictures) {
         if (p.first >= range.end || p.end <= range.first) continue;
         p.input = shown.size();
+        const double needed = static_cast<double>(range.first - p.first) / kFrameRate - kSeekMargin;
+        p.skip_ms = std::max<int64_t>(0, static_cast<int64_t>(std::floor(needed * 1000)));
         shown.push_back(p);
     }
     return shown;
@@ -189,7 +197,7 @@ RenderStep piece_step(const Render& r, const MediaStore& store, FrameRange range
     const double seconds = static_cast<double>(range.end - range.first) / kFrameRate;
     RenderStep step{{"-y"}, seconds, seconds};
     const auto shown = shown_in(r.pictures, range);
-    for (const auto& p : shown) add_input(step.args, store, r.cls.media[p.clip]);
+    for (const auto& p : shown) add_input(step.args, store, r.cls.media[p.clip], p.skip_ms);
     const std::vector<std::string> no_sound(r.cls.media.size());
     append(step.args, {"-filter_complex", picture_graph(r, shown, no_sound, range), "-map", "[vo]", "-an"});
     append(step.args, kPictureCodec);
@@ -198,12 +206,18 @@ RenderStep piece_step(const Render& r, const MediaStore& store, FrameRange range
     return step;
 }
 
-// A list of files for ffmpeg's concat reader; the names are this program's own.
+// A list of the pieces' files for ffmpeg's concat reader; the names are this program's own.
+// Each piece is said to last exactly its frames: else the reader takes the file's length,
+// which MP4 keeps in whole milliseconds rounded up, and each piece would start up to a
+// millisecond late, the joined file growing longer than its frames.
 std::filesystem::path write_piece_list(const std::filesystem::path& dir,
-                                       const std::vector<std::filesystem::path>& files) {
+                                       const std::vector<std::filesystem::path>& files,
+                                       const std::vector<FrameRange>& pieces) {
     const auto list = dir / "pieces.txt";
     std::ofstream out(list);
-    for (const auto& f : files) out << "file '" << f.string() << "'\n";
+    for (size_t i = 0; i < files.size(); ++i)
+        out << "file '" << files[i].string() << "'\nduration "
+            << fixed(static_cast<double>(pieces[i].end - pieces[i].first) / kFrameRate, 6) << "\n";
     if (!out.flush()) throw AppError("E_IO", "cannot write the list of a render's pieces in " + dir.string());
     return list;
 }
@@ -240,14 +254,9 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
         }
     }
     const int64_t frames = background_frames(fixed(plan.duration, 3), kFrameRate);
-    auto pieces = render_pieces(r.pictures, frames, grid_frame(piece_seconds, kFrameRate));
-    // Pieces join their pictures; a timeline whose pictures cannot be joined somewhere is
-    // stacked in one piece, as before.
+    const auto pieces = render_pieces(r.pictures, frames, grid_frame(piece_seconds, kFrameRate));
+    // Each piece joins its pictures where it can and stacks them where it cannot.
     const bool joinable = layout != PictureLayout::Stacked;
-    const auto joins = [&](FrameRange piece) {
-        return join_pictures(media, shown_in(r.pictures, piece), r.frame, piece).has_value();
-    };
-    if (!joinable || !std::all_of(pieces.begin(), pieces.end(), joins)) pieces = {{0, frames}};
     // Stacking copies every frame of the canvas once per clip; joining copies each frame once,
     // twice where a fade blends two. Where sounds overlap, the mixer's result depends on the
     // pace at which the pictures are read, so a render in one piece keeps the stacked layout
@@ -259,7 +268,8 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
         RenderStep step{{"-y"}, plan.duration, plan.duration};
         for (const auto& c : media) add_input(step.args, store, c);
         std::string graph = picture_graph(r, r.pictures, sound, pieces.front());
-        if (!audible.empty()) graph += ";" + audio_mix(audible);
+        // The sound lasts as long as the picture, overlays past the last clip included.
+        if (!audible.empty()) graph += ";" + audio_mix(audible, plan.duration);
         append(step.args, {"-filter_complex", graph, "-map", "[vo]"});
         if (audible.empty()) step.args.push_back("-an");
         else append(step.args, {"-map", "[ao]", "-c:a", "aac"});
@@ -280,7 +290,7 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
         files.push_back(dir / ("piece" + std::to_string(files.size()) + ".mp4"));
         plan.steps.push_back(piece_step(r, store, piece, files.back()));
     }
-    RenderStep join{{"-y", "-f", "concat", "-safe", "0", "-i", write_piece_list(dir, files).string()},
+    RenderStep join{{"-y", "-f", "concat", "-safe", "0", "-i", write_piece_list(dir, files, pieces).string()},
                     plan.duration,
                     plan.duration * 0.02};
     if (audible.empty()) append(join.args, {"-c", "copy"});

@@ -47,7 +47,7 @@ struct RenderPlan {
     // Run in order; the last writes the output. A timeline longer than a piece is rendered
     // in pieces, each opening only its own clips, so that memory does not grow with its
     // length: the sound once, the pictures piece by piece, then all joined as they are (the
-    // sound encoded there). Only joined pictures are rendered in pieces.
+    // sound encoded there).
     std::vector<RenderStep> steps;
     double duration = 0;                     // the timeline's length, for the progress
     std::optional<PrivateTempDir> text_dir;  // the drawtext files, removed with the plan
@@ -62,7 +62,7 @@ constexpr double kPieceSeconds = 15;
 using SilenceCheck = std::function<bool(const EditClip&)>;
 
 // How the pictures are put together. Both give the same frames: stacking lays every clip on
-// a black canvas as long as the timeline (it takes any timeline), joining puts the stretches
+// a black canvas as long as the piece (it takes any timeline), joining puts the stretches
 // of frames one after another, fades blended within theirs, and is used wherever it can be.
 enum class PictureLayout { JoinWherePossible, Stacked };
 

@@ -93,7 +93,7 @@ std::vector<Shown> read_bars(const fs::path& render) {
 
 // A clip of the timeline: a take, where it starts (an exact fraction of a second, handed to
 // the plan as the editor computes it, in floating point), how many of its frames it shows
-// and whether it fades in over the clip before.
+// whether it fades in over the clip before, and its track (a higher one drawn over a lower).
 struct Placed {
     int code;
     Rate rate;
@@ -102,6 +102,7 @@ struct Placed {
     double start_s;                // the same time as the editor's floating point has it
     std::optional<int64_t> out_frames;
     double fade = 0;
+    int64_t track = 0;
 };
 
 int64_t ceil_div(int64_t a, int64_t b) { return (a + b - 1) / b; }
@@ -144,12 +145,11 @@ std::vector<Placed> one_after_another(Rate rate, int64_t frames, int count, doub
 
 // Renders the timeline and checks every frame and the two streams' lengths.
 void check_render(const fs::path& dir, const std::vector<Placed>& placed, const std::vector<EditClip>& clips,
-                  double piece_seconds) {
+                  edit::PictureLayout layout, double piece_seconds) {
     const MediaStore store{dir};
     const fs::path out = dir / "render.mp4";
     auto plan = edit::plan_render(
-        clips, {}, "16:9", 720, store, out.string(), [](const EditClip&) { return false; },
-        edit::PictureLayout::JoinWherePossible, piece_seconds);
+        clips, {}, "16:9", 720, store, out.string(), [](const EditClip&) { return false; }, layout, piece_seconds);
     for (const auto& step : plan.steps) run_ffmpeg(step.args);
 
     // Expected: each output frame's top clip, and whether that clip is fading in there.
@@ -177,12 +177,11 @@ void check_render(const fs::path& dir, const std::vector<Placed>& placed, const 
         EXPECT_EQ(shown[k], (Shown{top->code, take_frame(*top, n)})) << "frame " << k;
     }
 
-    // The picture lasts its frames (pieces joined may add a few milliseconds); the sound as
-    // long, within a frame.
+    // The picture lasts its frames, pieces joined too; the sound as long, within a frame.
     const Json streams = probe(out)["streams"];
     std::map<std::string, double> duration;
     for (const auto& s : streams) duration[s.value("codec_type", "")] = std::stod(s.value("duration", "0"));
-    EXPECT_NEAR(duration["video"], static_cast<double>(frames) / kFps, 0.5 / kFps) << streams.dump();
+    EXPECT_NEAR(duration["video"], static_cast<double>(frames) / kFps, 0.001) << streams.dump();
     EXPECT_NEAR(duration["audio"], duration["video"], 1.0 / kFps) << streams.dump();
 }
 
@@ -202,13 +201,31 @@ TEST_P(FrameGrid, EveryFrameShowsItsClipsFrameOnceAndTheSoundLastsAsLong) {
         if (p.out_frames) c.out_s = p.rate.seconds(*p.out_frames);
         c.transition = p.fade > 0 ? "fade" : "none";
         c.transition_dur = p.fade;
+        c.track = p.track;
         clips.push_back(c);
     }
-    // Whole, and in pieces of a second: no frame may be lost or doubled where they join.
-    for (const double piece : {edit::kPieceSeconds, 1.0}) {
-        SCOPED_TRACE(piece == 1.0 ? "in pieces" : "whole");
-        check_render(dir.path(), placed, clips, piece);
+    // Whole, and in pieces of a second, joined and stacked: no frame may be lost or doubled
+    // where they join, and a piece starting inside a clip opens its file further on.
+    const struct {
+        const char* name;
+        edit::PictureLayout layout;
+        double piece;
+    } renders[] = {{"whole", edit::PictureLayout::JoinWherePossible, edit::kPieceSeconds},
+                   {"joined in pieces", edit::PictureLayout::JoinWherePossible, 1.0},
+                   {"stacked in pieces", edit::PictureLayout::Stacked, 1.0}};
+    for (const auto& r : renders) {
+        SCOPED_TRACE(r.name);
+        check_render(dir.path(), placed, clips, r.layout, r.piece);
     }
+}
+
+// Three 24 fps clips dissolving into each other under a 25 fps clip on the track above,
+// which ends 0.3 s into the second dissolve: a piece starts there, inside the dissolve and
+// inside the first clip's held end.
+std::vector<Placed> an_upper_clip_ending_in_a_fade() {
+    auto clips = one_after_another({24, 1}, 49, 3, 0.5);
+    clips.push_back({4, {25, 1}, 34, 1, 1, 1.0, std::nullopt, 0, 1});
+    return clips;
 }
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -222,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(Takes, FrameGrid,
                              // Starts at k × (1/30) in floating point, a hair before the frame time they stand for.
                              Case{"CutsOnFrameTimes", one_after_another({30, 1}, 60, 4, 0, 40)},
                              // Trimmed takes: the outgoing clip plays on under the fade.
-                             Case{"DissolvesIntoTrimmedTakes", one_after_another({30, 1}, 60, 3, 0.5, 40)}),
+                             Case{"DissolvesIntoTrimmedTakes", one_after_another({30, 1}, 60, 3, 0.5, 40)},
+                             Case{"AnUpperClipEndsInADissolve", an_upper_clip_ending_in_a_fade()}),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 }  // namespace
 

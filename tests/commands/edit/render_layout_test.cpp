@@ -4,6 +4,7 @@
 #include "commands/edit/picture_runs.h"
 #include "commands/edit/render_pieces.h"
 #include "commands/edit/render_plan.h"
+#include "edit_fixture.h"
 #include "media/ffmpeg.h"
 #include "support/temp_dir.h"
 
@@ -81,9 +82,12 @@ EditClip drawn(const std::string& kind, const std::string& text, double start, d
 }
 
 struct Rendered {
-    std::string frames;            // ffmpeg's per-frame checksums of the decoded pictures
-    std::vector<int16_t> samples;  // the decoded sound
+    std::string frames;               // ffmpeg's per-frame checksums of the decoded pictures
+    std::vector<std::string> thumbs;  // each decoded picture shrunk to a few grey pixels
+    std::vector<int16_t> samples;     // the decoded sound
 };
+
+constexpr size_t kThumbPixels = 16 * 9;
 
 Rendered render(const std::vector<EditClip>& clips, const std::vector<edit::EditTrack>& tracks, PictureLayout layout,
                 const fs::path& out, double piece_seconds = edit::kPieceSeconds) {
@@ -94,6 +98,10 @@ Rendered render(const std::vector<EditClip>& clips, const std::vector<edit::Edit
     for (const auto& step : plan.steps) run_ffmpeg(step.args);
     Rendered r;
     r.frames = run_ffmpeg({"-v", "error", "-i", out.string(), "-map", "0:v", "-f", "framemd5", "-"});
+    const std::string thumbs = run_ffmpeg({"-v", "error", "-i", out.string(), "-map", "0:v", "-vf",
+                                           "scale=16:9:flags=area,format=gray", "-f", "rawvideo", "-"});
+    for (size_t at = 0; at + kThumbPixels <= thumbs.size(); at += kThumbPixels)
+        r.thumbs.push_back(thumbs.substr(at, kThumbPixels));
     const std::string pcm = run_ffmpeg({"-v", "error", "-i", out.string(), "-map", "0:a?", "-f", "s16le", "-"});
     r.samples.resize(pcm.size() / 2);
     std::memcpy(r.samples.data(), pcm.data(), r.samples.size() * 2);
@@ -111,6 +119,19 @@ double sound_snr_db(const std::vector<int16_t>& reference, const std::vector<int
     return noise == 0 ? std::numeric_limits<double>::infinity() : 10 * std::log10(signal / noise);
 }
 
+// The largest difference of a grey pixel between the two files' thumbnails of one frame,
+// and that frame: encoding leaves a few steps, a missing or misplaced picture or overlay far more.
+std::pair<int, size_t> largest_thumb_difference(const Rendered& a, const Rendered& b) {
+    std::pair<int, size_t> largest{0, 0};
+    for (size_t f = 0; f < std::min(a.thumbs.size(), b.thumbs.size()); ++f)
+        for (size_t i = 0; i < kThumbPixels; ++i) {
+            const int d =
+                std::abs(static_cast<unsigned char>(a.thumbs[f][i]) - static_cast<unsigned char>(b.thumbs[f][i]));
+            if (d > largest.first) largest = {d, f};
+        }
+    return largest;
+}
+
 // The first line where two checksum lists part, for a readable failure.
 std::string first_difference(const std::string& a, const std::string& b) {
     std::istringstream x(a), y(b);
@@ -126,7 +147,7 @@ struct Timeline {
     std::string name;
     std::function<std::vector<EditClip>()> clips;
     std::vector<edit::EditTrack> tracks;
-    bool also_in_pieces = false;  // rendered joined in pieces of a second too
+    bool also_in_pieces = false;  // rendered in pieces of a second too, joined and stacked
 };
 
 // Test listings name a timeline rather than dump its bytes.
@@ -145,14 +166,21 @@ TEST_P(RenderLayout, JoinedPicturesRenderTheSameFramesAndSoundAsStackedOnes) {
     EXPECT_GE(sound_snr_db(stacked.samples, joined.samples), 50.0);
     if (!GetParam().also_in_pieces) return;
 
-    // In pieces (each encoded apart, so their frames are checked by the frame grid tests),
-    // every frame is there once, overlays included, and the sound as long as the whole's.
+    // In pieces, each encoded apart (so their frames are checked exactly by the frame grid
+    // tests), the two layouts still make the same frames as each other; every frame is there
+    // once and shows what the whole render shows, overlays included, and the sound is as long.
     const Rendered joined_pieces =
         render(clips, GetParam().tracks, PictureLayout::JoinWherePossible, out / "jp.mp4", 1);
-    EXPECT_EQ(std::count(joined_pieces.frames.begin(), joined_pieces.frames.end(), '\n'),
-              std::count(stacked.frames.begin(), stacked.frames.end(), '\n'));
-    EXPECT_NEAR(static_cast<double>(joined_pieces.samples.size()), static_cast<double>(stacked.samples.size()),
-                44100.0 / 30);
+    const Rendered stacked_pieces = render(clips, GetParam().tracks, PictureLayout::Stacked, out / "sp.mp4", 1);
+    EXPECT_EQ(first_difference(stacked_pieces.frames, joined_pieces.frames), "");
+    for (const Rendered* pieces : {&joined_pieces, &stacked_pieces}) {
+        SCOPED_TRACE(pieces == &joined_pieces ? "joined in pieces" : "stacked in pieces");
+        EXPECT_EQ(pieces->thumbs.size(), stacked.thumbs.size());
+        const auto [difference, frame] = largest_thumb_difference(stacked, *pieces);
+        EXPECT_LE(difference, 12) << "frame " << frame;
+        EXPECT_NEAR(static_cast<double>(pieces->samples.size()), static_cast<double>(stacked.samples.size()),
+                    44100.0 / 30);
+    }
 }
 
 const std::string kBox = R"({"w":0.4,"h":0.3,"strength":0.1})";
@@ -241,6 +269,21 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {}},
         Timeline{"OnlySound", [] { return std::vector{clip("tone.m4a", 2, 0.25, 3)}; }, {}},
+        // A clip on the track above ends 0.3 s into a fade, where a piece starts; a text and a
+        // mosaic cross that piece's start.
+        Timeline{"AnUpperClipEndsInAFadeUnderOverlays",
+                 [] {
+                     return std::vector{clip("a.mp4", 0, 0),
+                                        with(clip("b.mp4", 0, 2),
+                                             [](EditClip& c) {
+                                                 c.transition = "fade";
+                                                 c.transition_dur = 0.5;
+                                             }),
+                                        clip("a.mp4", 1, 1, 1.3), drawn("text", R"({"content":"文字"})", 1.5, 2),
+                                        drawn("mosaic", kBox, 2, 1)};
+                 },
+                 {},
+                 true},
         Timeline{"ClipLongerThanItsMedia",
                  [] {
                      return std::vector{clip("a.mp4", 0, 0, 3), clip("b.mp4", 0, 3)};
@@ -320,6 +363,33 @@ TEST(PictureRuns, TimesFallOnTheFrameAtOrAfterThemAndSumsOfFrameLengthsOnTheirOw
     } cases[] = {{0, 0},           {0.345, 11},      {2.0, 60},       {2.05, 62},    {1.0 / 3, 10}, {459 * frame, 459},
                  {40 * frame, 40}, {80 * frame, 80}, {49.0 / 24, 62}, {15.3001, 460}};
     for (const auto& c : cases) EXPECT_EQ(edit::grid_frame(c.seconds, 30), c.frame) << c.seconds;
+}
+
+// Pieces of 31 frames last no whole number of milliseconds, as MP4 files keep their length:
+// joined, the file must still last exactly its frames, and the sound as long within a frame.
+TEST(RenderPieces, TenJoinedPiecesLastExactlyTheirFrames) {
+    std::vector<EditClip> clips;
+    for (int i = 0; i < 10; ++i)
+        clips.push_back(
+            with(clip(i % 2 == 0 ? "a.mp4" : "b.mp4", 0, i * 31.0 / 30), [](EditClip& c) { c.out_s = 31.0 / 30; }));
+    TempDir out;
+    const MediaStore store{samples().dir.path()};
+    auto plan = edit::plan_render(
+        clips, {}, "16:9", 720, store, (out / "ten.mp4").string(), [](const EditClip&) { return false; },
+        PictureLayout::JoinWherePossible, 1);
+    ASSERT_EQ(plan.steps.size(), 12u);  // the sound, ten pieces, the join
+    for (const auto& step : plan.steps) run_ffmpeg(step.args);
+
+    const Json info = probe(out / "ten.mp4");
+    const double frames_length = 310.0 / 30;
+    std::map<std::string, double> duration;
+    for (const auto& s : info["streams"]) {
+        duration[s["codec_type"]] = std::stod(s["duration"].get<std::string>());
+        if (s["codec_type"] == "video") EXPECT_EQ(s["nb_frames"], "310");
+    }
+    EXPECT_NEAR(duration["video"], frames_length, 0.001) << info.dump();
+    EXPECT_NEAR(duration["audio"], frames_length, 1.0 / 30) << info.dump();
+    EXPECT_NEAR(std::stod(info["format"]["duration"].get<std::string>()), frames_length, 1.0 / 30) << info.dump();
 }
 
 TEST(RenderPieces, PiecesStartWhereAPictureShowsAloneOrEndsAndLastAtLeastTheirLength) {

@@ -62,12 +62,12 @@ TEST(RenderPlan, OnePictureClipMakesTheWholeCommandLine) {
     Plan p({media(0, 0, 2)});
     const std::string graph =
         "color=black:s=720x1280:r=30,trim=end_frame=60[base];"
-        "[0:v]trim=duration=2.000,setpts=PTS-STARTPTS,fps=30,"
+        "[0:v]trim=end=2.000,fps=30:start_time=0,"
         "scale=720:1280:force_original_aspect_ratio=decrease,pad=720:1280:(ow-iw)/2:(oh-ih)/2,setsar=1,"
-        "format=yuv420p,setpts=PTS+0[v0];"
+        "format=yuv420p,setpts=PTS+0,trim=end_pts=60[v0];"
         "[0:a]atrim=duration=2.000,asetpts=PTS-STARTPTS,aresample=44100,adelay=0:all=1[a0];"
         "[base][v0]overlay=enable='between(t,-0.0167,1.9833)'[b0];[b0]null[vo];"
-        "[a0]amix=inputs=1:normalize=0:duration=longest[ao]";
+        "[a0]amix=inputs=1:normalize=0:duration=longest,apad=whole_dur=2.000[ao]";
     std::vector<std::string> args = {"-y", "-ss", "0.000", "-i", (p.root.path() / "m/a.mp4").string()};
     args.insert(args.end(), {"-filter_complex", graph, "-map", "[vo]", "-map", "[ao]", "-c:a", "aac"});
     args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
@@ -140,7 +140,7 @@ TEST(RenderPlan, FadesReachBackOverAnAbuttingClip) {
     // The clip fades in from its own start while the one before holds its last frame under it.
     Plan p({media(0, 0, 2), media(0, 2, 3, "fade")});
     EXPECT_NE(p.graph().find("format=yuva420p,fade=t=in:st=0:d=0.500:alpha=1,"
-                             "setpts=PTS+60[v1]"),
+                             "setpts=PTS+60,trim=end_pts=150[v1]"),
               std::string::npos);
     EXPECT_NE(p.graph().find("adelay=2000:all=1[a1]"), std::string::npos);
     EXPECT_NE(p.graph().find("[base][v0]overlay=enable='between(t,-0.0167,2.5167)'[b0]"), std::string::npos);

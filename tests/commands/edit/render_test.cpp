@@ -20,6 +20,7 @@ struct Probed {
     int width = 0, height = 0;
     double duration = 0;
     std::vector<std::string> streams;
+    std::map<std::string, double> stream_durations;  // by codec type
 };
 
 Probed summary(const fs::path& file) {
@@ -28,6 +29,7 @@ Probed summary(const fs::path& file) {
     p.duration = std::stod(info["format"]["duration"].get<std::string>());
     for (const auto& s : info["streams"]) {
         p.streams.push_back(s["codec_name"]);
+        p.stream_durations[s["codec_type"]] = std::stod(s.value("duration", "0"));
         if (s["codec_type"] == "video") p.width = s["width"], p.height = s["height"];
     }
     return p;
@@ -109,6 +111,17 @@ TEST_F(RenderTest, TimelinesRenderAtTheirFrameSizeAndLength) {
          720,
          4.0,
          {"h264", "aac"}},
+        {"a subtitle past the last sound: silence to its end",
+         "16:9",
+         720,
+         [&](EditFixture& f) {
+             return Json::array({red(f), clip("", 3, 1.5, {{"kind", "subtitle"}, {"text", "片尾"}, {"out_s", 2}})});
+         },
+         Json::array(),
+         1280,
+         720,
+         3.5,
+         {"h264", "aac"}},
         {"only sound: a black picture",
          "1:1",
          720,
@@ -130,6 +143,9 @@ TEST_F(RenderTest, TimelinesRenderAtTheirFrameSizeAndLength) {
         EXPECT_EQ(got.height, c.frame_height);
         EXPECT_NEAR(got.duration, c.duration, 0.15);
         EXPECT_EQ(got.streams, c.streams);
+        // The sound lasts as long as the picture, within a frame.
+        if (got.stream_durations.count("audio"))
+            EXPECT_NEAR(got.stream_durations.at("audio"), got.stream_durations.at("video"), 1.0 / 30);
     }
 }
 

@@ -1,0 +1,104 @@
+#include "commands/edit/render_run.h"
+
+#include "commands/common/temp_files.h"
+#include "commands/edit/number_text.h"
+#include "commands/edit/render_failure.h"
+#include "core/app_error.h"
+#include "core/in_flight.h"
+#include "core/path_guard.h"
+#include "core/replace_file.h"
+#include "core/text.h"
+#include "media/ffmpeg.h"
+
+#include <algorithm>
+#include <deque>
+#include <iostream>
+#include <optional>
+
+namespace velmora::edit {
+namespace {
+constexpr std::string_view kProgressKey = "out_time_us=";
+// Enough for the whole of what ffmpeg says about a failure, banner and stream list included.
+constexpr size_t kKeptErrorLines = 400;
+
+// ffmpeg's "-progress" lines: out_time_us tells how far the step's output has come. The
+// render's share done is the steps before it and that part of this one, by their weights.
+void on_progress_line(const ProgressSink& progress, std::string_view line, const RenderStep& step, double done,
+                      double total) {
+    const std::string t = text::trim(line);
+    if (!t.starts_with(kProgressKey)) return;
+    const auto us = parse_number(text::trim(std::string_view(t).substr(kProgressKey.size())));
+    if (!us) return;
+    const double part = std::clamp(*us / 1e6 / step.seconds, 0.0, 1.0);
+    progress(std::min((done + part * step.weight) / total * 100.0, 99.0));
+}
+
+// ffmpeg writes a hidden file beside the destination, renamed over it only once the render
+// succeeded: an earlier file there stays whole until then, and a failed or killed render
+// never leaves an unplayable file under the chosen name.
+class RenderTarget {
+public:
+    explicit RenderTarget(const std::filesystem::path& dest) : dest_(dest) {
+        path_guard::check_destination(dest_.native());
+        export_::remove_stale_temp_files(dest_.parent_path());
+        temp_ = dest_.parent_path() / export_::temp_file_name();
+        record_.emplace(temp_);
+    }
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+    ~RenderTarget() {
+        std::error_code ignored;
+        if (!placed_) std::filesystem::remove(temp_, ignored);
+    }
+    const std::filesystem::path& temp() const { return temp_; }
+    void place() {
+        replace_file(temp_, dest_);
+        placed_ = true;
+    }
+
+private:
+    std::filesystem::path dest_, temp_;
+    std::optional<in_flight::Record> record_;  // outlives the temporary file
+    bool placed_ = false;
+};
+
+// The user reads the line naming the cause; the log keeps all ffmpeg said.
+std::string failure_detail(const std::deque<std::string>& kept, const std::vector<std::string>& args) {
+    std::cerr << "velmora: the render failed; ffmpeg said:\n";
+    for (const auto& line : kept) std::cerr << "  " << line << "\n";
+    return failure_line(kept, args);
+}
+}  // namespace
+
+void run_render(const std::filesystem::path& dest, const std::function<RenderPlan(const std::string& output)>& plan,
+                const ProgressSink& progress) {
+    RenderTarget target{dest};
+    auto planned = plan(target.temp().string());
+
+    const auto exe = ffmpeg::prepare();
+    double total = 0;
+    for (const auto& step : planned.steps) total += step.weight;
+    double done = 0;
+    for (const auto& step : planned.steps) {
+        std::deque<std::string> errors;
+        std::optional<int> exit_code;
+        try {
+            exit_code =
+                ffmpeg::follow(exe, step.args,
+                               {[&](std::string_view line) { on_progress_line(progress, line, step, done, total); },
+                                [&](std::string_view line) {
+                                    if (auto t = text::trim(line); !t.empty()) errors.push_back(std::move(t));
+                                    if (errors.size() > kKeptErrorLines) errors.pop_front();
+                                }});
+        } catch (const ffmpeg::StartError& e) {
+            throw AppError("E_FFMPEG", std::string("ffmpeg 运行失败: ") + e.what());
+        }
+        if (exit_code != 0) throw AppError("E_FFMPEG", "导出失败: " + failure_detail(errors, step.args));
+        done += step.weight;
+    }
+    planned.text_dir.reset();
+    planned.work_dir.reset();
+    target.place();
+    progress(100);
+}
+}  // namespace velmora::edit

@@ -1,0 +1,20 @@
+#pragma once
+#include "commands/edit/render_plan.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+// Running a planned render: its ffmpeg steps one after another into a hidden file beside the
+// destination, put in place once every step succeeded.
+namespace velmora::edit {
+
+// How far a render has come, in percent: at most 99 while it runs, 100 once its file is in place.
+using ProgressSink = std::function<void(double percent)>;
+
+// Plans the render with `plan` (given the hidden file to write), runs its steps and moves the
+// file over `dest`. "E_FFMPEG" when a step cannot start or fails; an earlier file at `dest`
+// stays whole until then.
+void run_render(const std::filesystem::path& dest, const std::function<RenderPlan(const std::string& output)>& plan,
+                const ProgressSink& progress);
+}  // namespace velmora::edit
