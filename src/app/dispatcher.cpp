@@ -42,7 +42,7 @@ Dispatcher::Dispatcher(States states, std::vector<CommandSpec> commands) : state
     // Fixing that threshold also leaves the one past which a heap hands its free top back at
     // its default of 128 KB: every answer of a few hundred kilobytes then ended in an madvise
     // whose flush of every thread's address translations cost more than the answer itself
-    // (two thirds of a 1,000-shot board's time). Large answers still hand everything back.
+    // (more than half of a 1,000-shot board's time). Large answers still hand everything back.
     mallopt(M_TRIM_THRESHOLD, kKeptFreeTop);
     for (const auto& c : commands) commands_.emplace(c.name, c);
 }
