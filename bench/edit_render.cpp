@@ -1,19 +1,20 @@
 // Rendering a 60 s 720p timeline of 12 clips through edit_export, side by side with a
 // hand-written single ffmpeg command giving the same frames with the same encoder settings:
 // once a plain concatenation, once with a fade into every clip but the first and a line of
-// text over the whole timeline. Each iteration runs both sides in alternating order; "ratio"
-// is the timeline's total time over the command's (ours ÷ reference). Beside the times, the
-// peak resident memory of the ffmpeg processes of each side. Afterwards the two files are
-// compared frame by frame (PSNR, per-frame minimum and average), so that "the same frames"
-// is shown. The render goes to a folder of its own: exports into the data directory are refused.
+// text over the whole timeline. Each iteration runs both sides in alternating order; the
+// ratios (min / median / max) are of the two times within each iteration, ours ÷ reference.
+// Beside the times, the peak resident memory of the ffmpeg processes of each side. Afterwards
+// the two files are compared picture by picture: how many each has, how many are identical,
+// and the PSNR of the others, so that "the same frames" is shown. The render goes to a folder
+// of its own: exports into the data directory are refused.
 #include "app/dispatcher.h"
 #include "command_table.h"
 #include "commands/edit/fonts.h"
 #include "commands/edit/render_plan.h"
 #include "db/ids.h"
-#include "media/ffmpeg.h"
 #include "startup.h"
 #include "support/child_memory.h"
+#include "support/generated_take.h"
 #include "support/side_by_side.h"
 #include "support/smoke.h"
 #include "support/temp_dir.h"
@@ -24,10 +25,12 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <numeric>
 
 namespace velmora {
 
 namespace fs = std::filesystem;
+using generated::run_ffmpeg;
 
 namespace {
 const int kClips = bench::sized(12, 2);
@@ -41,33 +44,47 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void run_ffmpeg(const std::vector<std::string>& args) {
-    const auto run = ffmpeg::run_to_end(ffmpeg::prepare(), args);
-    if (run.exit_code != 0) throw std::runtime_error("ffmpeg failed: " + run.err);
+// The number of pictures in a video file, counted from its packets without decoding them.
+size_t picture_count(const fs::path& file) {
+    const std::string packets =
+        run_ffmpeg({"-v", "error", "-i", file.string(), "-map", "0:v:0", "-c", "copy", "-f", "framecrc", "-"});
+    size_t count = 0;
+    for (size_t at = 0; at < packets.size(); at = packets.find('\n', at) + 1) {
+        if (packets[at] != '#') ++count;
+        if (packets.find('\n', at) == std::string::npos) break;
+    }
+    return count;
 }
 
-// How close two videos' pictures are, frame by frame, in dB (infinite where equal).
+// How close two videos' pictures are: how many pictures each has (psnr pairs a shorter one's
+// last picture with every further picture of the longer), how many pairs are identical, and
+// the PSNR in dB of the others (their minimum and average).
 struct Likeness {
-    double min = 0, average = 0;
-    size_t frames = 0;
+    size_t frames_a = 0, frames_b = 0, compared = 0, identical = 0;
+    double min = std::numeric_limits<double>::infinity(), average = std::numeric_limits<double>::infinity();
 };
 
 Likeness psnr(const fs::path& a, const fs::path& b, const fs::path& stats) {
     run_ffmpeg({"-v", "error", "-i", a.string(), "-i", b.string(), "-lavfi",
                 "[0:v][1:v]psnr=stats_file='" + stats.string() + "'", "-f", "null", "-"});
-    // One line per frame: "n:1 mse_avg:... psnr_avg:40.12 ..."
-    Likeness out{std::numeric_limits<double>::infinity(), 0, 0};
+    // One line per frame: "n:1 mse_avg:... psnr_avg:40.12 ..." ("inf" where identical).
+    Likeness out{picture_count(a), picture_count(b)};
+    double sum = 0;
     std::ifstream in(stats);
     for (std::string line; std::getline(in, line);) {
         const size_t at = line.find("psnr_avg:");
         if (at == std::string::npos) continue;
+        ++out.compared;
         const double db = std::strtod(line.c_str() + at + 9, nullptr);
+        if (std::isinf(db)) {
+            ++out.identical;
+            continue;
+        }
         out.min = std::min(out.min, db);
-        out.average += db;
-        ++out.frames;
+        sum += db;
     }
-    if (out.frames == 0) throw std::runtime_error("psnr compared no frames");
-    out.average /= static_cast<double>(out.frames);
+    if (out.compared == 0) throw std::runtime_error("psnr compared no frames");
+    if (out.compared > out.identical) out.average = sum / static_cast<double>(out.compared - out.identical);
     return out;
 }
 
@@ -81,18 +98,23 @@ std::string number(double value) {
 std::vector<std::string> make_clips(const fs::path& media_root) {
     fs::create_directories(media_root / "bench");
     std::vector<std::string> out;
-    const std::string seconds = number(kClipSeconds);
     for (int i = 0; i < kClips; ++i) {
         const std::string rel = "bench/clip" + std::to_string(i) + ".mp4";
-        const std::string picture = "testsrc2=s=1280x720:r=30:d=" + seconds + ",hue=h=" + std::to_string(i * 30);
-        const std::string sound = "sine=frequency=" + std::to_string(300 + 50 * i) + ":duration=" + seconds;
-        run_ffmpeg({"-v",        "error",    "-y",      "-f",   "lavfi", "-i",        picture,
-                    "-f",        "lavfi",    "-i",      sound,  "-c:v",  "libx264",   "-preset",
-                    "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",   "-shortest", (media_root / rel).string()});
+        generated::make_take(
+            {generated::test_pattern("1280x720", "30", kClipSeconds, i * 30), 300 + 50 * i, kClipSeconds},
+            media_root / rel);
         out.push_back(rel);
     }
     return out;
 }
+
+// A hand-written ffmpeg command that an edit_export is measured against: what it is, as the
+// figures name it, its arguments, and the file it writes in the renders folder.
+struct Reference {
+    std::string name;
+    std::vector<std::string> args;
+    std::string file;
+};
 
 // One data directory with the clips and a project, shared by the benchmarks; the renders go
 // to a folder outside it.
@@ -138,13 +160,14 @@ struct Stand {
         return args;
     }
 
-    // The hand-written command: the inputs, the graph ending in [v] and [a], the encoder settings.
-    std::vector<std::string> command(const std::string& graph, const std::string& output) const {
+    // The hand-written command named `name`: the inputs, the graph ending in [v] and [a], the
+    // encoder settings, writing `output`.
+    Reference command(const std::string& name, const std::string& graph, const std::string& output) const {
         auto args = inputs();
         args.insert(args.end(),
                     {"-filter_complex", graph, "-map", "[v]", "-map", "[a]", "-c:a", "aac", "-c:v", "libx264",
                      "-pix_fmt", "yuv420p", "-movflags", "+faststart", (renders / output).string()});
-        return args;
+        return {name, std::move(args), output};
     }
 };
 
@@ -154,10 +177,9 @@ Stand& stand() {
 }
 
 // Times the timeline saved as `clips` in `project` through edit_export at `height` against
-// the hand-written command `reference` writing `reference_file` in the renders folder, then
-// compares their frames.
+// `reference`, then compares their frames.
 void time_against(benchmark::State& state, const std::string& title, const std::string& project, const Json& clips,
-                  int height, const std::vector<std::string>& reference, const std::string& reference_file) {
+                  int height, const Reference& reference) {
     Stand& s = stand();
     const Outcome saved =
         s.dispatcher.run("edit_save", {{"projectId", project}, {"clips", clips}, {"tracks", Json::array()}});
@@ -167,8 +189,7 @@ void time_against(benchmark::State& state, const std::string& title, const std::
 
     // The two runs swap places every iteration, so that a change in the machine's load
     // during the run weighs on both alike.
-    double timeline_total = 0, reference_total = 0;
-    std::vector<double> ratios;
+    std::vector<double> timeline_times, reference_times;
     bool timeline_first = true;
     bench::ChildMemory memory;
     long long timeline_peak = 0, reference_peak = 0;
@@ -183,37 +204,39 @@ void time_against(benchmark::State& state, const std::string& title, const std::
                 timeline_peak = std::max(timeline_peak, memory.take_peak_bytes());
                 if (rendered.kind != Outcome::Kind::Resolved) return state.SkipWithError(rendered.body.c_str());
             } else {
-                run_ffmpeg(reference);
+                run_ffmpeg(reference.args);
                 reference_s = seconds_since(start);
                 reference_peak = std::max(reference_peak, memory.take_peak_bytes());
             }
         }
         timeline_first = !timeline_first;
         state.SetIterationTime(timeline_s);
-        timeline_total += timeline_s;
-        reference_total += reference_s;
-        ratios.push_back(timeline_s / reference_s);
+        timeline_times.push_back(timeline_s);
+        reference_times.push_back(reference_s);
     }
+    const auto sum = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); };
     const double n = static_cast<double>(state.iterations());
-    state.counters["timeline_s"] = timeline_total / n;
-    state.counters["reference_s"] = reference_total / n;
-    state.counters["ratio_ours_over_reference"] = timeline_total / reference_total;
+    state.counters["timeline_s"] = sum(timeline_times) / n;
+    state.counters["reference_s"] = sum(reference_times) / n;
     state.counters["ffmpeg_peak_rss_mb"] = static_cast<double>(timeline_peak) / (1 << 20);
     state.counters["reference_peak_rss_mb"] = static_cast<double>(reference_peak) / (1 << 20);
-    const auto r = bench::spread(ratios);
-    state.counters["ratio_min"] = r.min;
-    state.counters["ratio_median"] = r.median;
-    state.counters["ratio_max"] = r.max;
-    std::printf("%s: edit_export ÷ the hand-written command, time: min %.3f median %.3f max %.3f (load %s)\n",
-                title.c_str(), r.min, r.median, r.max, bench::load_average().c_str());
-    std::printf("%s: ffmpeg's peak resident memory: edit_export %s, the hand-written command %s\n", title.c_str(),
-                bench::megabytes(timeline_peak).c_str(), bench::megabytes(reference_peak).c_str());
+    const auto r = bench::ratios(timeline_times, reference_times);
+    bench::count_ratios(state, r);
+    std::printf("%s, time (load %s):\n%s", title.c_str(), bench::load_average().c_str(),
+                bench::ratio_line("edit_export", reference.name, r).c_str());
+    std::printf("%s: ffmpeg's peak resident memory: edit_export %s, %s %s\n", title.c_str(),
+                bench::megabytes(timeline_peak).c_str(), reference.name.c_str(),
+                bench::megabytes(reference_peak).c_str());
     const Likeness same =
-        psnr(s.renders / "timeline.mp4", s.renders / reference_file, s.renders / (reference_file + ".psnr"));
+        psnr(s.renders / "timeline.mp4", s.renders / reference.file, s.renders / (reference.file + ".psnr"));
+    state.counters["identical_frames"] = static_cast<double>(same.identical);
     state.counters["psnr_min_db"] = same.min;
     state.counters["psnr_average_db"] = same.average;
-    std::printf("%s: frames of the two files, PSNR over %zu frames: min %.2f dB, average %.2f dB\n", title.c_str(),
-                same.frames, same.min, same.average);
+    std::printf("%s: pictures: edit_export %zu, %s %zu; of %zu compared, %zu identical", title.c_str(), same.frames_a,
+                reference.name.c_str(), same.frames_b, same.compared, same.identical);
+    if (same.identical < same.compared)
+        std::printf(", the others' PSNR min %.2f dB, average %.2f dB", same.min, same.average);
+    std::printf("\n");
 }
 
 void BM_TimelineVersusHandWrittenConcat(benchmark::State& state) {
@@ -227,7 +250,7 @@ void BM_TimelineVersusHandWrittenConcat(benchmark::State& state) {
     const std::string n = std::to_string(kClips);
     const std::string graph = pictures + "concat=n=" + n + ":v=1:a=0[v];" + sounds + "concat=n=" + n + ":v=0:a=1[a]";
     time_against(state, "concatenation", stand().project, stand().timeline("none"), 720,
-                 stand().command(graph, "concat.mp4"), "concat.mp4");
+                 stand().command("the hand-written command", graph, "concat.mp4"));
 }
 
 // The frames the timeline gives, written by hand: each clip from its own start, its first
@@ -235,7 +258,10 @@ void BM_TimelineVersusHandWrittenConcat(benchmark::State& state) {
 // stretches joined one after another; the text centred over everything in the text clip's
 // font and size. A fade lasts its length and the half frame after it, as the render counts
 // it (the frame at its very end is opaque: the same either way). xfade would not do: it
-// blends in another colour space and gives other frames everywhere.
+// blends in another colour space and gives other frames everywhere. The joined stretches are
+// numbered frame by frame at 30 a second: concat hands its frames on in microseconds, and
+// numbered in those the whole minute would last under two milliseconds, of which the encoder's
+// constant frame rate keeps three frames.
 void BM_FadesAndTextVersusHandWrittenCommand(benchmark::State& state) {
     const auto font = edit::text_fontfile(kFont);
     if (!font) return state.SkipWithError("no font installed");
@@ -261,8 +287,9 @@ void BM_FadesAndTextVersusHandWrittenCommand(benchmark::State& state) {
         sounds += "[" + n + ":a]";
     }
     const long size = std::lround(kTextSize * 720);
-    graph += joined + "concat=n=" + std::to_string(2 * kClips - 1) + ":v=1:a=0,setpts=N,drawtext=fontfile='" + *font +
-             "':text=" + kText + ":fontcolor=white:fontsize=" + std::to_string(size) +
+    graph += joined + "concat=n=" + std::to_string(2 * kClips - 1) +
+             ":v=1:a=0,settb=1/30,setpts=N,drawtext=fontfile='" + *font + "':text=" + kText +
+             ":fontcolor=white:fontsize=" + std::to_string(size) +
              ":borderw=3:bordercolor=black@0.9:x=(w-text_w)/2:y=h*0.5-text_h/2[v];" + sounds +
              "concat=n=" + std::to_string(kClips) + ":v=0:a=1[a]";
 
@@ -282,8 +309,8 @@ void BM_FadesAndTextVersusHandWrittenCommand(benchmark::State& state) {
          {"text", Json{{"content", kText}, {"size", kTextSize}, {"color", "white"}, {"font", kFont}}.dump()},
          {"pos_x", 0.5},
          {"pos_y", 0.5}});
-    time_against(state, "fades and text", stand().project, clips, 720, stand().command(graph, "fades.mp4"),
-                 "fades.mp4");
+    time_against(state, "fades and text", stand().project, clips, 720,
+                 stand().command("the hand-written command", graph, "fades.mp4"));
 }
 
 // An episode as a director makes one: 5 s clips cut from 24 fps takes at the output's size
@@ -313,31 +340,11 @@ struct Episode {
             takes.push_back(dir / ("take" + std::to_string(i) + ".mp4"));
             // A keyframe every half second, on the in points, so that the concat reader cuts
             // the takes exactly where the timeline does.
-            run_ffmpeg({"-v",
-                        "error",
-                        "-y",
-                        "-f",
-                        "lavfi",
-                        "-i",
-                        "testsrc2=s=" + size + ":r=24:d=" + number(kTakeSeconds) + ",hue=h=" + std::to_string(60 * i),
-                        "-f",
-                        "lavfi",
-                        "-i",
-                        "sine=frequency=" + std::to_string(400 + 100 * i) + ":duration=" + number(kTakeSeconds),
-                        "-c:v",
-                        "libx264",
-                        "-preset",
-                        "ultrafast",
-                        "-g",
-                        "12",
-                        "-bf",
-                        "0",
-                        "-pix_fmt",
-                        "yuv420p",
-                        "-c:a",
-                        "aac",
-                        "-shortest",
-                        takes.back().string()});
+            generated::make_take({generated::test_pattern(size, "24", kTakeSeconds, 60 * i),
+                                  400 + 100 * i,
+                                  kTakeSeconds,
+                                  {"-g", "12", "-bf", "0"}},
+                                 takes.back());
         }
         music = dir / "music.m4a";
         run_ffmpeg({"-v", "error", "-y", "-f", "lavfi", "-i",
@@ -391,7 +398,7 @@ struct Episode {
     static std::string line(int i) { return "Line " + std::to_string(i + 1); }
 
     // The cuts, the same box, lines, title and music, by hand.
-    std::vector<std::string> reference(int clips, const std::string& output) const {
+    Reference reference(int clips, const std::string& output) const {
         const fs::path list = stand().renders / "episode-cuts.txt";
         std::ofstream cuts(list);
         for (int i = 0; i < clips; ++i)
@@ -416,30 +423,32 @@ struct Episode {
                      number(i * kEpisodeClip + 0.25) + "," + number((i + 1) * kEpisodeClip - 0.25) + ")'";
         graph += text(*edit::text_fontfile(kFont), std::lround(kTextSize * h), kText, "0.5") +
                  "[v];[0:a][1:a]amix=inputs=2:normalize=0:duration=longest[a]";
-        return {"-y",
-                "-f",
-                "concat",
-                "-safe",
-                "0",
-                "-i",
-                list.string(),
-                "-i",
-                music.string(),
-                "-filter_complex",
-                graph,
-                "-map",
-                "[v]",
-                "-map",
-                "[a]",
-                "-c:a",
-                "aac",
-                "-c:v",
-                "libx264",
-                "-pix_fmt",
-                "yuv420p",
-                "-movflags",
-                "+faststart",
-                (stand().renders / output).string()};
+        return {"the hand-written cuts, without dissolves",
+                {"-y",
+                 "-f",
+                 "concat",
+                 "-safe",
+                 "0",
+                 "-i",
+                 list.string(),
+                 "-i",
+                 music.string(),
+                 "-filter_complex",
+                 graph,
+                 "-map",
+                 "[v]",
+                 "-map",
+                 "[a]",
+                 "-c:a",
+                 "aac",
+                 "-c:v",
+                 "libx264",
+                 "-pix_fmt",
+                 "yuv420p",
+                 "-movflags",
+                 "+faststart",
+                 (stand().renders / output).string()},
+                output};
     }
 };
 
@@ -453,7 +462,7 @@ void BM_EpisodeVersusItsCuts(benchmark::State& state) {
     const int clips = static_cast<int>(state.range(0));
     Episode& e = episode();
     time_against(state, "episode of " + number(clips * kEpisodeClip) + " s", e.project, e.timeline(clips),
-                 kEpisodeHeight, e.reference(clips, "episode-cuts.mp4"), "episode-cuts.mp4");
+                 kEpisodeHeight, e.reference(clips, "episode-cuts.mp4"));
 }
 
 BENCHMARK(BM_TimelineVersusHandWrittenConcat)

@@ -15,6 +15,8 @@ namespace {
 // free goes back to the heap's top, which the allocator trims by itself.
 constexpr int kLargeBlock = 1024 * 1024;
 constexpr size_t kLargeAnswer = kLargeBlock;
+// How much free memory at the top of a thread's heap stays there for the next answer.
+constexpr int kKeptFreeTop = 4 * kLargeBlock;
 
 bool is_large(const Outcome& outcome) { return outcome.body.size() >= kLargeAnswer; }
 void release_freed_memory() { malloc_trim(0); }
@@ -37,6 +39,11 @@ Dispatcher::Dispatcher(States states, std::vector<CommandSpec> commands) : state
     // copies on the way out) in its own mapping, returned to the system when it is freed;
     // left to itself the allocator raises the threshold after the first such block.
     mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+    // Fixing that threshold also leaves the one past which a heap hands its free top back at
+    // its default of 128 KB: every answer of a few hundred kilobytes then ended in an madvise
+    // whose flush of every thread's address translations cost more than the answer itself
+    // (more than half of a 1,000-shot board's time). Large answers still hand everything back.
+    mallopt(M_TRIM_THRESHOLD, kKeptFreeTop);
     for (const auto& c : commands) commands_.emplace(c.name, c);
 }
 

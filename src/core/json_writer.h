@@ -16,7 +16,12 @@ public:
     JsonWriter& end_object();
     JsonWriter& begin_array();
     JsonWriter& end_array();
-    JsonWriter& key(std::string_view name);
+    // A member's name: one of the program's own, written as it is (a literal, so that no
+    // outside text needs escaping here).
+    template <size_t N>
+    JsonWriter& key(const char (&name)[N]) {
+        return plain_key(std::string_view(name, N - 1));
+    }
     JsonWriter& value(std::string_view text);
     JsonWriter& value(int64_t number);
     JsonWriter& value(std::nullptr_t);
@@ -24,8 +29,8 @@ public:
     JsonWriter& value(const std::optional<T>& v) {
         return v ? value(*v) : value(nullptr);
     }
-    template <class T>
-    JsonWriter& member(std::string_view name, const T& v) {
+    template <size_t N, class T>
+    JsonWriter& member(const char (&name)[N], const T& v) {
         key(name);
         return value(v);
     }
@@ -33,6 +38,7 @@ public:
     std::string take() && { return std::move(out_); }
 
 private:
+    JsonWriter& plain_key(std::string_view name);
     void separate();
     void open(char bracket);
     void close(char bracket);

@@ -1,6 +1,7 @@
 #include "db/pool.h"
 #include "support/temp_dir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -79,6 +80,27 @@ TEST_F(CachedStatements, AFailedPreparationIsReportedAndNotKept) {
     conn->exec("CREATE TABLE later (word TEXT)");
     auto st = conn.prepared("SELECT word FROM later");
     EXPECT_EQ(rows(st), 0);
+}
+
+// SQLite closes a connection only once every statement prepared on it is finalized; one left
+// unfinalized keeps the connection, its open file and its write-ahead log for the rest of the
+// process. The last connection to close removes the log.
+TEST_F(CachedStatements, AreFinalizedBeforeTheirConnectionCloses) {
+    {
+        auto conn = pool->acquire();
+        auto outer = conn.prepared("SELECT name FROM item");
+        ASSERT_TRUE(outer->executeStep());                    // still in its rows when its connection goes back
+        auto inner = conn.prepared("SELECT name FROM item");  // its own, beside the cached one
+        ASSERT_TRUE(inner->executeStep());
+        ASSERT_TRUE(conn.prepared("SELECT count(*) FROM item")->executeStep());
+    }
+    ASSERT_TRUE(std::filesystem::exists(dir / "cache.db-wal"));
+    pool.reset();
+    EXPECT_FALSE(std::filesystem::exists(dir / "cache.db-wal")) << "a connection was left open";
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code gone;  // the directory's own descriptor is closed by then
+        EXPECT_NE(std::filesystem::read_symlink(fd, gone), dir / "cache.db");
+    }
 }
 
 }  // namespace velmora

@@ -3,6 +3,8 @@
 #include "core/app_error.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <memory>
+#include <string_view>
 #include <unordered_map>
 
 namespace velmora {
@@ -30,49 +32,64 @@ constexpr Scope kEpisode = {
     "SELECT g.target_id, g.status, g.created_at, g.id FROM gen_task g JOIN shot s ON s.id = g.target_id "
     "WHERE g.target_type = 'shot' AND s.episode_id = ?"};
 
-std::vector<ShotDTO> complete(SQLite::Database& db, std::vector<Shot> shots, const Scope& scope,
-                              const std::string& key) {
+// A column's text as it lies in the row, for a look-up that keeps no copy.
+std::string_view text_of(const SQLite::Column& column) {
+    return {static_cast<const char*>(column.getBlob()), static_cast<size_t>(column.getBytes())};
+}
+
+// `prepare(sql)` gives a statement ready to bind (a pointer-like handle): one prepared for this
+// call, or one kept on the connection.
+template <class Prepare>
+std::vector<ShotDTO> complete(Prepare&& prepare, std::vector<Shot> shots, const Scope& scope, const std::string& key) {
     std::vector<ShotDTO> views(shots.size());
-    std::unordered_map<std::string, ShotDTO*> by_id;
+    // Keyed by the views' own ids, which stay where they are: the completing rows are found
+    // without a copy of an id per shot or per row.
+    std::unordered_map<std::string_view, ShotDTO*> by_id;
     by_id.reserve(shots.size());
     for (size_t i = 0; i < shots.size(); ++i) {
         views[i].shot = std::move(shots[i]);
         by_id.emplace(views[i].shot.id, &views[i]);
     }
-    auto find = [&](const std::string& id) -> ShotDTO* {
+    auto find = [&](std::string_view id) -> ShotDTO* {
         auto it = by_id.find(id);
         return it == by_id.end() ? nullptr : it->second;
     };
 
-    SQLite::Statement picks(db, scope.picks);
-    picks.bind(1, key);
-    db::Row pick_row(picks);
-    while (picks.executeStep()) {
+    auto picks = prepare(scope.picks);
+    picks->bind(1, key);
+    db::Row pick_row(*picks);
+    while (picks->executeStep()) {
         auto entry = ShotAssetEntry::read(pick_row);
         if (auto* v = find(entry.shot_id)) v->assets.push_back(std::move(entry));
     }
 
-    SQLite::Statement counts(db, scope.take_counts);
-    counts.bind(1, key);
-    while (counts.executeStep())
-        if (auto* v = find(counts.getColumn(0).getString())) v->take_count = counts.getColumn(1).getInt64();
+    auto counts = prepare(scope.take_counts);
+    counts->bind(1, key);
+    while (counts->executeStep())
+        if (auto* v = find(text_of(counts->getColumn(0)))) v->take_count = counts->getColumn(1).getInt64();
 
     // The newest task per shot (latest created_at, then the later id) is kept in one pass
     // instead of sorting every task of the episode.
     // The columns are NOT NULL texts and integers of the schema, so they are read by position.
     std::unordered_map<ShotDTO*, std::pair<int64_t, std::string>> newest;
-    SQLite::Statement statuses(db, scope.last_statuses);
-    statuses.bind(1, key);
-    while (statuses.executeStep()) {
-        auto* v = find(statuses.getColumn(0).getString());
+    auto statuses = prepare(scope.last_statuses);
+    statuses->bind(1, key);
+    while (statuses->executeStep()) {
+        auto* v = find(text_of(statuses->getColumn(0)));
         if (!v) continue;
-        std::pair<int64_t, std::string> order{statuses.getColumn(2).getInt64(), statuses.getColumn(3).getString()};
-        auto [it, first] = newest.try_emplace(v, order);
-        if (!first && order <= it->second) continue;
-        it->second = std::move(order);
-        v->last_task_status = statuses.getColumn(1).getString();
+        const int64_t created_at = statuses->getColumn(2).getInt64();
+        const std::string_view id = text_of(statuses->getColumn(3));
+        auto [it, first] = newest.try_emplace(v, created_at, id);
+        if (!first && std::pair(created_at, id) <= std::pair<int64_t, std::string_view>(it->second)) continue;
+        if (!first) it->second = {created_at, std::string(id)};
+        v->last_task_status = statuses->getColumn(1).getString();
     }
     return views;
+}
+
+// Each statement prepared for this one call.
+auto prepared_here(SQLite::Database& db) {
+    return [&db](const char* sql) { return std::make_unique<SQLite::Statement>(db, sql); };
 }
 }  // namespace
 
@@ -103,7 +120,7 @@ ShotDTO shot_dto(SQLite::Database& db, Shot s) {
     const std::string id = s.id;
     std::vector<Shot> one;
     one.push_back(std::move(s));
-    return std::move(complete(db, std::move(one), kOneShot, id).front());
+    return std::move(complete(prepared_here(db), std::move(one), kOneShot, id).front());
 }
 
 ShotDTO shot_dto_by_id(SQLite::Database& db, const std::string& id) { return shot_dto(db, fetch_shot(db, id)); }
@@ -113,12 +130,14 @@ ShotDTO shot_dto_by_id(db::Pool& pool, const std::string& id) {
     return shot_dto_by_id(*conn, id);
 }
 
-JsonText episode_shot_views_json(SQLite::Database& db, const std::string& episode_id) {
-    SQLite::Statement st(db, "SELECT * FROM shot WHERE episode_id = ? ORDER BY order_key");
-    st.bind(1, episode_id);
+JsonText episode_shot_views_json(db::Conn& conn, const std::string& episode_id) {
+    // A board is read again after every change, so its queries stay prepared on the connection.
+    auto prepare = [&conn](const char* sql) { return conn.prepared(sql); };
+    auto st = prepare("SELECT * FROM shot WHERE episode_id = ? ORDER BY order_key");
+    st->bind(1, episode_id);
     JsonWriter o;
     o.begin_array();
-    for (const auto& v : complete(db, read_all<Shot>(st), kEpisode, episode_id)) v.write(o);
+    for (const auto& v : complete(prepare, read_all<Shot>(*st), kEpisode, episode_id)) v.write(o);
     o.end_array();
     return {std::move(o).take()};
 }

@@ -29,7 +29,7 @@ ShotDTO shot_dto(SQLite::Database& db, Shot shot);
 ShotDTO shot_dto_by_id(SQLite::Database& db, const std::string& id);
 ShotDTO shot_dto_by_id(db::Pool& pool, const std::string& id);
 // Every shot of an episode in order-key order as a JSON array, read with a fixed number of queries.
-JsonText episode_shot_views_json(SQLite::Database& db, const std::string& episode_id);
+JsonText episode_shot_views_json(db::Conn& conn, const std::string& episode_id);
 }  // namespace shot
 
 }  // namespace velmora

@@ -43,7 +43,7 @@ OJson shot_create(AppState& app, const std::string& episode_id, std::optional<in
 
 JsonText shot_list(AppState& app, const std::string& episode_id) {
     auto conn = app.pool->acquire();
-    return shot::episode_shot_views_json(*conn, episode_id);
+    return shot::episode_shot_views_json(conn, episode_id);
 }
 
 OJson shot_update(AppState& app, const std::string& id, const ShotUpdate& patch) {

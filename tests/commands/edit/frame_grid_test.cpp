@@ -5,7 +5,7 @@
 // exact (rational) reckoning of the timeline expects.
 #include "commands/edit/render_plan.h"
 #include "edit_fixture.h"
-#include "media/ffmpeg.h"
+#include "support/generated_take.h"
 #include "support/temp_dir.h"
 
 #include <cmath>
@@ -23,12 +23,6 @@ constexpr int kFps = 30;
 constexpr int kBars = 10, kBarWidth = 32, kTakeWidth = kBars * kBarWidth;  // 320 × 180 takes
 constexpr int kFrameBits = 7;                                              // frame numbers below 128
 
-std::string run_ffmpeg(const std::vector<std::string>& args) {
-    const auto run = ffmpeg::run_to_end(ffmpeg::prepare(), args);
-    if (run.exit_code != 0) throw std::runtime_error("ffmpeg failed: " + run.err);
-    return run.out;
-}
-
 // A frame rate as a fraction: 30000/1001 for 29.97.
 struct Rate {
     int64_t num, den;
@@ -36,8 +30,8 @@ struct Rate {
     double seconds(int64_t frames) const { return static_cast<double>(frames * den) / static_cast<double>(num); }
 };
 
-// A take of `frames` frames whose bars spell code × 128 + its frame number, with a tone as
-// long (cut with the pictures: -frames:v would stop the sound early).
+// A take of `frames` frames whose bars spell code × 128 + its frame number, losslessly coded,
+// with a tone cut to its length.
 fs::path make_take(const fs::path& dir, int code, Rate rate, int64_t frames) {
     const fs::path file = dir / ("take" + std::to_string(code) + ".mp4");
     const std::string value = "(" + std::to_string(code << kFrameBits) + "+N)";
@@ -45,27 +39,7 @@ fs::path make_take(const fs::path& dir, int code, Rate rate, int64_t frames) {
                              ":d=10,format=gray,geq=lum='255*mod(floor(" + value + "/pow(2,floor(X/" +
                              std::to_string(kBarWidth) +
                              "))),2)',format=yuv420p,trim=end_frame=" + std::to_string(frames);
-    run_ffmpeg({"-v",
-                "error",
-                "-y",
-                "-f",
-                "lavfi",
-                "-i",
-                bars,
-                "-f",
-                "lavfi",
-                "-i",
-                "sine=frequency=440:duration=" + std::to_string(rate.seconds(frames) + 0.5),
-                "-shortest",
-                "-c:v",
-                "libx264",
-                "-preset",
-                "ultrafast",
-                "-qp",
-                "0",
-                "-c:a",
-                "aac",
-                file.string()});
+    generated::make_take({bars, 440, rate.seconds(frames) + 0.5, {"-qp", "0"}}, file);
     return file;
 }
 
@@ -78,9 +52,9 @@ struct Shown {
 
 std::vector<Shown> read_bars(const fs::path& render) {
     // Each frame shrunk to one row of grey per take pixel column, read at the bars' middles.
-    const std::string rows =
-        run_ffmpeg({"-v", "error", "-i", render.string(), "-map", "0:v", "-vf",
-                    "scale=" + std::to_string(kTakeWidth) + ":1:flags=area,format=gray", "-f", "rawvideo", "-"});
+    const std::string rows = generated::run_ffmpeg({"-v", "error", "-i", render.string(), "-map", "0:v", "-vf",
+                                                    "scale=" + std::to_string(kTakeWidth) + ":1:flags=area,format=gray",
+                                                    "-f", "rawvideo", "-"});
     std::vector<Shown> shown;
     for (size_t at = 0; at + kTakeWidth <= rows.size(); at += kTakeWidth) {
         int value = 0;
@@ -150,7 +124,7 @@ void check_render(const fs::path& dir, const std::vector<Placed>& placed, const 
     const fs::path out = dir / "render.mp4";
     auto plan = edit::plan_render(
         clips, {}, "16:9", 720, store, out.string(), [](const EditClip&) { return false; }, layout, piece_seconds);
-    for (const auto& step : plan.steps) run_ffmpeg(step.args);
+    for (const auto& step : plan.steps) generated::run_ffmpeg(step.args);
 
     // Expected: each output frame's top clip, and whether that clip is fading in there.
     int64_t frames = 0;
