@@ -12,6 +12,8 @@ namespace velmora::media {
 namespace fs = std::filesystem;
 
 namespace {
+constexpr std::string_view kStillDir = "stills";
+
 // Writes one frame at `seconds` into `part`; whether ffmpeg found one.
 bool write_frame(const fs::path& source, const char* seconds, const fs::path& part) {
     const std::string fit = "scale=w=" + std::to_string(kStillMaxSide) + ":h=" + std::to_string(kStillMaxSide) +
@@ -32,11 +34,11 @@ std::optional<std::string> video_still(const MediaStore& store, std::string_view
     const auto time = fs::last_write_time(source, ec).time_since_epoch().count();
     if (ec) return std::nullopt;
     const std::string still =
-        "stills/" + sha256_hex(std::string(relative) + "\n" + std::to_string(size) + "\n" + std::to_string(time)) +
-        ".jpg";
+        std::string(kStillDir) + "/" +
+        sha256_hex(std::string(relative) + "\n" + std::to_string(size) + "\n" + std::to_string(time)) + ".jpg";
     if (fs::exists(store.root() / still, ec)) return still;
 
-    const fs::path dir = store.root() / "stills";
+    const fs::path dir = store.root() / kStillDir;
     fs::create_directories(dir, ec);
     if (ec) throw AppError::io("cannot create " + dir.string() + ": " + ec.message());
     // Two calls for one file may both get here: each writes its own temporary and the second
@@ -54,6 +56,14 @@ std::optional<std::string> video_still(const MediaStore& store, std::string_view
         throw AppError::io("cannot keep the still of " + std::string(relative) + ": " + ec.message());
     }
     return still;
+}
+
+bool is_still(const fs::path& media_root, const fs::path& file) {
+    const std::string stem = file.stem().string();
+    const bool named = file.extension() == ".jpg" && stem.size() == 64 &&
+                       stem.find_first_not_of("0123456789abcdef") == std::string::npos;
+    std::error_code ec;
+    return named && fs::equivalent(file.parent_path(), media_root / kStillDir, ec);
 }
 
 }  // namespace velmora::media

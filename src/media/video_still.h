@@ -1,6 +1,7 @@
 #pragma once
 #include "media/media_store.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,5 +17,9 @@ constexpr int kStillMaxSide = 256;
 // its own. None when ffmpeg finds no frame in it (a sound file, a missing file). "E_PATH" for a
 // path outside the media directory; "E_FFMPEG" when ffmpeg is not there.
 std::optional<std::string> video_still(const MediaStore& store, std::string_view relative);
+
+// Whether `file` (a path resolved inside `media_root`) is such a still. Its name changes with
+// what it shows, so a client may keep it as long as it likes.
+bool is_still(const std::filesystem::path& media_root, const std::filesystem::path& file);
 
 }  // namespace velmora::media

@@ -1,6 +1,8 @@
 #include "shell/http_file.h"
 
+#include "media/video_still.h"
 #include "shell/facilities/byte_range.h"
+#include "shell/media_type.h"
 
 #include <fstream>
 #include <httplib.h>
@@ -34,6 +36,12 @@ void stream_file(const std::filesystem::path& file, const char* content_type, co
                                  const auto got = stream->gcount();
                                  return got > 0 && sink.write(buffer.data(), static_cast<size_t>(got));
                              });
+}
+
+void stream_media_file(const std::filesystem::path& media_root, const std::filesystem::path& file,
+                       const httplib::Request& req, httplib::Response& res) {
+    if (media::is_still(media_root, file)) res.set_header("Cache-Control", "private, max-age=31536000, immutable");
+    stream_file(file, media_type_of(file), req, res);
 }
 
 }  // namespace velmora

@@ -15,4 +15,10 @@ namespace velmora {
 void stream_file(const std::filesystem::path& file, const char* content_type, const httplib::Request& req,
                  httplib::Response& res);
 
+// A file of the media directory, streamed as above with its media type. A clip's still is
+// marked as kept for good: its name changes with its picture, and the editor shows dozens of
+// them each time it opens.
+void stream_media_file(const std::filesystem::path& media_root, const std::filesystem::path& file,
+                       const httplib::Request& req, httplib::Response& res);
+
 }  // namespace velmora

@@ -14,7 +14,6 @@
 #include "shell/facilities/shell.h"
 #include "shell/http_file.h"
 #include "shell/loopback_port.h"
-#include "shell/media_type.h"
 #include "shell/session_ended_page.h"
 
 #include <condition_variable>
@@ -271,12 +270,13 @@ void ServeServer::Impl::serve_media(const std::string& encoded, const httplib::R
     // Clients encode the whole absolute path ("%2Fhome%2F...") or keep its slashes ("/asset//home/...").
     auto decoded = asset_scope::percent_decode(encoded);
     if (decoded && !decoded->empty() && decoded->front() != '/') decoded->insert(0, "/");
-    auto file = decoded ? asset_scope::resolve(dispatcher.states().app->media_store->root(), *decoded) : std::nullopt;
+    const auto& root = dispatcher.states().app->media_store->root();
+    auto file = decoded ? asset_scope::resolve(root, *decoded) : std::nullopt;
     if (!file) {
         answer_text(res, 404, "not found");
         return;
     }
-    stream_file(*file, media_type_of(*file), req, res);
+    stream_media_file(root, *file, req, res);
 }
 
 void ServeServer::Impl::serve_ui(const httplib::Request& req, httplib::Response& res) {

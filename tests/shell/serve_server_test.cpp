@@ -430,6 +430,32 @@ TEST_F(Serve, MediaFilesOnlyFromTheMediaDirectoryWithRanges) {
     }
 }
 
+// A clip's still is named by what it shows, so the page may keep it; any other media file is
+// asked for again.
+TEST_F(Serve, OnlyAClipsStillIsKeptByThePage) {
+    const auto media = states.app->media_store->root();
+    const std::string digest(64, 'a');
+    const struct {
+        std::filesystem::path file;
+        bool kept;
+    } cases[] = {
+        {media / "stills" / (digest + ".jpg"), true},
+        {media / "stills" / "cover.jpg", false},
+        {media / "stills" / (digest + ".png"), false},
+        {media / "p" / (digest + ".jpg"), false},
+        {media / "p" / "clip.mp4", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        std::filesystem::create_directories(c.file.parent_path());
+        { std::ofstream(c.file, std::ios::binary) << "bytes"; }
+        auto res = client->Get(("/asset/" + encode_path(c.file.string())).c_str(), session(false));
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->get_header_value("Cache-Control").find("immutable") != std::string::npos, c.kept);
+    }
+}
+
 // A body past what the largest command needs (one inline image and its arguments) is refused
 // before any command reads it.
 TEST_F(Serve, RefusesABodyPastTheLargestCommand) {

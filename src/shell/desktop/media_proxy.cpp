@@ -7,7 +7,6 @@
 #include "shell/facilities/navigation.h"
 #include "shell/http_file.h"
 #include "shell/loopback_port.h"
-#include "shell/media_type.h"
 #include "shell/serve_server.h"
 
 #include <gio/gio.h>
@@ -54,7 +53,7 @@ struct MediaProxy::Impl {
             res.set_content("not found", "text/plain; charset=utf-8");
             return;
         }
-        stream_file(*file, media_type_of(*file), req, res);
+        stream_media_file(media_root, *file, req, res);
     }
 };
 
