@@ -116,6 +116,8 @@ describe('no typed word is lost', () => {
 
       for (const target of [page, other]) {
         await go(target, `/p/${project.id}/assets`);
+        // The episode's asset bar shows 林夏 too: click only once that page has given way to the assets.
+        await target.locator('[data-episode-editor]').waitFor({ state: 'detached', timeout: UI_MS });
         await target.getByText('林夏', { exact: true }).first().click();
       }
       await page.locator('input[name=age]').fill('50');
