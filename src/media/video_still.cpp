@@ -24,18 +24,32 @@ bool write_frame(const fs::path& source, const char* seconds, const fs::path& pa
     std::error_code ec;
     return done.exit_code == 0 && fs::file_size(part, ec) > 0 && !ec;
 }
-}  // namespace
 
-std::optional<std::string> video_still(const MediaStore& store, std::string_view relative) {
-    const fs::path source = store.resolve_inside(relative);
+// The name the still of the file at `source` (stored as `relative`) has or will have; none
+// when the file is not there.
+std::optional<std::string> still_name(const fs::path& source, std::string_view relative) {
     std::error_code ec;
     const auto size = fs::file_size(source, ec);
     if (ec) return std::nullopt;
     const auto time = fs::last_write_time(source, ec).time_since_epoch().count();
     if (ec) return std::nullopt;
-    const std::string still =
-        std::string(kStillDir) + "/" +
-        sha256_hex(std::string(relative) + "\n" + std::to_string(size) + "\n" + std::to_string(time)) + ".jpg";
+    return std::string(kStillDir) + "/" +
+           sha256_hex(std::string(relative) + "\n" + std::to_string(size) + "\n" + std::to_string(time)) + ".jpg";
+}
+}  // namespace
+
+std::optional<std::string> kept_still(const MediaStore& store, std::string_view relative) {
+    const auto still = still_name(store.resolve_inside(relative), relative);
+    std::error_code ec;
+    return still && fs::exists(store.root() / *still, ec) ? still : std::nullopt;
+}
+
+std::optional<std::string> video_still(const MediaStore& store, std::string_view relative) {
+    const fs::path source = store.resolve_inside(relative);
+    const auto name = still_name(source, relative);
+    if (!name) return std::nullopt;
+    const std::string& still = *name;
+    std::error_code ec;
     if (fs::exists(store.root() / still, ec)) return still;
 
     const fs::path dir = store.root() / kStillDir;

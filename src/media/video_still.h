@@ -18,6 +18,10 @@ constexpr int kStillMaxSide = 256;
 // path outside the media directory; "E_FFMPEG" when ffmpeg is not there.
 std::optional<std::string> video_still(const MediaStore& store, std::string_view relative);
 
+// The still of `relative` when it has already been made; none otherwise. Never runs ffmpeg,
+// so it costs a few file lookups. "E_PATH" as for video_still.
+std::optional<std::string> kept_still(const MediaStore& store, std::string_view relative);
+
 // Whether `file` (a path resolved inside `media_root`) is such a still. Its name changes with
 // what it shows, so a client may keep it as long as it likes.
 bool is_still(const std::filesystem::path& media_root, const std::filesystem::path& file);

@@ -1,4 +1,5 @@
 #include "commands/edit/clip_rows.h"
+#include "commands/edit/clip_stills.h"
 #include "commands/edit/edit_commands.h"
 #include "commands/edit/number_text.h"
 
@@ -24,7 +25,12 @@ std::vector<std::string> shot_take_ids(db::Pool& pool, const std::string& projec
 }
 }  // namespace
 
-OJson edit_get(AppState& app, const std::string& project_id) { return edit::timeline(*app.pool, project_id).to_json(); }
+OJson edit_get(AppState& app, const std::string& project_id) {
+    const auto timeline = edit::timeline(*app.pool, project_id);
+    OJson out = timeline.to_json();
+    out["stills"] = edit::kept_clip_stills(*app.media_store, timeline.clips);
+    return out;
+}
 
 OJson edit_save(AppState& app, const std::string& project_id, const std::vector<edit::ClipInput>& clips,
                 const std::vector<edit::EditTrack>& tracks) {

@@ -60,6 +60,24 @@ TEST_F(ClipStillTest, FilesWithoutAPictureHaveNone) {
     EXPECT_TRUE(stills_folder().empty()) << "a temporary was left behind";
 }
 
+TEST_F(ClipStillTest, TheTimelineNamesThePictureStillsAlreadyMade) {
+    const std::string made = stored(media_samples::coloured("red", 440));
+    const std::string not_yet = stored(media_samples::pattern());
+    const std::string sound = stored(media_samples::tone(440));
+    const Json still = ok("edit_clip_still", {{"path", made}});
+    ASSERT_TRUE(still.is_string());
+    ok("edit_clip_still", {{"path", sound}});
+    const std::string p = make_project();
+    save(p,
+         Json::array({clip(made, 0, 0), clip(made, 0, 5), clip(not_yet, 0, 10), clip(sound, 1, 0, {{"kind", "audio"}}),
+                      clip("../velmora.db", 0, 15), clip("https://cdn.invalid/clip.mp4", 0, 20)}));
+
+    EXPECT_EQ(ok("edit_get", {{"projectId", p}})["stills"], Json({{made, still}}));
+    EXPECT_EQ(stills_folder().size(), 1u) << "loading the timeline made a still";
+    const Json later = ok("edit_clip_still", {{"path", not_yet}});
+    EXPECT_EQ(ok("edit_get", {{"projectId", p}})["stills"], Json({{made, still}, {not_yet, later}}));
+}
+
 TEST_F(ClipStillTest, PathsOutsideTheMediaDirectoryAreRefused) {
     fs::create_symlink(states.app->media_store->root().parent_path() / "velmora.db", media() / "link.mp4");
     for (const std::string path : {"../velmora.db", "/etc/hostname", "link.mp4", ""})

@@ -206,13 +206,16 @@ TEST(RenderPlan, TimelinesAreJoinedWherePossibleAndStackedOtherwise) {
                 << c.name << ": " << p.graph();
         else EXPECT_NE(p.graph().find("[base][v0]overlay="), std::string::npos) << c.name << ": " << p.graph();
     }
-    // A fade blends only its own frames: the held end of the clip before under the start of the next.
+    // A fade blends only its own frames: the held end of the clip before under the start of the
+    // next, which alone carries a transparency, timed from the clip's first frame.
     Plan fades({media(0, 0, 2), media(0, 2, 2, "fade")}, "16:9", {}, {}, edit::PictureLayout::JoinWherePossible);
     EXPECT_NE(fades.graph().find("tpad=stop=-1:stop_mode=clone,split=2[j0_0][j0_1];"), std::string::npos);
     EXPECT_NE(fades.graph().find("[j0_1]trim=start_pts=60:end_pts=76,setpts=PTS-STARTPTS[u1];"
-                                 "[j1_0]trim=start_pts=60:end_pts=76,setpts=PTS-STARTPTS[o1];[u1][o1]overlay[s1];"),
+                                 "[j1_0]trim=start_pts=60:end_pts=76,setpts=PTS-60,format=yuva420p,"
+                                 "fade=t=in:st=0:d=0.500:alpha=1,setpts=PTS-STARTPTS[o1];[u1][o1]overlay[s1];"),
               std::string::npos)
         << fades.graph();
+    EXPECT_EQ(fades.graph().find("yuva420p"), fades.graph().rfind("yuva420p")) << fades.graph();
 }
 
 TEST(RenderPlan, FrameSizesFollowTheAspectAndTheBase) {

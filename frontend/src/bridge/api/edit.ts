@@ -30,6 +30,8 @@ export interface EditTrack {
 export interface Timeline {
   clips: EditClip[];
   tracks: EditTrack[];
+  /** From `edit_get` only: the stills already made of the picture clips' files, by file path. */
+  stills?: Record<string, string>;
 }
 
 /**

@@ -58,6 +58,17 @@ describe('timeline editor', () => {
     expect(app.argsOf('edit_clip_still')).toEqual([{ path: 'upload/c1.mp4' }, { path: 'upload/c2.mp4' }]);
   });
 
+  it('draws the stills the stored timeline names at once, asking only for the others', async () => {
+    const app = openEditor({
+      edit_get: { ...STORED, stills: { 'upload/c1.mp4': 'stills/c1.jpg' } },
+      edit_clip_still: ({ path }: { path: string }) => (path === 'upload/c2.mp4' ? 'stills/c2.jpg' : null),
+    });
+    const still = (id: string) => decodeURIComponent(block(id)?.querySelector('img')?.getAttribute('src') ?? '');
+    await waitFor(() => expect(still('c2')).toContain('/data/media/stills/c2.jpg'));
+    expect(still('c1')).toContain('/data/media/stills/c1.jpg');
+    expect(app.argsOf('edit_clip_still')).toEqual([{ path: 'upload/c2.mp4' }]);
+  });
+
   it('shows the stored timeline, splits a clip at the playhead and saves the lists without their ids', async () => {
     const app = openEditor({ edit_save: null });
     await waitFor(() => expect(block('c2')).toBeInTheDocument());

@@ -7,6 +7,7 @@ import type { Timeline } from '../../bridge/types';
 import { showToast } from '../../stores/toast';
 import { isDirty, NO_SNAPSHOT, takeSnapshot, type TimelineSnapshot } from './snapshotModel';
 import { fromStored } from './storedTimelineModel';
+import { keepKnownStills } from './useClipFrames';
 import { lockedTracks } from './timelineModel';
 import type { EditorLists } from './timelineTypes';
 
@@ -37,7 +38,11 @@ export function useTimeline(projectId: string): TimelineState {
   const client = useQueryClient();
   const query = useQuery({
     queryKey: queryKeys.editTimeline(projectId),
-    queryFn: () => editApi.get(projectId),
+    queryFn: async () => {
+      const timeline = await editApi.get(projectId);
+      keepKnownStills(client, timeline.stills);
+      return timeline;
+    },
     staleTime: Infinity,
     refetchOnMount: 'always',
     refetchOnWindowFocus: false,
