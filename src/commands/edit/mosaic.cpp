@@ -49,6 +49,7 @@ std::string disc(int64_t bw, int64_t bh) {
 void add_mosaics(FilterGraph& graph, const std::vector<EditClip>& mosaics, int32_t width, int32_t height) {
     for (size_t q = 0; q < mosaics.size(); ++q) {
         const EditClip& clip = mosaics[q];
+        if (!graph.shows(clip.start_s, end_time(clip))) continue;
         const Json spec = clip_object(clip.text);
         const bool circle = text_member(spec, "shape", "") == "circle";
         const double w = std::clamp(number_member(spec, "w", 0.3), 0.02, 1.0);

@@ -109,7 +109,9 @@ std::optional<std::string> join_pictures(const std::vector<EditClip>& media, con
     // clip's fade is drawn on them, timed from its first frame as the whole clip's would be.
     std::map<size_t, size_t> handed_out;
     const auto frames_of = [&](const std::optional<size_t>& clip, const PictureRun& run, bool fading) {
-        if (!clip) return black(frame) + ",trim=end_frame=" + std::to_string(run.last - run.first + 1) + ",setpts=PTS-STARTPTS";
+        if (!clip)
+            return black(frame) + ",trim=end_frame=" + std::to_string(run.last - run.first + 1) +
+                   ",setpts=PTS-STARTPTS";
         std::string cut = branch(*clip, handed_out[*clip]++) + "trim=start_pts=" + std::to_string(run.first) +
                           ":end_pts=" + std::to_string(run.last + 1);
         if (fading) {
@@ -123,8 +125,8 @@ std::optional<std::string> join_pictures(const std::vector<EditClip>& media, con
         const PictureRun& run = (*runs)[r];
         const std::string n = std::to_string(r), label = "[s" + n + "]";
         if (run.fading)
-            text += frames_of(run.under, run, false) + "[u" + n + "];" + frames_of(run.clip, run, true) + "[o" + n + "];[u" + n +
-                    "][o" + n + "]overlay" + label + ";";
+            text += frames_of(run.under, run, false) + "[u" + n + "];" + frames_of(run.clip, run, true) + "[o" + n +
+                    "];[u" + n + "][o" + n + "]overlay" + label + ";";
         else text += frames_of(run.clip, run, false) + label + ";";
         joined += label;
     }

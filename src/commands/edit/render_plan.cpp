@@ -133,6 +133,8 @@ struct Render {
 std::string picture_graph(const Render& r, const std::vector<PlacedPicture>& pictures,
                           const std::vector<std::string>& sound, FrameRange range) {
     FilterGraph graph;
+    graph.first_frame = range.first;
+    graph.end_frame = range.end;
     const auto joined = r.join ? join_pictures(r.cls.media, pictures, r.frame, range) : std::nullopt;
     if (joined) {
         graph.text += *joined;

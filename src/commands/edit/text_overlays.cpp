@@ -38,6 +38,7 @@ bool is_plain(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A
 
 uint64_t draw_text_lines(FilterGraph& graph, const std::filesystem::path& dir, const TextBlock& block,
                          uint64_t counter) {
+    if (!graph.shows(block.start, block.end)) return counter;
     const double dx = std::clamp(block.x, 0.0, 1.0) - 0.5;
     const double fy = std::clamp(block.y, 0.0, 1.0);
     const auto lines = visible_lines(block.text);

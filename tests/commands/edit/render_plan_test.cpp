@@ -307,6 +307,37 @@ TEST(Overlays, TextLinesAreCentredAndNumberedAcrossSubtitlesAndTexts) {
     EXPECT_FALSE(std::filesystem::exists(dir));
 }
 
+TEST(Overlays, EachPieceOfALongRenderDrawsOnlyTheOverlaysShownInIt) {
+    const auto timed = [](const std::string& kind, const std::string& text, double start, double end) {
+        EditClip c = overlay(kind, text);
+        c.start_s = start;
+        c.out_s = end - start;
+        return c;
+    };
+    TempDir root;
+    const MediaStore store{root.path()};
+    // Three pieces of 10 s; the second line crosses the first cut, the box lasts throughout.
+    const auto plan = edit::plan_render(
+        {media(0, 0, 10), media(0, 10, 10), media(0, 20, 10), timed("subtitle", "一", 1, 3),
+         timed("subtitle", "二", 9, 12), timed("subtitle", "三", 25, 27), timed("mosaic", "{}", 0, 30)},
+        {}, "9:16", 720, store, "/out/x.mp4", [](const EditClip&) { return true; },
+        edit::PictureLayout::JoinWherePossible, 10);
+    std::vector<std::pair<int, int>> drawn;  // lines and boxes of each piece
+    for (const auto& step : plan.steps) {
+        const auto graph = std::find(step.args.begin(), step.args.end(), "-filter_complex");
+        if (graph == step.args.end()) continue;
+        const auto count = [&](const std::string& what) {
+            int n = 0;
+            for (size_t at = graph[1].find(what); at != std::string::npos; at = graph[1].find(what, at + 1)) ++n;
+            return n;
+        };
+        drawn.emplace_back(count("drawtext="), count("crop="));
+        // Each line keeps its own file, whichever pieces draw it.
+        if (count("s1_0.txt") > 0) EXPECT_EQ(count("s0_0.txt") + count("s2_0.txt"), drawn.size() == 1 ? 1 : 0);
+    }
+    EXPECT_EQ(drawn, (std::vector<std::pair<int, int>>{{2, 1}, {1, 1}, {1, 1}}));
+}
+
 TEST(Overlays, EveryFontKeyFindsAnInstalledFontWithChineseGlyphs) {
     std::vector<std::optional<std::string>> fonts = {edit::default_font()};
     for (const char* key : {"songti", "heiti", "kaiti", "pingfang", "unknown"})
