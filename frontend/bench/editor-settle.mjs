@@ -22,7 +22,13 @@ const CLIP_SECONDS = 2;
 const EMPTY_NOTE = '时间线为空';
 
 const round = (ms) => Math.round(ms * 10) / 10;
-const spread = (values) => ({ min: round(Math.min(...values)), median: round(median(values)), max: round(Math.max(...values)) });
+/** Ratios to a hundredth: a tenth could round a median just over the target onto it. */
+const roundRatio = (r) => Math.round(r * 100) / 100;
+const spread = (values, rounded = round) => ({
+  min: rounded(Math.min(...values)),
+  median: rounded(median(values)),
+  max: rounded(Math.max(...values)),
+});
 const load = () => loadavg().map((l) => Math.round(l * 10) / 10);
 
 /** One picture track of `CLIPS` clips end to end, cycling through the stored files. */
@@ -112,7 +118,7 @@ async function main() {
       picturesDrawn: shown,
       settledMs: spread(fullMs),
       emptyRouteMs: spread(emptyMs),
-      fullOverEmpty: { ...spread(ratios), target: 1.5 },
+      fullOverEmpty: { ...spread(ratios, roundRatio), target: 1.5 },
     };
     console.log(JSON.stringify(figures, null, 2));
     writeResults('editor-settle', figures);
