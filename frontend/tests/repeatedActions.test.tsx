@@ -3,6 +3,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { REPEAT_MS } from '../src/bridge/onceCommands';
 import { giveElementsWindowSize } from './support/layoutSize';
 import { renderApp } from './support/renderApp';
+import { makeTask } from './support/taskFixtures';
 
 // A double click or Enter pressed twice on a control that creates, spends or signs in sends its
 // command once, also when the first run has ended before the second press lands (the fake
@@ -96,23 +97,7 @@ const controls: Control[] = [
       project_get: { id: 'p1', title: 'Night Train', style_prompt: '' },
       task_stats: { active: 0, today_succeeded: 0, failed: 1, total: 1 },
       task_count: 1,
-      task_list: [
-        {
-          id: 't1',
-          kind: 'video',
-          target_type: 'shot',
-          target_id: 's1',
-          provider: 'cloud',
-          provider_task_id: null,
-          status: 'failed',
-          error_code: 'E_SERVER',
-          error_msg: 'no video url',
-          cost_credits: 50,
-          billing_mode: null,
-          created_at: 1,
-          updated_at: 1,
-        },
-      ],
+      task_list: [makeTask(1, { status: 'failed', error_code: 'E_SERVER', error_msg: 'no video url' })],
       task_retry: null,
     },
     command: 'task_retry',

@@ -3,26 +3,10 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { TaskDTO } from '../src/bridge/api/task';
 import { queryKeys } from '../src/bridge/queryKeys';
 import { fail, renderApp } from './support/renderApp';
+import { makeTask } from './support/taskFixtures';
 
 // The routes' chunks, loaded before the clock of the first test starts.
 beforeAll(() => Promise.all(['project', 'tasks', 'workbench'].map((screen) => import(`../src/screens/${screen}/index.tsx`))));
-
-const task = (n: number, more: Partial<TaskDTO> = {}): TaskDTO => ({
-  id: `t${n}`,
-  kind: 'video',
-  target_type: 'shot',
-  target_id: `0190a7c2-5b1e-7f00-9d3c-00000000000${n}`.slice(-36),
-  provider: 'cloud',
-  provider_task_id: null,
-  status: 'succeeded',
-  error_code: null,
-  error_msg: null,
-  cost_credits: 50,
-  billing_mode: null,
-  created_at: new Date(2026, 0, 2, 13, 4, 5).getTime(),
-  updated_at: 0,
-  ...more,
-});
 
 const base = {
   project_get: { id: 'p1', title: 'Night Train', style_prompt: '' },
@@ -36,18 +20,18 @@ const toastTexts = () => screen.queryAllByRole('status').map((toast) => toast.te
 describe('tasks page', () => {
   it('shows the counters and a page of rows, and pages through the count', async () => {
     const page1 = [
-      task(1, { status: 'polling', created_at: new Date().setHours(13, 4, 5) }),
-      task(2, { status: 'queued', kind: 'image', target_type: 'asset' }),
-      task(3, { status: 'failed', error_code: 'E_SERVER', error_msg: 'no video url' }),
+      makeTask(1, { status: 'polling', created_at: new Date().setHours(13, 4, 5) }),
+      makeTask(2, { status: 'queued', kind: 'image', target_type: 'asset' }),
+      makeTask(3, { status: 'failed', error_code: 'E_SERVER', error_msg: 'no video url' }),
       // A state this page does not know (a newer native side) still shows as a row.
-      task(4, { status: 'paused' as TaskDTO['status'], kind: 'llm' }),
+      makeTask(4, { status: 'paused' as TaskDTO['status'], kind: 'llm' }),
     ];
     const app = renderApp({
       route: '/p/p1/tasks',
       answers: {
         ...base,
         task_count: 21,
-        task_list: ({ offset }: { offset: number }) => (offset === 0 ? page1 : [task(9, { status: 'canceled' })]),
+        task_list: ({ offset }: { offset: number }) => (offset === 0 ? page1 : [makeTask(9, { status: 'canceled' })]),
       },
     });
     await screen.findByText('生成中');
@@ -110,7 +94,7 @@ describe('tasks page', () => {
       answers: {
         ...base,
         task_count: 2,
-        task_list: [task(1, { status: 'queued' }), task(2, { status: 'canceled' })],
+        task_list: [makeTask(1, { status: 'queued' }), makeTask(2, { status: 'canceled' })],
         task_cancel: () => new Promise((resolve) => (finish = resolve)),
         task_retry: fail('E_TASK_STATE', 'task not retryable'),
       },
@@ -121,7 +105,7 @@ describe('tasks page', () => {
     await app.user.click(cancel);
     expect(cancel).toBeDisabled();
     expect(app.argsOf('task_cancel')).toEqual([{ id: 't1' }]);
-    app.answer('task_list', [task(1, { status: 'canceled' }), task(2, { status: 'canceled' })]);
+    app.answer('task_list', [makeTask(1, { status: 'canceled' }), makeTask(2, { status: 'canceled' })]);
     finish(null);
     await waitFor(() => expect(screen.getAllByRole('button', { name: '重试 ↻' })).toHaveLength(2));
     await waitFor(() => expect(reads().every((n, i) => n > before[i])).toBe(true));
