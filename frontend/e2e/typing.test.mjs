@@ -107,7 +107,8 @@ describe('no typed word is lost', () => {
       await page.keyboard.press('Control+End');
       await page.keyboard.type('\n场2 外景·站台');
       await page.keyboard.press('Control+s');
-      await until(async () => (await storedEpisode()).script.endsWith('场2 外景·站台'), 'the first tab to store the script');
+      // The episode was made without a script: it has none until the first save lands.
+      await until(async () => (await storedEpisode()).script?.endsWith('场2 外景·站台'), 'the first tab to store the script');
       await title(other).fill('第一夜');
       // The editor's first button stores its texts.
       await other.locator('[data-episode-editor] button').first().click();
