@@ -1,4 +1,5 @@
-#include "commands/edit/clip_stills.h"
+#include "commands/edit/clip_still.h"
+
 #include "commands/edit/edit_commands.h"
 #include "core/app_error.h"
 #include "media/video_still.h"

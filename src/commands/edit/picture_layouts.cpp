@@ -109,12 +109,10 @@ std::optional<std::string> join_pictures(const std::vector<EditClip>& media, con
     // clip's fade is drawn on them, timed from its first frame as the whole clip's would be.
     std::map<size_t, size_t> handed_out;
     const auto frames_of = [&](const std::optional<size_t>& clip, const PictureRun& run, bool fading) {
-        if (!clip)
-            return black(frame) + ",trim=end_frame=" + std::to_string(run.last - run.first + 1) +
-                   ",setpts=PTS-STARTPTS";
-        std::string cut = branch(*clip, handed_out[*clip]++) + "trim=start_pts=" + std::to_string(run.first) +
-                          ":end_pts=" + std::to_string(run.last + 1);
-        if (fading) {
+        std::string cut = clip ? branch(*clip, handed_out[*clip]++) + "trim=start_pts=" + std::to_string(run.first) +
+                                     ":end_pts=" + std::to_string(run.last + 1)
+                               : black(frame) + ",trim=end_frame=" + std::to_string(run.last - run.first + 1);
+        if (clip && fading) {
             const PlacedPicture p = placed(*clip);
             cut += ",setpts=PTS-" + std::to_string(p.first) + "," + fade_in(p);
         }

@@ -1,5 +1,5 @@
 #include "commands/edit/clip_rows.h"
-#include "commands/edit/clip_stills.h"
+#include "commands/edit/clip_still.h"
 #include "commands/edit/edit_commands.h"
 #include "commands/edit/number_text.h"
 
