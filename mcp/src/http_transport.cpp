@@ -139,6 +139,7 @@ void HttpTransport::on_post(const httplib::Request& req, httplib::Response& res)
         if (reply && reply->contains("result")) {
             if (!prove_connection(res)) return;
             res.set_header("Mcp-Session-Id", sessions_.open());
+            res.set_header("Cache-Control", "no-store");  // the session's id is its only secret
         }
         return answer_message(res, reply, kind == jsonrpc::Kind::Invalid);
     }

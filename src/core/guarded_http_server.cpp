@@ -1,14 +1,20 @@
 #include "core/guarded_http_server.h"
 
+#include "core/chunked_body.h"
 #include "core/request_head.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <new>
+#include <optional>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -43,10 +49,17 @@ void address_of(int fd, bool peer, std::string& ip, int& port) {
     ip = text;
 }
 
+// Whether the client has sent bytes that no one has read yet.
+bool has_pending_input(int fd) {
+    int bytes = 0;
+    return ::ioctl(fd, FIONREAD, &bytes) == 0 && bytes > 0;
+}
+
 // One connection's socket for every request it carries. The head of each request is read
 // whole (and measured) before the library parses it; after that the library may read only
-// what the request declared, so a refused request's body is never taken for the next request.
-// Bytes a client sent ahead for its next request stay in the buffer between requests.
+// what the request declared, so a refused request's body is never taken for the next request,
+// and a chunked body's framing is followed as the library reads it. Bytes a client sent ahead
+// for its next request stay in the buffer between requests.
 class ConnectionStream : public httplib::Stream {
 public:
     ConnectionStream(int fd, int read_timeout_ms, int write_timeout_ms)
@@ -62,15 +75,16 @@ public:
         begin_ = 0;
         while (true) {
             const auto scan = request_head::scan(buffer_);
-            if (scan.verdict != request_head::Verdict::Incomplete || !is_readable()) return scan;
-            char chunk[kChunk];
-            const ssize_t n = receive(chunk, sizeof chunk);
-            if (n <= 0) return scan;
-            buffer_.append(chunk, static_cast<size_t>(n));
+            if (scan.verdict != request_head::Verdict::Incomplete || fill() <= 0) return scan;
         }
     }
-    // The library may read this many more bytes: the current request's head and body.
-    void allow(uint64_t bytes) { allowed_ = bytes; }
+    // The library may read the request's head and then this many bytes of its body.
+    void begin_request(const request_head::Scan& head, uint64_t body) {
+        head_left_ = head.size;
+        allowed_ = head.size + body;
+        chunked_.reset();
+        if (head.transfer_coded) chunked_.emplace();
+    }
     bool request_read_whole() const { return allowed_ == 0; }
 
     bool is_readable() const override { return wait_for_request(read_timeout_ms_); }
@@ -81,20 +95,28 @@ public:
         return ::poll(&p, 1, write_timeout_ms_) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0 &&
                (p.revents & POLLOUT) != 0;
     }
+    // The library reads lines a byte at a time: small reads are served from the buffer, filled
+    // a chunk at a time, large ones straight from the socket.
     ssize_t read(char* ptr, size_t size) override {
         size = static_cast<size_t>(std::min<uint64_t>(size, allowed_));
         if (size == 0) return 0;
         ssize_t n;
-        if (has_buffered()) {
-            n = static_cast<ssize_t>(std::min(size, buffer_.size() - begin_));
-            std::memcpy(ptr, buffer_.data() + begin_, static_cast<size_t>(n));
-            begin_ += static_cast<size_t>(n);
-        } else {
+        if (!has_buffered() && size >= kChunk) {
             if (!is_readable()) return -1;
             n = receive(ptr, size);
             if (n <= 0) return n;
+        } else {
+            if (!has_buffered() && (n = fill()) <= 0) return n;
+            n = static_cast<ssize_t>(std::min(size, buffer_.size() - begin_));
+            std::memcpy(ptr, buffer_.data() + begin_, static_cast<size_t>(n));
+            begin_ += static_cast<size_t>(n);
         }
         allowed_ -= static_cast<uint64_t>(n);
+        const auto head = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(n), head_left_));
+        head_left_ -= head;
+        if (chunked_ && chunked_->take(std::string_view(ptr + head, static_cast<size_t>(n) - head)) ==
+                            ChunkedBody::Verdict::Refused)
+            return -1;  // the library answers 400
         return n;
     }
     ssize_t write(const char* ptr, size_t size) override {
@@ -134,11 +156,22 @@ private:
         while (n < 0 && errno == EINTR);
         return n;
     }
+    // Appends what the client sent next: the bytes got, 0 when it went away, -1 when it stalled.
+    ssize_t fill() {
+        if (!is_readable()) return -1;
+        buffer_.erase(0, begin_);
+        begin_ = 0;
+        char chunk[kChunk];
+        const ssize_t n = receive(chunk, sizeof chunk);
+        if (n > 0) buffer_.append(chunk, static_cast<size_t>(n));
+        return n;
+    }
 
     const int fd_, read_timeout_ms_, write_timeout_ms_;
     std::string buffer_;  // at most a head and one more chunk
     size_t begin_ = 0;
-    uint64_t allowed_ = 0;
+    uint64_t allowed_ = 0, head_left_ = 0;
+    std::optional<ChunkedBody> chunked_;
 };
 
 // The answer to a request refused before the library parsed it.
@@ -154,8 +187,14 @@ void refuse_unparsed(ConnectionStream& stream, request_head::Verdict verdict, bo
 
 // Past the budget, an unproven connection goes once it had this long to send its request.
 constexpr auto kFairChance = std::chrono::seconds(1);
-// Past this many unproven connections the oldest goes at once (each holds a thread).
+// Past this many unproven connections a newcomer takes the place of one (each holds a thread).
 constexpr size_t kCeilingPerBudget = 8;
+// A connection's thread reads heads and runs quick commands; the default stack (often 8 MiB of
+// address space each) would run a limited address space out long before the ceilings.
+constexpr size_t kStackBytes = size_t{1} << 20;
+// How long a newcomer waits for the threads of connections that made room for it to end.
+constexpr auto kRoomForThread = std::chrono::milliseconds(500);
+constexpr auto kRoomPause = std::chrono::milliseconds(20);
 
 }  // namespace
 
@@ -175,10 +214,11 @@ bool GuardedHttpServer::serve() {
         if (listener == INVALID_SOCKET) break;
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
-            std::string source;
-            int port = 0;
-            address_of(fd, true, source, port);
-            admit(fd, std::move(source));
+            try {
+                admit(fd);
+            } catch (const std::bad_alloc&) {
+                ::close(fd);  // out of memory before it had a place: refused, the server goes on
+            }
             continue;
         }
         if (errno == EMFILE || errno == ENFILE) {
@@ -191,7 +231,7 @@ bool GuardedHttpServer::serve() {
         }
     }
     std::unique_lock guard(lock_);
-    all_closed_.wait(guard, [this] { return open_.empty(); });
+    connection_ended_.wait(guard, [this] { return open_.empty(); });
     return true;
 }
 
@@ -207,52 +247,96 @@ void GuardedHttpServer::halt() {
     for (const auto& c : open_) ::shutdown(c.fd, SHUT_RD);
 }
 
-void GuardedHttpServer::admit(int fd, std::string source) {
+void GuardedHttpServer::admit(int fd) {
     Entry entry;
     {
         std::lock_guard guard(lock_);
         const auto now = Clock::now();
-        if (unproven_ >= limits_.unproven * kCeilingPerBudget) {
-            if (!may_force_out(source, now)) {
-                ::close(fd);
-                return;
-            }
-            evict_oldest_unproven();
+        if (unproven_ >= limits_.unproven * kCeilingPerBudget && !make_room_for_newcomer()) {
+            ::close(fd);
+            return;
         }
-        entry = open_.insert(open_.end(), Connection{fd, std::move(source), now});
+        entry = open_.insert(open_.end(), Connection{fd, now, now});
         ++unproven_;
         evict_past_budget(now);
     }
     // Small answers must not wait for delayed acknowledgements.
     int yes = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    std::thread([this, entry] { serve_connection(entry); }).detach();
+    const auto until = Clock::now() + kRoomForThread;
+    while (!start_thread(entry)) {
+        // No thread to spare (a limit on processes or address space): connections that have
+        // not shown they belong make room, as at the ceiling, or the newcomer is refused.
+        std::unique_lock guard(lock_);
+        if (halted_ || Clock::now() >= until || (ending_ == 0 && !evict_oldest_unproven(&*entry))) {
+            guard.unlock();
+            forget(entry);
+            return;
+        }
+        connection_ended_.wait_for(guard, kRoomPause);
+    }
+}
+
+bool GuardedHttpServer::start_thread(Entry connection) {
+    struct Start {
+        GuardedHttpServer* server;
+        Entry connection;
+    };
+    auto* start = new (std::nothrow) Start{this, connection};
+    if (start == nullptr) return false;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kStackBytes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const int failed = ::pthread_create(
+        &thread, &attributes,
+        [](void* started) -> void* {
+            const std::unique_ptr<Start> s(static_cast<Start*>(started));
+            s->server->serve_connection(s->connection);
+            return nullptr;
+        },
+        start);
+    pthread_attr_destroy(&attributes);
+    if (failed != 0) delete start;
+    return failed == 0;
 }
 
 void GuardedHttpServer::serve_connection(Entry connection) {
     current_server_ = this;
     current_entry_ = connection;
+    try {
+        serve_requests(connection);
+    } catch (const std::exception&) {
+        // Out of memory outside a handler: this connection ends, the server goes on.
+    }
+    current_server_ = nullptr;
+    forget(connection);
+}
+
+void GuardedHttpServer::serve_requests(Entry connection) {
     ConnectionStream stream(connection->fd, milliseconds(read_timeout_sec_, read_timeout_usec_),
                             milliseconds(write_timeout_sec_, write_timeout_usec_));
     // The library's own range handling answers "bytes=-0" with an empty part and refuses an end
     // past the file; handlers that serve files read the Range header themselves.
     const auto own_ranges = [](httplib::Request& req) { req.ranges.clear(); };
     while (!halted_ && stream.wait_for_request(static_cast<int>(keep_alive_timeout_sec_ * 1000))) {
+        request_begun(connection);
         const auto head = stream.read_head();
         if (head.verdict == request_head::Verdict::Incomplete) break;  // gone, or stalled
         const bool too_large = head.content_length > payload_max_length_;
         if (head.verdict != request_head::Verdict::Complete || too_large) {
-            mark_spent(connection);
+            request_answered(connection);
             refuse_unparsed(stream, head.verdict, too_large);
             break;
         }
         // A transfer-coded body may take the payload limit, its framing included.
         const uint64_t body =
             head.transfer_coded ? std::min<uint64_t>(payload_max_length_, uint64_t{1} << 62) : head.content_length;
-        stream.allow(head.size + body);
+        stream.begin_request(head, body);
         bool closed = false;
         const bool answered = process_request(stream, false, closed, own_ranges);
-        mark_spent(connection);
+        request_answered(connection);
         if (!answered || closed) break;
         // A body left unread (a refused request) or framed by a coding ends the connection.
         if (head.transfer_coded || !stream.request_read_whole()) {
@@ -260,8 +344,6 @@ void GuardedHttpServer::serve_connection(Entry connection) {
             break;
         }
     }
-    current_server_ = nullptr;
-    forget(connection);
 }
 
 void GuardedHttpServer::evict_past_budget(Clock::time_point now) {
@@ -277,40 +359,58 @@ void GuardedHttpServer::evict_past_budget(Clock::time_point now) {
     }
 }
 
-void GuardedHttpServer::evict_oldest_unproven() {
+bool GuardedHttpServer::make_room_for_newcomer() {
+    const auto unproven = [](const Connection& c) { return !c.proven && !c.evicted; };
+    auto victim = std::find_if(open_.begin(), open_.end(), [&](const Connection& c) { return unproven(c) && c.spent; });
+    if (victim == open_.end())
+        victim = std::find_if(open_.begin(), open_.end(),
+                              [&](const Connection& c) { return unproven(c) && !c.busy && !has_pending_input(c.fd); });
+    if (victim == open_.end()) victim = std::find_if(open_.begin(), open_.end(), unproven);
+    if (victim == open_.end()) return false;
+    evict(*victim);
+    return true;
+}
+
+bool GuardedHttpServer::evict_oldest_unproven(const Connection* spare) {
     for (auto& c : open_)
-        if (!c.proven && !c.evicted) return evict(c);
+        if (!c.proven && !c.evicted && &c != spare) {
+            evict(c);
+            return true;
+        }
+    return false;
+}
+
+bool GuardedHttpServer::evict_longest_idle_proven() {
+    Connection* victim = nullptr;
+    for (auto& c : open_)
+        if (c.proven && !c.evicted && !c.busy && (!victim || c.last_used < victim->last_used) &&
+            !has_pending_input(c.fd))
+            victim = &c;
+    if (victim == nullptr) return false;
+    evict(*victim);
+    return true;
 }
 
 void GuardedHttpServer::evict(Connection& connection) {
     ::shutdown(connection.fd, SHUT_RDWR);
     connection.evicted = true;
-    --unproven_;
+    ++ending_;
+    --(connection.proven ? proven_ : unproven_);
 }
 
-bool GuardedHttpServer::may_force_out(const std::string& source, Clock::time_point now) {
-    // A source may push others out at the ceiling in a burst as large as the ceiling, and
-    // after that at the budget's size per second.
-    const double burst = static_cast<double>(limits_.unproven * kCeilingPerBudget);
-    const double per_second = static_cast<double>(limits_.unproven);
-    const auto refilled = [&](const Allowance& a) {
-        return std::min(burst, a.connections + per_second * std::chrono::duration<double>(now - a.at).count());
-    };
-    if (sources_.size() > 1024) std::erase_if(sources_, [&](const auto& s) { return refilled(s.second) >= burst; });
-    auto [it, fresh] = sources_.try_emplace(source, Allowance{burst, now});
-    Allowance& allowance = it->second;
-    allowance.connections = refilled(allowance);
-    allowance.at = now;
-    if (allowance.connections < 1) return false;
-    allowance.connections -= 1;
-    return true;
-}
-
-void GuardedHttpServer::mark_spent(Entry connection) {
+void GuardedHttpServer::request_begun(Entry connection) {
     std::lock_guard guard(lock_);
+    connection->busy = true;
+}
+
+void GuardedHttpServer::request_answered(Entry connection) {
+    std::lock_guard guard(lock_);
+    const auto now = Clock::now();
+    connection->busy = false;
+    connection->last_used = now;
     if (connection->proven || connection->spent) return;
     connection->spent = true;
-    evict_past_budget(Clock::now());
+    evict_past_budget(now);
 }
 
 bool GuardedHttpServer::vouch_for_current_connection() {
@@ -320,7 +420,8 @@ bool GuardedHttpServer::vouch_for_current_connection() {
 bool GuardedHttpServer::vouch(Entry connection) {
     std::lock_guard guard(lock_);
     if (connection->proven) return true;
-    if (connection->evicted || proven_ >= limits_.proven) return false;
+    if (connection->evicted) return false;
+    if (proven_ >= limits_.proven && !evict_longest_idle_proven()) return false;
     connection->proven = true;
     --unproven_;
     ++proven_;
@@ -331,11 +432,10 @@ void GuardedHttpServer::forget(Entry connection) {
     const int fd = connection->fd;
     {
         std::lock_guard guard(lock_);
-        if (connection->proven) --proven_;
-        else if (!connection->evicted) --unproven_;
+        --(connection->evicted ? ending_ : connection->proven ? proven_ : unproven_);
         open_.erase(connection);
         // Notified under the lock: the server may be destroyed as soon as serve() returns.
-        if (open_.empty()) all_closed_.notify_all();
+        connection_ended_.notify_all();
     }
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);

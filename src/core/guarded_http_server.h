@@ -4,24 +4,28 @@
 // accept loop gives a connection its place before a single byte arrives, and its line reader
 // keeps whatever a line without a newline brings; here each connection has a thread of its
 // own, every request head is measured while it arrives (see request_head.h), a body is read
-// only when a handler let the request through and only up to the payload limit, and a
-// connection stays "unproven" until a handler vouches for it.
+// only when a handler let the request through and only up to the payload limit, a chunked
+// body's framing lines are held to a line's size (see chunked_body.h), and a connection stays
+// "unproven" until a handler vouches for it.
 //
 // Unproven connections beyond a small budget are closed once they had a fair chance: first
 // those that finished a request without being vouched for, then those open past a short grace
-// time, oldest first. A page's fresh connection, which sends its request at once, is never the
-// one to go. Past a hard ceiling the oldest unproven connection goes anyway, but only for a
-// source that has not been opening connections faster than a steady rate. Proven connections
-// (a page's own, a real client's) are only bounded by a ceiling, past which the handler
-// answers 503.
+// time, oldest first. At a hard ceiling a newcomer takes the place of an unproven connection:
+// one that finished a request without being vouched for, else one that has sent nothing, else
+// the oldest; a page's fresh connection sends its request at once and is vouched for before it
+// is the oldest. Proven connections (a page's own, a real client's) never give way to unproven
+// ones; past their own ceiling the one idle the longest gives way to a newly proven one, and
+// only when every proven connection is in the middle of a request does the handler answer 503.
+//
+// When the system has no thread to spare for a connection (a limit on processes or on address
+// space), unproven connections make room as at the ceiling; if none can, the newcomer is closed
+// and the server goes on.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <httplib.h>
 #include <list>
 #include <mutex>
-#include <string>
-#include <unordered_map>
 
 namespace velmora {
 
@@ -40,33 +44,35 @@ public:
     void halt();
 
     // From a handler: the connection of the request being handled has shown it belongs.
-    // False when the ceiling of proven connections is reached (answer 503 and close).
+    // False when proven connections are at their ceiling and each is in a request (answer 503
+    // and close).
     static bool vouch_for_current_connection();
 
 private:
     using Clock = std::chrono::steady_clock;
     struct Connection {
         int fd;
-        std::string source;
         Clock::time_point opened;
+        Clock::time_point last_used;  // when its last request was answered
         bool proven = false;
-        bool spent = false;  // finished a request without being vouched for
-        bool evicted = false;
+        bool spent = false;    // finished a request without being vouched for
+        bool busy = false;     // a request has begun arriving and is not answered yet
+        bool evicted = false;  // closed by the server; its thread is ending
     };
     using Entry = std::list<Connection>::iterator;
-    struct Allowance {
-        double connections;
-        Clock::time_point at;
-    };
 
-    void admit(int fd, std::string source);
+    void admit(int fd);
+    bool start_thread(Entry connection);
     void serve_connection(Entry connection);
+    void serve_requests(Entry connection);
     // With lock_ held: closes unproven connections past the budget that had their chance.
     void evict_past_budget(Clock::time_point now);
-    void evict_oldest_unproven();  // with lock_ held
+    bool make_room_for_newcomer();                                  // with lock_ held
+    bool evict_oldest_unproven(const Connection* spare = nullptr);  // with lock_ held
+    bool evict_longest_idle_proven();                               // with lock_ held
     void evict(Connection& connection);
-    bool may_force_out(const std::string& source, Clock::time_point now);  // with lock_ held
-    void mark_spent(Entry connection);
+    void request_begun(Entry connection);
+    void request_answered(Entry connection);
     bool vouch(Entry connection);
     void forget(Entry connection);
 
@@ -75,10 +81,9 @@ private:
 
     const Limits limits_;
     std::mutex lock_;
-    std::condition_variable all_closed_;
+    std::condition_variable connection_ended_;
     std::list<Connection> open_;  // in the order they arrived
-    size_t unproven_ = 0, proven_ = 0;
-    std::unordered_map<std::string, Allowance> sources_;
+    size_t unproven_ = 0, proven_ = 0, ending_ = 0;
     std::atomic<bool> halted_{false};
 };
 

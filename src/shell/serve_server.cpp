@@ -165,6 +165,8 @@ void ServeServer::Impl::routes() {
                 res.set_header("Set-Cookie",
                                std::string(kCookie) + "=" + cookie + "; HttpOnly; SameSite=Strict; Path=/");
                 res.set_redirect(kKeyFragment + page_key);
+                // The answer carries the session and the page's key: no cache may keep it.
+                res.set_header("Cache-Control", "no-store");
             }
             return httplib::Server::HandlerResponse::Handled;
         }

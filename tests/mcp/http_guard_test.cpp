@@ -1,13 +1,18 @@
-// The server answers only loopback names and origins (DNS-rebinding protection), and its health
-// URL answers as the workbench's readiness check expects.
+// The server answers only loopback names and origins (DNS-rebinding protection), its health
+// URL answers as the workbench's readiness check expects, and it holds up under what a hostile
+// local program can do to its connections.
+#include "mcp_client.h"
 #include "mcp_process.h"
 #include "support/oversized_request.h"
 #include "support/raw_connection.h"
+#include "support/thread_limits.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <thread>
 
 namespace velmora::mcp_test {
 namespace {
@@ -91,10 +96,13 @@ TEST_F(HttpGuardTest, ForeignHostOrOriginIsRefused) {
 }
 
 // A request that runs on without end is answered early and the server stays small while the
-// client keeps sending; a body without a session is taken only as large as an initialize.
+// client keeps sending; a body without a session is taken only as large as an initialize, and
+// a chunked body's size line is held to a line's size.
 TEST_F(HttpGuardTest, EndlessRequestsAreCutOffAndMemoryStaysBounded) {
     const std::string host = "Host: 127.0.0.1:" + std::to_string(mcp.port()) + "\r\n";
     httplib::Client http("127.0.0.1", mcp.port());
+    McpClient agent(mcp.port());
+    agent.initialize();
     expect_cut_off(
         mcp.port(), mcp.pid(),
         {
@@ -107,6 +115,10 @@ TEST_F(HttpGuardTest, EndlessRequestsAreCutOffAndMemoryStaysBounded) {
              "HTTP/1.1 413 Payload Too Large"},
             {"a chunked body without a session", "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n",
              "HTTP/1.1 413 Payload Too Large"},
+            {"a chunk-size line in a session",
+             "POST / HTTP/1.1\r\n" + host + "Mcp-Session-Id: " + agent.session_id() +
+                 "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+             "HTTP/1.1 400 Bad Request"},
         },
         [&] {
             auto health = http.Get("/health");
@@ -137,5 +149,70 @@ TEST_F(HttpGuardTest, HealthChecksDoNotLockOutAClient) {
     EXPECT_EQ(tools->status, 200);
 }
 
+// One client holding a session on each of more connections than the server keeps for proven
+// ones locks no one out: the connection idle the longest gives way (its session stays valid),
+// and the answer that hands out a session is kept by no cache.
+TEST_F(HttpGuardTest, ConnectionsOfOneClientGiveWayIdlestFirst) {
+    const std::string initialize =
+        R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})";
+    httplib::Client other("127.0.0.1", mcp.port());
+    const auto first = other.Post("/", {{"Accept", "application/json"}}, initialize, "application/json");
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->status, 200);
+    EXPECT_EQ(first->get_header_value("Cache-Control"), "no-store");
+
+    const std::string request = "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(mcp.port()) +
+                                "\r\nAccept: application/json\r\nContent-Type: application/json\r\n"
+                                "Content-Length: " +
+                                std::to_string(initialize.size()) + "\r\n\r\n" + initialize;
+    std::vector<RawConnection> held;
+    for (int i = 0; i < 300; ++i) {
+        held.emplace_back(mcp.port()).send(request);
+        const std::string answer = held.back().answer(first->body.size());
+        ASSERT_TRUE(answer.starts_with("HTTP/1.1 200")) << i << ": " << answer;
+    }
+    McpClient latecomer(mcp.port());
+    latecomer.initialize();
+    EXPECT_FALSE(latecomer.request("tools/list")["result"]["tools"].empty());
+
+    EXPECT_TRUE(held.front().closed_by_server()) << "the connection idle the longest stays";
+    EXPECT_FALSE(held.back().closed_by_server()) << "the latest connection went";
+    McpClient returning(mcp.port(), first->get_header_value("Mcp-Session-Id"));
+    EXPECT_TRUE(returning.request("tools/list").contains("result")) << "a session lost with its connection";
+}
+
 }  // namespace
+
+// Idle connections past what the system lets the server start threads for are refused one by
+// one, making room as they come; the health check and an agent's session still find a thread.
+class McpUnderThreadLimit : public ::testing::TestWithParam<ThreadLimit> {};
+
+TEST_P(McpUnderThreadLimit, StaysUpAndAnswersAnAgent) {
+    const ThreadLimit limit = GetParam();
+    if (const auto why = why_not_imposable(limit); !why.empty()) GTEST_SKIP() << why;
+    TempDir dir;
+    hand_over(dir.path(), limit);
+    McpProcess mcp{McpProcess::Config{"", "", dir / "work", {"--http", "--port", "0"}, launcher_for(limit)}};
+    impose(limit, mcp.pid());
+
+    std::vector<RawConnection> idle;
+    for (int i = 0; i < 400; ++i) idle.emplace_back(mcp.port());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GT(std::ranges::count_if(idle, &RawConnection::closed_by_server), 0) << "the limit was never reached";
+    ASSERT_TRUE(still_running(mcp.pid()));
+
+    httplib::Client http("127.0.0.1", mcp.port());
+    const auto health = http.Get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    McpClient agent(mcp.port());
+    agent.initialize();
+    EXPECT_TRUE(agent.request("tools/list").contains("result"));
+    EXPECT_TRUE(still_running(mcp.pid()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, McpUnderThreadLimit,
+                         ::testing::Values(ThreadLimit::AddressSpace, ThreadLimit::UserProcesses),
+                         [](const auto& info) { return std::string(name_of(info.param)); });
+
 }  // namespace velmora::mcp_test

@@ -57,7 +57,8 @@ bool exited(pid_t pid) {
 }  // namespace
 
 McpProcess::McpProcess(const Config& config) : log_(log_dir_ / "velmora-mcp.log") {
-    std::vector<std::string> argv = {VELMORA_MCP_BIN};
+    std::vector<std::string> argv = config.launcher;
+    argv.push_back(VELMORA_MCP_BIN);
     argv.insert(argv.end(), config.args.begin(), config.args.end());
     std::vector<std::string> env = child_environment(config);
 

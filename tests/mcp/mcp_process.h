@@ -18,6 +18,8 @@ public:
         std::filesystem::path workdir;
         // As the workbench passes them, but on a free port (the server prints the one it took).
         std::vector<std::string> args = {"--http", "--port", "0"};
+        // A command the server is started through (to run it as another user); none by default.
+        std::vector<std::string> launcher = {};
     };
 
     explicit McpProcess(const Config& config);

@@ -9,9 +9,11 @@
 #include "support/serve_sign_in.h"
 #include "support/temp_dir.h"
 
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -74,6 +76,8 @@ TEST_F(Serve, TokenTradesForAStrictHttpOnlyCookie) {
     const auto set = raw->get_header_value("Set-Cookie");
     EXPECT_NE(set.find("HttpOnly"), std::string::npos);
     EXPECT_NE(set.find("SameSite=Strict"), std::string::npos);
+    // The answer carries the cookie and the page's key: a browser's cache must not keep it.
+    EXPECT_EQ(raw->get_header_value("Cache-Control"), "no-store");
     EXPECT_EQ(client->Get("/?token=wrong")->status, 403);
 }
 
@@ -486,12 +490,45 @@ TEST_F(Serve, EndlessRequestsAreCutOffAndMemoryStaysBounded) {
              "POST /ipc/shot_list HTTP/1.1\r\n" + host + "Cookie: " + cookie +
                  "\r\nContent-Length: " + std::to_string(kFloodBytes) + "\r\n\r\n",
              "HTTP/1.1 413 Payload Too Large"},
+            {"a chunk-size line of a session's command",
+             "POST /ipc/shot_list HTTP/1.1\r\n" + host + "Cookie: " + cookie +
+                 "\r\nX-Velmora-Ipc: " + signed_in.page_key + "\r\nTransfer-Encoding: chunked\r\n\r\n",
+             "HTTP/1.1 400 Bad Request"},
         },
         [&] {
             auto still = client->Post("/ipc/shot_list", session(), R"({"text":"on"})", "application/json");
             ASSERT_TRUE(still);
             EXPECT_EQ(still->body, "\"on\"");
         });
+}
+
+// A command's body may come in chunks; framing that runs on or could be read two ways is
+// refused with 400 before the command runs, and the connection ends.
+TEST_F(Serve, ChunkedCommandBodiesAnswerOrAreRefused) {
+    const struct {
+        const char* name;
+        std::string body;
+        const char* status;
+        const char* answer;
+    } cases[] = {
+        {"in pieces", "4\r\n{\"te\r\n9\r\nxt\":\"ch\"}\r\n0\r\n\r\n", "HTTP/1.1 200", "\"ch\""},
+        {"with an extension", "e;piece=1\r\n{\"text\":\"ext\"}\r\n0\r\n\r\n", "HTTP/1.1 200", "\"ext\""},
+        {"a size the library would read as another", "0xe\r\n{\"text\":\"hex\"}\r\n0\r\n\r\n", "HTTP/1.1 400", ""},
+        {"a bare newline", "e\n{\"text\":\"bare\"}\r\n0\r\n\r\n", "HTTP/1.1 400", ""},
+        {"a trailer field", "e\r\n{\"text\":\"tr\"}\r\n0\r\nX-After: 1\r\n\r\n", "HTTP/1.1 400", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection connection(port);
+        connection.send("POST /ipc/shot_list HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                        "\r\nCookie: " + cookie + "\r\nX-Velmora-Ipc: " + signed_in.page_key +
+                        "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" + c.body);
+        const std::string answer = connection.answer(std::strlen(c.answer));
+        EXPECT_TRUE(answer.starts_with(c.status)) << answer;
+        EXPECT_TRUE(answer.ends_with(c.answer)) << answer;
+        char more;
+        EXPECT_EQ(::recv(connection.fd, &more, 1, 0), 0) << "the connection goes on";
+    }
 }
 
 // A page's fresh connection has a fair chance to send its request, however many connections

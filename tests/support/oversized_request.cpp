@@ -2,6 +2,8 @@
 
 #include "support/raw_connection.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -19,16 +21,17 @@ long long status_bytes(pid_t pid, const std::string& field) {
 }
 }  // namespace
 
-std::string send_oversized(int port, const std::string& start) {
+OversizedAnswer send_oversized(int port, const std::string& start, size_t bytes) {
     RawConnection connection(port);
     // A server that never answers is reported as such, not waited for.
     const timeval limit{20, 0};
     ::setsockopt(connection.fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    const auto began = std::chrono::steady_clock::now();
     connection.send(start);
-    std::thread sender([fd = connection.fd] {
+    std::thread sender([fd = connection.fd, bytes] {
         const std::string filler(size_t{1} << 20, 'a');
-        for (size_t sent = 0; sent < kFloodBytes; sent += filler.size())
-            if (::send(fd, filler.data(), filler.size(), MSG_NOSIGNAL) <= 0) return;
+        for (size_t sent = 0; sent < bytes; sent += filler.size())
+            if (::send(fd, filler.data(), std::min(filler.size(), bytes - sent), MSG_NOSIGNAL) <= 0) return;
     });
     std::string answer;
     char buffer[4096];
@@ -37,10 +40,11 @@ std::string send_oversized(int port, const std::string& start) {
         if (n <= 0) break;
         answer.append(buffer, static_cast<size_t>(n));
     }
+    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - began;
     // The server has answered (or gone): the sender stops once the connection ends.
     ::shutdown(connection.fd, SHUT_RD);
     sender.join();
-    return answer.substr(0, answer.find("\r\n"));
+    return {answer.substr(0, answer.find("\r\n")), waited.count()};
 }
 
 PeakMemory::PeakMemory(pid_t pid) : pid_(pid) {
@@ -55,7 +59,7 @@ void expect_cut_off(int port, pid_t pid, const std::vector<OversizedCase>& cases
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const PeakMemory memory(pid);
-        EXPECT_EQ(send_oversized(port, c.start), c.answer);
+        EXPECT_EQ(send_oversized(port, c.start).line, c.answer);
         EXPECT_LT(memory.growth(), 32ll << 20);
         still_answers();
     }

@@ -11,9 +11,14 @@ namespace velmora {
 
 constexpr size_t kFloodBytes = size_t{300} << 20;
 
-// Sends `start` and then filler up to kFloodBytes (or until the server stops taking it) on one
-// connection, reading meanwhile; returns the first line of what the server answered ("" if none).
-std::string send_oversized(int port, const std::string& start);
+struct OversizedAnswer {
+    std::string line;  // the first line of what the server answered ("" if none)
+    double seconds;    // from the first byte sent until that line came
+};
+
+// Sends `start` and then filler ('a's) up to `bytes` (or until the server stops taking it) on
+// one connection, reading meanwhile.
+OversizedAnswer send_oversized(int port, const std::string& start, size_t bytes = kFloodBytes);
 
 // A process's peak resident memory from now on (the high-water mark is reset when made).
 class PeakMemory {

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -34,6 +35,12 @@ std::string RawConnection::answer(size_t length) const {
         got.append(buffer, static_cast<size_t>(n));
     }
     return got;
+}
+
+bool RawConnection::closed_by_server() const {
+    pollfd p{fd, POLLIN, 0};
+    char byte;
+    return ::poll(&p, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
 }
 
 SlowClients::SlowClients(int port, int count, const std::string& start) {

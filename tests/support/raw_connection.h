@@ -18,6 +18,8 @@ struct RawConnection {
     void send(const std::string& text) const;
     // Reads one whole answer whose body is `length` bytes long; "" when the server closed.
     std::string answer(size_t length) const;
+    // Whether the server has closed the connection (without waiting for it to).
+    bool closed_by_server() const;
 };
 
 // Clients that never finish a request: each opens with `start` and then sends one more header

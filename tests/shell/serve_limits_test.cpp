@@ -1,0 +1,92 @@
+// The real `velmora serve`, pushed by a hostile program on the same machine: it stays up and
+// keeps answering the page when the system cannot give every connection a thread, and while
+// a flood of connections that never show the session runs from the page's own address.
+#include "support/child_process.h"
+#include "support/connection_flood.h"
+#include "support/raw_connection.h"
+#include "support/serve_sign_in.h"
+#include "support/temp_dir.h"
+#include "support/thread_limits.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <optional>
+#include <thread>
+
+namespace velmora {
+
+namespace {
+// A `velmora serve` of its own, signed in to as the page is.
+struct Serving {
+    TempDir data;
+    std::unique_ptr<ChildProcess> process;
+    int port = 0;
+    ServeSignIn page;
+
+    // Started so that `limit`, when given, can bind it once it listens.
+    explicit Serving(std::optional<ThreadLimit> limit = std::nullopt) {
+        std::vector<std::string> argv;
+        if (limit) {
+            hand_over(data.path(), *limit);
+            argv = launcher_for(*limit);
+        }
+        argv.insert(argv.end(), {VELMORA_BIN, "serve", "--port", "0"});
+        process =
+            std::make_unique<ChildProcess>(argv, std::vector<std::string>{"VELMORA_DATA_DIR=" + data.path().string()});
+        const std::string url = process->first_line();
+        if (!url.starts_with("http://127.0.0.1:")) throw std::runtime_error("serve did not start: " + url);
+        port = std::stoi(url.substr(17));
+        httplib::Client trade("127.0.0.1", port);
+        trade.set_keep_alive(false);  // the page's calls below come on connections of their own
+        page = serve_sign_in(trade, url.substr(url.find("/?token=")));
+    }
+
+    // One call of the page on a fresh connection, as after a reload: the document, or a command.
+    bool page_answers(bool document) const {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(std::chrono::seconds(30));  // bounds only a failure
+        auto res = document ? client.Get("/", {{"Cookie", page.cookie}, {"Accept", "text/html"}})
+                            : client.Post("/ipc/project_list", page.command_headers(), "{}", "application/json");
+        return res && res->status == 200;
+    }
+};
+
+class ServeUnderThreadLimit : public ::testing::TestWithParam<ThreadLimit> {};
+}  // namespace
+
+// Idle connections past what the system lets the server start threads for are refused one by
+// one, making room as they come; the page's own calls still find a thread.
+TEST_P(ServeUnderThreadLimit, StaysUpAndAnswersThePage) {
+    const ThreadLimit limit = GetParam();
+    if (const auto why = why_not_imposable(limit); !why.empty()) GTEST_SKIP() << why;
+    Serving serving(limit);
+    impose(limit, serving.process->pid());
+
+    std::vector<RawConnection> idle;
+    for (int i = 0; i < 400; ++i) idle.emplace_back(serving.port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GT(std::ranges::count_if(idle, &RawConnection::closed_by_server), 0) << "the limit was never reached";
+    ASSERT_TRUE(still_running(serving.process->pid()));
+
+    for (bool document : {true, false, false}) EXPECT_TRUE(serving.page_answers(document)) << document;
+    EXPECT_TRUE(still_running(serving.process->pid()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ServeUnderThreadLimit,
+                         ::testing::Values(ThreadLimit::AddressSpace, ThreadLimit::UserProcesses),
+                         [](const auto& info) { return std::string(name_of(info.param)); });
+
+// The flood comes from 127.0.0.1 like the page: sharing its address costs the page nothing.
+TEST(ServeUnderFlood, EveryPageCallAnswersWhileALocalFloodRuns) {
+    const Serving serving;
+    const ConnectionFlood flood(serving.port, 64);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int failed = 0;
+    for (int call = 0; call < 60; ++call)
+        if (!serving.page_answers(call % 6 == 0)) ++failed;
+    EXPECT_EQ(failed, 0) << "of 60 page calls";
+    EXPECT_GT(flood.opened(), 1000) << "the flood hardly ran";
+}
+
+}  // namespace velmora
