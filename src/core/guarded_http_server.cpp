@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -195,6 +197,32 @@ constexpr size_t kStackBytes = size_t{1} << 20;
 // How long a newcomer waits for the threads of connections that made room for it to end.
 constexpr auto kRoomForThread = std::chrono::milliseconds(500);
 constexpr auto kRoomPause = std::chrono::milliseconds(20);
+// Unproven connections that end at once to free threads, so the next newcomers find room too.
+constexpr size_t kThreadsFreedAtOnce = 8;
+
+// Bytes of address space the process has mapped.
+uint64_t mapped_bytes() {
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[64] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    return n > 0 ? std::strtoull(text, nullptr, 10) * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// What a handler that threw answers: nothing it had set up stays.
+void answer_failure(httplib::Response& res) {
+    res = httplib::Response();
+    res.status = 500;
+}
+
+httplib::Server::Handler answering_failures(httplib::Server::Handler handler) {
+    return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        try {
+            handler(req, res);
+        } catch (const std::exception&) { answer_failure(res); }
+    };
+}
 
 }  // namespace
 
@@ -204,6 +232,34 @@ thread_local GuardedHttpServer::Entry GuardedHttpServer::current_entry_;
 GuardedHttpServer::GuardedHttpServer(Limits limits) : limits_(limits) {}
 
 GuardedHttpServer::~GuardedHttpServer() { halt(); }
+
+GuardedHttpServer& GuardedHttpServer::Get(const std::string& pattern, Handler handler) {
+    httplib::Server::Get(pattern, answering_failures(std::move(handler)));
+    return *this;
+}
+
+GuardedHttpServer& GuardedHttpServer::Post(const std::string& pattern, Handler handler) {
+    httplib::Server::Post(pattern, answering_failures(std::move(handler)));
+    return *this;
+}
+
+GuardedHttpServer& GuardedHttpServer::Delete(const std::string& pattern, Handler handler) {
+    httplib::Server::Delete(pattern, answering_failures(std::move(handler)));
+    return *this;
+}
+
+GuardedHttpServer& GuardedHttpServer::set_pre_routing_handler(HandlerWithResponse handler) {
+    httplib::Server::set_pre_routing_handler(
+        [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+            try {
+                return handler(req, res);
+            } catch (const std::exception&) {
+                answer_failure(res);
+                return HandlerResponse::Handled;
+            }
+        });
+    return *this;
+}
 
 bool GuardedHttpServer::serve() {
     // The library listens with a backlog of 5: a burst of connections would see their handshakes
@@ -264,17 +320,31 @@ void GuardedHttpServer::admit(int fd) {
     int yes = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     const auto until = Clock::now() + kRoomForThread;
-    while (!start_thread(entry)) {
+    while (!thread_to_spare() || !start_thread(entry)) {
         // No thread to spare (a limit on processes or address space): connections that have
         // not shown they belong make room, as at the ceiling, or the newcomer is refused.
         std::unique_lock guard(lock_);
-        if (halted_ || Clock::now() >= until || (ending_ == 0 && !evict_oldest_unproven(&*entry))) {
+        if (halted_ || Clock::now() >= until || (ending_ == 0 && !free_threads(&*entry))) {
             guard.unlock();
             forget(entry);
             return;
         }
         connection_ended_.wait_for(guard, kRoomPause);
     }
+}
+
+bool GuardedHttpServer::thread_to_spare() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0) return true;
+    std::lock_guard guard(lock_);
+    if (limit.rlim_cur != address_space_) {
+        address_space_ = limit.rlim_cur;
+        const uint64_t mapped = mapped_bytes();
+        thread_room_ = address_space_ == RLIM_INFINITY ? SIZE_MAX
+                       : address_space_ > mapped       ? (address_space_ - mapped) / 2 / kStackBytes
+                                                       : 0;
+    }
+    return open_.size() <= thread_room_;
 }
 
 bool GuardedHttpServer::start_thread(Entry connection) {
@@ -378,6 +448,12 @@ bool GuardedHttpServer::evict_oldest_unproven(const Connection* spare) {
             return true;
         }
     return false;
+}
+
+bool GuardedHttpServer::free_threads(const Connection* spare) {
+    bool freed = false;
+    for (size_t i = 0; i < kThreadsFreedAtOnce && evict_oldest_unproven(spare); ++i) freed = true;
+    return freed;
 }
 
 bool GuardedHttpServer::evict_longest_idle_proven() {

@@ -19,13 +19,16 @@
 //
 // When the system has no thread to spare for a connection (a limit on processes or on address
 // space), unproven connections make room as at the ceiling; if none can, the newcomer is closed
-// and the server goes on.
+// and the server goes on. Under a limit on address space, connection threads take at most half
+// of the room the limit left when it was first seen, so that requests still find memory.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <httplib.h>
 #include <list>
 #include <mutex>
+#include <string>
+#include <sys/resource.h>
 
 namespace velmora {
 
@@ -37,6 +40,13 @@ public:
     };
     explicit GuardedHttpServer(Limits limits);
     ~GuardedHttpServer() override;
+
+    // Routes whose handlers, should they throw (out of memory under a limit), answer 500: the
+    // library lets no exception through and the process would end.
+    GuardedHttpServer& Get(const std::string& pattern, Handler handler);
+    GuardedHttpServer& Post(const std::string& pattern, Handler handler);
+    GuardedHttpServer& Delete(const std::string& pattern, Handler handler);
+    GuardedHttpServer& set_pre_routing_handler(HandlerWithResponse handler);
 
     // Accepts on the bound socket until halt(), then waits for every connection to end.
     bool serve();
@@ -62,6 +72,7 @@ private:
     using Entry = std::list<Connection>::iterator;
 
     void admit(int fd);
+    bool thread_to_spare();
     bool start_thread(Entry connection);
     void serve_connection(Entry connection);
     void serve_requests(Entry connection);
@@ -69,6 +80,7 @@ private:
     void evict_past_budget(Clock::time_point now);
     bool make_room_for_newcomer();                                  // with lock_ held
     bool evict_oldest_unproven(const Connection* spare = nullptr);  // with lock_ held
+    bool free_threads(const Connection* spare);                     // with lock_ held
     bool evict_longest_idle_proven();                               // with lock_ held
     void evict(Connection& connection);
     void request_begun(Entry connection);
@@ -84,6 +96,9 @@ private:
     std::condition_variable connection_ended_;
     std::list<Connection> open_;  // in the order they arrived
     size_t unproven_ = 0, proven_ = 0, ending_ = 0;
+    // The limit on address space last seen, and how many connection threads it leaves room for.
+    rlim_t address_space_ = RLIM_INFINITY;
+    size_t thread_room_ = SIZE_MAX;
     std::atomic<bool> halted_{false};
 };
 

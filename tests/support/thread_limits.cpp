@@ -38,7 +38,14 @@ std::string why_not_imposable(ThreadLimit limit) {
 std::vector<std::string> launcher_for(ThreadLimit limit) {
     if (limit != ThreadLimit::UserProcesses) return {};
     const std::string id = std::to_string(kUnprivileged);
-    return {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
+    return {"/usr/bin/prlimit",
+            "--nproc=" + std::to_string(kUserProcesses),
+            "--",
+            "/usr/bin/setpriv",
+            "--reuid=" + id,
+            "--regid=" + id,
+            "--clear-groups",
+            "--"};
 }
 
 void hand_over(const std::filesystem::path& dir, ThreadLimit limit) {
@@ -49,7 +56,6 @@ void hand_over(const std::filesystem::path& dir, ThreadLimit limit) {
 
 void impose(ThreadLimit limit, pid_t pid) {
     if (limit == ThreadLimit::AddressSpace) set_limit(pid, RLIMIT_AS, mapped_bytes(pid) + kSpareAddressSpace);
-    else set_limit(pid, RLIMIT_NPROC, kUserProcesses);
 }
 
 bool still_running(pid_t pid) {

@@ -19,11 +19,13 @@ enum class ThreadLimit {
 const char* name_of(ThreadLimit limit);
 // Whether this run can impose the limit for real ("" when it can, else why not).
 std::string why_not_imposable(ThreadLimit limit);
-// What goes before the program's command line to start it so the limit can bind it.
+// What goes before the program's command line to start it under the limit (the limit on
+// processes is set at the start, as `ulimit -u` does; only root may change another user's).
 std::vector<std::string> launcher_for(ThreadLimit limit);
 // Lets the user the program runs as write in `dir` (a directory the test made).
 void hand_over(const std::filesystem::path& dir, ThreadLimit limit);
-// Imposes the limit on the running program.
+// Imposes the limit on address space on the running program, once it listens; the other is
+// already in force.
 void impose(ThreadLimit limit, pid_t pid);
 
 // Whether the process has neither exited nor been killed (it is not reaped here).
