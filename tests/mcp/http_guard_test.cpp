@@ -7,12 +7,10 @@
 #include "support/raw_connection.h"
 #include "support/thread_limits.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <thread>
 
 namespace velmora::mcp_test {
 namespace {
@@ -197,8 +195,9 @@ TEST_P(McpUnderThreadLimit, StaysUpAndAnswersAnAgent) {
 
     std::vector<RawConnection> idle;
     for (int i = 0; i < 400; ++i) idle.emplace_back(mcp.port());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_GT(std::ranges::count_if(idle, &RawConnection::closed_by_server), 0) << "the limit was never reached";
+    // Idle connections send nothing, so only a limit on threads closes them meanwhile (400 are
+    // within the ceiling, and the budget is kept only as connections come and go).
+    EXPECT_GT(closed_by_server(idle, std::chrono::seconds(20)), 0) << "the limit was never reached";
     ASSERT_TRUE(still_running(mcp.pid()));
 
     httplib::Client http("127.0.0.1", mcp.port());

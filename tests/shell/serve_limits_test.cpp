@@ -8,7 +8,6 @@
 #include "support/temp_dir.h"
 #include "support/thread_limits.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <optional>
@@ -65,8 +64,9 @@ TEST_P(ServeUnderThreadLimit, StaysUpAndAnswersThePage) {
 
     std::vector<RawConnection> idle;
     for (int i = 0; i < 400; ++i) idle.emplace_back(serving.port);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_GT(std::ranges::count_if(idle, &RawConnection::closed_by_server), 0) << "the limit was never reached";
+    // Idle connections send nothing, so only a limit on threads closes them meanwhile (400 are
+    // within the ceiling, and the budget is kept only as connections come and go).
+    EXPECT_GT(closed_by_server(idle, std::chrono::seconds(20)), 0) << "the limit was never reached";
     ASSERT_TRUE(still_running(serving.process->pid()));
 
     for (bool document : {true, false, false}) EXPECT_TRUE(serving.page_answers(document)) << document;

@@ -1,5 +1,6 @@
 #include "support/raw_connection.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
@@ -41,6 +42,15 @@ bool RawConnection::closed_by_server() const {
     pollfd p{fd, POLLIN, 0};
     char byte;
     return ::poll(&p, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+}
+
+long closed_by_server(const std::vector<RawConnection>& connections, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        const long closed = std::ranges::count_if(connections, &RawConnection::closed_by_server);
+        if (closed > 0 || std::chrono::steady_clock::now() >= until) return closed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 SlowClients::SlowClients(int port, int count, const std::string& start) {

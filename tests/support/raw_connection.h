@@ -2,6 +2,7 @@
 // A plain TCP connection to a loopback server, closed when it goes: for requests written byte
 // for byte, and for clients that connect and then say too little.
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +22,9 @@ struct RawConnection {
     // Whether the server has closed the connection (without waiting for it to).
     bool closed_by_server() const;
 };
+
+// How many of `connections` the server has closed, waiting up to `limit` for it to close one.
+long closed_by_server(const std::vector<RawConnection>& connections, std::chrono::milliseconds limit);
 
 // Clients that never finish a request: each opens with `start` and then sends one more header
 // line every half second, often enough that no read time-out ends it, until they go.
