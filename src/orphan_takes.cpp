@@ -1,6 +1,7 @@
 #include "orphan_takes.h"
 
 #include "db/ids.h"
+#include "models/stored_paths.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <ctime>
@@ -13,14 +14,35 @@ namespace velmora::startup {
 namespace fs = std::filesystem;
 
 namespace {
-// Every media path a row names, as stored (relative to the media directory or absolute).
+// The text a JSON document holds at `path`, when it is valid JSON and holds text there; the
+// stored documents may be anything (an older program, a package), and none may stop the sweep.
+std::string json_text_at(const std::string& column, const std::string& path) {
+    const std::string at = column + ",'" + path + "'";
+    return "CASE WHEN NOT json_valid(" + column + ") THEN NULL WHEN json_type(" + at + ")='text' THEN json_extract(" +
+           at + ") END";
+}
+
+// Every media path a row names, as stored (relative to the media directory or absolute): the
+// takes' files and thumbnails, the timeline's clips, every asset version's reference images (a
+// shot's take may be one, and outlive its shot) and the files an asset's extra object names.
+std::string named_paths_sql() {
+    std::string sql =
+        "SELECT file_path FROM take UNION SELECT thumb_path FROM take UNION SELECT file_path FROM edit_clip "
+        "UNION SELECT " +
+        json_text_at("r.value", "$.path") +
+        " FROM asset_version v, json_each(CASE WHEN NOT json_valid(v.ref_images) THEN '[]' "
+        "WHEN json_type(v.ref_images)='array' THEN v.ref_images ELSE '[]' END) r";
+    for (const std::string_view member : stored_paths::kAssetExtraMembers)
+        sql += " UNION SELECT " + json_text_at("extra", "$." + std::string(member)) + " FROM asset";
+    return sql;
+}
+
 std::set<std::string> named_paths(db::Pool& pool) {
     auto conn = pool.acquire();
-    SQLite::Statement st(*conn,
-                         "SELECT file_path FROM take UNION SELECT thumb_path FROM take WHERE thumb_path IS NOT NULL "
-                         "UNION SELECT file_path FROM edit_clip");
+    SQLite::Statement st(*conn, named_paths_sql());
     std::set<std::string> out;
-    while (st.executeStep()) out.insert(st.getColumn(0).getString());
+    while (st.executeStep())
+        if (!st.getColumn(0).isNull()) out.insert(st.getColumn(0).getString());
     return out;
 }
 

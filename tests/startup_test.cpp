@@ -1,9 +1,12 @@
 #include "startup.h"
 
+#include "cloud/base64.h"
 #include "commands/export/output_file.h"
 #include "core/in_flight.h"
 #include "core/private_temp_dir.h"
+#include "db/ids.h"
 #include "support/dir_entries.h"
+#include "support/production_fixture.h"
 #include "support/temp_dir.h"
 
 #include <SQLiteCpp/Database.h>
@@ -224,6 +227,103 @@ TEST(StartCleanup, TheHiddenFileOfAKilledExportIsRemovedWhereverItWas) {
     EXPECT_EQ(entries_below(folder.path()),
               (std::vector<std::string>{".velmora-0190abcd-0000-7000-8000-000000000009.part", "film.zip"}));
     EXPECT_EQ(files_in(data / "in-flight"), 0u) << "the record went with it";
+}
+
+// A shot's take may be named by more than its take row: by an asset's reference list (the head
+// version's, or an older one that shots may still pin), its avatar or a voice's sample.
+// Deleting the shot removes its take rows; the next start leaves such a file in place, and
+// brings back one that an earlier start set aside, so that the reference opens as before.
+struct ShotTake {
+    std::string shot, take, path, bytes;
+};
+
+class TakeFilesNamedElsewhere : public ProductionFixture {
+protected:
+    // The video of a take of a new shot, where the queue stores it.
+    ShotTake shot_take() {
+        ShotTake t;
+        t.shot = make_shot(episode);
+        t.path = project + "/episodes/" + episode + "/shots/" + t.shot + "/takes/" + db::new_id() + ".mp4";
+        t.bytes = "video of " + t.shot;
+        fs::create_directories((media / t.path).parent_path());
+        std::ofstream(media / t.path) << t.bytes;
+        t.take = insert_take(t.shot, insert_task("video", "shot", t.shot, "{}", 1), t.path, 1, "ab12");
+        return t;
+    }
+    std::string asset(const char* kind, const Json& more = Json::object()) {
+        return make_asset(project, kind, kind, more);
+    }
+
+    fs::path media = dir / "media";
+    std::string project = make_project();
+    std::string episode = make_episode(project);
+};
+
+struct Naming {
+    const char* name;
+    std::function<void(const ShotTake&)> name_it;  // beside its take row, before its shot goes
+    bool kept = true;
+};
+
+TEST_F(TakeFilesNamedElsewhere, SurviveTheirShotsDeletionAndTheNextStart) {
+    const std::vector<Naming> cases = {
+        {"a reference image added from the take",
+         [&](const ShotTake& t) {
+             ok("asset_add_ref_from_take", {{"assetId", asset("character")}, {"takeId", t.take}});
+         }},
+        {"a reference image since removed, still in the older version",
+         [&](const ShotTake& t) {
+             const std::string a = asset("prop");
+             ok("asset_add_ref_from_take", {{"assetId", a}, {"takeId", t.take}});
+             ok("asset_remove_ref_image", {{"assetId", a}, {"path", t.path}});
+         }},
+        {"a character's avatar",
+         [&](const ShotTake& t) {
+             ok("asset_update",
+                {{"id", asset("character")}, {"patch", {{"extra", {{"avatar", t.path}, {"age", 30}}}}}});
+         }},
+        {"a voice's sample",
+         [&](const ShotTake& t) {
+             asset("voice", {{"extra", {{"voice_type", "c1"}, {"sample_path", t.path}}}});
+         }},
+        {"a reference image whose file an earlier start set aside",
+         [&](const ShotTake& t) {
+             ok("asset_add_ref_from_take", {{"assetId", asset("scene")}, {"takeId", t.take}});
+             const fs::path aside = dir / "unlinked-takes" / "2000-01-01" / t.path;
+             fs::create_directories(aside.parent_path());
+             fs::rename(media / t.path, aside);
+         }},
+        {"nothing but its take row", [](const ShotTake&) {}, false},
+    };
+    // Stored texts that are no list, no object or no JSON at all do not stop the sweep.
+    const std::string odd = asset("prop");
+    exec("UPDATE asset SET extra='not json' WHERE id=?", {odd});
+    exec(R"(INSERT INTO asset_version (asset_id,version,desc_prompt,ref_images,created_at) VALUES
+            (?,7,'','broken [',1), (?,8,'','["text",3,null,{"path":4}]',1), (?,9,'','{"path":"x"}',1))",
+         {odd, odd, odd});
+
+    std::vector<ShotTake> takes;
+    for (const auto& c : cases) {
+        takes.push_back(shot_take());
+        c.name_it(takes.back());
+    }
+    for (const auto& t : takes) ok("shot_delete", {{"id", t.shot}});
+    restart();
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const ShotTake& t = takes[i];
+        EXPECT_EQ(count("SELECT count(*) FROM take WHERE id=?", {t.take}), 0) << "the take row went with its shot";
+        if (cases[i].kept) {
+            EXPECT_EQ(ok("fetch_image_data", {{"url", t.path}}), cloud::base64_encode(t.bytes));
+        } else {
+            EXPECT_FALSE(fs::exists(media / t.path));
+            const auto days = fs::directory_iterator(dir / "unlinked-takes");
+            EXPECT_TRUE(std::any_of(fs::begin(days), fs::end(days), [&](const fs::directory_entry& day) {
+                return fs::exists(day.path() / t.path);
+            })) << "set aside, not removed";
+        }
+    }
 }
 }  // namespace
 

@@ -114,7 +114,8 @@ void emit_task(db::Pool& pool, const AppHandle& app, const std::string& task_id)
     OJson payload;
     try {
         auto conn = pool.acquire();
-        SQLite::Statement st(*conn, std::string(kTaskSelect) + " WHERE id = ?");
+        // append, not "+": GCC 12 misreads the inlined "+" of a temporary string (-Warray-bounds).
+        SQLite::Statement st(*conn, std::string(kTaskSelect).append(" WHERE id = ?"));
         st.bind(1, task_id);
         if (!st.executeStep()) return;
         payload = TaskDTO::read(db::Row(st)).to_json();

@@ -63,7 +63,7 @@ TEST(Migrations, FreshFileGetsAllNineWithBookkeeping) {
             count(*conn, std::string("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='") + table + "'"),
             1)
             << table;
-    EXPECT_EQ(count(*conn, "SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 7);
+    EXPECT_EQ(count(*conn, "SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 8);
 }
 
 TEST(Migrations, ReopeningChangesNothingAndOlderFilesCatchUp) {
@@ -130,8 +130,8 @@ TEST(Migrations, LookupIndexesLiveOutsideTheBookkeeping) {
             EXPECT_EQ(count(*conn, "SELECT max(version) FROM schema_migrations"), 9) << c.name;
             EXPECT_EQ(count(*conn,
                             "SELECT count(*) FROM sqlite_master WHERE type='index' AND "
-                            "name IN ('idx_task_created', 'idx_task_target')"),
-                      2)
+                            "name IN ('idx_task_created', 'idx_task_target', 'idx_take_thumb')"),
+                      3)
                 << c.name;
             EXPECT_EQ(count(*conn, "SELECT count(*) FROM gen_task"), 1) << c.name;
         }

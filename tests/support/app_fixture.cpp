@@ -11,6 +11,14 @@ AppFixture::AppFixture() : states(startup::setup(dir.path(), {.resume_tasks = fa
     dispatcher = std::make_unique<Dispatcher>(states, all_commands());
 }
 
+void AppFixture::restart() {
+    dispatcher.reset();
+    startup::on_exit(states);
+    states = {};
+    states = startup::setup(dir.path(), {.resume_tasks = false});
+    dispatcher = std::make_unique<Dispatcher>(states, all_commands());
+}
+
 Json AppFixture::ok(const std::string& name, const Json& args) {
     Outcome o = dispatcher->run(name, args);
     EXPECT_EQ(o.kind, Outcome::Kind::Resolved) << name << ": " << o.body;

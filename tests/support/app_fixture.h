@@ -18,6 +18,9 @@ protected:
     Json fails(const std::string& name, const Json& args = Json::object());
     // Runs a command and expects a dispatch rejection; returns its text.
     std::string rejected(const std::string& name, const Json& args = Json::object());
+    // Closes the application and starts it again on the same data directory, as the next
+    // launch does (its start-up clean-ups included).
+    void restart();
 
     TempDir dir;
     States states;

@@ -106,7 +106,8 @@ OJson ImportedAudio::to_json() const {
 
 std::vector<EditClip> load_clips(db::Pool& pool, const std::string& project_id) {
     auto conn = pool.acquire();
-    SQLite::Statement st(*conn, std::string(CLIP_SELECT) + " WHERE c.project_id = ? ORDER BY c.track, c.start_s");
+    // append, not "+": GCC 12 misreads the inlined "+" of a temporary string (-Warray-bounds).
+    SQLite::Statement st(*conn, std::string(CLIP_SELECT).append(" WHERE c.project_id = ? ORDER BY c.track, c.start_s"));
     st.bind(1, project_id);
     std::vector<EditClip> out;
     while (st.executeStep()) out.push_back(EditClip::read(db::Row(st)));

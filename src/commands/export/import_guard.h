@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace velmora::export_ {
@@ -21,12 +22,18 @@ struct PackageKeys {
     bool operator==(const PackageKeys&) const = default;
 };
 
+// The directory below the media directory that the thumbnails of every project share.
+inline constexpr std::string_view kSharedThumbs = "thumbs/";
+
 // Keeps an import from changing another project's data. A row belongs to the project of
 // its chain of parents (a task and an asset image take: to the project their request
 // names); a package is refused ("E_PARAM") when a record's key already exists locally
 // under another project, when a record hangs under another project's row, or when a task's
 // request names another project or its episode, shot or asset (a retried task would write
-// its take there).
+// its take there). Nor may a record point at another project's rows: a pick's asset, a shot's
+// selected take, a task's target, or a path (package_paths.h) outside the project's own
+// directory of the media directory, but for a shared thumbnail that no take of another project
+// uses. A refusal names the record and its field.
 class ImportGuard {
 public:
     ImportGuard(SQLite::Database& db, std::string project_id, const PackageKeys& keys);
@@ -37,8 +44,13 @@ public:
 
 private:
     std::optional<std::string> owner(SQLite::Statement& query, const std::string& id);
-    void refuse_foreign(SQLite::Statement& query, const std::string& id, const char* what);
+    // Refuses the id when it is a local row of another project, named as the referrer names it.
+    void refuse_foreign(SQLite::Statement& query, const std::string& id, const char* what,
+                        const std::string& referrer = "");
     void refuse_foreign_request(const PkTask& task);
+    void refuse_foreign_target(const PkTask& task);
+    void refuse_foreign_paths(const AnyRecord& record);
+    bool thumbnail_of_another_project(const std::string& relative);
     void check_one(const PkProject&) {}
     void check_one(const PkAsset& a);
     void check_one(const PkAssetVersion& v);
@@ -51,7 +63,7 @@ private:
     std::string project_;
     const PackageKeys& keys_;
     SQLite::Statement project_exists_, asset_owner_, episode_owner_, shot_owner_, task_owner_, take_owner_,
-        thumb_users_;
+        thumb_users_, thumb_owners_;
 };
 
 }  // namespace velmora::export_

@@ -1,21 +1,14 @@
 #include "commands/export/import_rules.h"
 
+#include "commands/export/package_paths.h"
 #include "core/app_error.h"
 #include "core/field_limits.h"
 #include "models/ref_images_rule.h"
+#include "models/stored_paths.h"
 #include "queue/task_status.h"
 
 namespace velmora::export_ {
 namespace {
-void refuse_bad_path(const MediaStore& store, const PkTake& take, const char* column, const std::string& path) {
-    if (path.starts_with("http")) return;
-    try {
-        store.resolve(path);
-    } catch (const AppError&) {
-        throw AppError::param("take " + take.id + " has a " + column + " outside the media directory: " + path);
-    }
-}
-
 void check_column(const char* name, const std::string& value) { field_limits::check_text(name, value); }
 void check_column(const char* name, const std::optional<std::string>& value) {
     if (value) field_limits::check_text(name, *value);
@@ -35,11 +28,17 @@ void refuse_long_texts(const AnyRecord& record) {
         record);
 }
 
-void refuse_bad_take_paths(const AnyRecord& record, const MediaStore& store) {
-    const auto* take = std::get_if<PkTake>(&record);
-    if (!take) return;
-    refuse_bad_path(store, *take, "file_path", take->file_path);
-    if (take->thumb_path) refuse_bad_path(store, *take, "thumb_path", *take->thumb_path);
+void refuse_bad_paths(const AnyRecord& record, const MediaStore& store) {
+    for (const RecordPath& p : stored_paths(record)) {
+        if (stored_paths::has_control_character(p.path))
+            throw AppError::param(p.record + " " + p.field + " holds a control character");
+        if (stored_paths::is_web_url(p.path)) continue;
+        try {
+            store.resolve(p.path);
+        } catch (const AppError&) {
+            throw AppError::param(p.record + " " + p.field + " lies outside the media directory: " + p.path);
+        }
+    }
 }
 
 void refuse_bad_ref_lists(const AnyRecord& record) {

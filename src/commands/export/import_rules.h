@@ -5,9 +5,10 @@
 // What an import settles about each of the package's own records before it is written.
 namespace velmora::export_ {
 
-// A take's file or thumbnail path is a remote URL or a path inside the media directory, as
-// the exports read them; any other ("/abs", "a/../b") refuses the package ("E_PARAM").
-void refuse_bad_take_paths(const AnyRecord& record, const MediaStore& store);
+// Every path a record stores (package_paths.h) is an http(s) URL or a path inside the media
+// directory, as the readers take them; any other ("/abs", "a/../b", "http/../b", one holding a
+// NUL) refuses the package ("E_PARAM"). Whose files they name is the guard's to judge.
+void refuse_bad_paths(const AnyRecord& record, const MediaStore& store);
 
 // A text longer than the commands accept for its column refuses the package ("E_PARAM"), so
 // an import stores nothing that a command would have refused.

@@ -192,9 +192,12 @@ public:
 
 private:
     struct Level {
-        enum Kind { package, list, record, skip } kind;
-        bool is_object = false;
-        size_t table = 0;            // of a list or record
+        enum Kind { package, list, record, skip };
+        Level(Kind k, bool object, size_t of_table = 0) : kind(k), is_object(object), table(of_table) {}
+
+        Kind kind;
+        bool is_object;
+        size_t table;                // of a list or record
         size_t count = 0;            // values read in an array
         std::optional<size_t> slot;  // what the next value fills; none: skipped
         ColumnSet given;             // known keys read in an object
@@ -231,12 +234,12 @@ private:
         if (stack_.size() + 1 > kMaxDepth) bad();
         if (stack_.empty()) {
             if (done_) bad();
-            stack_.push_back({Level::package, is_object});
+            stack_.emplace_back(Level::package, is_object);
             return true;
         }
         const Level::Kind kind = stack_.back().kind;
         if (kind == Level::skip) {
-            stack_.push_back({Level::skip, is_object});
+            stack_.emplace_back(Level::skip, is_object);
             return true;
         }
         if (kind == Level::list) {
@@ -244,18 +247,18 @@ private:
             return true;
         }
         const auto slot = next_slot();
-        if (!slot) stack_.push_back({Level::skip, is_object});
+        if (!slot) stack_.emplace_back(Level::skip, is_object);
         else if (kind == Level::record || *slot < kFirstTable || *slot >= kManifestMembers.size()) bad();
         else if (*slot == kFirstTable) begin_record(0, is_object);
         else if (is_object) bad();  // a list must be an array
-        else stack_.push_back({Level::list, false, *slot - kFirstTable});
+        else stack_.emplace_back(Level::list, false, *slot - kFirstTable);
         return true;
     }
 
     void begin_record(size_t table, bool is_object) {
         const size_t index = stack_.back().kind == Level::list ? ++stack_.back().count : 0;
         record_ = &records_[table];
-        stack_.push_back({Level::record, is_object, table});
+        stack_.emplace_back(Level::record, is_object, table);
         const uint64_t bytes = std::visit([](const auto& r) { return record_bytes<field_t<decltype(r)>>(); }, *record_);
         const std::string name =
             table == 0 ? "the project record"

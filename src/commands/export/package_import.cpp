@@ -68,7 +68,7 @@ struct Survey {
 // Every rule an import holds each record to; the rules' failures in the order they are judged.
 template <class Fail>
 void judge_record(const export_::AnyRecord& record, const MediaStore& store, Fail&& fail) {
-    fail(0, [&] { export_::refuse_bad_take_paths(record, store); });
+    fail(0, [&] { export_::refuse_bad_paths(record, store); });
     fail(1, [&] { export_::refuse_long_texts(record); });
     fail(2, [&] { export_::refuse_bad_ref_lists(record); });
 }
@@ -90,12 +90,10 @@ Survey survey_package(const ZipReader& zip, SQLite::Database& db, const MediaSto
         judge_record(record, store, note);
         survey.in_table_order = survey.in_table_order && record.index() >= last_table;
         last_table = record.index();
-        if (auto* project = std::get_if<export_::PkProject>(&record)) {
-            survey.project = std::move(*project);
-            guard.emplace(db, survey.project.id, survey.keys);
-        } else if (guard && survey.in_table_order) {
-            note(3, [&] { guard->check(record); });
-        }
+        auto* project = std::get_if<export_::PkProject>(&record);
+        if (project) guard.emplace(db, project->id, survey.keys);
+        if (guard && survey.in_table_order) note(3, [&] { guard->check(record); });
+        if (project) survey.project = std::move(*project);
         survey.keys.add(record);
     });
     if (head.format != export_::kPackageFormat)
@@ -155,7 +153,7 @@ std::vector<MediaEntry> media_entries(const ZipReader& zip, const std::string& p
         try {
             store.resolve(rest);
         } catch (const AppError& e) { throw export_::io_err(e); }
-        if (rest.starts_with("thumbs/")) guard.check_thumbnail(rest, entry.name);
+        if (rest.starts_with(export_::kSharedThumbs)) guard.check_thumbnail(rest, entry.name);
         else if (!rest.starts_with(project_dir))
             throw AppError::param("package entry " + entry.name + " lies outside the project's media");
         out.push_back({i, rest, entry.size});

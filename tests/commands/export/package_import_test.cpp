@@ -8,6 +8,11 @@
 namespace velmora {
 
 namespace {
+using namespace std::string_literals;
+
+// The asset a package carries where a case needs one.
+const std::string kRefAsset = "0190abcd-0000-7000-8000-0000000000a1";
+
 // A data directory that already holds another project, and a package of a new one.
 struct Env {
     pkg::Sample s;
@@ -27,6 +32,29 @@ struct Env {
             Json request = {{"project_id", s.project}, {"prompt", "p"}};
             request.update(more);
             d["gen_tasks"][0]["request"] = request.dump();
+        });
+    }
+    // The sample manifest with one asset of the project: its extra object (null for none) and
+    // its one version's reference list (as stored text when a string).
+    std::string manifest_with_asset(const Json& extra, const Json& ref_images) const {
+        return manifest([&](Json& d) {
+            d["assets"] = {{{"id", kRefAsset},
+                            {"project_id", s.project},
+                            {"kind", "prop"},
+                            {"name", "Cup"},
+                            {"name_en", nullptr},
+                            {"head_version", 1},
+                            {"extra", extra.is_null() ? Json(nullptr) : Json(extra.dump())},
+                            {"created_at", 1},
+                            {"updated_at", 1}}};
+            d["asset_versions"] = {{{"asset_id", kRefAsset},
+                                    {"version", 1},
+                                    {"desc_prompt", ""},
+                                    {"persona_prompt", nullptr},
+                                    {"ref_images", ref_images.is_string() ? ref_images : Json(ref_images.dump())},
+                                    {"variant", nullptr},
+                                    {"note", nullptr},
+                                    {"created_at", 1}}};
         });
     }
     // The sample package with the take's file and more entries.
@@ -60,9 +88,6 @@ Json imported(int n) { return {{"media_files", n}}; }
 Json refused(const char* code, const std::string& detail = "") {
     return detail.empty() ? Json{{"code", code}} : Json{{"code", code}, {"detail", detail}};
 }
-
-// The asset of the package whose reference list is malformed.
-const std::string kRefAsset = "0190abcd-0000-7000-8000-0000000000a1";
 
 const BadInput kInputs[] = {
     {"entry climbing out with dot dot",
@@ -184,7 +209,10 @@ const BadInput kInputs[] = {
      [](const Env& e, const fs::path& p) {
          e.package(p, {}, e.manifest([&](Json& d) { d["shots"][0]["episode_id"] = e.other_episode; }));
      },
-     [](const Env& e) { return refused("E_PARAM", "episode " + e.other_episode + " belongs to another project"); }},
+     [](const Env& e) {
+         return refused("E_PARAM",
+                        "shot " + e.s.shot + " episode_id names episode " + e.other_episode + " of another project");
+     }},
     {"project id naming a path",
      [](const Env& e, const fs::path& p) {
          e.package(p, {}, e.manifest([&](Json& d) { d["project"]["id"] = e.other + "/inside"; }));
@@ -201,42 +229,140 @@ const BadInput kInputs[] = {
      [](const Env& e, const fs::path& p) {
          e.package(p, {}, e.manifest_with_request({{"shot_id", e.other_shot}}));
      },
-     [](const Env& e) { return refused("E_PARAM", "shot " + e.other_shot + " belongs to another project"); }},
+     [](const Env& e) {
+         return refused("E_PARAM",
+                        "task " + e.s.task + " request shot_id names shot " + e.other_shot + " of another project");
+     }},
     {"task asking for another project's asset",
      [](const Env& e, const fs::path& p) {
          e.package(p, {}, e.manifest_with_request({{"asset_id", e.other_asset}}));
      },
-     [](const Env& e) { return refused("E_PARAM", "asset " + e.other_asset + " belongs to another project"); }},
+     [](const Env& e) {
+         return refused("E_PARAM",
+                        "task " + e.s.task + " request asset_id names asset " + e.other_asset + " of another project");
+     }},
     {"task asking for another project",
      [](const Env& e, const fs::path& p) {
          e.package(p, {}, e.manifest_with_request({{"project_id", e.other}}));
      },
      [](const Env& e) { return refused("E_PARAM", "task " + e.s.task + " names another project"); }},
     {"asset version whose reference entry has no text path",
+     [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest_with_asset(nullptr, R"([{"path":123}])")); },
+     [](const Env&) {
+         return refused("E_PARAM", "asset " + kRefAsset + " version 1: ref_images entry 0 has no text path");
+     }},
+    {"pick of another project's asset",
      [](const Env& e, const fs::path& p) {
          e.package(p, {}, e.manifest([&](Json& d) {
-             d["assets"] = {{{"id", kRefAsset},
-                             {"project_id", e.s.project},
-                             {"kind", "prop"},
-                             {"name", "Cup"},
-                             {"name_en", nullptr},
-                             {"head_version", 1},
-                             {"extra", nullptr},
-                             {"created_at", 1},
-                             {"updated_at", 1}}};
-             d["asset_versions"] = {{{"asset_id", kRefAsset},
-                                     {"version", 1},
-                                     {"desc_prompt", ""},
-                                     {"persona_prompt", nullptr},
-                                     {"ref_images", R"([{"path":123}])"},
-                                     {"variant", nullptr},
-                                     {"note", nullptr},
-                                     {"created_at", 1}}};
+             d["shot_assets"] = {
+                 {{"shot_id", e.s.shot}, {"asset_id", e.other_asset}, {"asset_version", 1}, {"variant_key", nullptr}}};
          }));
      },
      [](const Env& e) {
-         return refused("E_PARAM", "asset " + kRefAsset + " version 1: ref_images entry 0 has no text path");
+         return refused("E_PARAM",
+                        "pick of shot " + e.s.shot + " asset_id names asset " + e.other_asset + " of another project");
      }},
+    {"shot selecting another project's take",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([&](Json& d) { d["shots"][0]["selected_take_id"] = e.other_take; }));
+     },
+     [](const Env& e) {
+         return refused("E_PARAM",
+                        "shot " + e.s.shot + " selected_take_id names take " + e.other_take + " of another project");
+     }},
+    {"task aimed at another project's shot",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([&](Json& d) { d["gen_tasks"][0]["target_id"] = e.other_shot; }));
+     },
+     [](const Env& e) {
+         return refused("E_PARAM",
+                        "task " + e.s.task + " target_id names shot " + e.other_shot + " of another project");
+     }},
+    {"task aimed at another project's asset under a shot's type",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([&](Json& d) { d["gen_tasks"][0]["target_id"] = e.other_asset; }));
+     },
+     [](const Env& e) {
+         return refused("E_PARAM",
+                        "task " + e.s.task + " target_id names asset " + e.other_asset + " of another project");
+     }},
+    {"take file naming another project's file",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([&](Json& d) { d["takes"][0]["file_path"] = e.other + "/q.mp4"; }));
+     },
+     [](const Env& e) {
+         return refused("E_PARAM",
+                        "take " + e.s.take + " file_path lies outside the project's media: " + e.other + "/q.mp4");
+     }},
+    {"take thumbnail of another project's take",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([&](Json& d) { d["takes"][0]["thumb_path"] = "thumbs/q.jpg"; }));
+     },
+     [](const Env& e) {
+         return refused("E_PARAM", "take " + e.s.take + " thumb_path lies outside the project's media: thumbs/q.jpg");
+     }},
+    {"take path that only begins like a URL",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([&](Json& d) { d["takes"][0]["file_path"] = "http/../../../../etc/passwd"; }));
+     },
+     [](const Env& e) {
+         return refused("E_PARAM", "take " + e.s.take +
+                                       " file_path lies outside the media directory: http/../../../../etc/passwd");
+     }},
+    {"take URL without a host",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([&](Json& d) { d["takes"][0]["file_path"] = "https:///etc/passwd"; }));
+     },
+     [](const Env& e) {
+         return refused("E_PARAM",
+                        "take " + e.s.take + " file_path lies outside the media directory: https:///etc/passwd");
+     }},
+    {"take path holding a NUL",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([&](Json& d) { d["takes"][0]["file_path"] = e.s.take_path() + "\0.txt"s; }));
+     },
+     [](const Env& e) { return refused("E_PARAM", "take " + e.s.take + " file_path holds a control character"); }},
+    {"reference image naming another project's file",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {},
+                   e.manifest_with_asset(nullptr, Json::array({{{"path", e.s.take_path()}, {"primary", true}},
+                                                               {{"path", e.other + "/q.mp4"}}})));
+     },
+     [](const Env& e) {
+         return refused("E_PARAM", "asset " + kRefAsset + " version 1 ref_images entry 1 path lies outside the " +
+                                       "project's media: " + e.other + "/q.mp4");
+     }},
+    {"avatar holding a NUL",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest_with_asset({{"avatar", e.s.project + "/a\0.png"s}}, Json::array()));
+     },
+     [](const Env&) { return refused("E_PARAM", "asset " + kRefAsset + " extra avatar holds a control character"); }},
+    {"voice sample climbing out",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest_with_asset({{"sample_path", "http/../velmora.db"}}, Json::array()));
+     },
+     [](const Env&) {
+         return refused("E_PARAM", "asset " + kRefAsset +
+                                       " extra sample_path lies outside the media directory: http/../velmora.db");
+     }},
+    {"project media directory of another project",
+     [](const Env& e, const fs::path& p) {
+         e.package(p, {}, e.manifest([&](Json& d) { d["project"]["media_root"] = e.other; }));
+     },
+     [](const Env& e) {
+         return refused("E_PARAM",
+                        "project " + e.s.project + " media_root lies outside the project's media: " + e.other);
+     }},
+    {"remote URLs and the project's own paths",
+     [](const Env& e, const fs::path& p) {
+         const std::string own = e.s.project + "/assets/" + kRefAsset + "/gen/a.png";
+         e.package(p, {},
+                   e.manifest_with_asset({{"avatar", "https://cdn.example.com:8443/a.png?x=1#f"},
+                                          {"sample_path", e.s.project + "/voices/a.mp3"},
+                                          {"age", 3}},
+                                         Json::array({{{"path", own}}, {{"path", "http://[::1]/b.png"}}})));
+     },
+     [](const Env&) { return imported(1); }},
     {"project title past the length a command accepts",
      [](const Env& e, const fs::path& p) {
          e.package(p, {}, e.manifest([](Json& d) { d["project"]["title"] = std::string(501, 'x'); }));
@@ -252,14 +378,14 @@ const BadInput kInputs[] = {
          e.package(p, {}, e.manifest([](Json& d) { d["takes"][0]["file_path"] = "/etc/passwd"; }));
      },
      [](const Env& e) {
-         return refused("E_PARAM", "take " + e.s.take + " has a file_path outside the media directory: /etc/passwd");
+         return refused("E_PARAM", "take " + e.s.take + " file_path lies outside the media directory: /etc/passwd");
      }},
     {"take file path climbing out",
      [](const Env& e, const fs::path& p) {
          e.package(p, {}, e.manifest([&](Json& d) { d["takes"][0]["file_path"] = e.s.project + "/../../velmora.db"; }));
      },
      [](const Env& e) {
-         return refused("E_PARAM", "take " + e.s.take + " has a file_path outside the media directory: " + e.s.project +
+         return refused("E_PARAM", "take " + e.s.take + " file_path lies outside the media directory: " + e.s.project +
                                        "/../../velmora.db");
      }},
     {"take thumbnail path that is absolute",
@@ -267,7 +393,7 @@ const BadInput kInputs[] = {
          e.package(p, {}, e.manifest([](Json& d) { d["takes"][0]["thumb_path"] = "/tmp/t.jpg"; }));
      },
      [](const Env& e) {
-         return refused("E_PARAM", "take " + e.s.take + " has a thumb_path outside the media directory: /tmp/t.jpg");
+         return refused("E_PARAM", "take " + e.s.take + " thumb_path lies outside the media directory: /tmp/t.jpg");
      }},
     {"media entry named twice",
      [](const Env& e, const fs::path& p) {

@@ -41,10 +41,13 @@ protected:
 
     void SetUp() override {
         project = db::new_id();
+        // Its paths lie in its own media directory, as an import requires.
+        const std::string own_dir = project + "/";
         seed::exec(pool(),
-                   "INSERT INTO project VALUES (?," + full("title") + "," + full("title_en") + "," + full("genre") +
+                   "INSERT INTO project VALUES (?1," + full("title") + "," + full("title_en") + "," + full("genre") +
                        "," + full("logline") + "," + full("aspect_ratio") + "," + full("style_prompt") + "," +
-                       full("negative_prompt") + "," + full("media_root") + ",1,2,0)",
+                       full("negative_prompt") + ",'" + own_dir + "'||" +
+                       full(limits::chars_for("media_root") - own_dir.size()) + ",1,2,0)",
                    {project});
         for (int no = 1; no <= kEpisodes; ++no)
             seed::exec(pool(),
@@ -62,7 +65,7 @@ protected:
                        full("extra") + ",1,2)",
                    {asset, project});
         // The reference list stays a list: its one path takes what the brackets leave.
-        const std::string list_head = R"([{"path":")", list_tail = R"("}])";
+        const std::string list_head = R"([{"path":")" + own_dir, list_tail = R"("}])";
         seed::exec(pool(),
                    "INSERT INTO asset_version VALUES (?,1," + full("desc_prompt") + "," + full("persona_prompt") +
                        ",'" + list_head + "'||" +
