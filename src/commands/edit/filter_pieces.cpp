@@ -63,7 +63,7 @@ std::string audio_chain(size_t i, const EditClip& clip, int sample_rate, int64_t
     const std::string n = std::to_string(i);
     return "[" + n + ":a]atrim=duration=" + fixed(visible_length(clip), 3) +
            ",asetpts=PTS-STARTPTS,aresample=" + std::to_string(sample_rate) + "," + volume_text(clip.volume) +
-           "adelay=" + std::to_string(delay) + ":all=1[a" + n + "];";
+           "adelay=" + std::to_string(delay) + "S:all=1[a" + n + "];";
 }
 
 std::string audio_mix(const std::vector<size_t>& inputs, double lasting) {

@@ -21,7 +21,8 @@ std::vector<EditClip> unmuted_clips(const std::vector<EditClip>& clips, const st
 // opens it, with ffmpeg's words. Each file is asked about once, as many at a time as the
 // process has CPUs, since starting ffmpeg takes a while.
 std::set<std::string> silent_files(const MediaStore& store, const std::vector<EditClip>& clips);
-// Input i's sound cut to the clip's visible length, resampled, scaled and delayed, as "[a{i}]".
+// Input i's sound cut to the clip's visible length, resampled, scaled and delayed by `delay`
+// samples at `sample_rate`, as "[a{i}]".
 std::string audio_chain(size_t i, const EditClip& clip, int sample_rate, int64_t delay);
 // The labelled sounds mixed without normalisation for as long as the longest, as "[ao]";
 // followed by silence up to `lasting` seconds when that is longer.

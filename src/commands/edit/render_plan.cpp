@@ -14,6 +14,8 @@
 
 namespace velmora::edit {
 namespace {
+constexpr int kSampleRate = 44100;
+
 struct Classified {
     std::vector<EditClip> media, mosaics, subtitles, texts;
 };
@@ -75,17 +77,20 @@ bool abuts(const EditClip& p, const EditClip& c) {
 }
 
 PlacedPicture placed(size_t i, const EditClip& c, double lead, double hold) {
-    const auto frame = [](double seconds) { return grid_frame(seconds, kFrameRate); };
-    // While a fade runs over it, a picture stays to the fade's last frame, counted as the
-    // fade counts its own (half a frame more than the lead, as a frame at its very end may
-    // still blend).
+    // A fade counts as running up to the frame after its length falls on (a frame at its very
+    // end may still blend); while a fade runs over a picture, the picture stays, up to the
+    // frame after the one where the fade's length ends: never short of the fading frames,
+    // however the two times round.
     const double half = 0.5 / kFrameRate;
-    const int64_t end = frame(end_time(c) + (hold > 0 ? hold + half : 0));
+    const int64_t end = hold > 0 ? frame_at(end_time(c) + hold) + 1 : frame_at(end_time(c));
     // The source's frames past the out point, as many as the hold needs and the source has.
     const double after_out = c.out_s ? c.src_duration - *c.out_s : 0;
     const double handle = std::clamp(after_out, 0.0, hold);
-    return {i, frame(c.start_s), end, lead > 0 ? frame(lead + half) : 0, lead, handle};
+    return {i, frame_at(c.start_s), end, lead > 0 ? frame_at(lead + half) : 0, lead, handle};
 }
+
+// A clip's sound starts at the time of the frame its picture starts on.
+int64_t sound_delay(const EditClip& c, int sample_rate) { return frame_samples(frame_at(c.start_s), sample_rate); }
 }  // namespace
 
 std::vector<double> fade_leads(const std::vector<EditClip>& media) {
@@ -166,7 +171,7 @@ RenderStep sound_step(const Render& r, const MediaStore& store, const std::vecto
         const EditClip& c = r.cls.media[i];
         add_input(step.args, store, c);
         inputs.push_back(inputs.size());
-        graph += audio_chain(inputs.back(), c, 44100, delay_ms(c.start_s));
+        graph += audio_chain(inputs.back(), c, kSampleRate, sound_delay(c, kSampleRate));
     }
     // Uncompressed, so that the sound is encoded once, as a render in one piece encodes it.
     append(step.args, {"-filter_complex", graph + audio_mix(inputs, duration), "-map", "[ao]", "-c:a", "pcm_f32le"});
@@ -251,12 +256,12 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
         if (c.kind != ClipKind::Audio) r.pictures.push_back(placed(i, c, leads[i], holds[i]));
         // A silent file has no sound stream for the chain to take; ffmpeg would refuse the graph.
         if (c.muted == 0 && muted.count(c.track) == 0 && !is_silent(c)) {
-            sound[i] = audio_chain(i, c, 44100, delay_ms(c.start_s));
+            sound[i] = audio_chain(i, c, kSampleRate, sound_delay(c, kSampleRate));
             audible.push_back(i);
         }
     }
     const int64_t frames = background_frames(fixed(plan.duration, 3), kFrameRate);
-    const auto pieces = render_pieces(r.pictures, frames, grid_frame(piece_seconds, kFrameRate));
+    const auto pieces = render_pieces(r.pictures, frames, frame_at(piece_seconds));
     // Each piece joins its pictures where it can and stacks them where it cannot.
     const bool joinable = layout != PictureLayout::Stacked;
     // Stacking copies every frame of the canvas once per clip; joining copies each frame once,

@@ -1,4 +1,5 @@
 #pragma once
+#include "commands/edit/frame_time.h"
 #include "commands/edit/timeline.h"
 #include "core/private_temp_dir.h"
 #include "media/media_store.h"
@@ -14,9 +15,6 @@
 // filter graph putting the pictures together over black (fading in where a transition joins
 // a clip to the one before), mixing the audible sound and drawing the overlays.
 namespace velmora::edit {
-
-// The output's frames per second.
-constexpr int kFrameRate = 30;
 
 struct FrameSize {
     int32_t width = 0, height = 0;

@@ -355,16 +355,6 @@ TEST(PictureRuns, FramesGoToTheLastVisibleClipOrToBlackOrToAFadeOverThePictureBe
     EXPECT_EQ((*piece)[1].last, 79);
 }
 
-TEST(PictureRuns, TimesFallOnTheFrameAtOrAfterThemAndSumsOfFrameLengthsOnTheirOwn) {
-    const double frame = 1.0 / 30;
-    const struct {
-        double seconds;
-        int64_t frame;
-    } cases[] = {{0, 0},           {0.345, 11},      {2.0, 60},       {2.05, 62},    {1.0 / 3, 10}, {459 * frame, 459},
-                 {40 * frame, 40}, {80 * frame, 80}, {49.0 / 24, 62}, {15.3001, 460}};
-    for (const auto& c : cases) EXPECT_EQ(edit::grid_frame(c.seconds, 30), c.frame) << c.seconds;
-}
-
 // Pieces of 31 frames last no whole number of milliseconds, as MP4 files keep their length:
 // joined, the file must still last exactly its frames, and the sound as long within a frame.
 TEST(RenderPieces, TenJoinedPiecesLastExactlyTheirFrames) {

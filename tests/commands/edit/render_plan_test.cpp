@@ -65,7 +65,7 @@ TEST(RenderPlan, OnePictureClipMakesTheWholeCommandLine) {
         "[0:v]trim=end=2.000,fps=30:start_time=0,"
         "scale=720:1280:force_original_aspect_ratio=decrease,pad=720:1280:(ow-iw)/2:(oh-ih)/2,setsar=1,"
         "format=yuv420p,setpts=PTS+0,trim=end_pts=60[v0];"
-        "[0:a]atrim=duration=2.000,asetpts=PTS-STARTPTS,aresample=44100,adelay=0:all=1[a0];"
+        "[0:a]atrim=duration=2.000,asetpts=PTS-STARTPTS,aresample=44100,adelay=0S:all=1[a0];"
         "[base][v0]overlay=enable='between(t,-0.0167,1.9833)'[b0];[b0]null[vo];"
         "[a0]amix=inputs=1:normalize=0:duration=longest,apad=whole_dur=2.000[ao]";
     std::vector<std::string> args = {"-y", "-ss", "0.000", "-i", (p.root.path() / "m/a.mp4").string()};
@@ -89,9 +89,9 @@ TEST(RenderPlan, SilentClipsKeepTheirInputButAddNoSound) {
     Plan p({loud, quiet, negative, muted_audio, on_muted_track}, "9:16", {{7, "video", 0, 1}});
     EXPECT_EQ(std::count(p.args().begin(), p.args().end(), "-i"), 5);
     const std::string& g = p.graph();
-    EXPECT_NE(g.find("aresample=44100,volume=1.002,adelay=0:all=1[a0]"), std::string::npos) << g;
-    EXPECT_NE(g.find("aresample=44100,adelay=2000:all=1[a1]"), std::string::npos) << g;
-    EXPECT_NE(g.find("aresample=44100,volume=0.000,adelay=4000:all=1[a2]"), std::string::npos) << g;
+    EXPECT_NE(g.find("aresample=44100,volume=1.002,adelay=0S:all=1[a0]"), std::string::npos) << g;
+    EXPECT_NE(g.find("aresample=44100,adelay=88200S:all=1[a1]"), std::string::npos) << g;
+    EXPECT_NE(g.find("aresample=44100,volume=0.000,adelay=176400S:all=1[a2]"), std::string::npos) << g;
     EXPECT_EQ(g.find("[3:a]"), std::string::npos) << g;
     EXPECT_EQ(g.find("[4:a]"), std::string::npos) << g;
     EXPECT_EQ(g.find("[3:v]"), std::string::npos) << g;  // sound only
@@ -142,7 +142,7 @@ TEST(RenderPlan, FadesReachBackOverAnAbuttingClip) {
     EXPECT_NE(p.graph().find("format=yuva420p,fade=t=in:st=0:d=0.500:alpha=1,"
                              "setpts=PTS+60,trim=end_pts=150[v1]"),
               std::string::npos);
-    EXPECT_NE(p.graph().find("adelay=2000:all=1[a1]"), std::string::npos);
+    EXPECT_NE(p.graph().find("adelay=88200S:all=1[a1]"), std::string::npos);
     EXPECT_NE(p.graph().find("[base][v0]overlay=enable='between(t,-0.0167,2.5167)'[b0]"), std::string::npos);
     EXPECT_NE(p.graph().find("[b0][v1]overlay=enable='between(t,1.9833,4.9833)'[b1]"), std::string::npos);
 }
