@@ -7,6 +7,7 @@
 #include "commands/edit/picture_runs.h"
 #include "commands/edit/render_pieces.h"
 #include "core/app_error.h"
+#include "media/probe_report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,14 @@ bool sounds_overlap(const std::vector<EditClip>& media, const std::vector<size_t
     return false;
 }
 
+// The frames each mosaic, subtitle and text clip is drawn on.
+std::vector<FrameRange> overlay_spans(const Classified& c) {
+    std::vector<FrameRange> spans;
+    for (const auto* kind : {&c.mosaics, &c.subtitles, &c.texts})
+        for (const auto& clip : *kind) spans.push_back({frame_at(clip.start_s), frame_at(end_time(clip))});
+    return spans;
+}
+
 // A text directory only when something is drawn with text; without one those lines are left out.
 std::optional<PrivateTempDir> text_directory(const Classified& c) {
     if (c.subtitles.empty() && c.texts.empty()) return std::nullopt;
@@ -61,6 +70,8 @@ std::optional<PrivateTempDir> text_directory(const Classified& c) {
     } catch (const AppError&) { return std::nullopt; }
 }
 }  // namespace
+
+size_t render_threads() { return std::clamp<size_t>(media::usable_cpus(), 1, kMaxRenderThreads); }
 
 FrameSize output_size(std::string_view aspect, int32_t height) {
     const int32_t base = height >= 1080 ? 1080 : 720;
@@ -154,17 +165,23 @@ std::string picture_graph(const Render& r, const std::vector<PlacedPicture>& pic
     return graph.text + "[" + graph.label + "]" + (range.first > 0 ? "setpts=PTS-STARTPTS" : "null") + "[vo]";
 }
 
-const std::vector<std::string> kPictureCodec = {"-c:v", "libx264", "-pix_fmt", "yuv420p"};
 const std::vector<std::string> kProgress = {"-progress", "pipe:1", "-nostats"};
 
 void append(std::vector<std::string>& args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
 }
 
+// The start of every step's command line: its filter threads bounded as the encoder's are.
+std::vector<std::string> command_start() { return {"-y", "-filter_complex_threads", std::to_string(render_threads())}; }
+
+std::vector<std::string> picture_codec() {
+    return {"-c:v", "libx264", "-threads", std::to_string(render_threads()), "-pix_fmt", "yuv420p"};
+}
+
 // The sound of the whole timeline alone, as long as the timeline, into `file`.
 RenderStep sound_step(const Render& r, const MediaStore& store, const std::vector<size_t>& audible, double duration,
                       const std::filesystem::path& file) {
-    RenderStep step{{"-y"}, duration, duration * 0.05};
+    RenderStep step{command_start(), duration, duration * 0.05};
     std::string graph;
     std::vector<size_t> inputs;
     for (size_t i : audible) {
@@ -202,12 +219,12 @@ std::vector<PlacedPicture> shown_in(const std::vector<PlacedPicture>& pictures, 
 // The pictures of one piece, with only the clips shown there as inputs, into `file`.
 RenderStep piece_step(const Render& r, const MediaStore& store, FrameRange range, const std::filesystem::path& file) {
     const double seconds = static_cast<double>(range.end - range.first) / kFrameRate;
-    RenderStep step{{"-y"}, seconds, seconds};
+    RenderStep step{command_start(), seconds, seconds};
     const auto shown = shown_in(r.pictures, range);
     for (const auto& p : shown) add_input(step.args, store, r.cls.media[p.clip], p.skip_ms);
     const std::vector<std::string> no_sound(r.cls.media.size());
     append(step.args, {"-filter_complex", picture_graph(r, shown, no_sound, range), "-map", "[vo]", "-an"});
-    append(step.args, kPictureCodec);
+    append(step.args, picture_codec());
     append(step.args, kProgress);
     append(step.args, {"-f", "mp4", file.string()});
     return step;
@@ -261,7 +278,8 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
         }
     }
     const int64_t frames = background_frames(fixed(plan.duration, 3), kFrameRate);
-    const auto pieces = render_pieces(r.pictures, frames, frame_at(piece_seconds));
+    const auto pieces = render_pieces(r.pictures, overlay_spans(r.cls), frames,
+                                      {frame_at(piece_seconds), kPiecePictures, kPieceOverlays});
     // Each piece joins its pictures where it can and stacks them where it cannot.
     const bool joinable = layout != PictureLayout::Stacked;
     // Stacking copies every frame of the canvas once per clip; joining copies each frame once,
@@ -272,7 +290,7 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
     plan.text_dir = text_directory(r.cls);
     r.text_dir = plan.text_dir ? &plan.text_dir->path() : nullptr;
     if (pieces.size() == 1) {
-        RenderStep step{{"-y"}, plan.duration, plan.duration};
+        RenderStep step{command_start(), plan.duration, plan.duration};
         for (const auto& c : media) add_input(step.args, store, c);
         std::string graph = picture_graph(r, r.pictures, sound, pieces.front());
         // The sound lasts as long as the picture, overlays past the last clip included.
@@ -280,7 +298,7 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
         append(step.args, {"-filter_complex", graph, "-map", "[vo]"});
         if (audible.empty()) step.args.push_back("-an");
         else append(step.args, {"-map", "[ao]", "-c:a", "aac"});
-        append(step.args, kPictureCodec);
+        append(step.args, picture_codec());
         append(step.args, {"-movflags", "+faststart"});
         append(step.args, kProgress);
         append(step.args, {"-f", "mp4", output_target(output)});

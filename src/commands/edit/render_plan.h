@@ -52,9 +52,21 @@ struct RenderPlan {
     std::optional<PrivateTempDir> work_dir;  // the pieces and the sound, removed with the plan
 };
 
+// How many threads a render's ffmpeg encodes and filters with: the CPUs it may run on, at most
+// kMaxRenderThreads. ffmpeg's own choice grows with the machine (one and a half encoding
+// threads per CPU), and every encoding thread keeps frames of its own: at 1080 × 1920 about
+// 25 MB on top of the encoder's 360 MB.
+constexpr size_t kMaxRenderThreads = 8;
+size_t render_threads();
+
 // How long a piece of a render is at least: its memory grows with it, and each piece costs
 // a start of ffmpeg and the decoding of its first clip from that clip's in point.
 constexpr double kPieceSeconds = 15;
+
+// How many pictures a piece opens and how many overlays it draws at most. With the encoder's
+// threads bounded, a piece of a 1080 × 1920 render stays within some 800 MB.
+constexpr size_t kPiecePictures = 6;
+constexpr size_t kPieceOverlays = 12;
 
 // Whether a media clip's file holds no sound; such a clip is left out of the mix.
 using SilenceCheck = std::function<bool(const EditClip&)>;

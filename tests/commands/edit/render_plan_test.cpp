@@ -6,7 +6,9 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <set>
+#include <thread>
 
 namespace velmora {
 
@@ -68,9 +70,12 @@ TEST(RenderPlan, OnePictureClipMakesTheWholeCommandLine) {
         "[0:a]atrim=duration=2.000,asetpts=PTS-STARTPTS,aresample=44100,adelay=0S:all=1[a0];"
         "[base][v0]overlay=enable='between(t,-0.0167,1.9833)'[b0];[b0]null[vo];"
         "[a0]amix=inputs=1:normalize=0:duration=longest,apad=whole_dur=2.000[ao]";
-    std::vector<std::string> args = {"-y", "-ss", "0.000", "-i", (p.root.path() / "m/a.mp4").string()};
+    const std::string threads = std::to_string(edit::render_threads());
+    std::vector<std::string> args = {
+        "-y", "-filter_complex_threads",           threads, "-threads", "1", "-ss", "0.000",
+        "-i", (p.root.path() / "m/a.mp4").string()};
     args.insert(args.end(), {"-filter_complex", graph, "-map", "[vo]", "-map", "[ao]", "-c:a", "aac"});
-    args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
+    args.insert(args.end(), {"-c:v", "libx264", "-threads", threads, "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
     args.insert(args.end(), {"-progress", "pipe:1", "-nostats", "-f", "mp4", "/out/x.mp4"});
     ASSERT_EQ(p.plan.steps.size(), 1u);
     EXPECT_EQ(p.args(), args);
@@ -216,6 +221,34 @@ TEST(RenderPlan, TimelinesAreJoinedWherePossibleAndStackedOtherwise) {
               std::string::npos)
         << fades.graph();
     EXPECT_EQ(fades.graph().find("yuva420p"), fades.graph().rfind("yuva420p")) << fades.graph();
+}
+
+// ffmpeg would encode with one and a half threads per CPU of the machine; a render takes the
+// CPUs it may run on, at most eight, and decodes each file on one thread.
+TEST(RenderPlan, ThreadsFollowTheUsableCpusUpToABound) {
+    EXPECT_GE(edit::render_threads(), 1u);
+    EXPECT_LE(edit::render_threads(), edit::kMaxRenderThreads);
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<std::string> pinned;
+    std::thread([&] {
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+            if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &two), ++taken;
+        if (::sched_setaffinity(0, sizeof two, &two) == 0) pinned = Plan({media(0, 0, 2), media(0, 2, 2)}).args();
+    }).join();
+    ASSERT_FALSE(pinned.empty());
+    const std::string expected = std::to_string(std::min(CPU_COUNT(&all), 2));
+    const auto after = [&](const std::string& option) {
+        std::vector<std::string> values;
+        for (size_t i = 0; i + 1 < pinned.size(); ++i)
+            if (pinned[i] == option) values.push_back(pinned[i + 1]);
+        return values;
+    };
+    EXPECT_EQ(after("-filter_complex_threads"), std::vector<std::string>{expected});
+    // Each file's decoder, then the encoder.
+    EXPECT_EQ(after("-threads"), (std::vector<std::string>{"1", "1", expected}));
 }
 
 TEST(RenderPlan, FrameSizesFollowTheAspectAndTheBase) {
