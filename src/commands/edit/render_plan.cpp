@@ -5,6 +5,7 @@
 #include "commands/edit/overlays.h"
 #include "commands/edit/picture_layouts.h"
 #include "commands/edit/picture_runs.h"
+#include "commands/edit/render_failure.h"
 #include "commands/edit/render_pieces.h"
 #include "core/app_error.h"
 #include "media/probe_report.h"
@@ -172,7 +173,9 @@ void append(std::vector<std::string>& args, const std::vector<std::string>& more
 }
 
 // The start of every step's command line: its filter threads bounded as the encoder's are.
-std::vector<std::string> command_start() { return {"-y", "-filter_complex_threads", std::to_string(render_threads())}; }
+std::vector<std::string> command_start() {
+    return {"-y", "-loglevel", kLogLevel, "-filter_complex_threads", std::to_string(render_threads())};
+}
 
 std::vector<std::string> picture_codec() {
     return {"-c:v", "libx264", "-threads", std::to_string(render_threads()), "-pix_fmt", "yuv420p"};
@@ -315,7 +318,8 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
         files.push_back(dir / ("piece" + std::to_string(files.size()) + ".mp4"));
         plan.steps.push_back(piece_step(r, store, piece, files.back()));
     }
-    RenderStep join{{"-y", "-f", "concat", "-safe", "0", "-i", write_piece_list(dir, files, pieces).string()},
+    RenderStep join{{"-y", "-loglevel", kLogLevel, "-f", "concat", "-safe", "0", "-i",
+                     write_piece_list(dir, files, pieces).string()},
                     plan.duration,
                     plan.duration * 0.02};
     if (audible.empty()) append(join.args, {"-c", "copy"});

@@ -62,11 +62,12 @@ private:
     bool placed_ = false;
 };
 
-// The user reads the line naming the cause; the log keeps all ffmpeg said.
-std::string failure_detail(const std::deque<std::string>& kept, const std::vector<std::string>& args) {
+// The user reads the cause; the log keeps all ffmpeg said.
+std::string failure_detail(const std::deque<std::string>& kept, const std::vector<std::string>& args,
+                           const ffmpeg::Exit& exit) {
     std::cerr << "velmora: the render failed; ffmpeg said:\n";
     for (const auto& line : kept) std::cerr << "  " << line << "\n";
-    return failure_line(kept, args);
+    return failure_cause(kept, args, exit.signal, exit.code.value_or(-1));
 }
 }  // namespace
 
@@ -81,19 +82,18 @@ void run_render(const std::filesystem::path& dest, const std::function<RenderPla
     double done = 0;
     for (const auto& step : planned.steps) {
         std::deque<std::string> errors;
-        std::optional<int> exit_code;
+        ffmpeg::Exit exit;
         try {
-            exit_code =
-                ffmpeg::follow(exe, step.args,
-                               {[&](std::string_view line) { on_progress_line(progress, line, step, done, total); },
-                                [&](std::string_view line) {
-                                    if (auto t = text::trim(line); !t.empty()) errors.push_back(std::move(t));
-                                    if (errors.size() > kKeptErrorLines) errors.pop_front();
-                                }});
+            exit = ffmpeg::follow(exe, step.args,
+                                  {[&](std::string_view line) { on_progress_line(progress, line, step, done, total); },
+                                   [&](std::string_view line) {
+                                       if (auto t = text::trim(line); !t.empty()) errors.push_back(std::move(t));
+                                       if (errors.size() > kKeptErrorLines) errors.pop_front();
+                                   }});
         } catch (const ffmpeg::StartError& e) {
             throw AppError("E_FFMPEG", std::string("ffmpeg 运行失败: ") + e.what());
         }
-        if (exit_code != 0) throw AppError("E_FFMPEG", "导出失败: " + failure_detail(errors, step.args));
+        if (exit.code != 0) throw AppError("E_FFMPEG", "导出失败: " + failure_detail(errors, step.args, exit));
         done += step.weight;
     }
     planned.text_dir.reset();
