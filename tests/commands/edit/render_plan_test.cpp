@@ -71,9 +71,8 @@ TEST(RenderPlan, OnePictureClipMakesTheWholeCommandLine) {
         "[base][v0]overlay=enable='between(t,-0.0167,1.9833)'[b0];[b0]null[vo];"
         "[a0]amix=inputs=1:normalize=0:duration=longest,apad=whole_dur=2.000[ao]";
     const std::string threads = std::to_string(edit::render_threads());
-    std::vector<std::string> args = {
-        "-y", "-filter_complex_threads",           threads, "-threads", "1", "-ss", "0.000",
-        "-i", (p.root.path() / "m/a.mp4").string()};
+    std::vector<std::string> args = {"-y", "-loglevel", "level+info", "-filter_complex_threads", threads};
+    args.insert(args.end(), {"-threads", "1", "-ss", "0.000", "-i", (p.root.path() / "m/a.mp4").string()});
     args.insert(args.end(), {"-filter_complex", graph, "-map", "[vo]", "-map", "[ao]", "-c:a", "aac"});
     args.insert(args.end(), {"-c:v", "libx264", "-threads", threads, "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
     args.insert(args.end(), {"-progress", "pipe:1", "-nostats", "-f", "mp4", "/out/x.mp4"});

@@ -580,20 +580,32 @@ TEST_F(RenderTest, TheEarlierFileStaysWholeUntilTheRenderSucceeds) {
     EXPECT_TRUE(hidden_files(scratch.path()).empty());
 }
 
+// ffmpeg killed, or stopped, once it has written part of the video: the message names the
+// signal, never ffmpeg's prompt.
 TEST_F(SlowRenderTest, AFailedRenderLeavesTheEarlierFileAndNoPartOfItsOwn) {
-    Outcome outcome{Outcome::Kind::Rejected, "not run"};
-    std::thread rendering([&] { outcome = dispatcher->run("edit_export", args); });
-    // ffmpeg crashes once it has written part of the video.
-    const bool running = wait_until([&] { return !renders_in(scratch.path()).empty(); }, 60);
-    wait_until([&] { return read_file(dest) != "earlier" || !hidden_files(scratch.path()).empty(); }, 20);
-    for (const pid_t pid : renders_in(scratch.path())) ::kill(pid, SIGKILL);
-    rendering.join();
+    const struct {
+        int signal;
+        const char* named;
+    } stops[] = {{SIGKILL, "SIGKILL (9)"}, {SIGTERM, "SIGTERM (15)"}};
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.named);
+        Outcome outcome{Outcome::Kind::Rejected, "not run"};
+        std::thread rendering([&] { outcome = dispatcher->run("edit_export", args); });
+        const bool running = wait_until([&] { return !renders_in(scratch.path()).empty(); }, 60);
+        wait_until([&] { return read_file(dest) != "earlier" || !hidden_files(scratch.path()).empty(); }, 20);
+        for (const pid_t pid : renders_in(scratch.path())) ::kill(pid, stop.signal);
+        rendering.join();
 
-    ASSERT_TRUE(running);
-    EXPECT_EQ(outcome.kind, Outcome::Kind::Failed) << outcome.body;
-    EXPECT_EQ(Json::parse(outcome.body)["code"], "E_FFMPEG");
-    EXPECT_EQ(read_file(dest), "earlier");
-    EXPECT_TRUE(hidden_files(scratch.path()).empty());
+        ASSERT_TRUE(running);
+        EXPECT_EQ(outcome.kind, Outcome::Kind::Failed) << outcome.body;
+        const Json error = Json::parse(outcome.body);
+        EXPECT_EQ(error["code"], "E_FFMPEG");
+        const std::string detail = error["detail"];
+        EXPECT_NE(detail.find(stop.named), std::string::npos) << detail;
+        EXPECT_EQ(detail.find("Press [q]"), std::string::npos) << detail;
+        EXPECT_EQ(read_file(dest), "earlier");
+        EXPECT_TRUE(hidden_files(scratch.path()).empty());
+    }
 }
 
 TEST_F(SlowRenderTest, AKilledVelmoraTakesItsRenderAlong) {
