@@ -172,6 +172,13 @@ void append(std::vector<std::string>& args, const std::vector<std::string>& more
     args.insert(args.end(), more.begin(), more.end());
 }
 
+// A step's set-up, opening `inputs` picture files, as a share of its weight.
+void set_up(RenderStep& step, size_t inputs) {
+    step.inputs = inputs;
+    step.setup = static_cast<double>(inputs) * kSetupPerInput;
+    step.weight += step.setup;
+}
+
 // The start of every step's command line: its filter threads bounded as the encoder's are.
 std::vector<std::string> command_start() {
     return {"-y", "-loglevel", kLogLevel, "-filter_complex_threads", std::to_string(render_threads())};
@@ -224,6 +231,7 @@ RenderStep piece_step(const Render& r, const MediaStore& store, FrameRange range
     const double seconds = static_cast<double>(range.end - range.first) / kFrameRate;
     RenderStep step{command_start(), seconds, seconds};
     const auto shown = shown_in(r.pictures, range);
+    set_up(step, shown.size());
     for (const auto& p : shown) add_input(step.args, store, r.cls.media[p.clip], p.skip_ms);
     const std::vector<std::string> no_sound(r.cls.media.size());
     append(step.args, {"-filter_complex", picture_graph(r, shown, no_sound, range), "-map", "[vo]", "-an"});
@@ -294,6 +302,7 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
     r.text_dir = plan.text_dir ? &plan.text_dir->path() : nullptr;
     if (pieces.size() == 1) {
         RenderStep step{command_start(), plan.duration, plan.duration};
+        set_up(step, r.pictures.size());
         for (const auto& c : media) add_input(step.args, store, c);
         std::string graph = picture_graph(r, r.pictures, sound, pieces.front());
         // The sound lasts as long as the picture, overlays past the last clip included.

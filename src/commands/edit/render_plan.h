@@ -39,7 +39,14 @@ std::string output_target(const std::string& dest);
 struct RenderStep {
     std::vector<std::string> args;
     double seconds = 0, weight = 0;
+    // Of `weight`, the share of setting up, before ffmpeg reports any progress: opening
+    // `inputs` picture files and decoding each one's first frames.
+    double setup = 0;
+    size_t inputs = 0;
 };
+
+// The set-up of a step, per picture file it opens, in seconds of encoded picture.
+constexpr double kSetupPerInput = 0.1;
 
 struct RenderPlan {
     // Run in order; the last writes the output. A timeline longer than a piece is rendered
