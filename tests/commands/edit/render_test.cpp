@@ -200,8 +200,8 @@ TEST_F(RenderTest, AClipItsLineAndItsSoundStartOnTheSameFrame) {
         EXPECT_GT(from.mean(2, 0.1, 0.1, 0.9, 0.5), 150);    // blue
         EXPECT_LT(from.mean(0, 0.1, 0.1, 0.9, 0.5), 80);
         // The line's white letters lift the green of its band, absent from both colours.
-        EXPECT_LT(before.mean(1, 0.2, 0.84, 0.8, 0.92), 4);
-        EXPECT_GT(from.mean(1, 0.2, 0.84, 0.8, 0.92), 8);
+        EXPECT_LT(before.mean(1, 0.35, 0.85, 0.65, 0.91), 4);
+        EXPECT_GT(from.mean(1, 0.35, 0.85, 0.65, 0.91), 8);
         EXPECT_NEAR(sound_onset(out), c.frame / 30.0, 0.002);
     }
 }
