@@ -26,6 +26,7 @@
 #include <fstream>
 #include <limits>
 #include <numeric>
+#include <sched.h>
 
 namespace velmora {
 
@@ -326,6 +327,12 @@ const double kTakeSeconds = bench::sized(12.0, 3.0);
 const int kTakes = 4;
 const int kEpisodeHeight = bench::sized(1080, 720);
 
+// A cut of one of the takes and the line of dialogue drawn over the timeline meanwhile.
+struct Cut {
+    int take;
+    double in, length, line_from, line_to;
+};
+
 struct Episode {
     edit::FrameSize frame = edit::output_size("9:16", kEpisodeHeight);
     std::vector<fs::path> takes;
@@ -355,8 +362,11 @@ struct Episode {
     // before and after the clip (as trimmed takes do).
     double in_point(int i) const { return (i % 3) * (kTakeSeconds - kEpisodeClip) / 2; }
 
-    Json timeline(int clips) const {
-        const double length = clips * kEpisodeClip;
+    // The cuts one after another on the first track, each after the first dissolving in over
+    // `fade` seconds (none at 0), each with its line; the title, the box and the music over all.
+    Json timeline(const std::vector<Cut>& shown, double fade) const {
+        double length = 0;
+        for (const auto& c : shown) length += c.length;
         Json out = Json::array();
         const auto drawn = [&](const std::string& kind, int track, double start, double shown,
                                const std::string& text) {
@@ -374,17 +384,20 @@ struct Episode {
                         {"pos_x", 0.5},
                         {"pos_y", kind == "subtitle" ? 0.88 : 0.5}};
         };
-        for (int i = 0; i < clips; ++i) {
+        double at = 0;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const Cut& c = shown[i];
             out.push_back({{"take_id", ""},
-                           {"file_path", "episode/" + takes[static_cast<size_t>(i % kTakes)].filename().string()},
+                           {"file_path", "episode/" + takes[static_cast<size_t>(c.take)].filename().string()},
                            {"duration_s", kTakeSeconds},
                            {"track", 0},
-                           {"start_s", i * kEpisodeClip},
-                           {"in_s", in_point(i)},
-                           {"out_s", in_point(i) + kEpisodeClip},
-                           {"transition", i == 0 ? "none" : "dissolve"},
-                           {"transition_dur", kFadeSeconds}});
-            out.push_back(drawn("subtitle", 3, i * kEpisodeClip + 0.25, kEpisodeClip - 0.5, line(i)));
+                           {"start_s", at},
+                           {"in_s", c.in},
+                           {"out_s", c.in + c.length},
+                           {"transition", i == 0 || fade == 0 ? "none" : "dissolve"},
+                           {"transition_dur", fade}});
+            out.push_back(drawn("subtitle", 3, c.line_from, c.line_to - c.line_from, line(static_cast<int>(i))));
+            at += c.length;
         }
         out.push_back(drawn("text", 4, 0, length,
                             Json{{"content", kText}, {"size", kTextSize}, {"color", "white"}, {"font", kFont}}.dump()));
@@ -397,13 +410,22 @@ struct Episode {
 
     static std::string line(int i) { return "Line " + std::to_string(i + 1); }
 
-    // The cuts, the same box, lines, title and music, by hand.
-    Reference reference(int clips, const std::string& output) const {
-        const fs::path list = stand().renders / "episode-cuts.txt";
-        std::ofstream cuts(list);
+    // The episode's cuts: clip i of take i mod 4 from its in point, its line inside it.
+    std::vector<Cut> cuts(int clips) const {
+        std::vector<Cut> out;
         for (int i = 0; i < clips; ++i)
-            cuts << "file '" << takes[static_cast<size_t>(i % kTakes)].string() << "'\ninpoint " << number(in_point(i))
-                 << "\noutpoint " << number(in_point(i) + kEpisodeClip) << "\n";
+            out.push_back(
+                {i % kTakes, in_point(i), kEpisodeClip, i * kEpisodeClip + 0.25, (i + 1) * kEpisodeClip - 0.25});
+        return out;
+    }
+
+    // The cuts, the same box, lines, title and music, by hand.
+    Reference reference(const std::vector<Cut>& shown, const std::string& output) const {
+        const fs::path list = stand().renders / (output + ".txt");
+        std::ofstream cuts(list);
+        for (const auto& c : shown)
+            cuts << "file '" << takes[static_cast<size_t>(c.take)].string() << "'\ninpoint " << number(c.in)
+                 << "\noutpoint " << number(c.in + c.length) << "\n";
         cuts.close();
         const int w = frame.width, h = frame.height;
         const long bw = std::lround(0.3 * w) & ~1L, bh = std::lround(0.2 * h) & ~1L;
@@ -418,9 +440,9 @@ struct Episode {
                             ":" + std::to_string(x) + ":" + std::to_string(y) + ",boxblur=" + std::to_string(radius) +
                             ":1[blurred];[whole][blurred]overlay=" + std::to_string(x) + ":" + std::to_string(y);
         const long line_size = std::max(16L, std::lround(h * 0.032));
-        for (int i = 0; i < clips; ++i)
-            graph += text(*edit::default_font(), line_size, line(i), "0.88") + ":enable='between(t," +
-                     number(i * kEpisodeClip + 0.25) + "," + number((i + 1) * kEpisodeClip - 0.25) + ")'";
+        for (size_t i = 0; i < shown.size(); ++i)
+            graph += text(*edit::default_font(), line_size, line(static_cast<int>(i)), "0.88") + ":enable='between(t," +
+                     number(shown[i].line_from) + "," + number(shown[i].line_to) + ")'";
         graph += text(*edit::text_fontfile(kFont), std::lround(kTextSize * h), kText, "0.5") +
                  "[v];[0:a][1:a]amix=inputs=2:normalize=0:duration=longest[a]";
         return {"the hand-written cuts, without dissolves",
@@ -457,12 +479,69 @@ Episode& episode() {
     return shared;
 }
 
+// Runs the render and its reference on the first `cpus` CPUs this process may use (0: on all),
+// as taskset would: every thread of the process is pinned, and ffmpeg inherits it.
+class PinnedCpus {
+public:
+    explicit PinnedCpus(int cpus) {
+        if (cpus == 0) return;
+        ::sched_getaffinity(0, sizeof before_, &before_);
+        cpu_set_t pinned;
+        CPU_ZERO(&pinned);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cpus; ++cpu)
+            if (CPU_ISSET(cpu, &before_)) CPU_SET(cpu, &pinned), ++taken;
+        apply(pinned);
+        pinned_ = true;
+    }
+    ~PinnedCpus() {
+        if (pinned_) apply(before_);
+    }
+    PinnedCpus(const PinnedCpus&) = delete;
+    PinnedCpus& operator=(const PinnedCpus&) = delete;
+
+    static std::string name(int cpus) { return cpus == 0 ? "all CPUs" : std::to_string(cpus) + " CPUs"; }
+
+private:
+    static void apply(const cpu_set_t& set) {
+        std::error_code ignored;
+        for (const auto& task : fs::directory_iterator("/proc/self/task", ignored))
+            ::sched_setaffinity(std::stoi(task.path().filename().string()), sizeof set, &set);
+    }
+    cpu_set_t before_{};
+    bool pinned_ = false;
+};
+
 void BM_EpisodeVersusItsCuts(benchmark::State& state) {
     if (!edit::default_font() || !edit::text_fontfile(kFont)) return state.SkipWithError("no font installed");
-    const int clips = static_cast<int>(state.range(0));
+    const int clips = static_cast<int>(state.range(0)), cpus = static_cast<int>(state.range(1));
     Episode& e = episode();
-    time_against(state, "episode of " + number(clips * kEpisodeClip) + " s", e.project, e.timeline(clips),
-                 kEpisodeHeight, e.reference(clips, "episode-cuts.mp4"));
+    const PinnedCpus pinned(cpus);
+    const auto cuts = e.cuts(clips);
+    time_against(state, "episode of " + number(clips * kEpisodeClip) + " s on " + PinnedCpus::name(cpus), e.project,
+                 e.timeline(cuts, kFadeSeconds), kEpisodeHeight, e.reference(cuts, "episode-cuts.mp4"));
+}
+
+// A montage as dense as a director cuts one: 0.3 to 0.5 s cuts of the four takes, each with a
+// line of dialogue over all of it (150 lines in a minute), the title, the box and the music,
+// against the same cuts and lines by hand. The in points lie on the takes' key frames, so that
+// the hand-written cuts are exact.
+void BM_MontageVersusItsCuts(benchmark::State& state) {
+    if (!edit::default_font() || !edit::text_fontfile(kFont)) return state.SkipWithError("no font installed");
+    const double seconds = static_cast<double>(state.range(0));
+    const int cpus = static_cast<int>(state.range(1));
+    Episode& e = episode();
+    std::vector<Cut> cuts;
+    double at = 0;
+    for (int i = 0; at < seconds - 0.29; ++i) {
+        const double length = std::min(0.3 + 0.1 * (i % 3), seconds - at);
+        cuts.push_back({i % kTakes, 0.5 * (i % static_cast<int>(2 * (kTakeSeconds - 1))), length, at, at + length});
+        at += length;
+    }
+    const PinnedCpus pinned(cpus);
+    time_against(
+        state,
+        "montage of " + std::to_string(cuts.size()) + " cuts in " + number(at) + " s on " + PinnedCpus::name(cpus),
+        e.project, e.timeline(cuts, 0), kEpisodeHeight, e.reference(cuts, "montage-cuts.mp4"));
 }
 
 BENCHMARK(BM_TimelineVersusHandWrittenConcat)
@@ -473,10 +552,19 @@ BENCHMARK(BM_FadesAndTextVersusHandWrittenCommand)
     ->Iterations(bench::sized(5, 1))
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
-// 60 s and 180 s of 5 s clips (4 s and 8 s of 1 s clips when smoke-running).
+// 60 s and 180 s of 5 s clips (4 s and 8 s of 1 s clips when smoke-running), the 180 s on
+// two CPUs and on all.
 BENCHMARK(BM_EpisodeVersusItsCuts)
-    ->Arg(bench::sized(12, 4))
-    ->Arg(bench::sized(36, 8))
+    ->Args({bench::sized(12, 4), 0})
+    ->Args({bench::sized(36, 8), 2})
+    ->Args({bench::sized(36, 8), 0})
+    ->Iterations(bench::sized(3, 1))
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+// A minute of cuts (two seconds when smoke-running), on two CPUs and on all.
+BENCHMARK(BM_MontageVersusItsCuts)
+    ->Args({bench::sized(60, 2), 2})
+    ->Args({bench::sized(60, 2), 0})
     ->Iterations(bench::sized(3, 1))
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
@@ -523,6 +611,65 @@ BENCHMARK(BM_StackedTimelineMemory)
     ->Arg(bench::sized(20, 4))
     ->Arg(bench::sized(60, 6))
     ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// Three layers at the output's size: in every 4 s of a take on the first track, a cutaway on
+// the second covers its middle two seconds and an insert on the third the middle second of
+// that. Stacked; ffmpeg's peak memory and the times (min / median / max) are printed.
+void BM_ThreeLayersMemory(benchmark::State& state) {
+    Episode& e = episode();
+    const int blocks = static_cast<int>(state.range(0)), cpus = static_cast<int>(state.range(1));
+    Json clips = Json::array();
+    const struct {
+        int64_t track;
+        double from, length;
+    } layers[] = {{0, 0, 4}, {1, 1, 2}, {2, 1.5, 1}};
+    for (int b = 0; b < blocks; ++b)
+        for (const auto& l : layers) {
+            const int take = (b + static_cast<int>(l.track)) % kTakes;
+            clips.push_back({{"take_id", ""},
+                             {"file_path", "episode/" + e.takes[static_cast<size_t>(take)].filename().string()},
+                             {"duration_s", kTakeSeconds},
+                             {"track", l.track},
+                             {"start_s", b * 4.0 + l.from},
+                             {"in_s", 0},
+                             {"out_s", std::min(l.length, kTakeSeconds)},
+                             {"transition", "none"},
+                             {"transition_dur", 0}});
+        }
+    Stand& s = stand();
+    const Outcome saved =
+        s.dispatcher.run("edit_save", {{"projectId", e.project}, {"clips", clips}, {"tracks", Json::array()}});
+    if (saved.kind != Outcome::Kind::Resolved) return state.SkipWithError(saved.body.c_str());
+    const PinnedCpus pinned(cpus);
+    bench::ChildMemory memory;
+    long long peak = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        memory.take_peak_bytes();
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome rendered = s.dispatcher.run(
+            "edit_export",
+            {{"projectId", e.project}, {"destPath", (s.renders / "layers.mp4").string()}, {"height", kEpisodeHeight}});
+        times.push_back(seconds_since(start));
+        state.SetIterationTime(times.back());
+        peak = std::max(peak, memory.take_peak_bytes());
+        if (rendered.kind != Outcome::Kind::Resolved) return state.SkipWithError(rendered.body.c_str());
+    }
+    state.counters["ffmpeg_peak_rss_mb"] = static_cast<double>(peak) / (1 << 20);
+    const auto t = bench::spread(times);
+    std::printf(
+        "three layers, %d s on %s (load %s): ffmpeg's peak resident memory %s; time min %.1f median %.1f "
+        "max %.1f s\n",
+        blocks * 4, PinnedCpus::name(cpus).c_str(), bench::load_average().c_str(), bench::megabytes(peak).c_str(),
+        t.min, t.median, t.max);
+}
+// A minute (4 s when smoke-running), on two CPUs and on all.
+BENCHMARK(BM_ThreeLayersMemory)
+    ->Args({bench::sized(15, 1), 2})
+    ->Args({bench::sized(15, 1), 0})
+    ->Iterations(bench::sized(3, 1))
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 }  // namespace

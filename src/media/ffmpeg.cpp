@@ -96,12 +96,12 @@ pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>
     return pid;
 }
 
-std::optional<int> reap(pid_t pid) {
+Exit reap(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return std::nullopt;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return std::nullopt;
+        if (errno != EINTR) return {};
+    if (WIFEXITED(status)) return {WEXITSTATUS(status)};
+    return {std::nullopt, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }
 
 // Reads both pipes until each reaches its end, handing the bytes to their splitters.
@@ -136,8 +136,7 @@ std::filesystem::path prepare() {
     return *found;
 }
 
-std::optional<int> follow(const std::filesystem::path& program, const std::vector<std::string>& args,
-                          const LineHandlers& handlers) {
+Exit follow(const std::filesystem::path& program, const std::vector<std::string>& args, const LineHandlers& handlers) {
     int out_pipe[2], err_pipe[2];
     if (::pipe2(out_pipe, O_CLOEXEC) != 0) fail_start("pipe", errno);
     Fd out{out_pipe[0]}, out_w{out_pipe[1]};
@@ -167,7 +166,7 @@ Collected run_to_end(const std::filesystem::path& program, const std::vector<std
             buffer.push_back('\n');
         };
     };
-    c.exit_code = follow(program, args, {append_to(c.out), append_to(c.err)});
+    c.exit_code = follow(program, args, {append_to(c.out), append_to(c.err)}).code;
     return c;
 }
 

@@ -35,9 +35,14 @@ struct LineHandlers {
     std::function<void(std::string_view)> err;
 };
 
-// Runs the program, following its output line by line; returns its exit code (none when it
-// ended by a signal). A handler that throws kills the process before the error passes on.
-std::optional<int> follow(const std::filesystem::path& program, const std::vector<std::string>& args,
-                          const LineHandlers& handlers);
+// How a program ended: its exit code, or the signal that ended it (then no code).
+struct Exit {
+    std::optional<int> code;
+    int signal = 0;
+};
+
+// Runs the program, following its output line by line, to its end. A handler that throws
+// kills the process before the error passes on.
+Exit follow(const std::filesystem::path& program, const std::vector<std::string>& args, const LineHandlers& handlers);
 
 }  // namespace velmora::ffmpeg

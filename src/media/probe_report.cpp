@@ -59,7 +59,7 @@ std::string probe_report(const std::filesystem::path& file) {
     return report;
 }
 
-size_t probes_at_once() {
+size_t usable_cpus() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)

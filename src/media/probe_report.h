@@ -13,8 +13,8 @@ namespace velmora::media {
 // another is asked about anew. Throws ffmpeg::StartError when ffmpeg cannot be started.
 std::string probe_report(const std::filesystem::path& file);
 
-// How many probes to run at once: the CPUs this process may run on, which can be fewer than
-// the machine has (taskset, a container's share).
-size_t probes_at_once();
+// The CPUs the calling thread may run on, which can be fewer than the machine has (taskset, a
+// container's share): as many probes run at once, and a render's ffmpeg threads follow them.
+size_t usable_cpus();
 
 }  // namespace velmora::media

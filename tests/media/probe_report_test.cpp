@@ -69,7 +69,7 @@ TEST(ProbeReport, IsAskedAnewOnlyWhenTheFileChanged) {
 TEST(ProbeReport, RunsAsManyProbesAtOnceAsTheProcessHasCpus) {
     cpu_set_t all;
     ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
-    EXPECT_EQ(media::probes_at_once(), static_cast<size_t>(CPU_COUNT(&all)));
+    EXPECT_EQ(media::usable_cpus(), static_cast<size_t>(CPU_COUNT(&all)));
     size_t pinned = 0;
     std::thread([&] {
         cpu_set_t one;
@@ -79,7 +79,7 @@ TEST(ProbeReport, RunsAsManyProbesAtOnceAsTheProcessHasCpus) {
                 CPU_SET(cpu, &one);
                 break;
             }
-        if (::sched_setaffinity(0, sizeof one, &one) == 0) pinned = media::probes_at_once();
+        if (::sched_setaffinity(0, sizeof one, &one) == 0) pinned = media::usable_cpus();
     }).join();
     EXPECT_EQ(pinned, 1u);
 }

@@ -34,7 +34,7 @@ std::vector<std::string> mix_args(const MediaStore& store, const std::vector<edi
     std::vector<size_t> labels;
     for (size_t i = 0; i < audible.size(); ++i) {
         edit::add_input(args, store, audible[i]);
-        graph += edit::audio_chain(i, audible[i], 16000, edit::delay_ms(audible[i].start_s));
+        graph += edit::audio_chain(i, audible[i], 16000, edit::delay_samples(audible[i].start_s, 16000));
         labels.push_back(i);
     }
     graph += edit::audio_mix(labels);

@@ -36,7 +36,7 @@ std::set<std::string> silent_files(const MediaStore& store, const std::vector<Ed
     for (const auto& c : clips)
         if (!c.file_path.empty()) files.insert(c.file_path);
     const std::vector<std::string> asked(files.begin(), files.end());
-    const size_t at_once = media::probes_at_once();
+    const size_t at_once = media::usable_cpus();
     std::set<std::string> silent;
     for (size_t first = 0; first < asked.size(); first += at_once) {
         std::vector<std::future<bool>> answers;
@@ -54,6 +54,7 @@ void add_input(std::vector<std::string>& args, const MediaStore& store, const Ed
     // In whole milliseconds, so that the offset cancels the skip exactly: ffmpeg counts both
     // in microseconds.
     const auto seconds = [](int64_t ms) { return fixed(static_cast<double>(ms) / 1000, 3); };
+    args.insert(args.end(), {"-threads", "1"});
     if (skip_ms > 0) args.insert(args.end(), {"-itsoffset", seconds(skip_ms)});
     args.insert(args.end(), {"-ss", seconds(std::llround(clip.in_s * 1000) + skip_ms), "-i",
                              media_input_path(store, clip.file_path)});
@@ -63,7 +64,7 @@ std::string audio_chain(size_t i, const EditClip& clip, int sample_rate, int64_t
     const std::string n = std::to_string(i);
     return "[" + n + ":a]atrim=duration=" + fixed(visible_length(clip), 3) +
            ",asetpts=PTS-STARTPTS,aresample=" + std::to_string(sample_rate) + "," + volume_text(clip.volume) +
-           "adelay=" + std::to_string(delay) + ":all=1[a" + n + "];";
+           "adelay=" + std::to_string(delay) + "S:all=1[a" + n + "];";
 }
 
 std::string audio_mix(const std::vector<size_t>& inputs, double lasting) {

@@ -23,7 +23,9 @@ std::string padded_seconds(double s) {
     return t;
 }
 
-int64_t delay_ms(double seconds) { return std::max<int64_t>(0, std::llround(seconds * 1000)); }
+int64_t delay_samples(double seconds, int sample_rate) {
+    return std::max<int64_t>(0, std::llround(seconds * sample_rate));
+}
 
 std::optional<double> parse_number(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);

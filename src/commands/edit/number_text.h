@@ -14,8 +14,8 @@ std::string fixed(double v, int decimals);
 std::string padded_index(size_t i);
 // A timeline position with two decimals, zero-padded to eight characters ("00010.50").
 std::string padded_seconds(double s);
-// Seconds as whole milliseconds, halves away from zero, never below 0.
-int64_t delay_ms(double seconds);
+// Seconds as whole samples at `sample_rate`, halves away from zero, never below 0.
+int64_t delay_samples(double seconds, int sample_rate);
 // A whole decimal number (an optional sign, digits, a fraction, an exponent); none when the
 // text is anything else or the value is not finite.
 std::optional<double> parse_number(std::string_view text);

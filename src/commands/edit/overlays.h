@@ -1,4 +1,5 @@
 #pragma once
+#include "commands/edit/frame_time.h"
 #include "commands/edit/overlay_span.h"
 #include "commands/edit/timeline.h"
 
@@ -20,9 +21,7 @@ struct FilterGraph {
     // An overlay shown on none of them is left out: in a piece of a long render it would
     // only cost its setup.
     int64_t first_frame = 0, end_frame = INT64_MAX;
-    bool shows(double start, double end) const {
-        return first_frame_from(start) < end_frame && first_frame_from(end) > first_frame;
-    }
+    bool shows(double start, double end) const { return frame_at(start) < end_frame && frame_at(end) > first_frame; }
 };
 
 // One block of text to draw: its lines centred on (x, y) as fractions of the frame.

@@ -5,12 +5,6 @@
 #include <cmath>
 
 namespace velmora::edit {
-int64_t grid_frame(double seconds, int fps) {
-    // A millionth of a frame is far below any time the editor can set and far above the
-    // rounding error of a sum of frame lengths.
-    return static_cast<int64_t>(std::ceil(seconds * fps - 1e-6));
-}
-
 int64_t background_frames(const std::string& duration_text, int fps) {
     const int64_t duration_us = std::llround(parse_number(duration_text).value_or(0) * 1e6);
     // A frame's time in microseconds, rounded half away from zero as ffmpeg rescales it.

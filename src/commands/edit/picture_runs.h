@@ -11,11 +11,6 @@
 // another instead of stacked.
 namespace velmora::edit {
 
-// The output frame a time in seconds falls on, or the first after it. Times a hair before a
-// frame time count as on it: a sum of frame lengths in floating point (k × 1/30) often lands
-// just below the exact frame time it stands for.
-int64_t grid_frame(double seconds, int fps);
-
 // The output frames a clip shows on: from `first` up to, not including, `end`; its first
 // `fade` frames blend it in over what lies beneath.
 struct ShownWindow {

@@ -5,8 +5,10 @@
 #include "commands/edit/overlays.h"
 #include "commands/edit/picture_layouts.h"
 #include "commands/edit/picture_runs.h"
+#include "commands/edit/render_failure.h"
 #include "commands/edit/render_pieces.h"
 #include "core/app_error.h"
+#include "media/probe_report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +16,8 @@
 
 namespace velmora::edit {
 namespace {
+constexpr int kSampleRate = 44100;
+
 struct Classified {
     std::vector<EditClip> media, mosaics, subtitles, texts;
 };
@@ -51,6 +55,14 @@ bool sounds_overlap(const std::vector<EditClip>& media, const std::vector<size_t
     return false;
 }
 
+// The frames each mosaic, subtitle and text clip is drawn on.
+std::vector<FrameRange> overlay_spans(const Classified& c) {
+    std::vector<FrameRange> spans;
+    for (const auto* kind : {&c.mosaics, &c.subtitles, &c.texts})
+        for (const auto& clip : *kind) spans.push_back({frame_at(clip.start_s), frame_at(end_time(clip))});
+    return spans;
+}
+
 // A text directory only when something is drawn with text; without one those lines are left out.
 std::optional<PrivateTempDir> text_directory(const Classified& c) {
     if (c.subtitles.empty() && c.texts.empty()) return std::nullopt;
@@ -59,6 +71,8 @@ std::optional<PrivateTempDir> text_directory(const Classified& c) {
     } catch (const AppError&) { return std::nullopt; }
 }
 }  // namespace
+
+size_t render_threads() { return std::clamp<size_t>(media::usable_cpus(), 1, kMaxRenderThreads); }
 
 FrameSize output_size(std::string_view aspect, int32_t height) {
     const int32_t base = height >= 1080 ? 1080 : 720;
@@ -75,17 +89,20 @@ bool abuts(const EditClip& p, const EditClip& c) {
 }
 
 PlacedPicture placed(size_t i, const EditClip& c, double lead, double hold) {
-    const auto frame = [](double seconds) { return grid_frame(seconds, kFrameRate); };
-    // While a fade runs over it, a picture stays to the fade's last frame, counted as the
-    // fade counts its own (half a frame more than the lead, as a frame at its very end may
-    // still blend).
+    // A fade counts as running up to the frame after its length falls on (a frame at its very
+    // end may still blend); while a fade runs over a picture, the picture stays, up to the
+    // frame after the one where the fade's length ends: never short of the fading frames,
+    // however the two times round.
     const double half = 0.5 / kFrameRate;
-    const int64_t end = frame(end_time(c) + (hold > 0 ? hold + half : 0));
+    const int64_t end = hold > 0 ? frame_at(end_time(c) + hold) + 1 : frame_at(end_time(c));
     // The source's frames past the out point, as many as the hold needs and the source has.
     const double after_out = c.out_s ? c.src_duration - *c.out_s : 0;
     const double handle = std::clamp(after_out, 0.0, hold);
-    return {i, frame(c.start_s), end, lead > 0 ? frame(lead + half) : 0, lead, handle};
+    return {i, frame_at(c.start_s), end, lead > 0 ? frame_at(lead + half) : 0, lead, handle};
 }
+
+// A clip's sound starts at the time of the frame its picture starts on.
+int64_t sound_delay(const EditClip& c, int sample_rate) { return frame_samples(frame_at(c.start_s), sample_rate); }
 }  // namespace
 
 std::vector<double> fade_leads(const std::vector<EditClip>& media) {
@@ -149,24 +166,39 @@ std::string picture_graph(const Render& r, const std::vector<PlacedPicture>& pic
     return graph.text + "[" + graph.label + "]" + (range.first > 0 ? "setpts=PTS-STARTPTS" : "null") + "[vo]";
 }
 
-const std::vector<std::string> kPictureCodec = {"-c:v", "libx264", "-pix_fmt", "yuv420p"};
 const std::vector<std::string> kProgress = {"-progress", "pipe:1", "-nostats"};
 
 void append(std::vector<std::string>& args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
 }
 
+// A step's set-up, opening `inputs` picture files, as a share of its weight.
+void set_up(RenderStep& step, size_t inputs) {
+    step.inputs = inputs;
+    step.setup = static_cast<double>(inputs) * kSetupPerInput;
+    step.weight += step.setup;
+}
+
+// The start of every step's command line: its filter threads bounded as the encoder's are.
+std::vector<std::string> command_start() {
+    return {"-y", "-loglevel", kLogLevel, "-filter_complex_threads", std::to_string(render_threads())};
+}
+
+std::vector<std::string> picture_codec() {
+    return {"-c:v", "libx264", "-threads", std::to_string(render_threads()), "-pix_fmt", "yuv420p"};
+}
+
 // The sound of the whole timeline alone, as long as the timeline, into `file`.
 RenderStep sound_step(const Render& r, const MediaStore& store, const std::vector<size_t>& audible, double duration,
                       const std::filesystem::path& file) {
-    RenderStep step{{"-y"}, duration, duration * 0.05};
+    RenderStep step{command_start(), duration, duration * 0.05};
     std::string graph;
     std::vector<size_t> inputs;
     for (size_t i : audible) {
         const EditClip& c = r.cls.media[i];
         add_input(step.args, store, c);
         inputs.push_back(inputs.size());
-        graph += audio_chain(inputs.back(), c, 44100, delay_ms(c.start_s));
+        graph += audio_chain(inputs.back(), c, kSampleRate, sound_delay(c, kSampleRate));
     }
     // Uncompressed, so that the sound is encoded once, as a render in one piece encodes it.
     append(step.args, {"-filter_complex", graph + audio_mix(inputs, duration), "-map", "[ao]", "-c:a", "pcm_f32le"});
@@ -197,12 +229,13 @@ std::vector<PlacedPicture> shown_in(const std::vector<PlacedPicture>& pictures, 
 // The pictures of one piece, with only the clips shown there as inputs, into `file`.
 RenderStep piece_step(const Render& r, const MediaStore& store, FrameRange range, const std::filesystem::path& file) {
     const double seconds = static_cast<double>(range.end - range.first) / kFrameRate;
-    RenderStep step{{"-y"}, seconds, seconds};
+    RenderStep step{command_start(), seconds, seconds};
     const auto shown = shown_in(r.pictures, range);
+    set_up(step, shown.size());
     for (const auto& p : shown) add_input(step.args, store, r.cls.media[p.clip], p.skip_ms);
     const std::vector<std::string> no_sound(r.cls.media.size());
     append(step.args, {"-filter_complex", picture_graph(r, shown, no_sound, range), "-map", "[vo]", "-an"});
-    append(step.args, kPictureCodec);
+    append(step.args, picture_codec());
     append(step.args, kProgress);
     append(step.args, {"-f", "mp4", file.string()});
     return step;
@@ -251,12 +284,13 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
         if (c.kind != ClipKind::Audio) r.pictures.push_back(placed(i, c, leads[i], holds[i]));
         // A silent file has no sound stream for the chain to take; ffmpeg would refuse the graph.
         if (c.muted == 0 && muted.count(c.track) == 0 && !is_silent(c)) {
-            sound[i] = audio_chain(i, c, 44100, delay_ms(c.start_s));
+            sound[i] = audio_chain(i, c, kSampleRate, sound_delay(c, kSampleRate));
             audible.push_back(i);
         }
     }
     const int64_t frames = background_frames(fixed(plan.duration, 3), kFrameRate);
-    const auto pieces = render_pieces(r.pictures, frames, grid_frame(piece_seconds, kFrameRate));
+    const auto pieces = render_pieces(r.pictures, overlay_spans(r.cls), frames,
+                                      {frame_at(piece_seconds), kPiecePictures, kPieceOverlays});
     // Each piece joins its pictures where it can and stacks them where it cannot.
     const bool joinable = layout != PictureLayout::Stacked;
     // Stacking copies every frame of the canvas once per clip; joining copies each frame once,
@@ -267,7 +301,8 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
     plan.text_dir = text_directory(r.cls);
     r.text_dir = plan.text_dir ? &plan.text_dir->path() : nullptr;
     if (pieces.size() == 1) {
-        RenderStep step{{"-y"}, plan.duration, plan.duration};
+        RenderStep step{command_start(), plan.duration, plan.duration};
+        set_up(step, r.pictures.size());
         for (const auto& c : media) add_input(step.args, store, c);
         std::string graph = picture_graph(r, r.pictures, sound, pieces.front());
         // The sound lasts as long as the picture, overlays past the last clip included.
@@ -275,7 +310,7 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
         append(step.args, {"-filter_complex", graph, "-map", "[vo]"});
         if (audible.empty()) step.args.push_back("-an");
         else append(step.args, {"-map", "[ao]", "-c:a", "aac"});
-        append(step.args, kPictureCodec);
+        append(step.args, picture_codec());
         append(step.args, {"-movflags", "+faststart"});
         append(step.args, kProgress);
         append(step.args, {"-f", "mp4", output_target(output)});
@@ -292,7 +327,8 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
         files.push_back(dir / ("piece" + std::to_string(files.size()) + ".mp4"));
         plan.steps.push_back(piece_step(r, store, piece, files.back()));
     }
-    RenderStep join{{"-y", "-f", "concat", "-safe", "0", "-i", write_piece_list(dir, files, pieces).string()},
+    RenderStep join{{"-y", "-loglevel", kLogLevel, "-f", "concat", "-safe", "0", "-i",
+                     write_piece_list(dir, files, pieces).string()},
                     plan.duration,
                     plan.duration * 0.02};
     if (audible.empty()) append(join.args, {"-c", "copy"});

@@ -1,4 +1,5 @@
 #pragma once
+#include "commands/edit/frame_time.h"
 #include "commands/edit/timeline.h"
 #include "core/private_temp_dir.h"
 #include "media/media_store.h"
@@ -14,9 +15,6 @@
 // filter graph putting the pictures together over black (fading in where a transition joins
 // a clip to the one before), mixing the audible sound and drawing the overlays.
 namespace velmora::edit {
-
-// The output's frames per second.
-constexpr int kFrameRate = 30;
 
 struct FrameSize {
     int32_t width = 0, height = 0;
@@ -41,7 +39,14 @@ std::string output_target(const std::string& dest);
 struct RenderStep {
     std::vector<std::string> args;
     double seconds = 0, weight = 0;
+    // Of `weight`, the share of setting up, before ffmpeg reports any progress: opening
+    // `inputs` picture files and decoding each one's first frames.
+    double setup = 0;
+    size_t inputs = 0;
 };
+
+// The set-up of a step, per picture file it opens, in seconds of encoded picture.
+constexpr double kSetupPerInput = 0.1;
 
 struct RenderPlan {
     // Run in order; the last writes the output. A timeline longer than a piece is rendered
@@ -54,9 +59,21 @@ struct RenderPlan {
     std::optional<PrivateTempDir> work_dir;  // the pieces and the sound, removed with the plan
 };
 
+// How many threads a render's ffmpeg encodes and filters with: the CPUs it may run on, at most
+// kMaxRenderThreads. ffmpeg's own choice grows with the machine (one and a half encoding
+// threads per CPU), and every encoding thread keeps frames of its own: at 1080 × 1920 about
+// 25 MB on top of the encoder's 360 MB.
+constexpr size_t kMaxRenderThreads = 8;
+size_t render_threads();
+
 // How long a piece of a render is at least: its memory grows with it, and each piece costs
 // a start of ffmpeg and the decoding of its first clip from that clip's in point.
 constexpr double kPieceSeconds = 15;
+
+// How many pictures a piece opens and how many overlays it draws at most. With the encoder's
+// threads bounded, a piece of a 1080 × 1920 render stays within some 800 MB.
+constexpr size_t kPiecePictures = 6;
+constexpr size_t kPieceOverlays = 12;
 
 // Whether a media clip's file holds no sound; such a clip is left out of the mix.
 using SilenceCheck = std::function<bool(const EditClip&)>;

@@ -21,16 +21,15 @@ constexpr std::string_view kProgressKey = "out_time_us=";
 // Enough for the whole of what ffmpeg says about a failure, banner and stream list included.
 constexpr size_t kKeptErrorLines = 400;
 
-// ffmpeg's "-progress" lines: out_time_us tells how far the step's output has come. The
-// render's share done is the steps before it and that part of this one, by their weights.
-void on_progress_line(const ProgressSink& progress, std::string_view line, const RenderStep& step, double done,
-                      double total) {
+// How often the bar moves on while a step sets up.
+constexpr std::chrono::milliseconds kSetupTick{250};
+
+// ffmpeg's "-progress" lines: out_time_us tells how far the step's output has come.
+void on_progress_line(RenderProgress& progress, std::string_view line) {
     const std::string t = text::trim(line);
     if (!t.starts_with(kProgressKey)) return;
     const auto us = parse_number(text::trim(std::string_view(t).substr(kProgressKey.size())));
-    if (!us) return;
-    const double part = std::clamp(*us / 1e6 / step.seconds, 0.0, 1.0);
-    progress(std::min((done + part * step.weight) / total * 100.0, 99.0));
+    if (us) progress.reached(*us / 1e6, RenderProgress::Clock::now());
 }
 
 // ffmpeg writes a hidden file beside the destination, renamed over it only once the render
@@ -62,11 +61,35 @@ private:
     bool placed_ = false;
 };
 
-// The user reads the line naming the cause; the log keeps all ffmpeg said.
-std::string failure_detail(const std::deque<std::string>& kept, const std::vector<std::string>& args) {
+// The user reads the cause; the log keeps all ffmpeg said.
+std::string failure_detail(const std::deque<std::string>& kept, const std::vector<std::string>& args,
+                           const ffmpeg::Exit& exit) {
     std::cerr << "velmora: the render failed; ffmpeg said:\n";
     for (const auto& line : kept) std::cerr << "  " << line << "\n";
-    return failure_line(kept, args);
+    return failure_cause(kept, args, exit.signal, exit.code.value_or(-1));
+}
+
+// Runs the steps in order; "E_FFMPEG" with the cause when one cannot start or fails.
+void run_steps(const std::filesystem::path& exe, const std::vector<RenderStep>& steps, const ProgressSink& progress) {
+    // The meter's thread has stopped before the render reports its end.
+    RenderProgress meter(steps, progress, kSetupTick);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const RenderStep& step = steps[i];
+        meter.start(i, RenderProgress::Clock::now());
+        std::deque<std::string> errors;
+        ffmpeg::Exit exit;
+        try {
+            exit = ffmpeg::follow(exe, step.args,
+                                  {[&](std::string_view line) { on_progress_line(meter, line); },
+                                   [&](std::string_view line) {
+                                       if (auto t = text::trim(line); !t.empty()) errors.push_back(std::move(t));
+                                       if (errors.size() > kKeptErrorLines) errors.pop_front();
+                                   }});
+        } catch (const ffmpeg::StartError& e) {
+            throw AppError("E_FFMPEG", std::string("ffmpeg 运行失败: ") + e.what());
+        }
+        if (exit.code != 0) throw AppError("E_FFMPEG", "导出失败: " + failure_detail(errors, step.args, exit));
+    }
 }
 }  // namespace
 
@@ -76,26 +99,7 @@ void run_render(const std::filesystem::path& dest, const std::function<RenderPla
     auto planned = plan(target.temp().string());
 
     const auto exe = ffmpeg::prepare();
-    double total = 0;
-    for (const auto& step : planned.steps) total += step.weight;
-    double done = 0;
-    for (const auto& step : planned.steps) {
-        std::deque<std::string> errors;
-        std::optional<int> exit_code;
-        try {
-            exit_code =
-                ffmpeg::follow(exe, step.args,
-                               {[&](std::string_view line) { on_progress_line(progress, line, step, done, total); },
-                                [&](std::string_view line) {
-                                    if (auto t = text::trim(line); !t.empty()) errors.push_back(std::move(t));
-                                    if (errors.size() > kKeptErrorLines) errors.pop_front();
-                                }});
-        } catch (const ffmpeg::StartError& e) {
-            throw AppError("E_FFMPEG", std::string("ffmpeg 运行失败: ") + e.what());
-        }
-        if (exit_code != 0) throw AppError("E_FFMPEG", "导出失败: " + failure_detail(errors, step.args));
-        done += step.weight;
-    }
+    run_steps(exe, planned.steps, progress);
     planned.text_dir.reset();
     planned.work_dir.reset();
     target.place();

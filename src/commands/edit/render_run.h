@@ -1,5 +1,6 @@
 #pragma once
 #include "commands/edit/render_plan.h"
+#include "commands/edit/render_progress.h"
 
 #include <filesystem>
 #include <functional>
@@ -8,9 +9,6 @@
 // Running a planned render: its ffmpeg steps one after another into a hidden file beside the
 // destination, put in place once every step succeeded.
 namespace velmora::edit {
-
-// How far a render has come, in percent: at most 99 while it runs, 100 once its file is in place.
-using ProgressSink = std::function<void(double percent)>;
 
 // Plans the render with `plan` (given the hidden file to write), runs its steps and moves the
 // file over `dest`. "E_FFMPEG" when a step cannot start or fails; an earlier file at `dest`

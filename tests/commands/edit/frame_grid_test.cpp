@@ -79,16 +79,17 @@ struct Placed {
     int64_t track = 0;
 };
 
-int64_t ceil_div(int64_t a, int64_t b) { return (a + b - 1) / b; }
+// The output frame a time of num / den seconds falls on: the nearest, a time on the
+// half-frame edge between two falling on the later.
+int64_t nearest_frame(int64_t num, int64_t den) { return (2 * num * kFps + den) / (2 * den); }
 
-// The output frame a clip's first frame lands on: the first at or after its start.
-int64_t first_frame(const Placed& p) { return ceil_div(p.start_num * kFps, p.start_den); }
-// The output frame after its last: its end, as an exact fraction, on the grid.
+// The output frame a clip's first frame lands on: the one its start falls on.
+int64_t first_frame(const Placed& p) { return nearest_frame(p.start_num, p.start_den); }
+// The output frame after its last: the one its end, as an exact fraction, falls on.
 int64_t end_frame(const Placed& p) {
     const int64_t shown = p.out_frames.value_or(p.take_frames);
-    // start + shown × den / num seconds, times the frame rate, rounded up.
-    const int64_t den = p.start_den * p.rate.num;
-    return ceil_div((p.start_num * p.rate.num + shown * p.rate.den * p.start_den) * kFps, den);
+    // start + shown × den / num seconds.
+    return nearest_frame(p.start_num * p.rate.num + shown * p.rate.den * p.start_den, p.start_den * p.rate.num);
 }
 
 // The take frame shown `n` output frames after the clip's first: the latest whose time,

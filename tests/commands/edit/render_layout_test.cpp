@@ -355,16 +355,6 @@ TEST(PictureRuns, FramesGoToTheLastVisibleClipOrToBlackOrToAFadeOverThePictureBe
     EXPECT_EQ((*piece)[1].last, 79);
 }
 
-TEST(PictureRuns, TimesFallOnTheFrameAtOrAfterThemAndSumsOfFrameLengthsOnTheirOwn) {
-    const double frame = 1.0 / 30;
-    const struct {
-        double seconds;
-        int64_t frame;
-    } cases[] = {{0, 0},           {0.345, 11},      {2.0, 60},       {2.05, 62},    {1.0 / 3, 10}, {459 * frame, 459},
-                 {40 * frame, 40}, {80 * frame, 80}, {49.0 / 24, 62}, {15.3001, 460}};
-    for (const auto& c : cases) EXPECT_EQ(edit::grid_frame(c.seconds, 30), c.frame) << c.seconds;
-}
-
 // Pieces of 31 frames last no whole number of milliseconds, as MP4 files keep their length:
 // joined, the file must still last exactly its frames, and the sound as long within a frame.
 TEST(RenderPieces, TenJoinedPiecesLastExactlyTheirFrames) {
@@ -400,22 +390,60 @@ TEST(RenderPieces, PiecesStartWhereAPictureShowsAloneOrEndsAndLastAtLeastTheirLe
     for (size_t i = 0; i < 5; ++i)
         dissolves.push_back({i, static_cast<int64_t>(50 * i), static_cast<int64_t>(50 * i + (i < 4 ? 66 : 50)),
                              i == 0 ? 0 : 16, i == 0 ? 0 : 0.5, 0});
+    // Ten 10-frame cuts one after another.
+    std::vector<PlacedPicture> montage;
+    for (size_t i = 0; i < 10; ++i)
+        montage.push_back({i, static_cast<int64_t>(10 * i), static_cast<int64_t>(10 * i + 10), 0, 0, 0});
+    const std::vector<PlacedPicture> long_take = {{0, 0, 900, 0, 0, 0}};
+    const std::vector<FrameRange> cues = {{100, 130}, {200, 230}, {300, 330}, {400, 430}};
     const struct {
         std::string name;
         std::vector<PlacedPicture> pictures;
-        int64_t frames, min_frames;
+        std::vector<FrameRange> overlays;
+        int64_t frames;
+        edit::PieceLimits limits;
         std::vector<std::pair<int64_t, int64_t>> pieces;
     } cases[] = {
-        {"shorter than a piece", dissolves, 250, 300, {{0, 250}}},
-        {"cut after each fade", dissolves, 250, 60, {{0, 66}, {66, 166}, {166, 250}}},
+        {"shorter than a piece", dissolves, {}, 250, {300}, {{0, 250}}},
+        {"cut after each fade", dissolves, {}, 250, {60}, {{0, 66}, {66, 166}, {166, 250}}},
         // Each clip's hold under the next fade ends where that fade does.
-        {"every possible cut", dissolves, 250, 1, {{0, 66}, {66, 116}, {116, 166}, {166, 216}, {216, 250}}},
-        {"black after the last picture is a piece of its own", {{0, 0, 40, 0, 0, 0}}, 100, 30, {{0, 40}, {40, 100}}},
-        {"one long picture stays whole", {{0, 0, 900, 0, 0, 0}}, 900, 30, {{0, 900}}},
+        {"every possible cut", dissolves, {}, 250, {1}, {{0, 66}, {66, 116}, {116, 166}, {166, 216}, {216, 250}}},
+        {"black after the last picture is a piece of its own",
+         {{0, 0, 40, 0, 0, 0}},
+         {},
+         100,
+         {30},
+         {{0, 40}, {40, 100}}},
+        {"one long picture stays whole", long_take, {}, 900, {30}, {{0, 900}}},
+        {"a montage opens at most three pictures a piece",
+         montage,
+         {},
+         100,
+         {1000, 3},
+         {{0, 30}, {30, 60}, {60, 90}, {90, 100}}},
+        {"overlays cut a long picture where the next would be one too many",
+         long_take,
+         cues,
+         900,
+         {1000, 10, 2},
+         {{0, 300}, {300, 900}}},
+        {"a cut the limits ask for moves out of a fade",
+         {{0, 0, 66, 0, 0, 0}, {1, 50, 120, 16, 0.5, 0}},
+         {{10, 20}, {60, 70}},
+         120,
+         {1000, 10, 1},
+         {{0, 50}, {50, 120}}},
+        // Where a fade shows two pictures at once, the piece takes no third.
+        {"more pictures at once than the limit: the piece takes no other",
+         dissolves,
+         {},
+         250,
+         {1000, 1},
+         {{0, 50}, {50, 66}, {66, 100}, {100, 116}, {116, 150}, {150, 166}, {166, 200}, {200, 250}}},
     };
     for (const auto& c : cases) {
         std::vector<std::pair<int64_t, int64_t>> got;
-        for (const FrameRange& r : edit::render_pieces(c.pictures, c.frames, c.min_frames))
+        for (const FrameRange& r : edit::render_pieces(c.pictures, c.overlays, c.frames, c.limits))
             got.emplace_back(r.first, r.end);
         EXPECT_EQ(got, c.pieces) << c.name;
     }

@@ -6,7 +6,9 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <set>
+#include <thread>
 
 namespace velmora {
 
@@ -65,12 +67,14 @@ TEST(RenderPlan, OnePictureClipMakesTheWholeCommandLine) {
         "[0:v]trim=end=2.000,fps=30:start_time=0,"
         "scale=720:1280:force_original_aspect_ratio=decrease,pad=720:1280:(ow-iw)/2:(oh-ih)/2,setsar=1,"
         "format=yuv420p,setpts=PTS+0,trim=end_pts=60[v0];"
-        "[0:a]atrim=duration=2.000,asetpts=PTS-STARTPTS,aresample=44100,adelay=0:all=1[a0];"
+        "[0:a]atrim=duration=2.000,asetpts=PTS-STARTPTS,aresample=44100,adelay=0S:all=1[a0];"
         "[base][v0]overlay=enable='between(t,-0.0167,1.9833)'[b0];[b0]null[vo];"
         "[a0]amix=inputs=1:normalize=0:duration=longest,apad=whole_dur=2.000[ao]";
-    std::vector<std::string> args = {"-y", "-ss", "0.000", "-i", (p.root.path() / "m/a.mp4").string()};
+    const std::string threads = std::to_string(edit::render_threads());
+    std::vector<std::string> args = {"-y", "-loglevel", "level+info", "-filter_complex_threads", threads};
+    args.insert(args.end(), {"-threads", "1", "-ss", "0.000", "-i", (p.root.path() / "m/a.mp4").string()});
     args.insert(args.end(), {"-filter_complex", graph, "-map", "[vo]", "-map", "[ao]", "-c:a", "aac"});
-    args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
+    args.insert(args.end(), {"-c:v", "libx264", "-threads", threads, "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
     args.insert(args.end(), {"-progress", "pipe:1", "-nostats", "-f", "mp4", "/out/x.mp4"});
     ASSERT_EQ(p.plan.steps.size(), 1u);
     EXPECT_EQ(p.args(), args);
@@ -89,9 +93,9 @@ TEST(RenderPlan, SilentClipsKeepTheirInputButAddNoSound) {
     Plan p({loud, quiet, negative, muted_audio, on_muted_track}, "9:16", {{7, "video", 0, 1}});
     EXPECT_EQ(std::count(p.args().begin(), p.args().end(), "-i"), 5);
     const std::string& g = p.graph();
-    EXPECT_NE(g.find("aresample=44100,volume=1.002,adelay=0:all=1[a0]"), std::string::npos) << g;
-    EXPECT_NE(g.find("aresample=44100,adelay=2000:all=1[a1]"), std::string::npos) << g;
-    EXPECT_NE(g.find("aresample=44100,volume=0.000,adelay=4000:all=1[a2]"), std::string::npos) << g;
+    EXPECT_NE(g.find("aresample=44100,volume=1.002,adelay=0S:all=1[a0]"), std::string::npos) << g;
+    EXPECT_NE(g.find("aresample=44100,adelay=88200S:all=1[a1]"), std::string::npos) << g;
+    EXPECT_NE(g.find("aresample=44100,volume=0.000,adelay=176400S:all=1[a2]"), std::string::npos) << g;
     EXPECT_EQ(g.find("[3:a]"), std::string::npos) << g;
     EXPECT_EQ(g.find("[4:a]"), std::string::npos) << g;
     EXPECT_EQ(g.find("[3:v]"), std::string::npos) << g;  // sound only
@@ -142,7 +146,7 @@ TEST(RenderPlan, FadesReachBackOverAnAbuttingClip) {
     EXPECT_NE(p.graph().find("format=yuva420p,fade=t=in:st=0:d=0.500:alpha=1,"
                              "setpts=PTS+60,trim=end_pts=150[v1]"),
               std::string::npos);
-    EXPECT_NE(p.graph().find("adelay=2000:all=1[a1]"), std::string::npos);
+    EXPECT_NE(p.graph().find("adelay=88200S:all=1[a1]"), std::string::npos);
     EXPECT_NE(p.graph().find("[base][v0]overlay=enable='between(t,-0.0167,2.5167)'[b0]"), std::string::npos);
     EXPECT_NE(p.graph().find("[b0][v1]overlay=enable='between(t,1.9833,4.9833)'[b1]"), std::string::npos);
 }
@@ -216,6 +220,34 @@ TEST(RenderPlan, TimelinesAreJoinedWherePossibleAndStackedOtherwise) {
               std::string::npos)
         << fades.graph();
     EXPECT_EQ(fades.graph().find("yuva420p"), fades.graph().rfind("yuva420p")) << fades.graph();
+}
+
+// ffmpeg would encode with one and a half threads per CPU of the machine; a render takes the
+// CPUs it may run on, at most eight, and decodes each file on one thread.
+TEST(RenderPlan, ThreadsFollowTheUsableCpusUpToABound) {
+    EXPECT_GE(edit::render_threads(), 1u);
+    EXPECT_LE(edit::render_threads(), edit::kMaxRenderThreads);
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<std::string> pinned;
+    std::thread([&] {
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+            if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &two), ++taken;
+        if (::sched_setaffinity(0, sizeof two, &two) == 0) pinned = Plan({media(0, 0, 2), media(0, 2, 2)}).args();
+    }).join();
+    ASSERT_FALSE(pinned.empty());
+    const std::string expected = std::to_string(std::min(CPU_COUNT(&all), 2));
+    const auto after = [&](const std::string& option) {
+        std::vector<std::string> values;
+        for (size_t i = 0; i + 1 < pinned.size(); ++i)
+            if (pinned[i] == option) values.push_back(pinned[i + 1]);
+        return values;
+    };
+    EXPECT_EQ(after("-filter_complex_threads"), std::vector<std::string>{expected});
+    // Each file's decoder, then the encoder.
+    EXPECT_EQ(after("-threads"), (std::vector<std::string>{"1", "1", expected}));
 }
 
 TEST(RenderPlan, FrameSizesFollowTheAspectAndTheBase) {

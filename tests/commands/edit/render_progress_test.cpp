@@ -1,12 +1,15 @@
 // The progress a render reports while it runs in pieces: the page's bar must rise through
 // every ffmpeg step, never stand still for a whole step, and reach 100 only with the file in
 // place.
+#include "commands/edit/render_progress.h"
+
 #include "commands/edit/render_plan.h"
 #include "commands/edit/render_run.h"
 #include "edit_fixture.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -21,6 +24,68 @@ EditClip clip(const std::filesystem::path& file, double start) {
     c.src_duration = 2;
     c.transition = "none";
     return c;
+}
+
+// A piece that opens many files sets up for seconds before ffmpeg reports any output: the bar
+// moves on meanwhile, within the piece's set-up share, at the pace earlier pieces set up at.
+TEST(RenderProgress, MovesThroughAPiecesSetUpAtThePaceOfTheOnesBefore) {
+    using Clock = edit::RenderProgress::Clock;
+    using std::chrono::milliseconds;
+    const auto step = [](double seconds, size_t inputs) {
+        edit::RenderStep s{{}, seconds, seconds};
+        s.inputs = inputs;
+        s.setup = static_cast<double>(inputs) * edit::kSetupPerInput;
+        s.weight += s.setup;
+        return s;
+    };
+    // The sound, two pieces of six and of two files, the join.
+    const std::vector<edit::RenderStep> steps = {step(20, 0), step(10, 6), step(10, 2), step(20, 0)};
+    double total = 0;
+    for (const auto& s : steps) total += s.weight;
+    const auto percent = [&](double share) { return share / total * 100; };
+    std::vector<double> shown;
+    edit::RenderProgress meter(steps, [&](double p) { shown.push_back(p); });
+    const Clock::time_point t0{};
+
+    meter.start(0, t0);
+    meter.reached(20, t0 + milliseconds(500));
+    const double sound = steps[0].weight, setup = steps[1].setup;
+    EXPECT_DOUBLE_EQ(shown.back(), percent(sound));
+
+    // The first piece sets up for 3 s, 0.5 s a file; the bar rises on every tick, short of the
+    // set-up's share.
+    meter.start(1, t0 + milliseconds(1000));
+    size_t before = shown.size();
+    for (int ms = 250; ms < 3000; ms += 250) meter.tick(t0 + milliseconds(1000 + ms));
+    ASSERT_EQ(shown.size(), before + 11);
+    for (size_t i = before; i < shown.size(); ++i) {
+        EXPECT_GT(shown[i], shown[i - 1]);
+        EXPECT_LT(shown[i], percent(sound + setup));
+    }
+    meter.reached(0, t0 + milliseconds(4000));
+    EXPECT_DOUBLE_EQ(shown.back(), percent(sound + setup));
+    before = shown.size();
+    meter.tick(t0 + milliseconds(4250));  // set up: only ffmpeg's reports move the bar now
+    EXPECT_EQ(shown.size(), before);
+    meter.reached(5, t0 + milliseconds(5000));
+    EXPECT_DOUBLE_EQ(shown.back(), percent(sound + setup + 5));
+
+    // The second piece's two files are expected to take 1 s: by then about 1 - 1/e of its
+    // share has gone by, and after ten times as long all but a hair.
+    const double second = sound + steps[1].weight;
+    meter.start(2, t0 + milliseconds(10000));
+    meter.tick(t0 + milliseconds(11000));
+    EXPECT_NEAR(shown.back(), percent(second + steps[2].setup * (1 - std::exp(-1.0))), 1e-9);
+    meter.tick(t0 + milliseconds(20000));
+    EXPECT_NEAR(shown.back(), percent(second + steps[2].setup), 0.01);
+
+    // Never down, never past 99 before the end.
+    meter.start(3, t0 + milliseconds(30000));
+    meter.reached(20, t0 + milliseconds(31000));
+    EXPECT_EQ(shown.back(), 99);
+    before = shown.size();
+    meter.reached(1, t0 + milliseconds(32000));
+    EXPECT_EQ(shown.size(), before);
 }
 
 TEST(RenderProgress, RisesThroughEveryStepOfAPieceByPieceRenderAndEndsWithTheFile) {

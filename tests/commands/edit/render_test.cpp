@@ -1,8 +1,11 @@
 #include "edit_fixture.h"
 #include "support/child_process.h"
+#include "support/generated_take.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -163,6 +166,46 @@ TEST_F(RenderTest, SoundIsMixedAtEachClipsPlaceAndMutedClipsAreSilent) {
     EXPECT_GT(loudness(out, 2.2, 3.8, 1000), -35);
 }
 
+// When the file's sound first reaches half its loudest sample, in seconds: decoded whole, as a
+// cut into a window would land on the codec's frames.
+double sound_onset(const fs::path& file) {
+    const std::string raw =
+        generated::run_ffmpeg({"-v", "error", "-i", file.string(), "-f", "f32le", "-ac", "1", "-ar", "44100", "-"});
+    std::vector<float> samples(raw.size() / sizeof(float));
+    std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
+    float peak = 0;
+    for (float s : samples) peak = std::max(peak, std::fabs(s));
+    const auto first = std::find_if(samples.begin(), samples.end(), [&](float s) { return std::fabs(s) > peak / 2; });
+    return static_cast<double>(first - samples.begin()) / 44100;
+}
+
+// A silent red clip up to `start`, then a blue clip with a tone and a dialogue line from
+// `start`: the picture, the line and the sound change on the frame the start falls on.
+TEST_F(RenderTest, AClipItsLineAndItsSoundStartOnTheSameFrame) {
+    const struct {
+        double start;
+        int frame;
+    } cases[] = {{1.001, 30}, {1.016, 30}, {1.018, 31}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("starting at " + std::to_string(c.start));
+        const std::string p = make_project("1:1");
+        save(p, Json::array({media_clip(media_samples::coloured("red", 440), 0, 0, {{"out_s", c.start}, {"muted", 1}}),
+                             media_clip(media_samples::coloured("blue", 880), 0, c.start),
+                             clip("", 3, c.start, {{"kind", "subtitle"}, {"text", "台词台词台词"}, {"out_s", 0.9}})}));
+        const fs::path out = render(p, 720, "onset" + std::to_string(c.frame) + ".mp4");
+        const std::vector<Frame> frames = frames_of(out, 240, 240);
+        ASSERT_GT(frames.size(), static_cast<size_t>(c.frame));
+        const Frame &before = frames[c.frame - 1], &from = frames[c.frame];
+        EXPECT_GT(before.mean(0, 0.1, 0.1, 0.9, 0.5), 150);  // red
+        EXPECT_GT(from.mean(2, 0.1, 0.1, 0.9, 0.5), 150);    // blue
+        EXPECT_LT(from.mean(0, 0.1, 0.1, 0.9, 0.5), 80);
+        // The line's white letters lift the green of its band, absent from both colours.
+        EXPECT_LT(before.mean(1, 0.35, 0.85, 0.65, 0.91), 4);
+        EXPECT_GT(from.mean(1, 0.35, 0.85, 0.65, 0.91), 8);
+        EXPECT_NEAR(sound_onset(out), c.frame / 30.0, 0.002);
+    }
+}
+
 class OverlayTest : public EditFixture {
 protected:
     // Renders a 720×720 timeline of one background clip and the overlays; returns the frame at 1 s.
@@ -228,7 +271,7 @@ TEST_F(OverlayTest, AtACueChangeEachFrameShowsExactlyOneCue) {
         {"subtitles at 1.034 s, a millisecond time within a millisecond of a frame", "subtitle", 1.034, 31},
         {"texts at half a second, a frame time written exactly", "text", 0.5, 15},
         {"mosaics at 0.7 s, held as 21.000000000000004 frames", "mosaic", 0.1 * 7, 21},
-        {"texts between frames, at 1.345 s", "text", 1.345, 41},
+        {"texts between frames, at 1.345 s: the nearest frame", "text", 1.345, 40},
     };
     const int first_frame = 6, end_frame = 54;  // 0.2 s and 1.8 s
     const auto cue = [](const std::string& kind, double x, double y, double from, double to) {
@@ -537,20 +580,32 @@ TEST_F(RenderTest, TheEarlierFileStaysWholeUntilTheRenderSucceeds) {
     EXPECT_TRUE(hidden_files(scratch.path()).empty());
 }
 
+// ffmpeg killed, or stopped, once it has written part of the video: the message names the
+// signal, never ffmpeg's prompt.
 TEST_F(SlowRenderTest, AFailedRenderLeavesTheEarlierFileAndNoPartOfItsOwn) {
-    Outcome outcome{Outcome::Kind::Rejected, "not run"};
-    std::thread rendering([&] { outcome = dispatcher->run("edit_export", args); });
-    // ffmpeg crashes once it has written part of the video.
-    const bool running = wait_until([&] { return !renders_in(scratch.path()).empty(); }, 60);
-    wait_until([&] { return read_file(dest) != "earlier" || !hidden_files(scratch.path()).empty(); }, 20);
-    for (const pid_t pid : renders_in(scratch.path())) ::kill(pid, SIGKILL);
-    rendering.join();
+    const struct {
+        int signal;
+        const char* named;
+    } stops[] = {{SIGKILL, "SIGKILL (9)"}, {SIGTERM, "SIGTERM (15)"}};
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.named);
+        Outcome outcome{Outcome::Kind::Rejected, "not run"};
+        std::thread rendering([&] { outcome = dispatcher->run("edit_export", args); });
+        const bool running = wait_until([&] { return !renders_in(scratch.path()).empty(); }, 60);
+        wait_until([&] { return read_file(dest) != "earlier" || !hidden_files(scratch.path()).empty(); }, 20);
+        for (const pid_t pid : renders_in(scratch.path())) ::kill(pid, stop.signal);
+        rendering.join();
 
-    ASSERT_TRUE(running);
-    EXPECT_EQ(outcome.kind, Outcome::Kind::Failed) << outcome.body;
-    EXPECT_EQ(Json::parse(outcome.body)["code"], "E_FFMPEG");
-    EXPECT_EQ(read_file(dest), "earlier");
-    EXPECT_TRUE(hidden_files(scratch.path()).empty());
+        ASSERT_TRUE(running);
+        EXPECT_EQ(outcome.kind, Outcome::Kind::Failed) << outcome.body;
+        const Json error = Json::parse(outcome.body);
+        EXPECT_EQ(error["code"], "E_FFMPEG");
+        const std::string detail = error["detail"];
+        EXPECT_NE(detail.find(stop.named), std::string::npos) << detail;
+        EXPECT_EQ(detail.find("Press [q]"), std::string::npos) << detail;
+        EXPECT_EQ(read_file(dest), "earlier");
+        EXPECT_TRUE(hidden_files(scratch.path()).empty());
+    }
 }
 
 TEST_F(SlowRenderTest, AKilledVelmoraTakesItsRenderAlong) {
