@@ -55,6 +55,26 @@ const block = (id: string) => document.querySelector(`[data-clip="${id}"]`) as H
 const button = (name: string | RegExp) => screen.getByRole('button', { name });
 const savedClips = (app: ReturnType<typeof renderApp>) => app.argsOf('edit_save').map((args) => args.clips as Record<string, unknown>[]);
 
+/** The editor over a native side whose render runs until the test calls `finish`. */
+function openEditorRendering() {
+  let finish: () => void = () => undefined;
+  const app = openEditor({
+    edit_save: null,
+    edit_export: () => new Promise<null>((resolve) => (finish = () => resolve(null))),
+    task_list: [],
+    task_count: 0,
+  });
+  return { app, finish: () => finish() };
+}
+
+/** Opens the export dialog from the header once it shows the Downloads folder. */
+async function openExportDialog(app: ReturnType<typeof renderApp>) {
+  await app.user.click(button('导出视频'));
+  const dialog = await screen.findByRole('dialog');
+  await waitFor(() => expect(within(dialog).getByTestId('export-folder')).toHaveTextContent('/home/lin/Downloads/'));
+  return dialog;
+}
+
 /** Clicks the ruler at a time: the track content starts at x 0 in jsdom, at 40 px per second. */
 const seekTo = (seconds: number) => fireEvent.click(screen.getByTestId('ruler'), { clientX: seconds * 40 });
 
@@ -252,15 +272,9 @@ describe('timeline editor', () => {
   });
 
   it('renders to the chosen height with progress, carries on when its dialog closes, and reports ffmpeg’s reason', async () => {
-    let finish: () => void = () => undefined;
-    const app = openEditor({
-      edit_save: null,
-      edit_export: () => new Promise<null>((resolve) => (finish = () => resolve(null))),
-    });
+    const { app, finish } = openEditorRendering();
     await waitFor(() => expect(block('c1')).toBeInTheDocument());
-    await app.user.click(button('导出视频'));
-    const dialog = await screen.findByRole('dialog');
-    await waitFor(() => expect(within(dialog).getByTestId('export-folder')).toHaveTextContent('/home/lin/Downloads/'));
+    const dialog = await openExportDialog(app);
     const fileName = within(dialog).getByTestId('export-file-name').textContent ?? '';
     expect(fileName).toMatch(/^Night_ Train__\d{8}_\d{6}\.mp4$/);
     expect(dialog).toHaveTextContent('~3 MB');
@@ -297,17 +311,9 @@ describe('timeline editor', () => {
   });
 
   it('asks before leaving a running render, goes on without the editor and tells its end on the other screen', async () => {
-    let finish: () => void = () => undefined;
-    const app = openEditor({
-      edit_save: null,
-      edit_export: () => new Promise<null>((resolve) => (finish = () => resolve(null))),
-      task_list: [],
-      task_count: 0,
-    });
+    const { app, finish } = openEditorRendering();
     await waitFor(() => expect(block('c1')).toBeInTheDocument());
-    await app.user.click(button('导出视频'));
-    const dialog = await screen.findByRole('dialog');
-    await waitFor(() => expect(within(dialog).getByTestId('export-folder')).toHaveTextContent('/home/lin/Downloads/'));
+    const dialog = await openExportDialog(app);
     const fileName = within(dialog).getByTestId('export-file-name').textContent ?? '';
     await app.user.click(within(dialog).getByRole('button', { name: '导出视频' }));
     await waitFor(() => expect(app.argsOf('edit_export')).toHaveLength(1));
@@ -331,21 +337,14 @@ describe('timeline editor', () => {
     await app.user.click(within(told).getByRole('button', { name: '完成' }));
     expect(screen.queryByRole('region', { name: '导出完成' })).not.toBeInTheDocument();
   });
+
   it('stores the edits it renders as saved: the dialog says so first, and leaving afterwards asks nothing', async () => {
-    let finish: () => void = () => undefined;
-    const app = openEditor({
-      edit_save: null,
-      edit_export: () => new Promise<null>((resolve) => (finish = () => resolve(null))),
-      task_list: [],
-      task_count: 0,
-    });
+    const { app, finish } = openEditorRendering();
     await waitFor(() => expect(block('c2')).toBeInTheDocument());
     fireEvent.pointerDown(block('c2'), { button: 0, clientX: 240 });
     await app.user.click(button('删除'));
-    await app.user.click(button('导出视频'));
-    const dialog = await screen.findByRole('dialog');
+    const dialog = await openExportDialog(app);
     expect(within(dialog).getByTestId('export-stores')).toHaveTextContent('导出前会先保存当前时间线');
-    await waitFor(() => expect(within(dialog).getByTestId('export-folder')).toHaveTextContent('/home/lin/Downloads/'));
     await app.user.click(within(dialog).getByRole('button', { name: '导出视频' }));
     await waitFor(() => expect(app.argsOf('edit_export')).toHaveLength(1));
     expect(savedClips(app)[0].map((c) => c.file_path)).toEqual(['upload/c1.mp4', '']);
@@ -397,9 +396,7 @@ describe('timeline editor', () => {
       edit_export: fail('E_TASK_STATE', '该项目的视频正在导出到 /tmp/a.mp4，完成后才能再次导出'),
     });
     await waitFor(() => expect(block('c1')).toBeInTheDocument());
-    await app.user.click(button('导出视频'));
-    const dialog = await screen.findByRole('dialog');
-    await waitFor(() => expect(within(dialog).getByTestId('export-folder')).toHaveTextContent('/home/lin/Downloads/'));
+    const dialog = await openExportDialog(app);
     await app.user.click(within(dialog).getByRole('button', { name: '导出视频' }));
     await waitFor(() => expect(toastTexts()).toContain('这个项目的视频正在导出，导出完成后才能再次导出'));
     await waitFor(() => expect(within(dialog).getByRole('button', { name: '导出中…' })).toBeDisabled());
