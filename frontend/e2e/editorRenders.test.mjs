@@ -2,7 +2,7 @@
 // the stand-in cloud and ffmpeg: the store before a render is a save, a reload during a render
 // finds it and tells its end, and a transition for all keeps detached sound on its picture.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -70,10 +70,10 @@ const seconds = (file, stream) =>
 
 /** Where the file's sound is heard: the spans between ffmpeg's silences, in seconds. */
 function soundSpans(file) {
-  const said = execFileSync('ffmpeg', ['-hide_banner', '-i', file, '-af', 'silencedetect=noise=-40dB:d=0.2', '-f', 'null', '-'], {
-    stdio: ['ignore', 'ignore', 'pipe'],
+  const { stderr } = spawnSync('ffmpeg', ['-hide_banner', '-i', file, '-af', 'silencedetect=noise=-40dB:d=0.2', '-f', 'null', '-'], {
+    encoding: 'utf8',
   });
-  const marks = [...said.toString().matchAll(/silence_(start|end): ([\d.]+)/g)].map(([, kind, at]) => [kind, Number(at)]);
+  const marks = [...stderr.matchAll(/silence_(start|end): ([\d.]+)/g)].map(([, kind, at]) => [kind, Number(at)]);
   const spans = [];
   let from = 0;
   for (const [kind, at] of marks) {
