@@ -23,6 +23,10 @@ export const MEDIA = {
   jpeg: { file: 'still.jpg', type: 'image/jpeg', width: 320, height: 180 },
   webp: { file: 'still.webp', type: 'image/webp', width: 320, height: 180 },
   mp3: { file: 'tone.mp3', type: 'audio/mpeg', seconds: 2 },
+  videoSilent: { file: 'silent-16x9.mp4', type: 'video/mp4', width: 320, height: 180, seconds: 3 },
+  /** Silent but for a tone from 1 s to 4 s of its 5 s: where its sound plays shows in a render. */
+  videoToneBurst: { file: 'tone-burst-16x9.mp4', type: 'video/mp4', width: 320, height: 180, seconds: 5, toneFrom: 1, toneTo: 4 },
+  videoLong: { file: 'long-16x9.mp4', type: 'video/mp4', width: 320, height: 180, seconds: 40 },
 };
 
 // ffmpeg arguments between the inputs and the output file, per fixture.
@@ -34,6 +38,13 @@ const RECIPES = {
   jpeg: [...lavfi('smptebars=size=320x180:rate=1'), ...oneFrame, '-q:v', '3'],
   webp: [...lavfi('testsrc=size=320x180:rate=1'), ...oneFrame, '-c:v', 'libwebp'],
   mp3: [...lavfi('sine=frequency=523:duration=2'), '-c:a', 'libmp3lame', '-b:a', '64k'],
+  videoSilent: [...lavfi('color=c=navy:size=320x180:rate=30:duration=3'), '-c:v', 'libx264', '-pix_fmt', 'yuv420p'],
+  videoToneBurst: [
+    ...lavfi('color=c=olive:size=320x180:rate=30:duration=5'),
+    ...lavfi("sine=frequency=440:duration=5,volume='between(t,1,4)':eval=frame"),
+    ...h264aac,
+  ],
+  videoLong: [...lavfi('testsrc2=size=320x180:rate=30:duration=40'), ...lavfi('sine=frequency=330:duration=40'), ...h264aac],
 };
 
 const cacheDir = join(tmpdir(), `velmora-media-${createHash('sha256').update(JSON.stringify(RECIPES)).digest('hex').slice(0, 12)}`);

@@ -443,6 +443,8 @@ export const enUS: Table = {
     exportFileName: "File name",
     exportOk: "Export complete",
     exportFailed: "Video export failed",
+    exportRunning: "This project's video is being exported already; export again once it has finished",
+    exportStores: "Exporting saves the timeline first, replacing the saved version",
     exportRes: "Resolution",
     exportTitle: "Export video",
     exporting: "Exporting…",

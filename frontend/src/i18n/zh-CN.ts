@@ -442,6 +442,8 @@ export const zhCN = {
     exportFileName: "文件名",
     exportOk: "导出完成",
     exportFailed: "视频导出失败",
+    exportRunning: "这个项目的视频正在导出，导出完成后才能再次导出",
+    exportStores: "导出前会先保存当前时间线，替换已保存的版本",
     exportRes: "分辨率",
     exportTitle: "导出视频",
     exporting: "导出中…",

@@ -11,6 +11,7 @@ namespace velmora {
 
 // The timeline editor's commands: reading, saving and rebuilding a project's timeline,
 // importing media, making subtitles and rendering the timeline with ffmpeg.
+// The stored timeline, its kept stills, and the project's running (or just ended) render.
 OJson edit_get(AppState& app, const std::string& project_id);
 OJson edit_save(AppState& app, const std::string& project_id, const std::vector<edit::ClipInput>& clips,
                 const std::vector<edit::EditTrack>& tracks);
@@ -22,6 +23,7 @@ OJson edit_import_media(const AppHandle& handle, AppState& app, const std::strin
 OJson edit_clip_still(AppState& app, const std::string& path);
 OJson edit_gen_subtitles(AppState& app, const std::string& project_id);
 OJson edit_gen_subtitles_asr(const AppHandle& handle, AppState& app, const std::string& project_id);
+// Renders the stored timeline to dest_path; "E_TASK_STATE" while the project renders already.
 OJson edit_export(const AppHandle& handle, AppState& app, const std::string& project_id, const std::string& dest_path,
                   int32_t height);
 

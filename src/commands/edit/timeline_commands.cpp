@@ -2,6 +2,7 @@
 #include "commands/edit/clip_still.h"
 #include "commands/edit/edit_commands.h"
 #include "commands/edit/number_text.h"
+#include "commands/edit/render_registry.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -29,6 +30,9 @@ OJson edit_get(AppState& app, const std::string& project_id) {
     const auto timeline = edit::timeline(*app.pool, project_id);
     OJson out = timeline.to_json();
     out["stills"] = edit::kept_clip_stills(*app.media_store, timeline.clips);
+    // A page opened during the project's render (or just after it) follows it from here.
+    const auto render = edit::RenderRegistry::shared().status(project_id);
+    out["render"] = render ? render->to_json() : OJson();
     return out;
 }
 

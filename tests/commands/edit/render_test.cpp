@@ -442,7 +442,8 @@ TEST_F(RenderTest, ProgressRisesToOneHundred) {
     double last = -1;
     for (size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i].first, "export_progress");
-        const double v = events[i].second.get<double>();
+        EXPECT_EQ(events[i].second["project_id"], p);
+        const double v = events[i].second["percent"].get<double>();
         EXPECT_GE(v, last);
         EXPECT_LE(v, i + 1 == events.size() ? 100 : 99);
         last = v;
@@ -474,9 +475,9 @@ TEST_F(RenderTest, FailuresNameTheirCause) {
         {"a clip path leaving the media directory",
          [](EditFixture& f) { return Json::array({f.clip("../outside.mp4", 0, 0)}); }, "out.mp4", "E_PATH", "", ""},
     };
-    std::vector<std::string> progress;
+    std::vector<std::string> states_told;
     const auto token = states.handle->events->attach(
-        [&](const std::string&, const auto& payload) { progress.push_back(Json(payload).dump()); });
+        [&](const std::string&, const auto& payload) { states_told.push_back(payload["state"].template get<std::string>()); });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string p = make_project("1:1");
@@ -491,7 +492,8 @@ TEST_F(RenderTest, FailuresNameTheirCause) {
         EXPECT_EQ(detail.find("libpostproc"), std::string::npos) << detail;
     }
     states.handle->events->detach(token);
-    EXPECT_EQ(std::count(progress.begin(), progress.end(), "100"), 0);
+    EXPECT_EQ(std::count(states_told.begin(), states_told.end(), "succeeded"), 0);
+    EXPECT_EQ(std::count(states_told.begin(), states_told.end(), "failed"), std::ssize(cases));
 }
 
 // A relative destination (one that could also pass for an ffmpeg option) is refused outright.

@@ -27,11 +27,26 @@ export interface EditTrack {
   muted: number;
 }
 
+/**
+ * A project's render as the native side tells it: in `edit_get`'s `render` and as the payload of
+ * every "export_progress". The percent is at most 99 while it runs and 100 once it succeeded.
+ */
+export interface RenderStatus {
+  project_id: string;
+  run_id: string;
+  dest_path: string;
+  percent: number;
+  state: 'running' | 'succeeded' | 'failed';
+  error: { code: string; detail: string } | null;
+}
+
 export interface Timeline {
   clips: EditClip[];
   tracks: EditTrack[];
   /** From `edit_get` only: the stills already made of the picture clips' files, by file path. */
   stills?: Record<string, string>;
+  /** From `edit_get` only: the project's running render, else its last one for a while after its end. */
+  render?: RenderStatus | null;
 }
 
 /**
@@ -76,6 +91,6 @@ export const editApi = {
   /** The still a timeline block shows for a stored clip video (a media path), or null when it has none. */
   clipStill: (path: string) => call<string | null>('edit_clip_still', { path }),
   importMedia: (projectId: string, srcPath: string) => call<ImportedAudio>('edit_import_media', { projectId, srcPath }),
-  /** Progress arrives as "export_progress" events. */
+  /** Progress arrives as "export_progress" events; refused with "E_TASK_STATE" while the project renders already. */
   exportVideo: (projectId: string, destPath: string, height: number) => call<null>('edit_export', { projectId, destPath, height }),
 };

@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import type { EditClip, Timeline } from '../../bridge/types';
+import type { EditClip, RenderStatus, Timeline } from '../../bridge/types';
 import { fail, renderApp } from '../../../tests/support/renderApp';
 import type { LanguageCode } from '../../i18n/table';
 import { translate } from '../../i18n/translate';
@@ -39,10 +39,41 @@ function openEditor(answers: Record<string, unknown> = {}, lang: LanguageCode = 
   });
 }
 
+/** An "export_progress" payload: a render of p1 unless told otherwise. */
+const progress = (status: Partial<RenderStatus>): RenderStatus => ({
+  project_id: 'p1',
+  run_id: 'run',
+  dest_path: '/home/lin/Downloads/Night_ Train__20250304_050607.mp4',
+  percent: 0,
+  state: 'running',
+  error: null,
+  ...status,
+});
+
 const toastTexts = () => screen.queryAllByRole('status').map((toast) => toast.textContent);
 const block = (id: string) => document.querySelector(`[data-clip="${id}"]`) as HTMLElement;
 const button = (name: string | RegExp) => screen.getByRole('button', { name });
 const savedClips = (app: ReturnType<typeof renderApp>) => app.argsOf('edit_save').map((args) => args.clips as Record<string, unknown>[]);
+
+/** The editor over a native side whose render runs until the test calls `finish`. */
+function openEditorRendering() {
+  let finish: () => void = () => undefined;
+  const app = openEditor({
+    edit_save: null,
+    edit_export: () => new Promise<null>((resolve) => (finish = () => resolve(null))),
+    task_list: [],
+    task_count: 0,
+  });
+  return { app, finish: () => finish() };
+}
+
+/** Opens the export dialog from the header once it shows the Downloads folder. */
+async function openExportDialog(app: ReturnType<typeof renderApp>) {
+  await app.user.click(button('导出视频'));
+  const dialog = await screen.findByRole('dialog');
+  await waitFor(() => expect(within(dialog).getByTestId('export-folder')).toHaveTextContent('/home/lin/Downloads/'));
+  return dialog;
+}
 
 /** Clicks the ruler at a time: the track content starts at x 0 in jsdom, at 40 px per second. */
 const seekTo = (seconds: number) => fireEvent.click(screen.getByTestId('ruler'), { clientX: seconds * 40 });
@@ -241,15 +272,9 @@ describe('timeline editor', () => {
   });
 
   it('renders to the chosen height with progress, carries on when its dialog closes, and reports ffmpeg’s reason', async () => {
-    let finish: () => void = () => undefined;
-    const app = openEditor({
-      edit_save: null,
-      edit_export: () => new Promise<null>((resolve) => (finish = () => resolve(null))),
-    });
+    const { app, finish } = openEditorRendering();
     await waitFor(() => expect(block('c1')).toBeInTheDocument());
-    await app.user.click(button('导出视频'));
-    const dialog = await screen.findByRole('dialog');
-    await waitFor(() => expect(within(dialog).getByTestId('export-folder')).toHaveTextContent('/home/lin/Downloads/'));
+    const dialog = await openExportDialog(app);
     const fileName = within(dialog).getByTestId('export-file-name').textContent ?? '';
     expect(fileName).toMatch(/^Night_ Train__\d{8}_\d{6}\.mp4$/);
     expect(dialog).toHaveTextContent('~3 MB');
@@ -261,7 +286,9 @@ describe('timeline editor', () => {
       expect(app.argsOf('edit_export')).toEqual([{ projectId: 'p1', destPath: `/home/lin/Downloads/${fileName}`, height: 1080 }]),
     );
     expect(app.calls.findIndex((c) => c.command === 'edit_save')).toBeLessThan(app.calls.findIndex((c) => c.command === 'edit_export'));
-    await app.emit('export_progress', 41.6);
+    await app.emit('export_progress', progress({ run_id: 'run-1', percent: 41.6 }));
+    // Another project's render (another window's) never moves this bar.
+    await app.emit('export_progress', progress({ project_id: 'p2', run_id: 'run-2', percent: 88 }));
     expect(within(dialog).getByRole('progressbar')).toHaveAttribute('aria-valuenow', '42');
 
     await app.user.click(within(dialog).getByRole('button', { name: t('common.close') }));
@@ -284,17 +311,9 @@ describe('timeline editor', () => {
   });
 
   it('asks before leaving a running render, goes on without the editor and tells its end on the other screen', async () => {
-    let finish: () => void = () => undefined;
-    const app = openEditor({
-      edit_save: null,
-      edit_export: () => new Promise<null>((resolve) => (finish = () => resolve(null))),
-      task_list: [],
-      task_count: 0,
-    });
+    const { app, finish } = openEditorRendering();
     await waitFor(() => expect(block('c1')).toBeInTheDocument());
-    await app.user.click(button('导出视频'));
-    const dialog = await screen.findByRole('dialog');
-    await waitFor(() => expect(within(dialog).getByTestId('export-folder')).toHaveTextContent('/home/lin/Downloads/'));
+    const dialog = await openExportDialog(app);
     const fileName = within(dialog).getByTestId('export-file-name').textContent ?? '';
     await app.user.click(within(dialog).getByRole('button', { name: '导出视频' }));
     await waitFor(() => expect(app.argsOf('edit_export')).toHaveLength(1));
@@ -317,6 +336,71 @@ describe('timeline editor', () => {
     await waitFor(() => expect(app.argsOf('__shell/reveal')).toEqual([{ path: `/home/lin/Downloads/${fileName}` }]));
     await app.user.click(within(told).getByRole('button', { name: '完成' }));
     expect(screen.queryByRole('region', { name: '导出完成' })).not.toBeInTheDocument();
+  });
+
+  it('stores the edits it renders as saved: the dialog says so first, and leaving afterwards asks nothing', async () => {
+    const { app, finish } = openEditorRendering();
+    await waitFor(() => expect(block('c2')).toBeInTheDocument());
+    fireEvent.pointerDown(block('c2'), { button: 0, clientX: 240 });
+    await app.user.click(button('删除'));
+    const dialog = await openExportDialog(app);
+    expect(within(dialog).getByTestId('export-stores')).toHaveTextContent('导出前会先保存当前时间线');
+    await app.user.click(within(dialog).getByRole('button', { name: '导出视频' }));
+    await waitFor(() => expect(app.argsOf('edit_export')).toHaveLength(1));
+    expect(savedClips(app)[0].map((c) => c.file_path)).toEqual(['upload/c1.mp4', '']);
+    expect(within(dialog).queryByTestId('export-stores')).not.toBeInTheDocument();
+    await act(async () => finish());
+    await app.user.click(within(await screen.findByRole('dialog')).getByRole('button', { name: '完成' }));
+
+    await app.user.click(screen.getByRole('link', { name: /任务/ }));
+    await waitFor(() => expect(window.location.hash).toBe('#/p/p1/tasks'));
+    expect(confirmStore.getState().open).toBe(false);
+  });
+
+  it('follows a render the page did not start to its end, and refuses a second one in its dialog', async () => {
+    const app = openEditor({ edit_get: { ...STORED, render: progress({ run_id: 'run-adopted', percent: 30 }) } });
+    await waitFor(() => expect(screen.getByTestId('export-running')).toHaveTextContent('导出中… 30%'));
+    await app.emit('export_progress', progress({ run_id: 'run-adopted', percent: 64.4 }));
+    await app.emit('export_progress', progress({ project_id: 'p2', run_id: 'run-other', percent: 90 }));
+    expect(screen.getByTestId('export-running')).toHaveTextContent('导出中… 64%');
+
+    await app.user.click(button('导出视频'));
+    const dialog = await screen.findByRole('dialog');
+    expect(within(dialog).getByTestId('export-file-name')).toHaveTextContent('Night_ Train__20250304_050607.mp4');
+    expect(within(dialog).getByRole('button', { name: '导出中…' })).toBeDisabled();
+
+    await app.emit('export_progress', progress({ run_id: 'run-adopted', percent: 100, state: 'succeeded' }));
+    await waitFor(() => expect(dialog).toHaveTextContent('导出完成'));
+    expect(within(dialog).getByRole('progressbar')).toHaveAttribute('aria-valuenow', '100');
+    await app.user.click(within(dialog).getByRole('button', { name: '完成' }));
+    expect(app.argsOf('edit_export')).toEqual([]);
+  });
+
+  it.each([
+    [
+      'a failure it did not see is told with its reason',
+      progress({ run_id: 'run-failed', state: 'failed', error: { code: 'E_FFMPEG', detail: '导出失败: 磁盘已满' } }),
+      'ffmpeg 处理失败: 导出失败: 磁盘已满',
+    ],
+    ['a success it did not see is told in the dialog', progress({ run_id: 'run-done', state: 'succeeded', percent: 100 }), '导出完成'],
+  ])('tells the end of a render that ended before the page loaded: %s', async (_, render, told) => {
+    openEditor({ edit_get: { ...STORED, render } });
+    await waitFor(() => expect([...toastTexts(), screen.queryByRole('dialog')?.textContent ?? ''].join('\n')).toContain(told));
+  });
+
+  it('shows the render that runs already when a start is refused for it', async () => {
+    let reads = 0;
+    const app = openEditor({
+      edit_get: () => (++reads === 1 ? STORED : { ...STORED, render: progress({ run_id: 'run-elsewhere', percent: 12 }) }),
+      edit_save: null,
+      edit_export: fail('E_TASK_STATE', '该项目的视频正在导出到 /tmp/a.mp4，完成后才能再次导出'),
+    });
+    await waitFor(() => expect(block('c1')).toBeInTheDocument());
+    const dialog = await openExportDialog(app);
+    await app.user.click(within(dialog).getByRole('button', { name: '导出视频' }));
+    await waitFor(() => expect(toastTexts()).toContain('这个项目的视频正在导出，导出完成后才能再次导出'));
+    await waitFor(() => expect(within(dialog).getByRole('button', { name: '导出中…' })).toBeDisabled());
+    expect(within(dialog).getByRole('progressbar')).toHaveAttribute('aria-valuenow', '12');
   });
 });
 

@@ -52,6 +52,11 @@ export function ExportDialog({ render, length }: { render: RenderState; length: 
           {t('edit.exportEst')} <span className="text-t1">~{renderEstimateMb(length, height)} MB </span>
           <span className="text-t4">· {formatClock(length)}</span>
         </div>
+        {render.storesEdits && (
+          <div data-testid="export-stores" className="text-[12px] text-accent">
+            {t('edit.exportStores')}
+          </div>
+        )}
         {(exporting || result) && (
           <div>
             <div className="mb-1 flex justify-between text-[12px]">

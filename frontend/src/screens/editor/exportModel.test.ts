@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { exportDestPath, exportFileName, exportStamp, progressFromEvent, renderEstimateMb } from './exportModel';
+import { exportDestPath, exportFileName, exportStamp, renderStatusFrom, shownPercent, renderEstimateMb } from './exportModel';
 
 const AT = new Date(2025, 2, 4, 5, 6, 7); // 4 March 2025, 05:06:07 local time
 const STAMP = '20250304_050607';
@@ -51,16 +51,32 @@ describe('renderEstimateMb', () => {
   });
 });
 
-describe('progressFromEvent', () => {
+describe('renderStatusFrom', () => {
+  const running = { project_id: 'p1', run_id: 'r1', dest_path: '/out/a.mp4', percent: 41.6, state: 'running', error: null };
+  it.each([
+    ['a running render', running, true],
+    ['a failed one with its error', { ...running, state: 'failed', error: { code: 'E_FFMPEG', detail: '导出失败: x' } }, true],
+    ['a bare percentage, as before renders were told apart', 41.6, false],
+    ['an unknown state', { ...running, state: 'paused' }, false],
+    ['a percent that is no number', { ...running, percent: '50' }, false],
+    ['a percent that is not finite', { ...running, percent: Number.NaN }, false],
+    ['no run id', { ...running, run_id: undefined }, false],
+    ['an error without its detail', { ...running, state: 'failed', error: { code: 'E_FFMPEG' } }, false],
+    ['nothing', null, false],
+  ])('%s', (_, payload, accepted) => {
+    expect(renderStatusFrom(payload)).toEqual(accepted ? payload : null);
+  });
+});
+
+describe('shownPercent', () => {
   it.each([
     [0, 0],
     [41.6, 42],
     [99, 99],
     [100, 100],
     [140, 100],
-    ['50', null],
-    [Number.NaN, null],
-  ])('%s → %s', (payload, expected) => {
-    expect(progressFromEvent(payload)).toBe(expected);
+    [-3, 0],
+  ])('%s → %s', (percent, expected) => {
+    expect(shownPercent(percent)).toBe(expected);
   });
 });

@@ -1,6 +1,8 @@
 // The render dialog's pure parts: the output file's name and path, the size estimate and the
 // progress shown from "export_progress".
 
+import type { RenderStatus } from '../../bridge/types';
+
 /** Characters no file name may hold on the desktops the app runs on. */
 const RESERVED = /[/\\:*?"<>|]/g;
 const CONTROL = /\p{Cc}/gu;
@@ -38,8 +40,29 @@ export function renderEstimateMb(length: number, height: ExportHeight): number {
   return Math.max(1, Math.round(length * perSecond));
 }
 
-/** The progress bar's percentage from an "export_progress" payload; null for anything but a number. */
-export function progressFromEvent(payload: unknown): number | null {
-  if (typeof payload !== 'number' || !Number.isFinite(payload)) return null;
-  return Math.min(100, Math.max(0, Math.round(payload)));
+const STATES: readonly string[] = ['running', 'succeeded', 'failed'] satisfies RenderStatus['state'][];
+
+const isText = (value: unknown): value is string => typeof value === 'string';
+
+/** The render an "export_progress" payload tells of; null for anything of another shape. */
+export function renderStatusFrom(payload: unknown): RenderStatus | null {
+  if (typeof payload !== 'object' || payload === null) return null;
+  const s = payload as Record<string, unknown>;
+  const error = s.error as Record<string, unknown> | null | undefined;
+  const errorOk = error === null || (typeof error === 'object' && error !== undefined && isText(error.code) && isText(error.detail));
+  const ok =
+    isText(s.project_id) &&
+    isText(s.run_id) &&
+    isText(s.dest_path) &&
+    typeof s.percent === 'number' &&
+    Number.isFinite(s.percent) &&
+    isText(s.state) &&
+    STATES.includes(s.state) &&
+    errorOk;
+  return ok ? (payload as RenderStatus) : null;
+}
+
+/** The progress bar's percentage of a render's percent: rounded, from 0 to 100. */
+export function shownPercent(percent: number): number {
+  return Math.min(100, Math.max(0, Math.round(percent)));
 }

@@ -1,5 +1,5 @@
 import { isAbove } from './previewModel';
-import { clipEnd, isOverlayKind, updateClip } from './timelineModel';
+import { clipEnd, updateClip } from './timelineModel';
 import type { EditClip } from '../../bridge/types';
 
 // Transitions join a picture clip to the one before it on its track; a clip given one is pulled
@@ -43,51 +43,77 @@ export function setTransition(clips: EditClip[], id: string, transition: string)
   return updateClip(clips, id, (c) => ({ ...c, transition, start_s: start }));
 }
 
-/** How far a clip may reach past a picture's span and still lie within it (rounding of stored times). */
-const WITHIN_SLACK_S = 0.001;
+/** How close to a picture's end a time still counts as inside it, and how far apart a sound's and its picture's sync may be (rounding of stored times). */
+const STORED_SLACK_S = 0.001;
 
-function liesWithin(clip: EditClip, picture: EditClip): boolean {
-  return clip.start_s >= picture.start_s - WITHIN_SLACK_S && clipEnd(clip) <= clipEnd(picture) + WITHIN_SLACK_S;
+function startsIn(t: number, picture: EditClip): boolean {
+  return t >= picture.start_s - STORED_SLACK_S && t < clipEnd(picture) - STORED_SLACK_S;
 }
 
-/** The picture shown under all of a clip: the topmost picture clip whose span holds the clip's. */
-function pictureUnder(clip: EditClip, pictures: readonly EditClip[]): EditClip | undefined {
-  let under: EditClip | undefined;
-  for (const picture of pictures) if (liesWithin(clip, picture) && (!under || isAbove(picture, under))) under = picture;
-  return under;
+/** The picture shown at t among `pictures`: the topmost whose span holds it. */
+function pictureAt(t: number, pictures: readonly EditClip[]): EditClip | undefined {
+  let shown: EditClip | undefined;
+  for (const picture of pictures) if (startsIn(t, picture) && (!shown || isAbove(picture, shown))) shown = picture;
+  return shown;
 }
 
-/** Clips that belong to the picture they lie within: overlays, and sounds such as a picture's detached one. */
-function followsItsPicture(clip: EditClip): boolean {
-  return isOverlayKind(clip.kind) || clip.kind === 'audio';
+/** A picture's detached sound: its file, played in step with it (the same source time at every timeline time). */
+function isTiedTo(sound: EditClip, picture: EditClip): boolean {
+  return (
+    sound.kind === 'audio' &&
+    sound.file_path !== '' &&
+    sound.file_path === picture.file_path &&
+    Math.abs(sound.start_s - sound.in_s - (picture.start_s - picture.in_s)) <= STORED_SLACK_S
+  );
+}
+
+/** The picture a sound belongs to: among those it is tied to, the one it starts in, else the one starting nearest it. */
+function tiedPicture(sound: EditClip, pictures: readonly EditClip[]): EditClip | undefined {
+  let nearest: EditClip | undefined;
+  const distance = (picture: EditClip) => Math.abs(picture.start_s - sound.start_s);
+  for (const picture of pictures) {
+    if (!isTiedTo(sound, picture)) continue;
+    if (startsIn(sound.start_s, picture)) return picture;
+    if (!nearest || distance(picture) < distance(nearest)) nearest = picture;
+  }
+  return nearest;
 }
 
 /**
  * Gives every picture clip but the first of each track the transition; a real transition also
- * closes the gap to the picture clip before it (as that one was already moved). A subtitle, text,
- * mosaic or sound lying within a moved picture moves with it, so it stays on what it was placed
- * over: a detached sound stays in step with its picture, music under several pictures stays put.
+ * closes the gap to the picture clip before it (as that one was already moved). Every other clip
+ * keeps its place relative to the picture it belongs to, so that what was cut together stays
+ * together: a detached sound moves with the picture it plays in step with, even where it starts
+ * before the cut (a J-cut) or runs past it (an L-cut); a subtitle, text, mosaic, other sound or
+ * upper-track picture moves with the picture shown where it starts, even where it crosses a cut.
+ * An upper-track picture placed so over a lower one is not joined to the one before it.
  */
 export function transitionForAll(clips: EditClip[], transition: string): EditClip[] {
-  const changed = new Map<string, EditClip>();
-  const groups = groupAvByTrack(clips);
-  for (const list of groups.values()) {
+  const moved = new Map<string, EditClip>();
+  const shift = (picture: EditClip) => (moved.get(picture.id)?.start_s ?? picture.start_s) - picture.start_s;
+  // The pictures of the tracks done so far, where they were; tracks go from the lowest up.
+  const below: EditClip[] = [];
+  const tracks = [...groupAvByTrack(clips)].sort(([a], [b]) => a - b);
+  for (const [, list] of tracks) {
     const ordered = [...list].sort((a, b) => a.start_s - b.start_s);
-    let previousEnd = clipEnd(ordered[0]);
-    for (const clip of ordered.slice(1)) {
-      const joined = transition !== 'none' && clip.start_s > previousEnd + JOIN_SLACK_S;
-      const next = { ...clip, transition, start_s: joined ? previousEnd : clip.start_s };
-      changed.set(clip.id, next);
+    let previousEnd: number | undefined;
+    for (const [i, clip] of ordered.entries()) {
+      const over = pictureAt(clip.start_s, below);
+      let start = clip.start_s;
+      if (over) start += shift(over);
+      else if (previousEnd !== undefined && transition !== 'none' && clip.start_s > previousEnd + JOIN_SLACK_S) start = previousEnd;
+      const next = { ...clip, transition: i === 0 ? clip.transition : transition, start_s: start };
+      moved.set(clip.id, next);
       previousEnd = clipEnd(next);
     }
+    below.push(...list);
   }
-  const pictures = [...groups.values()].flat();
-  const shift = (picture: EditClip) => (changed.get(picture.id)?.start_s ?? picture.start_s) - picture.start_s;
   return clips.map((c) => {
-    const moved = changed.get(c.id);
-    if (moved || !followsItsPicture(c)) return moved ?? c;
-    const under = pictureUnder(c, pictures);
-    return under && shift(under) !== 0 ? { ...c, start_s: c.start_s + shift(under) } : c;
+    const picture = moved.get(c.id);
+    if (picture) return picture;
+    const owner = tiedPicture(c, below) ?? pictureAt(c.start_s, below);
+    const by = owner ? shift(owner) : 0;
+    return by === 0 ? c : { ...c, start_s: c.start_s + by };
   });
 }
 

@@ -4,9 +4,11 @@ import { useProject } from '../../bridge/hooks';
 import { downloadsDir, listen, openDialog, revealInFileManager } from '../../bridge/shell';
 import { useCommand } from '../../bridge/useCommand';
 import { t } from '../../i18n/useT';
-import { exportDestPath, exportFileName, progressFromEvent, type ExportHeight } from './exportModel';
+import { exportDestPath, exportFileName, type ExportHeight } from './exportModel';
 import { errorWithDetail } from '../../bridge/errorMessage';
-import { renderCleared, renderFinished, renderProgressed, renderStarted, renderStore, watchRenders } from '../../stores/render';
+import { asRejection } from '../../bridge/transport';
+import { renderCleared, renderFinished, renderStarted, renderStore, watchRenders } from '../../stores/render';
+import { adoptRender, adoptRunningRender, hearRenderEvent } from './renderFollow';
 import type { TimelineState } from './useTimeline';
 import { storeLists } from './useTimelineCommands';
 
@@ -16,50 +18,64 @@ export async function pickDirectory(): Promise<string | null> {
   return typeof chosen === 'string' ? chosen : null;
 }
 
+/** The native side's answer to a render started while the project renders already. */
+const RENDER_RUNNING = 'E_TASK_STATE';
+
+const folderOf = (path: string) => path.slice(0, path.lastIndexOf('/') + 1);
+const fileOf = (path: string) => path.split('/').pop() ?? path;
+
 /**
  * The export dialog and the render it starts. The render is kept in the render store, not
  * here: it goes on when the dialog closes, when the director leaves the editor or switches
  * project, and its progress follows it. Its end opens this dialog again with the result while
- * the project's editor is open, and is told over any other screen otherwise.
+ * the project's editor is open, and is told over any other screen otherwise. A render the
+ * native side runs for the project without this page having started it (before a reload, or
+ * from another window) is shown and followed the same way.
  */
 export function useRender(projectId: string, timeline: TimelineState) {
-  const { current, markStored } = timeline;
+  const { current, markStored, dirty, render: told } = timeline;
   const project = useProject(projectId);
   const [open, setOpen] = useState(false);
   const [folder, setFolder] = useState('');
   const [fileName, setFileName] = useState('');
   const [height, setHeight] = useState<ExportHeight>(720);
   const run = renderStore((s) => s.run);
+  const writing = renderStore((s) => (s.run?.projectId === projectId ? s.run.destPath : null));
   const exporting = run !== null && !run.done;
   const result = run?.done && run.projectId === projectId ? run.destPath : null;
 
   useEffect(() => watchRenders(projectId), [projectId]);
 
-  // The native side renders the stored timeline: what the user sees is stored first. The save
-  // does not count as the user's (the save button keeps its mark). Nothing here depends on the
-  // editor staying open.
+  useEffect(() => {
+    if (told) adoptRender(told);
+  }, [told]);
+
+  // The native side renders the stored timeline: what the user sees is stored first, and
+  // counts as saved from then on. Nothing here depends on the editor staying open.
   const render = useCommand(
     async (destPath: string, at: ExportHeight) => {
       renderStarted(projectId, destPath);
-      const stop = await listen('export_progress', (payload) => {
-        const value = progressFromEvent(payload);
-        if (value !== null) renderProgressed(value);
-      });
+      const stop = await listen('export_progress', hearRenderEvent);
       try {
         const sent = current();
         await storeLists(projectId, sent);
-        markStored(sent, false);
+        markStored(sent);
         await editApi.exportVideo(projectId, destPath, at);
         renderFinished();
       } catch (failure) {
         renderCleared();
+        // Refused because the project renders already: that render is shown instead.
+        if (asRejection(failure).code === RENDER_RUNNING) void adoptRunningRender(projectId).catch(() => undefined);
         throw failure;
       } finally {
         stop();
       }
     },
     {
-      errorToast: (rejection) => ({ text: errorWithDetail(rejection, 'edit.exportFailed'), type: 'error' }),
+      errorToast: (rejection) => ({
+        text: rejection.code === RENDER_RUNNING ? t('edit.exportRunning') : errorWithDetail(rejection, 'edit.exportFailed'),
+        type: 'error',
+      }),
       // A double click starts one render: the store marks it only once the call has begun.
       singleFlight: true,
     },
@@ -84,12 +100,15 @@ export function useRender(projectId: string, timeline: TimelineState) {
   return {
     // The end of this project's render shows in the dialog until it is closed.
     open: open || result !== null,
-    folder,
-    fileName: result ? (result.split('/').pop() ?? result) : fileName,
+    // The project's render shows where it writes, whoever started it.
+    folder: writing === null ? folder : folderOf(writing),
+    fileName: writing === null ? fileName : fileOf(writing),
     height,
     progress: run?.progress ?? 0,
     result,
     exporting,
+    // Rendering stores the timeline: the dialog says so while there are edits to store.
+    storesEdits: dirty && !exporting && result === null,
     choosing: choose.pending,
     openDialog: openDialogAnew,
     // Closing the finished dialog is seeing the end: nothing tells it again.

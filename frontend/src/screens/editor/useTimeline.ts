@@ -3,7 +3,7 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { editApi } from '../../bridge/api';
 import { errorMessage } from '../../bridge/errorMessage';
 import { queryKeys } from '../../bridge/queryKeys';
-import type { Timeline } from '../../bridge/types';
+import type { RenderStatus, Timeline } from '../../bridge/types';
 import { showToast } from '../../stores/toast';
 import { isDirty, NO_SNAPSHOT, takeSnapshot, type TimelineSnapshot } from './snapshotModel';
 import { fromStored } from './storedTimelineModel';
@@ -23,8 +23,10 @@ export interface TimelineState {
   current: () => EditorLists;
   /** A stored timeline a command answered with (auto-import, subtitles) replaces the lists. */
   replaceWith: (timeline: Timeline) => void;
-  /** The lists that were just stored: the cache holds them, and they count as unchanged. */
-  markStored: (stored: EditorLists, asSaved: boolean) => void;
+  /** The lists that were just stored: the cache holds them, and they count as saved. */
+  markStored: (stored: EditorLists) => void;
+  /** The project's render as the stored timeline was read with: running, or just ended. */
+  render: RenderStatus | null;
 }
 
 const EMPTY: EditorLists = { clips: [], tracks: [] };
@@ -91,15 +93,25 @@ export function useTimeline(projectId: string): TimelineState {
   );
 
   const markStored = useCallback(
-    (stored: EditorLists, asSaved: boolean) => {
+    (stored: EditorLists) => {
       const timeline: Timeline = { clips: stored.clips, tracks: stored.tracks };
       applied.current = timeline;
       client.setQueryData(queryKeys.editTimeline(projectId), timeline);
-      if (asSaved) setSnapshot(takeSnapshot(stored));
+      setSnapshot(takeSnapshot(stored));
     },
     [client, projectId],
   );
 
   const locked = useMemo(() => lockedTracks(lists.tracks), [lists.tracks]);
-  return { lists, update, locked, dirty, loaded: snapshot !== NO_SNAPSHOT || query.isError, current, replaceWith, markStored };
+  return {
+    lists,
+    update,
+    locked,
+    dirty,
+    loaded: snapshot !== NO_SNAPSHOT || query.isError,
+    current,
+    replaceWith,
+    markStored,
+    render: query.data?.render ?? null,
+  };
 }

@@ -47,7 +47,7 @@ export function useTimelineCommands(projectId: string, timeline: TimelineState, 
   const save = useCommand((sent: EditorLists) => storeLists(projectId, sent), {
     successKey: 'edit.saved',
     // What was sent counts as saved; edits made while the call ran stay unsaved.
-    onSuccess: (_, sent) => markStored(sent, true),
+    onSuccess: (_, sent) => markStored(sent),
   });
 
   const autoImport = useCommand(() => editApi.autoImport(projectId), {
