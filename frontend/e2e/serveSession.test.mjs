@@ -97,7 +97,7 @@ describe('the served page', () => {
         const call = () =>
           fetch('/ipc/project_list', {
             method: 'POST',
-            headers: { 'Content-Type': 'application/json', 'X-Velmora-Ipc': sessionStorage.getItem('velmora-key') },
+            headers: { 'Content-Type': 'application/json', 'X-Velmora-Ipc': localStorage.getItem('velmora-key') },
             body: '{"includeArchived":false}',
             credentials: 'same-origin',
           }).then(
