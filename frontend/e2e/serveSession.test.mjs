@@ -35,6 +35,14 @@ async function storedEpisode() {
   return (await invoke('episode_list', { projectId: project.id })).find((e) => e.id === episode.id);
 }
 
+/** Opens the address the app printed last in a new tab, as the director does; resolves once it shows the project. */
+async function openPrintedAddress(browser) {
+  const tab = await browser.context.newPage();
+  await tab.goto(services.appUrl);
+  await tab.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+  return tab;
+}
+
 const go = (page, route) => page.evaluate((hash) => (location.hash = hash), `#${route}`);
 
 after(async () => {
@@ -179,9 +187,8 @@ describe('the served page', () => {
         assert.notEqual(oldAddressText, restarted);
         assert.equal(await other.locator('html').getAttribute('lang'), lang === 'zh-CN' ? 'zh-CN' : 'en');
 
-        // The printed address, opened in the other tab, lets this one store its script.
-        await other.goto(services.appUrl);
-        await other.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+        // The printed address, opened in another tab, lets this one store its script.
+        await openPrintedAddress(browser);
         await page.getByRole('button', { name: saveLabel, exact: true }).click();
         await until(async () => (await storedEpisode()).script?.endsWith(typed.trim()), 'the script to be stored');
         await notice.waitFor({ state: 'detached', timeout: UI_MS });
@@ -208,9 +215,7 @@ describe('the served page', () => {
 
       services.appUrl = await services.restartApp();
       await page.locator('[data-connection-notice="E_SESSION_ENDED"]').waitFor({ timeout: UI_MS });
-      const other = await browser.context.newPage();
-      await other.goto(services.appUrl);
-      await other.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+      await openPrintedAddress(browser);
       await page.locator('[data-connection-notice]').waitFor({ state: 'detached', timeout: UI_MS });
     } finally {
       await browser.close();
