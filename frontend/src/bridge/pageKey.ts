@@ -41,6 +41,8 @@ export function forgetKey(refused: string): void {
 
 /** Calls `changed` whenever another tab of this origin stores or forgets the key; returns the removal. */
 export function onKeyChange(changed: () => void): () => void {
+  // No window where the sign-in screen is pre-rendered at build time.
+  if (typeof window === 'undefined') return () => undefined;
   const listener = (e: StorageEvent) => {
     if (e.key === STORAGE_KEY || e.key === null) changed();
   };
