@@ -97,8 +97,9 @@ struct ServeServer::Impl {
     const Dispatcher& dispatcher;
     std::string token;
     // The cookie goes along with requests to every port of 127.0.0.1, so it only says which
-    // browser is asking; commands also need the key, which only the page that traded the token
-    // holds (in its session storage), so a cookie caught by another local program opens nothing.
+    // browser is asking; commands also need the key, which only this origin's pages hold (in its
+    // local storage, out of reach of other ports), so a cookie caught by another local program
+    // opens nothing.
     std::string cookie = make_session_token();
     std::string page_key = make_session_token();
     GuardedHttpServer server{kConnections};
