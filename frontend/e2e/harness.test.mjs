@@ -19,7 +19,7 @@ let page;
 async function callShell({ facility, args }) {
   const reply = await fetch(new URL(`/ipc/__shell/${facility}`, location.href), {
     method: 'POST',
-    headers: { 'Content-Type': 'application/json', 'X-Velmora-Ipc': sessionStorage.getItem('velmora-key') },
+    headers: { 'Content-Type': 'application/json', 'X-Velmora-Ipc': localStorage.getItem('velmora-key') },
     body: JSON.stringify(args),
     credentials: 'same-origin',
   });

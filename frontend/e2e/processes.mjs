@@ -93,8 +93,8 @@ export async function startApp(dataDir, port = 0) {
 /**
  * The stand-in, then `velmora serve` with its own data directory, pointed at the stand-in.
  * Returns both addresses, `invoke` (commands over plain HTTP), `cloud` (the stand-in's test
- * controls), `appDataDir`, `restartApp()` (the same app again, on its port, printing a new
- * address), `startAnotherApp()` (one more `velmora serve` on a fresh data directory, stopped
+ * controls), `appDataDir`, `stopApp()`, `restartApp()` (the same app again, on its port, printing
+ * a new address), `startAnotherApp()` (one more `velmora serve` on a fresh data directory, stopped
  * with the rest) and `stop`, which ends every process and removes the data.
  */
 export async function startServices() {
@@ -120,6 +120,8 @@ export async function startServices() {
       appOrigin: app.origin,
       appUrl: app.url,
       token: app.token,
+      /** Stops the app; its port stays free for `restartApp`. */
+      stopApp: () => app.stop(),
       /** Stops the app and starts it again on its port and data: resolves with the address it printed. */
       async restartApp() {
         await app.stop();

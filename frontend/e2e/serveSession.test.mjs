@@ -1,9 +1,11 @@
 // `velmora serve` and its page as a person's browser meets them on a machine where another
-// program is hostile, or where Velmora itself was restarted, against the real processes in
-// Debian's headless Chromium: while a flooder holds 64 connections that never finish a request,
-// every call of the signed-in page is answered and a reload works; a page left open across a
-// restart tells the director, in the page's language, to open the address Velmora printed, and
-// its reload shows the same words as a page.
+// program is hostile, or where Velmora itself was restarted or stopped, against the real
+// processes in Debian's headless Chromium: while a flooder holds 64 connections that never
+// finish a request, every call of the signed-in page is answered and a reload works; a page left
+// open across a restart keeps its screen and its unsaved script under one notice in the page's
+// language, and stores the script once the printed address is open; a stopped server is told as
+// unreachable; a Ctrl+click tab and a bookmark of the bare address work, and a tab without the
+// page's key shows nothing it could not read.
 import assert from 'node:assert/strict';
 import { connect } from 'node:net';
 import { after, before, describe, it } from 'node:test';
@@ -11,17 +13,37 @@ import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser } from './browser.mjs';
 import { journeyPage, UI_MS } from './journeyPage.mjs';
 import { startServices } from './processes.mjs';
-import { makeProject } from './production.mjs';
+import { openIpc } from './ipc.mjs';
+import { makeEpisode, makeProject } from './production.mjs';
 import { text } from './texts.mjs';
 
 let services;
 let account;
+let project;
+let episode;
 
 before(async () => {
   services = await startServices();
   account = await signedInAccount(services.invoke, services.cloud);
-  await makeProject(services.invoke, { title: '夜行列车' });
+  project = await makeProject(services.invoke, { title: '夜行列车' });
+  episode = await makeEpisode(services.invoke, project.id, '第一夜');
 });
+
+/** The stored episode, read over a session of the app as it runs now (after any restart). */
+async function storedEpisode() {
+  const invoke = await openIpc(services.appOrigin, new URL(services.appUrl).searchParams.get('token'));
+  return (await invoke('episode_list', { projectId: project.id })).find((e) => e.id === episode.id);
+}
+
+/** Opens the address the app printed last in a new tab, as the director does; resolves once it shows the project. */
+async function openPrintedAddress(browser) {
+  const tab = await browser.context.newPage();
+  await tab.goto(services.appUrl);
+  await tab.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+  return tab;
+}
+
+const go = (page, route) => page.evaluate((hash) => (location.hash = hash), `#${route}`);
 
 after(async () => {
   await services?.stop();
@@ -97,7 +119,7 @@ describe('the served page', () => {
         const call = () =>
           fetch('/ipc/project_list', {
             method: 'POST',
-            headers: { 'Content-Type': 'application/json', 'X-Velmora-Ipc': sessionStorage.getItem('velmora-key') },
+            headers: { 'Content-Type': 'application/json', 'X-Velmora-Ipc': localStorage.getItem('velmora-key') },
             body: '{"includeArchived":false}',
             credentials: 'same-origin',
           }).then(
@@ -118,33 +140,123 @@ describe('the served page', () => {
   });
 
   for (const lang of ['zh-CN', 'en-US']) {
-    it(`tells a page left open across a restart to open the new address (${lang})`, async () => {
+    it(`keeps an unsaved script on screen across a restart, told once, and stores it once the new address is open (${lang})`, async () => {
       const browser = await launchBrowser({ locale: lang });
       const page = await browser.context.newPage();
-      const { toast, shot } = journeyPage(() => page, `restart-${lang}`);
-      const restarted = await text('errors.E_SESSION_ENDED', lang);
+      const { shot, until } = journeyPage(() => page, `restart-${lang}`);
+      const [restarted, saveLabel, falseHint] = await Promise.all(
+        ['errors.E_SESSION_ENDED', 'common.save', 'common.screenFailedHint'].map((key) => text(key, lang)),
+      );
+      const typed = `\n林夏：还没保存（${lang}）。`;
       try {
         await signInOnPage(page, services.appUrl, account);
-        await page.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+        await go(page, `/p/${project.id}/episodes`);
+        const script = page.locator('[data-episode-editor] textarea');
+        await script.click({ timeout: UI_MS });
+        await page.keyboard.press('Control+End');
+        await page.keyboard.type(typed);
+        const oldUrl = services.appUrl;
         services.appUrl = await services.restartApp();
 
-        // The open page's next call meets a server that does not know its session.
-        await page.evaluate(() => (location.hash = '#/settings'));
-        await toast(restarted);
-        await shot('open-page');
+        // Saving, by key and by button, meets a server that does not know the page.
+        await page.keyboard.press('Control+s');
+        const notice = page.locator('[data-connection-notice]');
+        await notice.waitFor({ timeout: UI_MS });
+        await page.getByRole('button', { name: saveLabel, exact: true }).click();
+        await page.keyboard.press('Control+s');
+        await until(async () => !(await page.getByRole('button', { name: saveLabel, exact: true }).isDisabled()), 'the saves to end');
+        await shot('kept');
+        assert.equal(await notice.count(), 1);
+        assert.equal((await notice.innerText()).trim(), restarted);
+        assert.equal(await page.getByText(restarted).count(), 1, 'told once, in no toast besides the notice');
+        assert.equal(await page.locator('[data-screen-failed]').count(), 0);
+        assert.equal(await page.getByText(falseHint).count(), 0);
+        assert.ok((await script.inputValue()).endsWith(typed.trim()), await script.inputValue());
 
-        // A reload is answered with the same words as a page of their own.
-        await page.reload();
-        const body = await page.locator('body').innerText();
-        assert.equal(body.trim(), restarted);
-        assert.equal(await page.locator('html').getAttribute('lang'), lang === 'zh-CN' ? 'zh-CN' : 'en');
+        // A bookmark of the bare address in this browser, which holds the last start's cookie,
+        // is answered with the same words as a page; the earlier start's address with its own.
+        const other = await browser.context.newPage();
+        await other.goto(`${services.appOrigin}/`);
+        assert.equal((await other.locator('body').innerText()).trim(), restarted);
+        assert.equal(await other.locator('html').getAttribute('lang'), lang === 'zh-CN' ? 'zh-CN' : 'en');
+        const oldAddress = await other.goto(oldUrl);
+        assert.equal(oldAddress.status(), 403);
+        const oldAddressText = (await other.locator('body').innerText()).trim();
+        assert.match(oldAddressText, /Velmora/);
+        assert.doesNotMatch(oldAddressText, /bad token/);
+        assert.notEqual(oldAddressText, restarted);
+        assert.equal(await other.locator('html').getAttribute('lang'), lang === 'zh-CN' ? 'zh-CN' : 'en');
 
-        // The printed address signs the page in again.
-        await page.goto(services.appUrl);
-        await page.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+        // The printed address, opened in another tab, lets this one store its script.
+        await openPrintedAddress(browser);
+        await page.getByRole('button', { name: saveLabel, exact: true }).click();
+        await until(async () => (await storedEpisode()).script?.endsWith(typed.trim()), 'the script to be stored');
+        await notice.waitFor({ state: 'detached', timeout: UI_MS });
       } finally {
         await browser.close();
       }
     });
   }
+
+  it('says a stopped server cannot be reached, then that it was restarted, and recovers in place', async () => {
+    const browser = await launchBrowser();
+    const page = await browser.context.newPage();
+    const { shot } = journeyPage(() => page, 'server-down');
+    try {
+      await signInOnPage(page, services.appUrl, account);
+      const home = page.getByText('夜行列车').first();
+      await home.waitFor({ timeout: UI_MS });
+      await services.stopApp();
+      const unreachable = page.locator('[data-connection-notice="E_SERVER_UNREACHABLE"]');
+      await unreachable.waitFor({ timeout: UI_MS });
+      assert.equal((await unreachable.innerText()).trim(), await text('errors.E_SERVER_UNREACHABLE'));
+      await shot('down');
+      assert.ok(await home.isVisible(), 'the screen stays');
+
+      services.appUrl = await services.restartApp();
+      await page.locator('[data-connection-notice="E_SESSION_ENDED"]').waitFor({ timeout: UI_MS });
+      await openPrintedAddress(browser);
+      await page.locator('[data-connection-notice]').waitFor({ state: 'detached', timeout: UI_MS });
+    } finally {
+      await browser.close();
+    }
+  });
+
+  it('opens a Ctrl+click tab and a bookmark of the bare address with their data, and a keyless tab shows none', async () => {
+    const browser = await launchBrowser();
+    const page = await browser.context.newPage();
+    const { shot } = journeyPage(() => page, 'tabs');
+    try {
+      await signInOnPage(page, services.appUrl, account);
+      await go(page, `/p/${project.id}/episodes`);
+      const tasks = page.getByRole('link', { name: /任务中心/ });
+      const [tab] = await Promise.all([browser.context.waitForEvent('page'), tasks.click({ modifiers: ['Control'] })]);
+      await tab.waitForURL(/#\/p\/.+\/tasks/, { timeout: UI_MS });
+      await tab.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+
+      const bookmark = await browser.context.newPage();
+      await bookmark.goto(`${services.appOrigin}/`);
+      await bookmark.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+      for (const opened of [tab, bookmark]) {
+        assert.equal(await opened.locator('[data-connection-notice], [data-keyless-page]').count(), 0);
+      }
+
+      // A tab of an origin that holds no key says how to get one, and nothing else.
+      await bookmark.evaluate(() => localStorage.removeItem('velmora-key'));
+      await bookmark.reload();
+      const keyless = bookmark.locator('[data-keyless-page]');
+      await keyless.waitFor({ timeout: UI_MS });
+      await journeyPage(() => bookmark, 'tabs').shot('keyless');
+      const shown = await bookmark.locator('body').innerText();
+      assert.ok(shown.includes(await text('errors.E_NO_PAGE_KEY')), shown);
+      for (const madeUp of [/◆/, /暂无任务/, /\d+\.\d+\.\d+/, /夜行列车/]) assert.doesNotMatch(shown, madeUp);
+
+      // Opening the printed address in any tab hands the key to the keyless one too.
+      await page.goto(services.appUrl);
+      await bookmark.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+      await shot('after');
+    } finally {
+      await browser.close();
+    }
+  });
 });

@@ -96,9 +96,9 @@ describe('no typed word is lost', () => {
     const other = await browser.context.newPage();
     try {
       await go(page, `/p/${project.id}/episodes`);
-      // The second tab opens the printed address on its own: the page's key is the tab's.
+      // The second tab opens the printed address on its own.
       await other.goto(services.appUrl);
-      await other.waitForFunction(() => sessionStorage.getItem('velmora-key'), null, { timeout: UI_MS });
+      await other.waitForFunction(() => localStorage.getItem('velmora-key'), null, { timeout: UI_MS });
       await other.goto(`${services.appOrigin}/#/p/${project.id}/episodes`);
       const title = (target) => target.getByRole('textbox', { name: '集标题' });
       await title(page).waitFor({ timeout: UI_MS });

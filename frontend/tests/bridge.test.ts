@@ -1,6 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import * as apis from '../src/bridge/api';
 import {
   aiApi,
@@ -23,12 +23,11 @@ import { assetInUse, inUseCount } from '../src/bridge/api/asset';
 import { isNoDialogue } from '../src/bridge/api/edit';
 import { invokeCommand } from '../src/bridge/invoke';
 import { ONCE_COMMANDS, REPEAT_MS } from '../src/bridge/onceCommands';
-import { pageKey, takeHandedKey } from '../src/bridge/pageKey';
-import { asRejection, CommandRejection, SESSION_ENDED } from '../src/bridge/transport';
-import { translate } from '../src/i18n/translate';
-import { languageStore } from '../src/i18n/language';
-import { TOAST_LIFETIME_MS, toastStore } from '../src/stores/toast';
-import { json, startLoopback, text, type Answer } from './loopbackServer';
+import { forgetKey, pageKey, takeHandedKey } from '../src/bridge/pageKey';
+import { asRejection, CommandRejection, NO_PAGE_KEY, SERVER_UNREACHABLE, SESSION_ENDED } from '../src/bridge/transport';
+import { connectionStore } from '../src/stores/connection';
+import { toastStore } from '../src/stores/toast';
+import { hangUp, json, startLoopback, text, type Answer } from './loopbackServer';
 
 let server: Awaited<ReturnType<typeof startLoopback>>;
 const answers = new Map<string, Answer>();
@@ -37,7 +36,7 @@ const KEY = 'a1b2c3';
 
 beforeAll(async () => {
   server = await startLoopback((path) => answers.get(path) ?? json(null));
-  sessionStorage.setItem('velmora-key', KEY);
+  localStorage.setItem('velmora-key', KEY);
 });
 afterAll(() => server.close());
 
@@ -219,27 +218,43 @@ describe('asRejection', () => {
   });
 });
 
-// After a restart the server knows neither the page's cookie nor its key: whatever screen made
-// the call, the director is told, in the page's language, to open the address Velmora printed.
-describe('a session the server does not know', () => {
-  // Each case starts after the last one's notice has gone.
-  let later = 0;
+// What the served page meets when it cannot reach its program (restarted, a key it does not
+// take, not running): whichever screen made the call, the page holds one notice naming it, no
+// toast is stacked per call, and the first answered call takes the notice away.
+describe('a lost connection', () => {
   beforeEach(() => {
-    later += 10 * TOAST_LIFETIME_MS;
-    vi.useFakeTimers({ toFake: ['Date'] });
-    vi.setSystemTime(Date.now() + later);
-  });
-  afterEach(() => vi.useRealTimers());
-
-  it.each(['zh-CN', 'en-US'] as const)('is told in %s once while the notice shows', async (lang) => {
-    languageStore.setState({ lang });
     toastStore.setState({ toasts: [] });
-    answers.set('/ipc/probe', text('unknown session', 401));
-    await expect(invokeCommand('probe')).rejects.toStrictEqual(new CommandRejection(SESSION_ENDED, 'unknown session'));
-    await expect(invokeCommand('probe')).rejects.toBeInstanceOf(CommandRejection);
-    const told = toastStore.getState().toasts.map((toast) => toast.text);
-    expect(told).toEqual([translate(lang, `errors.${SESSION_ENDED}`)]);
-    expect(told[0]).toMatch(lang === 'zh-CN' ? /重新启动/ : /restarted/);
+    connectionStore.setState({ loss: null });
+    localStorage.setItem('velmora-key', KEY);
+  });
+  afterAll(() => localStorage.setItem('velmora-key', KEY));
+
+  it.each<[string, Answer, string]>([
+    ['a session the server does not know (a restart)', text('unknown session', 401), SESSION_ENDED],
+    ['a key the server does not take', text('missing page key', 401), NO_PAGE_KEY],
+    ['a server that does not answer', hangUp, SERVER_UNREACHABLE],
+  ])('%s is one notice, not a toast per call, until a call is answered', async (_name, answer, code) => {
+    answers.set('/ipc/probe', answer);
+    for (let i = 0; i < 3; i += 1) {
+      const rejection = await invokeCommand('probe').then(() => expect.fail('the call resolved'), asRejection);
+      expect(rejection.code).toBe(code);
+    }
+    expect(connectionStore.getState().loss).toBe(code);
+    expect(toastStore.getState().toasts).toEqual([]);
+    answers.set('/ipc/probe', json('back'));
+    await expect(invokeCommand('probe')).resolves.toBe('back');
+    expect(connectionStore.getState().loss).toBeNull();
+  });
+
+  it('forgets a key the server refused, but not a newer one another tab stored meanwhile', async () => {
+    answers.set('/ipc/probe', text('missing page key', 401));
+    await invokeCommand('probe').catch(() => undefined);
+    expect(pageKey()).toBe('');
+    localStorage.setItem('velmora-key', 'beef');
+    forgetKey(KEY);
+    expect(pageKey()).toBe('beef');
+    forgetKey('beef');
+    expect(pageKey()).toBe('');
   });
 });
 
@@ -256,7 +271,17 @@ describe('the page key', () => {
     takeHandedKey();
     expect(pageKey()).toBe('0f9e8d');
     expect(location.hash).toBe('#/p/1');
-    sessionStorage.setItem('velmora-key', KEY);
+    localStorage.setItem('velmora-key', KEY);
+  });
+
+  it('is the one the origin holds now: a key handed to another tab is what the next call sends', async () => {
+    answers.set('/ipc/probe', json(null));
+    localStorage.setItem('velmora-key', 'c0ffee');
+    const [request] = await sent(() => invokeCommand('probe'));
+    expect(request.header).toBe('c0ffee');
+    localStorage.setItem('velmora-key', KEY);
+    const [again] = await sent(() => invokeCommand('probe'));
+    expect(again.header).toBe(KEY);
   });
 });
 

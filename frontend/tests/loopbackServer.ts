@@ -24,6 +24,10 @@ export async function startLoopback(answer: (path: string, body: unknown) => Ans
       const path = req.url ?? '';
       received.push({ method: req.method ?? '', path, header: req.headers['x-velmora-ipc'] as string | undefined, body });
       const reply = answer(path, body);
+      if (reply === hangUp) {
+        res.socket?.destroy();
+        return;
+      }
       res.writeHead(reply.status, { 'Content-Type': reply.type });
       res.end(reply.body);
     });
@@ -39,3 +43,5 @@ export async function startLoopback(answer: (path: string, body: unknown) => Ans
 
 export const json = (value: unknown, status = 200): Answer => ({ status, type: 'application/json', body: JSON.stringify(value) });
 export const text = (value: string, status = 400): Answer => ({ status, type: 'text/plain', body: value });
+/** No answer at all: the connection is dropped, as when the program is not running. */
+export const hangUp: Answer = { status: 0, type: '', body: '' };

@@ -63,6 +63,14 @@ void answer_text(httplib::Response& res, int status, const std::string& text) {
     res.set_content(text, "text/plain; charset=utf-8");
 }
 
+// A page load without a session is told why, and what to do, as a page of its own.
+void answer_notice(httplib::Response& res, int status, const session_ended::Notice& notice,
+                   const httplib::Request& req) {
+    res.status = status;
+    res.set_header("Content-Security-Policy", "default-src 'none'");
+    res.set_content(session_ended::page(notice, req.get_header_value("Accept-Language")), "text/html; charset=utf-8");
+}
+
 // A command's answer goes out from the buffer it was written into (a list can be megabytes).
 void answer_reply(channel::Reply reply, httplib::Response& res) {
     res.status = reply.status;
@@ -89,8 +97,9 @@ struct ServeServer::Impl {
     const Dispatcher& dispatcher;
     std::string token;
     // The cookie goes along with requests to every port of 127.0.0.1, so it only says which
-    // browser is asking; commands also need the key, which only the page that traded the token
-    // holds (in its session storage), so a cookie caught by another local program opens nothing.
+    // browser is asking; commands also need the key, which only this origin's pages hold (in its
+    // local storage, out of reach of other ports), so a cookie caught by another local program
+    // opens nothing.
     std::string cookie = make_session_token();
     std::string page_key = make_session_token();
     GuardedHttpServer server{kConnections};
@@ -158,7 +167,7 @@ void ServeServer::Impl::routes() {
         }
         if (req.method == "GET" && req.path == "/" && req.has_param("token")) {
             if (!same_secret(req.get_param_value("token"), token)) {
-                answer_text(res, 403, "bad token");
+                answer_notice(res, 403, session_ended::kOldAddress, req);
             } else {
                 static_cast<void>(
                     GuardedHttpServer::vouch_for_current_connection());  // the page's next requests follow
@@ -174,12 +183,12 @@ void ServeServer::Impl::routes() {
         // the screens it has not shown yet, and their calls then tell the director what happened.
         if (req.method == "GET" && req.path.starts_with("/assets/")) return httplib::Server::HandlerResponse::Unhandled;
         if (!has_session(req)) {
-            // Mostly a page left open across a restart: a page load gets the notice as a page.
+            // A page left open across a restart still holds the last start's cookie; a browser
+            // that never opened this start's address holds none. A page load gets the notice as a page.
             if (req.method == "GET" && req.get_header_value("Accept").find("text/html") != std::string::npos) {
-                res.status = 401;
-                res.set_header("Content-Security-Policy", "default-src 'none'");
-                res.set_content(session_ended::page(req.get_header_value("Accept-Language")),
-                                "text/html; charset=utf-8");
+                answer_notice(
+                    res, 401,
+                    cookie_value(req, kCookie).empty() ? session_ended::kNotConnected : session_ended::kRestarted, req);
             } else {
                 answer_text(res, 401, "unknown session");
             }

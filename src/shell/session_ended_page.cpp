@@ -24,16 +24,16 @@ std::string paragraph(std::string_view lang, std::string_view text) {
 }
 }  // namespace
 
-std::string page(std::string_view accept_language) {
+std::string page(const Notice& notice, std::string_view accept_language) {
     const size_t zh = position_of(accept_language, "zh"), en = position_of(accept_language, "en");
     std::string lang = "zh-CN", body;
     if (zh != std::string::npos && zh < en) {
-        body = paragraph("zh-CN", kChinese);
+        body = paragraph("zh-CN", notice.chinese);
     } else if (en != std::string::npos) {
         lang = "en";
-        body = paragraph("en", kEnglish);
+        body = paragraph("en", notice.english);
     } else {
-        body = paragraph("zh-CN", kChinese) + paragraph("en", kEnglish);
+        body = paragraph("zh-CN", notice.chinese) + paragraph("en", notice.english);
     }
     return "<!doctype html><html lang=\"" + lang +
            "\"><head><meta charset=\"utf-8\"><title>Velmora</title></head><body>" + body + "</body></html>";

@@ -3,6 +3,7 @@
 #include "core/field_limits.h"
 #include "services/settings.h"
 #include "shell/facilities/app_context.h"
+#include "shell/session_ended_page.h"
 #include "startup.h"
 #include "support/oversized_request.h"
 #include "support/raw_connection.h"
@@ -547,49 +548,86 @@ TEST_F(Serve, NewcomersDoNotPushOutAFreshConnection) {
     EXPECT_TRUE(answer.ends_with("\"mine\"")) << answer;
 }
 
-// A page left open across a restart has a session the server does not know: a page load is told
-// so as a page, in the browser's language (the same words as the front end's own tables), and
-// the page's calls get a refusal the front end recognises.
-TEST_F(Serve, AnUnknownSessionIsToldTheProgramWasRestarted) {
-    const auto table_text = [](const char* file) {
+// A page load without a session is told why, as a page in the browser's language, with what to
+// do: a tab left open across a restart (the cookie of the last start), a bookmark opened in a
+// browser that never traded this start's token (no cookie), an address of an earlier start (a
+// token this start did not print). The first two are the words of the front end's own tables.
+TEST_F(Serve, APageWithoutASessionIsToldWhyAndWhatToDo) {
+    const auto table_text = [](const char* file, const char* code) {
         std::ifstream in(std::filesystem::path(VELMORA_SOURCE_DIR) / "frontend/src/i18n" / file);
         const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::string key = "E_SESSION_ENDED: \"";
+        const std::string key = std::string(code) + ": \"";
         const size_t at = source.find(key);
         return at == std::string::npos
                    ? std::string()
                    : source.substr(at + key.size(), source.find('"', at + key.size()) - at - key.size());
     };
-    const std::string chinese = table_text("zh-CN.ts"), english = table_text("en-US.ts");
-    ASSERT_FALSE(chinese.empty());
-    ASSERT_FALSE(english.empty());
+    const struct {
+        const char* what;
+        const char* path;
+        httplib::Headers headers;
+        int status;
+        std::string chinese, english;
+    } notices[] = {
+        {"a tab left open across a restart",
+         "/",
+         {{"Cookie", "velmora_session=from-the-last-run"}},
+         401,
+         table_text("zh-CN.ts", "E_SESSION_ENDED"),
+         table_text("en-US.ts", "E_SESSION_ENDED")},
+        {"a bookmark in a browser without the session",
+         "/",
+         {},
+         401,
+         table_text("zh-CN.ts", "E_NO_PAGE_KEY"),
+         table_text("en-US.ts", "E_NO_PAGE_KEY")},
+        {"the address of an earlier start",
+         "/?token=of-an-earlier-start",
+         {},
+         403,
+         std::string(session_ended::kOldAddress.chinese),
+         std::string(session_ended::kOldAddress.english)},
+    };
     const struct {
         const char* accept_language;
         bool chinese, english;
-    } cases[] = {
+    } languages[] = {
         {"zh-CN,zh;q=0.9,en;q=0.8", true, false},
         {"en-US,en;q=0.9,zh-CN;q=0.8", false, true},
         {"EN", false, true},
         {"fr-FR,de;q=0.5", true, true},
         {"", true, true},
     };
-    const httplib::Headers stale{{"Cookie", "velmora_session=from-the-last-run"}, {"Accept", "text/html,*/*;q=0.8"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.accept_language);
-        auto headers = stale;
-        if (*c.accept_language) headers.emplace("Accept-Language", c.accept_language);
-        auto page = client->Get("/", headers);
-        ASSERT_TRUE(page);
-        EXPECT_EQ(page->status, 401);
-        EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
-        EXPECT_EQ(page->body.find(chinese) != std::string::npos, c.chinese);
-        EXPECT_EQ(page->body.find(english) != std::string::npos, c.english);
+    for (const auto& notice : notices) {
+        SCOPED_TRACE(notice.what);
+        ASSERT_FALSE(notice.chinese.empty());
+        ASSERT_FALSE(notice.english.empty());
+        for (const auto& c : languages) {
+            SCOPED_TRACE(c.accept_language);
+            auto headers = notice.headers;
+            headers.emplace("Accept", "text/html,*/*;q=0.8");
+            if (*c.accept_language) headers.emplace("Accept-Language", c.accept_language);
+            auto page = client->Get(notice.path, headers);
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->status, notice.status);
+            EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+            EXPECT_EQ(page->body.find(notice.chinese) != std::string::npos, c.chinese);
+            EXPECT_EQ(page->body.find(notice.english) != std::string::npos, c.english);
+            EXPECT_EQ(page->get_header_value("Set-Cookie"), "");
+        }
     }
     auto call =
         client->Post("/ipc/shot_list", {{"Cookie", "velmora_session=from-the-last-run"}, {"X-Velmora-Ipc", "k"}},
                      R"({"text":"x"})", "application/json");
     ASSERT_TRUE(call);
     EXPECT_EQ(call->status, 401);
+    EXPECT_EQ(call->body, "unknown session");
+    // A key of an earlier start with this start's cookie: the page is told apart from a restart.
+    auto keyless = client->Post("/ipc/shot_list", {{"Cookie", cookie}, {"X-Velmora-Ipc", "of-an-earlier-start"}},
+                                R"({"text":"x"})", "application/json");
+    ASSERT_TRUE(keyless);
+    EXPECT_EQ(keyless->status, 401);
+    EXPECT_EQ(keyless->body, "missing page key");
 }
 
 }  // namespace velmora

@@ -49,3 +49,33 @@ export function answerConfirmationInPage({ names }) {
   button?.click();
   return button !== undefined;
 }
+
+/**
+ * Types `text` with the keyboard into the focused field of the window titled "Velmora …" on
+ * `display`, waits `pause` seconds after the last key, and presses the window's close button:
+ * one xdotool run, so the pause is not stretched by starting another program.
+ */
+export async function typeThenClose(display, text, pause) {
+  const env = { ...process.env, DISPLAY: display };
+  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Velmora'], { env });
+  const [window] = stdout.trim().split('\n');
+  await run(
+    'xdotool',
+    [
+      ...['windowfocus', '--sync', window],
+      ...['type', '--delay', '15', text],
+      ...['sleep', String(pause)],
+      ...['mousemove', '--window', window, String(CLOSE_BUTTON.x), String(CLOSE_BUTTON.y), 'click', '1'],
+    ],
+    { env },
+  );
+}
+
+// In the page: focuses the field `selector` with the caret at its end, as a click there does.
+export function focusAtEndInPage({ selector }) {
+  const field = document.querySelector(selector);
+  if (!(field instanceof HTMLTextAreaElement)) return false;
+  field.focus();
+  field.setSelectionRange(field.value.length, field.value.length);
+  return document.activeElement === field;
+}

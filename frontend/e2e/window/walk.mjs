@@ -11,7 +11,15 @@ import { newAccount } from '../account.mjs';
 import { startCloud, VELMORA_BIN } from '../processes.mjs';
 import { generateTake, makeProduction } from '../production.mjs';
 import { coverShown, mountTakeProbe, removeTakeProbe, videoPlays } from './checks.mjs';
-import { answerConfirmationInPage, confirmationInPage, invokeOffline, pressCloseButton, typeAtEndInPage } from './closing.mjs';
+import {
+  answerConfirmationInPage,
+  confirmationInPage,
+  focusAtEndInPage,
+  invokeOffline,
+  pressCloseButton,
+  typeAtEndInPage,
+  typeThenClose,
+} from './closing.mjs';
 import { goTo, signInOnWindow, startWindow } from './desktop.mjs';
 import { characterWithImage } from './imageEditing.mjs';
 import { startDisplay } from './display.mjs';
@@ -167,5 +175,22 @@ describe('the desktop window', () => {
     assert.ok(shot.action_prompt.endsWith('，窗外下着雪'), shot.action_prompt);
     const [episode] = await invokeOffline(join(dir, 'app'), 'episode_list', { projectId: data.project.id });
     assert.ok(!(episode.script ?? '').includes('还没保存'), 'the script given up is not stored');
+  });
+
+  it('stores every key typed 0.1 s before its close button is pressed, in each of 20 closes', async () => {
+    const field = '[data-shot-action]';
+    const lost = [];
+    for (let round = 0; round < 20; round += 1) {
+      app = await startWindow({ display: display.name, dataDir: join(dir, 'app') });
+      await goTo(app.page, `/p/${data.project.id}/shots?ep=${data.episode.id}`);
+      await app.page.waitFor((s) => document.querySelector(s) !== null, field, { what: 'the shot editor' });
+      assert.ok(await app.page.evaluate(focusAtEndInPage, { selector: field }));
+      const typed = ` snow ${round} falls`;
+      await typeThenClose(display.name, typed, 0.1);
+      assert.equal(await app.ended, 0, app.output());
+      const [shot] = await invokeOffline(join(dir, 'app'), 'shot_list', { episodeId: data.episode.id });
+      if (!shot.action_prompt.endsWith(typed)) lost.push(`round ${round}: …${shot.action_prompt.slice(-24)}`);
+    }
+    assert.deepEqual(lost, [], 'closes that lost typed keys');
   });
 });

@@ -2,6 +2,7 @@ import { Suspense, useEffect, useLayoutEffect, type ReactElement } from 'react';
 import { HashRouter, Navigate, Route, Routes } from 'react-router-dom';
 import { getAvailableUpdate } from '../bridge/updater';
 import { installCloseAnswer } from './closeAnswer';
+import { ConnectionNotice } from './ConnectionNotice';
 import { ConfirmLayer, RenderEndLayer, ToastLayer } from './Overlays';
 import { RouteErrorBoundary } from './RouteErrorBoundary';
 import { RouteGuard } from './RouteGuard';
@@ -66,6 +67,7 @@ export function App() {
           </Routes>
         </Suspense>
         <ToastLayer />
+        <ConnectionNotice />
         <RenderEndLayer />
         <ConfirmLayer />
       </HashRouter>

@@ -1,6 +1,7 @@
 import { t } from '../i18n/useT';
 import { heldEditsMessage, storePending } from '../screens/shared/leaving';
 import { requestConfirm } from '../stores/confirm';
+import { untilInputSettles, watchInput } from './inputSettled';
 
 interface CloseAnswer {
   /** Stores what is pending; true when unsaved edits remain that the director must give up. */
@@ -17,13 +18,14 @@ declare global {
 
 /**
  * The page's part in the page going away: the desktop window's close button calls the two
- * steps of `__VELMORA_CLOSE__` and waits for them, and a page that is hidden for good (reload,
- * a closed tab) starts storing what is pending. Installed for the life of the page; returns
- * the removal.
+ * steps of `__VELMORA_CLOSE__` and waits for them (the first once the last keys typed have
+ * arrived), and a page that is hidden for good (reload, a closed tab) starts storing what is
+ * pending. Installed for the life of the page; returns the removal.
  */
 export function installCloseAnswer(): () => void {
   window.__VELMORA_CLOSE__ = {
     prepare: async () => {
+      await untilInputSettles();
       await storePending();
       return heldEditsMessage() !== undefined;
     },
@@ -34,7 +36,9 @@ export function installCloseAnswer(): () => void {
   };
   const onPageHide = () => void storePending();
   window.addEventListener('pagehide', onPageHide);
+  const unwatchInput = watchInput();
   return () => {
+    unwatchInput();
     delete window.__VELMORA_CLOSE__;
     window.removeEventListener('pagehide', onPageHide);
   };

@@ -1,9 +1,11 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { QueryClientProvider } from '@tanstack/react-query';
+import { holdsNoKey } from '../bridge/transport';
 import { App } from './App';
 import { signInFirst } from './firstScreen';
 import { createQueryClient } from './queryClient';
+import { KeylessPage } from './KeylessPage';
 import { HomePage, LoginPage } from './routes';
 import './theme.css';
 
@@ -15,15 +17,19 @@ const queryClient = createQueryClient();
 // route's own loading.
 const firstPage = signInFirst() ? LoginPage : HomePage;
 
-void firstPage
-  .preload()
-  .catch(() => undefined)
-  .then(() => {
-    createRoot(document.getElementById('root')!).render(
-      <StrictMode>
-        <QueryClientProvider client={queryClient}>
-          <App />
-        </QueryClientProvider>
-      </StrictMode>,
-    );
-  });
+function start() {
+  createRoot(document.getElementById('root')!).render(
+    <StrictMode>
+      <QueryClientProvider client={queryClient}>
+        <App />
+      </QueryClientProvider>
+    </StrictMode>,
+  );
+}
+
+if (holdsNoKey()) createRoot(document.getElementById('root')!).render(<KeylessPage />);
+else
+  void firstPage
+    .preload()
+    .catch(() => undefined)
+    .then(start);

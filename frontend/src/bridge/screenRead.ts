@@ -1,9 +1,12 @@
-import { asRejection } from './transport';
+import { asRejection, isConnectionLoss } from './transport';
 
 /**
  * The query options of a read a screen is made of (the shot board, the episode list, the task
  * list). A command's own failure, such as rows the native side cannot decode, goes to the
  * route's error state, which names the code: an empty board or list would look like lost work.
- * A failed channel has no code and is told as before.
+ * A failed channel has no code and is told as before; a lost connection is told by the page's
+ * notice while the screen keeps what it shows and what was typed into it.
  */
-export const screenRead = { throwOnError: (failure: unknown) => asRejection(failure).code !== undefined } as const;
+export const screenRead = {
+  throwOnError: (failure: unknown) => asRejection(failure).code !== undefined && !isConnectionLoss(failure),
+} as const;

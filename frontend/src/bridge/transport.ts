@@ -3,18 +3,30 @@
 // command's {"code","detail"} failure, anything else with a plain-text dispatch failure.
 // Both reject a failed call with a CommandRejection, the only failure shape screens read.
 
-import { t } from '../i18n/useT';
-import { showToast, TOAST_LIFETIME_MS } from '../stores/toast';
-import { pageKey, takeHandedKey } from './pageKey';
+import { connectionAnswered, connectionLost, type ConnectionLoss } from '../stores/connection';
+import { forgetKey, onKeyChange, pageKey, takeHandedKey } from './pageKey';
 
 export type EventHandler = (payload: unknown) => void;
 
 /** The code of a call refused because the server does not know this page's session (it was restarted). */
 export const SESSION_ENDED = 'E_SESSION_ENDED';
+/** The code of a call refused because this origin holds no key the server takes. */
+export const NO_PAGE_KEY = 'E_NO_PAGE_KEY';
+/** The code of a call that nothing answered: `velmora serve` is not running. */
+export const SERVER_UNREACHABLE = 'E_SERVER_UNREACHABLE';
+
+const LOSSES: readonly string[] = [SESSION_ENDED, NO_PAGE_KEY, SERVER_UNREACHABLE] satisfies ConnectionLoss[];
+
+/**
+ * A failure that the page's connection notice tells (once, over every screen): the screen that
+ * made the call keeps what it shows and says nothing more, and its route never turns into an
+ * error state for it.
+ */
+export const isConnectionLoss = (failure: unknown): boolean => LOSSES.includes(asRejection(failure).code ?? '');
 
 /**
  * Why a call failed. A command's own failure has its code (one of the native side's fixed
- * codes, or SESSION_ENDED) and its detail; where failures of one code must be told apart, a
+ * codes, or a connection loss of the served page) and its detail; where failures of one code must be told apart, a
  * named predicate beside the command's wrapper reads the detail. A dispatch failure (the channel,
  * an unknown command, refused arguments) has no code and its plain text as the detail.
  */
@@ -56,26 +68,9 @@ export interface Transport {
   localFileUrl(absolutePath: string): string;
 }
 
-let sessionEndedToldAt = -Infinity;
-
-/**
- * A call refused for an unknown session: the server was restarted since this page opened. The
- * director is told so (once while the notice shows, however many calls fail), whatever screen
- * made the call, and the screen gets a failure whose code words the same.
- */
-function sessionEnded(detail: string): CommandRejection {
-  const now = Date.now();
-  if (now - sessionEndedToldAt >= TOAST_LIFETIME_MS) {
-    sessionEndedToldAt = now;
-    showToast(t(`errors.${SESSION_ENDED}`), 'error');
-  }
-  return new CommandRejection(SESSION_ENDED, detail);
-}
-
 async function readReply(response: Response): Promise<unknown> {
   const body = await response.text();
   if (response.status === 200) return body === '' ? null : JSON.parse(body);
-  if (response.status === 401) throw sessionEnded(body);
   throw response.status === 422 ? commandFailure(body) : new CommandRejection(undefined, body);
 }
 
@@ -138,25 +133,70 @@ function createServeTransport(): Transport {
   let source: EventSource | null = null;
   const forwarded = new Set<string>();
 
-  function forward(event: string): void {
-    if (forwarded.has(event)) return;
-    forwarded.add(event);
-    source ??= new EventSource(new URL(`/events?key=${pageKey()}`, location.href));
-    source.addEventListener(event, (message) => {
+  function lost(loss: ConnectionLoss, detail: string): CommandRejection {
+    connectionLost(loss);
+    return new CommandRejection(loss, detail);
+  }
+
+  async function call(path: string, args: object): Promise<unknown> {
+    const key = pageKey();
+    let response: Response;
+    try {
+      // Resolved against the page's own origin at call time: the cookie and Host check need it.
+      response = await fetch(new URL(`/ipc/${path}`, location.href).href, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Velmora-Ipc': key },
+        body: JSON.stringify(args),
+        credentials: 'same-origin',
+      });
+    } catch (err) {
+      throw lost(SERVER_UNREACHABLE, asRejection(err).detail);
+    }
+    if (response.status === 401) {
+      // The cookie is checked first: a key is refused only with a session the server knows.
+      const refusal = await response.text();
+      if (refusal !== 'missing page key') throw lost(SESSION_ENDED, refusal);
+      forgetKey(key);
+      throw lost(NO_PAGE_KEY, refusal);
+    }
+    connectionAnswered();
+    return readReply(response);
+  }
+
+  function listenTo(target: EventSource, event: string): void {
+    target.addEventListener(event, (message) => {
       const data = (message as MessageEvent<string>).data;
       events.dispatch(event, data === undefined || data === '' ? null : JSON.parse(data));
     });
   }
 
+  // The stream follows the origin's key: one handed to another tab after a restart reconnects it.
+  function openSource(): void {
+    source?.close();
+    const opened = new EventSource(new URL(`/events?key=${pageKey()}`, location.href));
+    opened.onopen = connectionAnswered;
+    opened.onerror = () => {
+      // A refused stream is closed for good; a lost one is retried by the browser meanwhile.
+      if (opened.readyState === EventSource.CLOSED) void call('__shell/app_version', {}).catch(() => undefined);
+      else connectionLost(SERVER_UNREACHABLE);
+    };
+    for (const event of forwarded) listenTo(opened, event);
+    source = opened;
+  }
+  onKeyChange(() => {
+    if (source) openSource();
+  });
+
+  function forward(event: string): void {
+    if (forwarded.has(event)) return;
+    forwarded.add(event);
+    if (source) listenTo(source, event);
+    else openSource();
+  }
+
   return {
     desktop: false,
-    // Resolved against the page's own origin at call time: the cookie and Host check need it.
-    call: (path, args) =>
-      post(new URL(`/ipc/${path}`, location.href).href, {
-        headers: { 'Content-Type': 'application/json', 'X-Velmora-Ipc': pageKey() },
-        body: JSON.stringify(args),
-        credentials: 'same-origin',
-      }),
+    call,
     listen: async (event, handler) => {
       const remove = events.add(event, handler);
       forward(event);
@@ -168,3 +208,6 @@ function createServeTransport(): Transport {
 
 export const transport: Transport =
   typeof location !== 'undefined' && location.protocol === 'velmora:' ? createDesktopTransport() : createServeTransport();
+
+/** A served page whose origin holds no key: every call it made would be refused. */
+export const holdsNoKey = (): boolean => !transport.desktop && pageKey() === '';

@@ -4,7 +4,7 @@ import type { Values } from '../i18n/translate';
 import { t } from '../i18n/useT';
 import { showToast, type ToastType } from '../stores/toast';
 import { errorMessage } from './errorMessage';
-import { asRejection, type CommandRejection } from './transport';
+import { asRejection, isConnectionLoss, type CommandRejection } from './transport';
 import { useSingleFlight } from './useSingleFlight';
 
 export interface CommandOptions<A extends unknown[], R> {
@@ -49,6 +49,8 @@ export function useCommand<A extends unknown[], R>(fn: (...args: A) => Promise<R
     onError: (failure, args) => {
       const { errorKey = 'errors.unknown', codeKeys, errorToast } = options;
       const rejection = asRejection(failure);
+      // The page's connection notice tells it, once for every call that meets it.
+      if (isConnectionLoss(rejection)) return;
       if (errorToast) {
         const { text, type } = errorToast(rejection, ...args);
         showToast(text, type);

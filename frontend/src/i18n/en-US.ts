@@ -196,6 +196,8 @@ export const enUS: Table = {
     E_NETWORK: "Network unavailable",
     E_NOT_FOUND: "Not found",
     E_NOT_LOGGED_IN: "Please sign in first",
+    E_NO_PAGE_KEY:
+      "This tab is not connected to Velmora yet. Open the address Velmora printed when it started (the one with ?token=); after that every tab of this address works.",
     E_PARAM: "Invalid or missing parameters",
     E_PATH: "File path not allowed",
     E_PKG_VERSION: "Unsupported package version",
@@ -205,6 +207,8 @@ export const enUS: Table = {
     E_RATE_LIMIT: "Too many requests — retry later",
     E_REF_LIMIT: "Reference image limit reached",
     E_SERVER: "Server error",
+    E_SERVER_UNREACHABLE:
+      "Velmora cannot be reached; it may have quit. Start Velmora again, then open the address it prints. This page keeps what it shows meanwhile.",
     E_SESSION_ENDED: "Velmora was restarted, so this page's session has ended. Open the address Velmora printed when it started.",
     E_TASK_STATE: "Not possible in the task's current state",
     unknown: "Operation failed, please retry",

@@ -13,12 +13,18 @@ export class CommandFailure extends CommandRejection {
   }
 }
 
-/** A dispatch failure: the call rejects with the plain text. */
+/** A dispatch failure, or a refusal of the server (401 for a session it does not know): the plain text. */
 export class DispatchFailure {
-  constructor(readonly text: string) {}
+  constructor(
+    readonly text: string,
+    readonly status = 400,
+  ) {}
 }
 
 export const fail = (code: string, detail = '') => new CommandFailure(code, detail);
+
+/** What `velmora serve` answers every call of a page whose session it does not know (it was restarted). */
+export const sessionUnknown = () => new DispatchFailure('unknown session', 401);
 
 /** A result, a failure, or a function of the call's arguments giving (a promise of) either. */
 export type Answer = unknown;
@@ -39,7 +45,7 @@ function reply(value: unknown): Response {
   if (value instanceof CommandFailure) {
     return new Response(JSON.stringify({ code: value.code, detail: value.detail }), { status: 422 });
   }
-  if (value instanceof DispatchFailure) return new Response(value.text, { status: 400 });
+  if (value instanceof DispatchFailure) return new Response(value.text, { status: value.status });
   return new Response(value === undefined ? '' : JSON.stringify(value), { status: 200 });
 }
 

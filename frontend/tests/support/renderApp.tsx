@@ -8,12 +8,13 @@ import { ConfirmLayer, ToastLayer } from '../../src/app/Overlays';
 import { createQueryClient } from '../../src/app/queryClient';
 import { languageStore } from '../../src/i18n/language';
 import { confirmStore } from '../../src/stores/confirm';
+import { connectionStore } from '../../src/stores/connection';
 import { renderStore } from '../../src/stores/render';
 import { sessionStore } from '../../src/stores/session';
 import { toastStore } from '../../src/stores/toast';
 import { installFakeNative, type Answers } from './fakeNative';
 
-export { fail } from './fakeNative';
+export { fail, sessionUnknown } from './fakeNative';
 
 export interface RenderAppOptions {
   /** Where the page opens, such as "/login" or "/p/p1/tasks". */
@@ -35,6 +36,7 @@ export function renderApp({ route = '/', element, answers = {}, signedInAs = 'te
   const native = installFakeNative(answers);
   toastStore.setState({ toasts: [] });
   confirmStore.setState({ open: false, options: null });
+  connectionStore.setState({ loss: null });
   renderStore.setState({ run: null, watching: null });
   sessionStore.setState({ user: signedInAs === null ? null : { name: signedInAs } });
   languageStore.setState({ lang });

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { editApi } from '../../bridge/api';
 import { errorMessage } from '../../bridge/errorMessage';
+import { isConnectionLoss } from '../../bridge/transport';
 import { queryKeys } from '../../bridge/queryKeys';
 import type { RenderStatus, Timeline } from '../../bridge/types';
 import { showToast } from '../../stores/toast';
@@ -75,7 +76,7 @@ export function useTimeline(projectId: string): TimelineState {
   }, []);
 
   useEffect(() => {
-    if (query.error) showToast(errorMessage(query.error), 'error');
+    if (query.error && !isConnectionLoss(query.error)) showToast(errorMessage(query.error), 'error');
   }, [query.error]);
 
   useEffect(() => {

@@ -7,7 +7,7 @@ import { useT } from '../../i18n/useT';
 import { requestConfirm } from '../../stores/confirm';
 import { showToast } from '../../stores/toast';
 import { errorMessage } from '../../bridge/errorMessage';
-import { asRejection } from '../../bridge/transport';
+import { asRejection, isConnectionLoss } from '../../bridge/transport';
 import { useSingleFlight } from '../../bridge/useSingleFlight';
 import { t as translate } from '../../i18n/useT';
 import { batchCandidates, nothingToQueue, planBatch } from './batchModel';
@@ -31,7 +31,7 @@ export function useBatchGeneration(episodeId: string) {
     const shots = await client
       .fetchQuery({ queryKey: queryKeys.shots(episodeId), queryFn: () => shotApi.shotList(episodeId), staleTime: 0 })
       .catch((rejection: unknown) => {
-        showToast(errorMessage(rejection), 'error');
+        if (!isConnectionLoss(rejection)) showToast(errorMessage(rejection), 'error');
         return null;
       });
     if (!shots) return;

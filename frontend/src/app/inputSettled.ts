@@ -1,0 +1,47 @@
+// Keys typed just before the desktop window's close button is pressed may still be on their way
+// to the page: the window hands the page its keys one at a time, each after the last was handled,
+// while the close reaches the page at once. Before the close stores what is pending, the page
+// waits until no key has arrived for a moment.
+
+/** How long no key or text input must have arrived before the typing counts as delivered. */
+const QUIET_MS = 150;
+/** The longest wait: a key held down must not keep the window open. */
+const LONGEST_MS = 2000;
+
+const INPUT_EVENTS = ['keydown', 'keyup', 'beforeinput', 'input', 'compositionend'] as const;
+
+let lastInputAt = -Infinity;
+const noteInput = () => {
+  lastInputAt = performance.now();
+};
+
+/**
+ * Notes when each key and text input arrives and when the page has handled it (the window sees
+ * an event first and last, around the page's own handlers). Returns the removal.
+ */
+export function watchInput(): () => void {
+  for (const type of INPUT_EVENTS) {
+    window.addEventListener(type, noteInput, true);
+    window.addEventListener(type, noteInput);
+  }
+  return () => {
+    for (const type of INPUT_EVENTS) {
+      window.removeEventListener(type, noteInput, true);
+      window.removeEventListener(type, noteInput);
+    }
+  };
+}
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** Resolves once no input has arrived for a moment, or after the longest wait. */
+export async function untilInputSettles(): Promise<void> {
+  const start = performance.now();
+  for (;;) {
+    const now = performance.now();
+    const quietFor = now - lastInputAt;
+    if (quietFor >= QUIET_MS && now - start >= QUIET_MS) return;
+    if (now - start >= LONGEST_MS) return;
+    await sleep(Math.max(QUIET_MS - quietFor, QUIET_MS - (now - start), 10));
+  }
+}
