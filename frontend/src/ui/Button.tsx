@@ -41,12 +41,12 @@ export function Button({
   'aria-label': ariaLabel,
   action,
 }: ButtonProps) {
-  const settled = useSettledPress<HTMLButtonElement>(action);
+  const { ref, onClickCapture } = useSettledPress<HTMLButtonElement>(action);
   const look = dirty && !disabled ? variants.primary : variants[variant];
   return (
     <button
-      ref={settled.ref}
-      onClickCapture={settled.onClickCapture}
+      ref={ref}
+      onClickCapture={onClickCapture}
       type={type}
       title={title}
       aria-label={ariaLabel}

@@ -7,6 +7,7 @@ export { Card } from './Card';
 export { ConfirmDialog } from './ConfirmDialog';
 export { CostBadge } from './CostBadge';
 export { CreditAmount } from './CreditAmount';
+export { DamagedRowBox } from './DamagedRowBox';
 export { Dialog } from './Dialog';
 export { EmptyState } from './EmptyState';
 export { IconButton } from './IconButton';

@@ -1,4 +1,4 @@
-import { useCallback, useLayoutEffect, useRef, type MouseEvent, type RefObject } from 'react';
+import { useCallback, useLayoutEffect, useRef, type MouseEvent } from 'react';
 
 /**
  * How long a control that took another action's place under the pointer (or the keyboard's
@@ -24,7 +24,7 @@ function underPointer(element: Element): boolean {
 }
 
 export interface SettledPress<E extends HTMLElement> {
-  ref: RefObject<E | null>;
+  ref: (element: E | null) => void;
   /** Stops a press that lands while the control settles, before its own click handler. */
   onClickCapture: (event: MouseEvent<E>) => void;
 }
@@ -36,10 +36,13 @@ export interface SettledPress<E extends HTMLElement> {
  * move there first, which is a fresh wish. `action` undefined: no settling.
  */
 export function useSettledPress<E extends HTMLElement>(action: string | undefined): SettledPress<E> {
-  const ref = useRef<E>(null);
+  const shown = useRef<E | null>(null);
+  const ref = useCallback((element: E | null) => {
+    shown.current = element;
+  }, []);
   const until = useRef(0);
   useLayoutEffect(() => {
-    const element = ref.current;
+    const element = shown.current;
     if (action === undefined || !element) return;
     if (!underPointer(element) && document.activeElement !== element) return;
     until.current = performance.now() + SETTLE_MS;
