@@ -20,7 +20,9 @@ if (typeof document !== 'undefined') {
 function underPointer(element: Element): boolean {
   if (!pointer) return false;
   const box = element.getBoundingClientRect();
-  return box.width > 0 && box.height > 0 && pointer.x >= box.left && pointer.x < box.right && pointer.y >= box.top && pointer.y < box.bottom;
+  return (
+    box.width > 0 && box.height > 0 && pointer.x >= box.left && pointer.x < box.right && pointer.y >= box.top && pointer.y < box.bottom
+  );
 }
 
 export interface SettledPress<E extends HTMLElement> {

@@ -83,7 +83,13 @@ export default function EpisodesPage() {
       </aside>
       <div className="flex min-w-0 flex-1 flex-col">
         {chosen ? (
-          <EpisodeEditor key={chosen.id} projectId={projectId} episode={chosen} assets={readableRows(assets.data ?? [])} onDirtyChange={noteDirty} />
+          <EpisodeEditor
+            key={chosen.id}
+            projectId={projectId}
+            episode={chosen}
+            assets={readableRows(assets.data ?? [])}
+            onDirtyChange={noteDirty}
+          />
         ) : (
           episodes.isSuccess && <EmptyState title={t('episodes.empty')} className="flex-1" />
         )}

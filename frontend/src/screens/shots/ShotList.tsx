@@ -53,7 +53,11 @@ export function ShotList({ shots, selectedId, onSelect, onDelete, scrollRef }: S
   );
 }
 
-function ShotRow({ row, selectedId, ...actions }: { row: ListRow<ShotDTO>; selectedId: string | undefined } & Pick<ShotListProps, 'onSelect' | 'onDelete'>) {
+function ShotRow({
+  row,
+  selectedId,
+  ...actions
+}: { row: ListRow<ShotDTO>; selectedId: string | undefined } & Pick<ShotListProps, 'onSelect' | 'onDelete'>) {
   if (isDamaged(row)) return <DamagedRowNotice row={row} />;
   return <ShotCard shot={row} selected={row.id === selectedId} {...actions} />;
 }
