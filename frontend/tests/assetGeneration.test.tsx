@@ -3,6 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { GenerationDialog } from '../src/screens/shared/assets/generation/GenerationDialog';
 import { makeAsset, toastTexts } from './support/assetFixtures';
 import { fail, renderApp } from './support/renderApp';
+import { settled } from './support/settled';
 
 const take = (id: string) => ({
   id,
@@ -91,7 +92,7 @@ describe('asset image generation', () => {
     await app.user.click(within(dialog).getByRole('button', { name: '开始生成' }));
     expect(await within(dialog).findByText('生成失败')).toBeInTheDocument();
     expect(app.argsOf('asset_gen_images')[0].prompt).toBe('短发，黑色风衣，主视角全景，高清，光影层次丰富');
-    await app.user.click(within(dialog).getAllByRole('button', { name: '重新生成' })[0]);
+    await app.user.click(await settled(within(dialog).getAllByRole('button', { name: '重新生成' })[0]));
     await waitFor(() => expect(toastTexts()).toEqual(['钻石不足']));
     expect(within(dialog).getByRole('button', { name: '下一步' })).toBeDisabled();
   });

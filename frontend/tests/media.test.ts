@@ -61,6 +61,7 @@ describe('parseRefImages', () => {
     ['text that is not JSON', '[{"path":', []],
     ['no text at all', null, []],
     ['an array', JSON.stringify(list), list],
+    ['an array with entries of another shape', JSON.stringify([null, 'b.jpg', { path: 5 }, ...list, []]), list],
   ])('%s', async (_name, text, expected) => {
     const { parseRefImages } = await import('../src/bridge/media');
     expect(parseRefImages(text)).toEqual(expected);

@@ -2,6 +2,7 @@ import { screen, within } from '@testing-library/react';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { REPEAT_MS } from '../src/bridge/onceCommands';
 import { giveElementsWindowSize } from './support/layoutSize';
+import { collectToasts } from './support/collectToasts';
 import { renderApp } from './support/renderApp';
 import { makeTask } from './support/taskFixtures';
 
@@ -39,6 +40,8 @@ interface Control {
   signedInAs?: null;
   answers: Record<string, unknown>;
   command: string;
+  /** The success toast of the one action, shown once. */
+  toast?: string;
   /** Brings the control on screen and returns it. */
   reach: (app: App) => Promise<Reached>;
 }
@@ -50,6 +53,7 @@ const controls: Control[] = [
     signedInAs: null,
     answers: { auth_login: 'user-1' },
     command: 'auth_login',
+    toast: '登录成功',
     reach: async (app) => {
       await app.user.type(await screen.findByPlaceholderText('邮箱'), 'neo@matrix.io');
       const field = screen.getByPlaceholderText('密码');
@@ -63,6 +67,7 @@ const controls: Control[] = [
     signedInAs: null,
     answers: { auth_register: 'user-1' },
     command: 'auth_register',
+    toast: '注册成功，礼包钻石已到账',
     reach: async (app) => {
       await app.user.click(await screen.findByRole('button', { name: '注册' }));
       await app.user.type(screen.getByPlaceholderText('邮箱'), 'neo@matrix.io');
@@ -107,14 +112,18 @@ const controls: Control[] = [
 
 describe('a control pressed twice', () => {
   for (const control of controls) {
-    it.each(presses)(`sends one call when ${control.name} gets %s`, async (_press, press) => {
+    it.each(presses)(`sends one call and tells it once when ${control.name} gets %s`, async (_press, press) => {
       // Runs of the same call by the test before are over.
       await new Promise((resolve) => setTimeout(resolve, REPEAT_MS));
       const app = renderApp({ route: control.route, signedInAs: control.signedInAs, answers: control.answers });
-      await press(app, await control.reach(app));
+      const reached = await control.reach(app);
+      const toasts = collectToasts();
+      await press(app, reached);
       // Whatever the second press would send has been sent by now.
       await new Promise((resolve) => setTimeout(resolve, 200));
+      toasts.unsubscribe();
       expect(app.argsOf(control.command)).toHaveLength(1);
+      if (control.toast) expect(toasts.texts.filter((text) => text === `success:${control.toast}`)).toHaveLength(1);
     });
   }
 });

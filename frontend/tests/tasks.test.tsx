@@ -3,6 +3,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { TaskDTO } from '../src/bridge/api/task';
 import { queryKeys } from '../src/bridge/queryKeys';
 import { fail, renderApp } from './support/renderApp';
+import { settled } from './support/settled';
 import { makeTask } from './support/taskFixtures';
 
 // The routes' chunks, loaded before the clock of the first test starts.
@@ -114,6 +115,23 @@ describe('tasks page', () => {
     await waitFor(() => expect(toastTexts()).toEqual(['任务当前状态不允许此操作']));
     expect(app.argsOf('task_retry')).toEqual([{ id: 't2' }]);
     expect(screen.getAllByRole('button', { name: '重试 ↻' })[1]).toBeEnabled();
+  });
+
+  it('a second press on 取消 that turned into 重试 under it retries nothing; a press once it has settled does', async () => {
+    const app = renderApp({
+      route: '/p/p1/tasks',
+      answers: { ...base, task_count: 1, task_list: [makeTask(1, { status: 'queued' })], task_cancel: null, task_retry: null },
+    });
+    const button = await screen.findByRole('button', { name: '取消' });
+    app.answer('task_list', [makeTask(1, { status: 'canceled' })]);
+    await app.user.click(button);
+    await waitFor(() => expect(button).toHaveTextContent('重试 ↻'));
+    expect(button).toHaveAttribute('aria-disabled', 'true');
+    await app.user.click(button);
+    expect(app.argsOf('task_cancel')).toEqual([{ id: 't1' }]);
+    expect(app.argsOf('task_retry')).toEqual([]);
+    await app.user.click(await settled(button));
+    expect(app.argsOf('task_retry')).toEqual([{ id: 't1' }]);
   });
 
   it('reads the counters, the count and the page again together every 5 s while shown, and says when there are none', async () => {

@@ -1,5 +1,6 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
+import { SidebarFooter } from '../src/screens/project/SidebarFooter';
 import { VoiceLibrary } from '../src/screens/assets/voices/VoiceLibrary';
 import { toastTexts } from './support/assetFixtures';
 import { fail, renderApp, type RenderAppOptions } from './support/renderApp';
@@ -76,6 +77,36 @@ describe('voice library', () => {
         },
       },
     ]);
+  });
+
+  it.each([
+    ['a preview', '▶ 试听'],
+    ['a saved preset', '绑定到音色素材'],
+  ])('shows the balance left after %s in the sidebar', async (_what, button) => {
+    // jsdom plays no media: its play() gives no promise.
+    vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue(undefined);
+    const account = (credits: number) => ({ logged_in: true, email: 'a@b', nickname: 'a', credits });
+    const app = renderApp({
+      element: (
+        <>
+          <SidebarFooter stylePrompt="" onAccount={() => undefined} />
+          <VoiceLibrary projectId="p1" />
+        </>
+      ),
+      answers: {
+        storage_root: '/media',
+        voice_list: catalogue,
+        auth_status: account(900),
+        voice_tts: { path: 'p1/voices/s.mp3', chars: 19, credits: 1 },
+        asset_create: { id: 'v1' },
+      },
+    });
+    const balance = () => screen.getByTitle('个人中心').querySelector('.font-mono')?.textContent;
+    await waitFor(() => expect(balance()).toBe('900'));
+    app.answer('auth_status', account(899));
+    const preset = screen.getByText('青年男声').closest('[data-voice-card]') as HTMLElement;
+    await app.user.click(within(preset).getByRole('button', { name: new RegExp(button) }));
+    await waitFor(() => expect(balance()).toBe('899'));
   });
 
   it('shows only the translated reason when the voice service is unusable', async () => {

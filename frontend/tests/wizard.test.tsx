@@ -3,6 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { CreationWizard } from '../src/screens/shared/assets/wizard/CreationWizard';
 import { makeAsset, toastTexts } from './support/assetFixtures';
 import { fail, renderApp } from './support/renderApp';
+import { settled } from './support/settled';
 
 describe('creation wizard', () => {
   it('walks a character through four counted steps, asks AI without a hint for an empty description, and creates it', async () => {
@@ -15,7 +16,7 @@ describe('creation wizard', () => {
       },
     });
     const dialog = await screen.findByRole('dialog');
-    const next = () => app.user.click(within(dialog).getByRole('button', { name: /下一步|^创建$/ }));
+    const next = async () => app.user.click(await settled(within(dialog).getByRole('button', { name: /下一步|^创建$/ })));
     await next();
     expect(toastTexts()).toEqual(['请先填写名称']);
     expect(within(dialog).getByText('第 1/4 步')).toBeInTheDocument();
@@ -58,16 +59,31 @@ describe('creation wizard', () => {
     });
     const dialog = await screen.findByRole('dialog');
     await app.user.type(within(dialog).getByPlaceholderText('道具名称'), '怀表');
-    await app.user.click(within(dialog).getByRole('button', { name: '下一步' }));
-    await app.user.click(within(dialog).getByRole('button', { name: '下一步' }));
+    const press = async (name: string) => app.user.click(await settled(within(dialog).getByRole('button', { name })));
+    await press('下一步');
+    await press('下一步');
     expect(within(dialog).getByText('第 3/3 步')).toBeInTheDocument();
-    await app.user.click(within(dialog).getByRole('button', { name: '创建' }));
+    await press('创建');
     await waitFor(() => expect(toastTexts()).toEqual(['本地数据库错误']));
     expect(within(dialog).getByText('第 3/3 步')).toBeInTheDocument();
     expect(app.argsOf('asset_create')).toEqual([{ input: { project_id: 'p1', kind: 'prop', name: '怀表', desc_prompt: '' } }]);
-    await app.user.click(within(dialog).getByRole('button', { name: '上一步' }));
-    await app.user.click(within(dialog).getByRole('button', { name: '上一步' }));
+    await press('上一步');
+    await press('上一步');
     expect(within(dialog).getByPlaceholderText('道具名称')).toHaveValue('怀表');
+  });
+
+  it('a double click on 下一步 before the last step moves one step and creates nothing', async () => {
+    const app = renderApp({
+      element: <CreationWizard projectId="p1" kind="prop" onClose={() => undefined} onCreated={() => undefined} />,
+      answers: { asset_create: makeAsset({ name: '怀表' }) },
+    });
+    const dialog = await screen.findByRole('dialog');
+    await app.user.type(within(dialog).getByPlaceholderText('道具名称'), '怀表');
+    await app.user.click(await settled(within(dialog).getByRole('button', { name: '下一步' })));
+    await app.user.dblClick(await settled(within(dialog).getByRole('button', { name: '下一步' })));
+    expect(within(dialog).getByText('第 3/3 步')).toBeInTheDocument();
+    expect(within(dialog).getByRole('button', { name: '创建' })).toHaveAttribute('aria-disabled', 'true');
+    expect(app.argsOf('asset_create')).toEqual([]);
   });
 
   it('creates once for a double click on 创建, and refuses an age out of range before going on', async () => {
@@ -82,8 +98,8 @@ describe('creation wizard', () => {
     expect(toastTexts()).toEqual(['年龄需为 0–200 的整数']);
     expect(within(dialog).getByText('第 1/4 步')).toBeInTheDocument();
     await app.user.clear(within(dialog).getByRole('spinbutton'));
-    for (let i = 0; i < 3; i++) await app.user.click(within(dialog).getByRole('button', { name: '下一步' }));
-    const create = within(dialog).getByRole('button', { name: '创建' });
+    for (let i = 0; i < 3; i++) await app.user.click(await settled(within(dialog).getByRole('button', { name: '下一步' })));
+    const create = await settled(within(dialog).getByRole('button', { name: '创建' }));
     fireEvent.click(create);
     fireEvent.click(create);
     expect(await within(dialog).findByText('「林夏」已创建')).toBeInTheDocument();

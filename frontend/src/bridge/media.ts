@@ -19,11 +19,14 @@ export function mediaSrc(path: string): string {
   return transport.localFileUrl(`${rootCache}/${path}`);
 }
 
-/** The list held in a "ref_images" JSON text; anything else is an empty list. */
+const isRefImage = (entry: unknown): entry is RefImage =>
+  entry !== null && typeof entry === 'object' && typeof (entry as { path?: unknown }).path === 'string';
+
+/** The list held in a "ref_images" JSON text, without entries of another shape; anything else is an empty list. */
 export function parseRefImages(text: string | null | undefined): RefImage[] {
   try {
     const value: unknown = JSON.parse(text ?? '');
-    return Array.isArray(value) ? (value as RefImage[]) : [];
+    return Array.isArray(value) ? value.filter(isRefImage) : [];
   } catch {
     return [];
   }

@@ -15,3 +15,4 @@ export type * from './api/take';
 export type * from './api/task';
 export type * from './api/voice';
 export type { JsonValue } from './invoke';
+export type * from './api/listRow';

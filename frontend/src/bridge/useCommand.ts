@@ -1,8 +1,9 @@
-import { useCallback } from 'react';
+import { useCallback, useState } from 'react';
 import { useMutation, useQueryClient, type QueryKey } from '@tanstack/react-query';
 import type { Values } from '../i18n/translate';
 import { t } from '../i18n/useT';
 import { showToast, type ToastType } from '../stores/toast';
+import { ActionRuns } from './actionRuns';
 import { errorMessage } from './errorMessage';
 import { asRejection, isConnectionLoss, type CommandRejection } from './transport';
 import { useSingleFlight } from './useSingleFlight';
@@ -37,13 +38,15 @@ export interface Command<A extends unknown[], R> {
 /** One command call with the house feedback: pending state, toasts through the error rule, invalidations. */
 export function useCommand<A extends unknown[], R>(fn: (...args: A) => Promise<R>, options: CommandOptions<A, R> = {}): Command<A, R> {
   const client = useQueryClient();
+  // A double press is one action: its toast shows once, whichever run answers first.
+  const [runs] = useState(() => new ActionRuns<A>());
   const { mutateAsync, isPending } = useMutation<R, unknown, A>({
     mutationFn: (args) => fn(...args),
     onSuccess: (result, args) => {
       const { invalidate = [], successKey, successValues, onSuccess } = options;
       const keys = typeof invalidate === 'function' ? invalidate(result, ...args) : invalidate;
       for (const queryKey of keys) void client.invalidateQueries({ queryKey });
-      if (successKey) showToast(t(successKey, { values: successValues?.(result, ...args) }), 'success');
+      if (successKey && runs.tells(args, 'success')) showToast(t(successKey, { values: successValues?.(result, ...args) }), 'success');
       onSuccess?.(result, ...args);
     },
     onError: (failure, args) => {
@@ -51,6 +54,7 @@ export function useCommand<A extends unknown[], R>(fn: (...args: A) => Promise<R
       const rejection = asRejection(failure);
       // The page's connection notice tells it, once for every call that meets it.
       if (isConnectionLoss(rejection)) return;
+      if (!runs.tells(args, 'error')) return;
       if (errorToast) {
         const { text, type } = errorToast(rejection, ...args);
         showToast(text, type);
@@ -62,7 +66,13 @@ export function useCommand<A extends unknown[], R>(fn: (...args: A) => Promise<R
       showToast(message, 'error');
     },
   });
-  const call = useCallback((...args: A) => mutateAsync(args).catch(() => undefined), [mutateAsync]);
+  const call = useCallback(
+    (...args: A) => {
+      runs.started(args);
+      return mutateAsync(args).catch(() => undefined);
+    },
+    [mutateAsync, runs],
+  );
   const once = useSingleFlight(call);
   return { run: options.singleFlight ? once : call, pending: isPending };
 }

@@ -16,6 +16,7 @@ export const enUS: Table = {
     retry: "Try again",
     screenFailed: "This screen cannot be shown",
     screenFailedHint: "Some of its stored data could not be read; the other screens still work.",
+    unreadableRow: "This item cannot be read: {{reason}}",
   },
   login: {
     backToLogin: "← Back to sign in",

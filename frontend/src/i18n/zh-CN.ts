@@ -15,6 +15,7 @@ export const zhCN = {
     retry: "重试",
     screenFailed: "此页面暂时无法显示",
     screenFailedHint: "部分已存数据无法读取，其他页面仍可正常使用。",
+    unreadableRow: "这一条无法读取：{{reason}}",
   },
   login: {
     backToLogin: "← 返回登录",

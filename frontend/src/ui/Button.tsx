@@ -1,4 +1,5 @@
 import type { MouseEvent, ReactNode } from 'react';
+import { useSettledPress } from './settledPress';
 
 export type ButtonVariant = 'primary' | 'secondary' | 'ghost' | 'danger';
 
@@ -21,6 +22,11 @@ export interface ButtonProps {
   title?: string;
   /** The accessible name of a button that shows no words. */
   'aria-label'?: string;
+  /**
+   * What a press does now, for a button whose action changes in place: a new action that lands
+   * under the pointer waits a moment before it takes a press (see useSettledPress).
+   */
+  action?: string;
 }
 
 export function Button({
@@ -33,10 +39,14 @@ export function Button({
   dirty,
   title,
   'aria-label': ariaLabel,
+  action,
 }: ButtonProps) {
+  const { ref, onClickCapture } = useSettledPress<HTMLButtonElement>(action);
   const look = dirty && !disabled ? variants.primary : variants[variant];
   return (
     <button
+      ref={ref}
+      onClickCapture={onClickCapture}
       type={type}
       title={title}
       aria-label={ariaLabel}

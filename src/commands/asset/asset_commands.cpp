@@ -6,6 +6,7 @@
 #include "db/column_patch.h"
 #include "db/ids.h"
 #include "db/sql_bind.h"
+#include "models/damaged_row.h"
 #include "models/ref_images_rule.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -24,6 +25,16 @@ std::optional<std::string> json_text(const std::optional<Json>& v) {
 
 // The refusal's detail: the page reads the count back out of it, so its form is fixed.
 std::string in_use_detail(int64_t count) { return "referenced by " + std::to_string(count) + " shots"; }
+
+// An asset of a list; one whose stored reference list breaks the rule the page reads it by
+// is a damaged row of the store.
+Asset read_listed(const db::Row& row) {
+    Asset asset = Asset::read(row);
+    try {
+        ref_images_rule::check_text(asset.ref_images);
+    } catch (const AppError& e) { throw AppError::db(e.detail()); }
+    return asset;
+}
 
 int64_t pick_count(SQLite::Database& db, const std::string& id) {
     SQLite::Statement st(db, "SELECT COUNT(*) FROM shot_asset WHERE asset_id = ?");
@@ -83,7 +94,9 @@ OJson asset_list(AppState& app, const std::string& project_id, const std::option
     st.bind(1, project_id);
     if (kind) st.bind(2, *kind);
     OJson out = OJson::array();
-    for (const auto& a : read_all<Asset>(st)) out.push_back(a.to_json());
+    read_each(
+        st, read_listed, [&](const Asset& a) { out.push_back(a.to_json()); },
+        [&](const DamagedRow& d) { out.push_back(d.to_json()); });
     return out;
 }
 

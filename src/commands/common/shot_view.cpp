@@ -1,6 +1,7 @@
 #include "commands/common/shot_view.h"
 
 #include "core/app_error.h"
+#include "models/damaged_row.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <memory>
@@ -135,9 +136,20 @@ JsonText episode_shot_views_json(db::Conn& conn, const std::string& episode_id) 
     auto prepare = [&conn](const char* sql) { return conn.prepared(sql); };
     auto st = prepare("SELECT * FROM shot WHERE episode_id = ? ORDER BY order_key");
     st->bind(1, episode_id);
+    // A shot that cannot be read keeps its place on the board: before the readable shot `before`.
+    std::vector<Shot> shots;
+    std::vector<std::pair<size_t, DamagedRow>> damaged;
+    read_each(
+        *st, Shot::read, [&](Shot s) { shots.push_back(std::move(s)); },
+        [&](DamagedRow d) { damaged.emplace_back(shots.size(), std::move(d)); });
     JsonWriter o;
     o.begin_array();
-    for (const auto& v : complete(prepare, read_all<Shot>(*st), kEpisode, episode_id)) v.write(o);
+    auto next_damaged = damaged.begin();
+    const auto views = complete(prepare, std::move(shots), kEpisode, episode_id);
+    for (size_t i = 0; i <= views.size(); ++i) {
+        for (; next_damaged != damaged.end() && next_damaged->first == i; ++next_damaged) next_damaged->second.write(o);
+        if (i < views.size()) views[i].write(o);
+    }
     o.end_array();
     return {std::move(o).take()};
 }

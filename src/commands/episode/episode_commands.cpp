@@ -4,6 +4,7 @@
 #include "db/column_patch.h"
 #include "db/ids.h"
 #include "db/sql_bind.h"
+#include "models/damaged_row.h"
 #include "services/telemetry.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -43,7 +44,9 @@ OJson episode_list(AppState& app, const std::string& project_id) {
     SQLite::Statement st(*conn, episode::EPISODE_SELECT + " WHERE e.project_id = ? ORDER BY e.no");
     st.bind(1, project_id);
     OJson out = OJson::array();
-    for (const auto& e : read_all<Episode>(st)) out.push_back(e.to_json());
+    read_each(
+        st, Episode::read, [&](const Episode& e) { out.push_back(e.to_json()); },
+        [&](const DamagedRow& d) { out.push_back(d.to_json()); });
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "db/ids.h"
+#include "models/damaged_row.h"
 #include "queue/task_status.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -48,8 +49,9 @@ OJson task_list(AppState& app, std::optional<int64_t> limit, std::optional<int64
         st.bind(1, limit.value_or(100));
         st.bind(2, offset.value_or(0));
         OJson out = OJson::array();
-        db::Row row(st);
-        while (st.executeStep()) out.push_back(TaskDTO::read(row).to_json());
+        read_each(
+            st, TaskDTO::read, [&](const TaskDTO& t) { out.push_back(t.to_json()); },
+            [&](const DamagedRow& d) { out.push_back(d.to_json()); });
         return out;
     });
 }

@@ -1,3 +1,4 @@
+import type { ListRow } from './listRow';
 import { invokeCommand as call, type JsonValue } from '../invoke';
 import { CommandRejection } from '../transport';
 import type { Take } from './take';
@@ -102,7 +103,7 @@ export function inUseCount(detail: string): number {
 }
 
 export const assetApi = {
-  assetList: (projectId: string, kind?: string) => call<Asset[]>('asset_list', { projectId, kind }),
+  assetList: (projectId: string, kind?: string) => call<ListRow<Asset>[]>('asset_list', { projectId, kind }),
   assetGet: (id: string) => call<AssetDetail>('asset_get', { id }),
   assetCreate: (input: AssetCreate) => call<Asset>('asset_create', { input }),
   assetUpdate: (id: string, patch: AssetUpdate) => call<Asset>('asset_update', { id, patch }),

@@ -1,3 +1,4 @@
+import type { ListRow } from './listRow';
 import { invokeCommand as call } from '../invoke';
 
 export interface Episode {
@@ -16,7 +17,7 @@ export type EpisodeUpdate = Partial<Pick<Episode, 'title' | 'logline' | 'script'
 
 export const episodeApi = {
   episodeCreate: (projectId: string, title?: string) => call<Episode>('episode_create', { projectId, title }),
-  episodeList: (projectId: string) => call<Episode[]>('episode_list', { projectId }),
+  episodeList: (projectId: string) => call<ListRow<Episode>[]>('episode_list', { projectId }),
   episodeGet: (id: string) => call<Episode>('episode_get', { id }),
   episodeUpdate: (id: string, patch: EpisodeUpdate) => call<Episode>('episode_update', { id, patch }),
   episodeDelete: (id: string) => call<null>('episode_delete', { id }),

@@ -1,3 +1,4 @@
+import type { ListRow } from './listRow';
 import { invokeCommand as call } from '../invoke';
 
 export interface ShotAssetEntry {
@@ -61,7 +62,7 @@ export interface ComposedPrompt {
 
 export const shotApi = {
   shotCreate: (episodeId: string, sceneNo?: number) => call<ShotDTO>('shot_create', { episodeId, sceneNo }),
-  shotList: (episodeId: string) => call<ShotDTO[]>('shot_list', { episodeId }),
+  shotList: (episodeId: string) => call<ListRow<ShotDTO>[]>('shot_list', { episodeId }),
   shotUpdate: (id: string, patch: ShotUpdate) => call<ShotDTO>('shot_update', { id, patch }),
   shotDelete: (id: string) => call<null>('shot_delete', { id }),
   shotSetAssets: (shotId: string, picks: ShotAssetPick[]) => call<ShotDTO>('shot_set_assets', { shotId, picks }),

@@ -1,3 +1,4 @@
+import type { ListRow } from './listRow';
 import { invokeCommand as call } from '../invoke';
 
 /** The states of a generation task, as the native queue stores them. */
@@ -37,7 +38,7 @@ export interface TaskStats {
 /** The generation tasks of every project. */
 export const taskApi = {
   /** Newest first; the native defaults are 100 rows from offset 0. */
-  taskList: (limit?: number, offset?: number) => call<TaskDTO[]>('task_list', { limit, offset }),
+  taskList: (limit?: number, offset?: number) => call<ListRow<TaskDTO>[]>('task_list', { limit, offset }),
   taskCount: () => call<number>('task_count'),
   taskCancel: (id: string) => call<null>('task_cancel', { id }),
   taskRetry: (id: string) => call<null>('task_retry', { id }),

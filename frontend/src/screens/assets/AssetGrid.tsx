@@ -1,5 +1,7 @@
 import { useRef } from 'react';
 import type { Asset } from '../../bridge/api/asset';
+import { isDamaged, type ListRow } from '../../bridge/api/listRow';
+import { DamagedRowNotice } from '../shared/DamagedRowNotice';
 import { columnCount, GRID_GAP, gridRows } from '../shared/gridModel';
 import { useElementWidth } from '../shared/useElementWidth';
 import { useListVirtualizer } from '../shared/useListVirtualizer';
@@ -18,7 +20,7 @@ export function AssetGrid({
   mediaReady,
   onOpen,
 }: {
-  assets: readonly Asset[];
+  assets: readonly ListRow<Asset>[];
   mediaReady: boolean;
   onOpen: (asset: Asset) => void;
 }) {
@@ -49,9 +51,13 @@ export function AssetGrid({
             gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`,
           }}
         >
-          {rows[row.index].map((asset) => (
-            <AssetCard key={asset.id} asset={asset} mediaReady={mediaReady} onOpen={() => onOpen(asset)} />
-          ))}
+          {rows[row.index].map((asset, i) =>
+            isDamaged(asset) ? (
+              <DamagedRowNotice key={`damaged-${i}-${asset.id}`} row={asset} className="self-start" />
+            ) : (
+              <AssetCard key={asset.id} asset={asset} mediaReady={mediaReady} onOpen={() => onOpen(asset)} />
+            ),
+          )}
         </div>
       ))}
     </div>

@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { useParams } from 'react-router-dom';
 import type { Asset } from '../../bridge/api/asset';
+import { readableRows } from '../../bridge/api/listRow';
 import { useAssets, useMediaReady } from '../../bridge/hooks';
 import { useT } from '../../i18n/useT';
 import { Button, Tabs } from '../../ui';
@@ -51,7 +52,7 @@ export default function AssetsPage() {
       {editing && (
         <AssetEditor
           // The list's copy follows what other windows store meanwhile; the editor keeps typing.
-          asset={list.find((asset) => asset.id === editing.id) ?? editing}
+          asset={readableRows(list).find((asset) => asset.id === editing.id) ?? editing}
           projectId={projectId}
           onClose={() => setEditing(null)}
           onGoToVoices={() => {

@@ -11,6 +11,8 @@ export interface ToolButtonProps {
   danger?: boolean;
   /** The icon turns while the button's work runs. */
   spinning?: boolean;
+  /** What a press does now, for a button whose action changes in place (play/pause). */
+  action?: string;
   className?: string;
 }
 
@@ -18,7 +20,7 @@ export interface ToolButtonProps {
 export const IconsOnly = createContext(false);
 
 /** A compact button of the editor's bars: an icon and a short label. */
-export function ToolButton({ label, title, icon, onClick, disabled, danger, spinning, className = '' }: ToolButtonProps) {
+export function ToolButton({ label, title, icon, onClick, disabled, danger, spinning, action, className = '' }: ToolButtonProps) {
   const iconOnly = useContext(IconsOnly) && icon !== undefined;
   return (
     <Button
@@ -26,6 +28,7 @@ export function ToolButton({ label, title, icon, onClick, disabled, danger, spin
       title={title ?? (iconOnly ? label : undefined)}
       aria-label={label ? undefined : title}
       disabled={disabled}
+      action={action}
       onClick={(e) => onClick(e.currentTarget)}
       className={`flex shrink-0 items-center gap-1 px-2.5! py-1.5! text-[12px]! ${className}`}
     >

@@ -71,11 +71,12 @@ export function Toolbar(props: ToolbarProps) {
       <IconsOnly.Provider value={!labelsFit}>
         <div ref={bar} className="flex items-center overflow-hidden">
           <div ref={buttons} className="flex shrink-0 items-center gap-1.5">
-            {playing ? (
-              <ToolButton icon={<Pause size={icon} />} label={t('edit.pause')} onClick={props.onPause} />
-            ) : (
-              <ToolButton icon={<Play size={icon} />} label={t('edit.playAll')} onClick={props.onPlay} />
-            )}
+            <ToolButton
+              icon={playing ? <Pause size={icon} /> : <Play size={icon} />}
+              label={t(playing ? 'edit.pause' : 'edit.playAll')}
+              action={playing ? 'pause' : 'play'}
+              onClick={playing ? props.onPause : props.onPlay}
+            />
             <ToolButton icon={<Scissors size={icon} />} label={t('edit.split')} disabled={!selected} onClick={act(props.onSplit)} />
             <ToolButton icon={<Trash2 size={icon} />} label={t('edit.delete')} danger disabled={!selected} onClick={act(props.onDelete)} />
             <ToolButton
@@ -87,6 +88,7 @@ export function Toolbar(props: ToolbarProps) {
             <ToolButton
               icon={selected?.muted ? <Volume2 size={icon} /> : <VolumeX size={icon} />}
               label={t(selected?.muted ? 'edit.unmuteClip' : 'edit.muteClip')}
+              action={selected?.muted ? 'unmute' : 'mute'}
               disabled={!withSound}
               onClick={act(props.onToggleMute)}
             />

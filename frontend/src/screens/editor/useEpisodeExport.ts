@@ -5,6 +5,7 @@ import { useCommand } from '../../bridge/useCommand';
 import { t } from '../../i18n/useT';
 import { showToast } from '../../stores/toast';
 import { pickDirectory } from './useRender';
+import { readableRows } from '../../bridge/api/listRow';
 
 export type EpisodeExport = 'takes' | 'fcpxml' | 'srt';
 
@@ -24,7 +25,7 @@ const EXPORTS: Record<EpisodeExport, (episodeId: string, dir: string) => Promise
  * project's first.
  */
 export function useEpisodeExport(projectId: string, closeMenu: () => void) {
-  const episodes = useEpisodes(projectId).data ?? [];
+  const episodes = readableRows(useEpisodes(projectId).data ?? []);
   const [chosenId, setChosenId] = useState('');
   const episode = episodes.find((e) => e.id === chosenId) ?? episodes[0];
 

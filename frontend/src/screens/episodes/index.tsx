@@ -11,6 +11,8 @@ import { EmptyState } from '../../ui';
 import { EpisodeCard } from './EpisodeCard';
 import { EpisodeEditor } from './EpisodeEditor';
 import { chosenEpisode, episodeName } from './episodeModel';
+import { isDamaged, readableRows } from '../../bridge/api/listRow';
+import { DamagedRowNotice } from '../shared/DamagedRowNotice';
 
 /** Route "/p/:projectId/episodes": the project's episodes and the editor of the chosen one. */
 export default function EpisodesPage() {
@@ -20,7 +22,8 @@ export default function EpisodesPage() {
   const assets = useAssets(projectId);
   const [heldId, setHeldId] = useState<string | null>(null);
   const dirty = useRef(false);
-  const list = episodes.data ?? [];
+  const rows = episodes.data ?? [];
+  const list = readableRows(rows);
   const chosen = chosenEpisode(list, heldId);
   const episodesKey = queryKeys.episodes(projectId);
   const noteDirty = useCallback((now: boolean) => {
@@ -53,16 +56,20 @@ export default function EpisodesPage() {
   return (
     <div className="vm-slide flex h-full min-h-[560px] gap-4 p-4">
       <aside className="flex w-[300px] shrink-0 flex-col gap-2 overflow-y-auto">
-        {list.map((episode) => (
-          <EpisodeCard
-            key={episode.id}
-            episode={episode}
-            chosen={episode.id === chosen?.id}
-            onChoose={() => void choose(episode.id)}
-            onDelete={() => void deleteEpisode(episode)}
-            deleting={remove.pending}
-          />
-        ))}
+        {rows.map((episode, i) =>
+          isDamaged(episode) ? (
+            <DamagedRowNotice key={`damaged-${i}-${episode.id}`} row={episode} />
+          ) : (
+            <EpisodeCard
+              key={episode.id}
+              episode={episode}
+              chosen={episode.id === chosen?.id}
+              onChoose={() => void choose(episode.id)}
+              onDelete={() => void deleteEpisode(episode)}
+              deleting={remove.pending}
+            />
+          ),
+        )}
         <button
           type="button"
           disabled={create.pending}
@@ -76,7 +83,13 @@ export default function EpisodesPage() {
       </aside>
       <div className="flex min-w-0 flex-1 flex-col">
         {chosen ? (
-          <EpisodeEditor key={chosen.id} projectId={projectId} episode={chosen} assets={assets.data ?? []} onDirtyChange={noteDirty} />
+          <EpisodeEditor
+            key={chosen.id}
+            projectId={projectId}
+            episode={chosen}
+            assets={readableRows(assets.data ?? [])}
+            onDirtyChange={noteDirty}
+          />
         ) : (
           episodes.isSuccess && <EmptyState title={t('episodes.empty')} className="flex-1" />
         )}

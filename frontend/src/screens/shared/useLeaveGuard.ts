@@ -51,19 +51,44 @@ export function listenBeforeRouter(target: Window = window): () => void {
  * leave. Reload and closing the tab get the browser's own question.
  */
 function askBeforeHistoryMoves(messageKey: string): () => void {
-  const here = { state: window.history.state as unknown, url: window.location.href };
+  const here = { state: window.history.state as unknown, url: window.location.href, length: window.history.length };
   let letThrough = false;
+  let returning = false;
+  // How the browser says the latest move was made, where it says so: "push" for a typed address.
+  let moveType: string | undefined;
+  const navigation = (window as { navigation?: EventTarget }).navigation;
+  const onNavigate = (e: Event) => {
+    moveType = (e as Event & { navigationType?: string }).navigationType;
+  };
+  navigation?.addEventListener('navigate', onNavigate);
   const onPop = (e: PopStateEvent) => {
+    const type = moveType;
+    moveType = undefined;
     if (letThrough) {
       letThrough = false;
       return;
     }
     e.stopImmediatePropagation();
-    window.history.pushState(here.state, '', here.url);
+    if (returning) {
+      returning = false;
+      return;
+    }
+    // A typed address adds its entry after the director's: stepping back onto the director's own
+    // entry keeps Back pointing where it did, and leaves the abandoned address ahead. Back and
+    // Forward land on an entry that was there: the director's is put back on top of it.
+    const added = type === 'push' || window.history.length > here.length;
+    if (added) {
+      returning = true;
+      window.history.back();
+    } else {
+      window.history.pushState(here.state, '', here.url);
+      here.length = window.history.length;
+    }
     void askToLeave(messageKey).then((leave) => {
       if (!leave) return;
       letThrough = true;
-      window.history.back();
+      if (added) window.history.forward();
+      else window.history.back();
     });
   };
   const onBeforeUnload = (e: BeforeUnloadEvent) => {
@@ -76,6 +101,7 @@ function askBeforeHistoryMoves(messageKey: string): () => void {
   return () => {
     if (beforeRouter === onPop) beforeRouter = undefined;
     window.removeEventListener('beforeunload', onBeforeUnload);
+    navigation?.removeEventListener('navigate', onNavigate);
   };
 }
 

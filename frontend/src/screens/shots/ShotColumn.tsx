@@ -9,11 +9,13 @@ import { ShotList } from './ShotList';
 import { boardSummary } from './shotBoardModel';
 import { useBatchGeneration } from './useBatchGeneration';
 import { useBoardCommands } from './useBoardCommands';
+import { readableRows, type ListRow } from '../../bridge/api/listRow';
 
 interface ShotColumnProps {
   episodes: readonly Episode[];
   episode: Episode;
-  shots: readonly ShotDTO[];
+  /** The board's rows, a damaged one in its place. */
+  shots: readonly ListRow<ShotDTO>[];
   selectedId: string | undefined;
   onChooseEpisode: (id: string) => void;
   onSelect: (shotId: string) => void;
@@ -28,7 +30,7 @@ interface ShotColumnProps {
 export function ShotColumn({ episodes, episode, shots, selectedId, onChooseEpisode, onSelect, commands }: ShotColumnProps) {
   const t = useT();
   const batch = useBatchGeneration(episode.id);
-  const summary = boardSummary(shots);
+  const summary = boardSummary(readableRows(shots));
   const listBox = useRef<HTMLDivElement>(null);
   return (
     <aside className="flex w-[340px] shrink-0 flex-col gap-3 overflow-y-auto border-r border-hair p-4">

@@ -2,12 +2,14 @@ import { useEffect, useRef, type RefObject } from 'react';
 import type { ShotDTO } from '../../bridge/api/shot';
 import { useListVirtualizer } from '../shared/useListVirtualizer';
 import { ShotCard } from './ShotCard';
+import { isDamaged, type ListRow } from '../../bridge/api/listRow';
+import { DamagedRowNotice } from '../shared/DamagedRowNotice';
 
 const CARD_ESTIMATE_PX = 104;
 const GAP_PX = 8;
 
 interface ShotListProps {
-  shots: readonly ShotDTO[];
+  shots: readonly ListRow<ShotDTO>[];
   selectedId: string | undefined;
   onSelect: (shotId: string) => void;
   onDelete: (shot: ShotDTO) => void;
@@ -25,7 +27,7 @@ export function ShotList({ shots, selectedId, onSelect, onDelete, scrollRef }: S
     count: shots.length,
     getScrollElement: () => scrollRef.current,
     estimateSize: () => CARD_ESTIMATE_PX + GAP_PX,
-    getItemKey: (index) => shots[index].id,
+    getItemKey: (index) => (isDamaged(shots[index]) ? `damaged-${index}-${shots[index].id}` : shots[index].id),
     overscan: 6,
   });
   // A shot selected from elsewhere (a new one, an AI continuation) is brought into view.
@@ -44,9 +46,18 @@ export function ShotList({ shots, selectedId, onSelect, onDelete, scrollRef }: S
           className="absolute inset-x-0"
           style={{ top: item.start - offset, paddingBottom: GAP_PX }}
         >
-          <ShotCard shot={shots[item.index]} selected={shots[item.index].id === selectedId} onSelect={onSelect} onDelete={onDelete} />
+          <ShotRow row={shots[item.index]} selectedId={selectedId} onSelect={onSelect} onDelete={onDelete} />
         </div>
       ))}
     </div>
   );
+}
+
+function ShotRow({
+  row,
+  selectedId,
+  ...actions
+}: { row: ListRow<ShotDTO>; selectedId: string | undefined } & Pick<ShotListProps, 'onSelect' | 'onDelete'>) {
+  if (isDamaged(row)) return <DamagedRowNotice row={row} />;
+  return <ShotCard shot={row} selected={row.id === selectedId} {...actions} />;
 }

@@ -8,6 +8,7 @@ import { ShotEditor } from './editor/ShotEditor';
 import { selectedShot, shownEpisode } from './shotBoardModel';
 import { useBoardCommands } from './useBoardCommands';
 import { useShots } from './useShotQueries';
+import { readableRows } from '../../bridge/api/listRow';
 
 /**
  * Route "/p/:projectId/shots" ("?ep=<episode id>" opens that episode): the episode's shots on
@@ -21,9 +22,11 @@ export default function ShotsPage() {
   const [chosenId, setChosenId] = useState(() => params.get('ep'));
   const [selection, setSelection] = useState<Record<string, string>>({});
   const episodes = useEpisodes(projectId);
-  const episode = shownEpisode(episodes.data ?? [], chosenId);
+  const episodeList = readableRows(episodes.data ?? []);
+  const episode = shownEpisode(episodeList, chosenId);
   const shots = useShots(episode?.id);
-  const list = shots.data ?? [];
+  const rows = shots.data ?? [];
+  const list = readableRows(rows);
   const { shot, previous } = selectedShot(list, episode ? selection[episode.id] : undefined);
   // The editor first appears one render after the list, in a render React may interrupt: opening
   // the board lays out the list and then the editor, not both in one block of the page's thread.
@@ -33,7 +36,7 @@ export default function ShotsPage() {
   const select = useCallback((shotId: string) => setSelection((was) => ({ ...was, [episodeId]: shotId })), [episodeId]);
   const commands = useBoardCommands(episodeId, select);
 
-  if (episodes.isSuccess && episodes.data.length === 0) {
+  if (episodes.isSuccess && episodeList.length === 0) {
     return <EmptyState className="h-full" title={t('shots.noEpisode')} />;
   }
   if (!episode) return null;
@@ -41,9 +44,9 @@ export default function ShotsPage() {
   return (
     <div className="vm-slide flex h-full min-h-0">
       <ShotColumn
-        episodes={episodes.data ?? []}
+        episodes={episodeList}
         episode={episode}
-        shots={list}
+        shots={rows}
         selectedId={shot?.id}
         onChooseEpisode={setChosenId}
         onSelect={select}

@@ -11,6 +11,7 @@ import { asRejection, isConnectionLoss } from '../../bridge/transport';
 import { useSingleFlight } from '../../bridge/useSingleFlight';
 import { t as translate } from '../../i18n/useT';
 import { batchCandidates, nothingToQueue, planBatch } from './batchModel';
+import { readableRows } from '../../bridge/api/listRow';
 
 /** Why no shot of a batch was queued: a shot is refused as incomplete when its prompt is blank. */
 function batchFailure(rejection: unknown): string {
@@ -35,9 +36,11 @@ export function useBatchGeneration(episodeId: string) {
         return null;
       });
     if (!shots) return;
-    const candidates = batchCandidates(shots);
+    // A damaged shot cannot be generated; the board shows it in its place.
+    const readable = readableRows(shots);
+    const candidates = batchCandidates(readable);
     if (candidates.length === 0) {
-      showToast(t(nothingToQueue(shots) === 'stillGenerating' ? 'shots.batchStillGenerating' : 'shots.batchNone'), 'info');
+      showToast(t(nothingToQueue(readable) === 'stillGenerating' ? 'shots.batchStillGenerating' : 'shots.batchNone'), 'info');
       return;
     }
     const estimates = await Promise.all(

@@ -22,6 +22,9 @@ export function TaskRow({ task, readAt }: { task: TaskDTO; readAt: number }) {
   const cancel = useCommand(taskApi.taskCancel, { invalidate: CHANGED });
   const retry = useCommand(taskApi.taskRetry, { invalidate: CHANGED });
   const action = rowAction(task.status);
+  // One button whose action follows the status: a cancel that turns into a retry under the
+  // pointer lets the second press of a double click go by.
+  const command = action === 'retry' ? retry : cancel;
   const error = errorLine(task);
   return (
     <li className="flex items-center gap-4 border-b border-line px-5 py-3 last:border-b-0">
@@ -40,19 +43,15 @@ export function TaskRow({ task, readAt }: { task: TaskDTO; readAt: number }) {
         {(showsDate(task.created_at, readAt) ? dateAndTime : timeOfDay).format(task.created_at)}
       </time>
       <div className="flex w-[84px] shrink-0 justify-end">
-        {action === 'cancel' && (
+        {action && (
           <Button
             variant="secondary"
             className="!px-3 !py-1 !text-[12px]"
-            disabled={cancel.pending}
-            onClick={() => void cancel.run(task.id)}
+            action={action}
+            disabled={command.pending}
+            onClick={() => void command.run(task.id)}
           >
-            {t('tasks.cancel')}
-          </Button>
-        )}
-        {action === 'retry' && (
-          <Button variant="secondary" className="!px-3 !py-1 !text-[12px]" disabled={retry.pending} onClick={() => void retry.run(task.id)}>
-            {t('tasks.retry')}
+            {t(`tasks.${action}`)}
           </Button>
         )}
       </div>

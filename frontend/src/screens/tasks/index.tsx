@@ -5,6 +5,8 @@ import { StatCards } from './StatCards';
 import { TaskRow } from './TaskRow';
 import { TASKS_PAGE_SIZE } from './tasksModel';
 import { useTasksPage } from './useTasksPage';
+import { isDamaged } from '../../bridge/api/listRow';
+import { DamagedRowNotice } from '../shared/DamagedRowNotice';
 
 /** Route "/p/:projectId/tasks": the generation queue of every project, newest first. */
 export default function TasksPage() {
@@ -18,9 +20,15 @@ export default function TasksPage() {
           <div className="py-16 text-center text-[13px] text-t4">{t('tasks.empty')}</div>
         ) : (
           <ul>
-            {view.tasks.map((task) => (
-              <TaskRow key={task.id} task={task} readAt={view.readAt} />
-            ))}
+            {view.tasks.map((task, i) =>
+              isDamaged(task) ? (
+                <li key={`damaged-${i}-${task.id}`} className="border-b border-line px-5 py-3 last:border-b-0">
+                  <DamagedRowNotice row={task} />
+                </li>
+              ) : (
+                <TaskRow key={task.id} task={task} readAt={view.readAt} />
+              ),
+            )}
           </ul>
         )}
       </Card>

@@ -36,7 +36,12 @@ export function McpPanel() {
       </div>
       <p className="mt-2 text-[12px] leading-relaxed text-t3">{texts.description}</p>
       <div className="mt-4 flex items-center gap-3">
-        <Button variant={running ? 'danger' : 'primary'} disabled={toggle.pending} onClick={() => void toggle.run(running)}>
+        <Button
+          variant={running ? 'danger' : 'primary'}
+          action={running ? 'stop' : 'start'}
+          disabled={toggle.pending}
+          onClick={() => void toggle.run(running)}
+        >
           {toggle.pending ? '…' : running ? texts.stop : texts.start}
         </Button>
         {running && (

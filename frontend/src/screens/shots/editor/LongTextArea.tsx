@@ -32,6 +32,16 @@ export const LongTextArea = forwardRef<HTMLTextAreaElement, LongTextAreaProps>(f
   // it, since the shown start has moved the field's own caret to its end.
   const left = useRef<Place | null>(null);
   const clicking = useRef(false);
+  // The press placed its caret in the shown start, where every offset up to the cut is the same
+  // as in the whole text: the whole text takes that caret and that scroll position.
+  const takeWhole = (field: HTMLTextAreaElement) => {
+    if (!clicking.current) return;
+    clicking.current = false;
+    if (document.activeElement !== field) return;
+    const at = (offset: number) => Math.min(offset, cut);
+    place.current = { field, start: at(field.selectionStart), end: at(field.selectionEnd), scrollTop: field.scrollTop };
+    setFocused(true);
+  };
   useLayoutEffect(() => {
     if (!focused || !place.current) return;
     const { field, start, end, scrollTop } = place.current;
@@ -47,20 +57,15 @@ export const LongTextArea = forwardRef<HTMLTextAreaElement, LongTextAreaProps>(f
       readOnly={readOnly || shown !== value}
       onMouseDown={(e) => {
         clicking.current = !focused;
+        if (clicking.current) {
+          // A press released outside the field (a drag out of it) sends the field no mouseup:
+          // the document hears every release, so the focused field always takes the whole text.
+          const field = e.currentTarget;
+          document.addEventListener('mouseup', () => takeWhole(field), { capture: true, once: true });
+        }
         onMouseDown?.(e);
       }}
-      onMouseUp={(e) => {
-        // The click placed its caret in the shown start, where every offset up to the cut is the
-        // same as in the whole text: the whole text takes that caret and that scroll position.
-        if (clicking.current) {
-          clicking.current = false;
-          const field = e.currentTarget;
-          const at = (offset: number) => Math.min(offset, cut);
-          place.current = { field, start: at(field.selectionStart), end: at(field.selectionEnd), scrollTop: field.scrollTop };
-          setFocused(true);
-        }
-        onMouseUp?.(e);
-      }}
+      onMouseUp={onMouseUp}
       onFocus={(e) => {
         // Focus by a click waits for the click to place the caret; focus by the keyboard returns
         // to where the caret was when the field was left.

@@ -2,6 +2,7 @@ import { useState } from 'react';
 import type { ComposedPrompt } from '../../../bridge/api/shot';
 import { useT } from '../../../i18n/useT';
 import { showToast } from '../../../stores/toast';
+import { useSettledPress } from '../../../ui';
 import { LongTextArea } from './LongTextArea';
 import { previewSegments, promptToCopy, referenceSummary, segmentClass } from '../promptPreviewModel';
 
@@ -22,6 +23,7 @@ export function PromptPreview({ composed, override, onOverride }: PromptPreviewP
   const [whole, setWhole] = useState(false);
   const preview = previewSegments(composed?.segments ?? [], whole);
   const small = 'rounded-md border px-2 py-0.5 text-[11px]';
+  const overrideButton = useSettledPress<HTMLButtonElement>(overriding ? 'restore' : 'override');
 
   // Only a text the clipboard took counts as copied (a page without a clipboard rejects too).
   const copy = () =>
@@ -41,6 +43,7 @@ export function PromptPreview({ composed, override, onOverride }: PromptPreviewP
         </button>
         <button
           type="button"
+          {...overrideButton}
           onClick={() => onOverride(overriding ? null : (composed?.text ?? ''))}
           className={`${small} ${overriding ? 'border-accent text-accent' : 'border-line-btn text-t2 hover:text-t1'}`}
         >

@@ -23,6 +23,7 @@ import { useAssetTaps } from './useAssetTaps';
 import { useGenerateShot } from './useGenerateShot';
 import { useShotTexts } from './useShotTexts';
 import { useShotWrites } from './useShotWrites';
+import { readableRows } from '../../../bridge/api/listRow';
 
 /** Writes that land together (a mention stores text and picks) re-compose the preview once. */
 const COMPOSE_SETTLE_MS = 250;
@@ -50,7 +51,7 @@ export function ShotEditor({ projectId, shot, previousShotId, onDelete, deleting
   const [reviewing, setReviewing] = useState(false);
   const actionField = useRef<HTMLTextAreaElement>(null);
   const mediaReady = useMediaReady();
-  const assets = useAssets(projectId).data ?? [];
+  const assets = readableRows(useAssets(projectId).data ?? []);
   const writes = useShotWrites(shot);
   const texts = useShotTexts(shot, writes);
   const { action_prompt: action, dialogue } = texts.texts;

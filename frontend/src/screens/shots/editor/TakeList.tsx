@@ -9,7 +9,7 @@ import { saveDialog } from '../../../bridge/shell';
 import { useCommand } from '../../../bridge/useCommand';
 import { useT } from '../../../i18n/useT';
 import { showToast } from '../../../stores/toast';
-import { IconButton } from '../../../ui';
+import { IconButton, useSettledPress } from '../../../ui';
 import { takeFileName, takeNumber } from '../generationModel';
 import { useTakes } from '../useShotQueries';
 import { useStoredWrite } from '../useStoredWrite';
@@ -67,15 +67,7 @@ export function TakeList({ shot, mediaReady }: { shot: ShotDTO; mediaReady: bool
                   >
                     <Download size={14} aria-hidden />
                   </IconButton>
-                  <button
-                    type="button"
-                    aria-pressed={chosen}
-                    disabled={select.pending}
-                    onClick={() => void select.run(chosen ? null : take.id)}
-                    className={`text-[11.5px] disabled:opacity-45 ${chosen ? 'text-accent' : 'text-t3 hover:text-t1'}`}
-                  >
-                    {t(chosen ? 'shots.selected' : 'shots.select')}
-                  </button>
+                  <SelectButton chosen={chosen} disabled={select.pending} onPress={() => void select.run(chosen ? null : take.id)} />
                 </div>
               </div>
             );
@@ -83,5 +75,23 @@ export function TakeList({ shot, mediaReady }: { shot: ShotDTO; mediaReady: bool
         </div>
       )}
     </div>
+  );
+}
+
+/** Marks the take the cut uses, or unmarks it: a double click never does both. */
+function SelectButton({ chosen, disabled, onPress }: { chosen: boolean; disabled: boolean; onPress: () => void }) {
+  const t = useT();
+  const settled = useSettledPress<HTMLButtonElement>(chosen ? 'unselect' : 'select');
+  return (
+    <button
+      type="button"
+      {...settled}
+      aria-pressed={chosen}
+      disabled={disabled}
+      onClick={onPress}
+      className={`text-[11.5px] disabled:opacity-45 ${chosen ? 'text-accent' : 'text-t3 hover:text-t1'}`}
+    >
+      {t(chosen ? 'shots.selected' : 'shots.select')}
+    </button>
   );
 }

@@ -72,6 +72,7 @@ export function Step1({ gen, onZoom }: { gen: Generation; onZoom: (src: string) 
       </div>
 
       <Button
+        action={gen.baseTask ? 'regenerate' : 'generate'}
         disabled={busy || (imageMode && !gen.refUrl)}
         onClick={() => void gen.generateBase.run()}
         className="flex items-center justify-center gap-1.5"

@@ -71,14 +71,24 @@ export function CreationWizard({ projectId, kind, onClose, onCreated }: Creation
 
       {wizard.current !== 'done' && (
         <div className="mt-6 flex items-center justify-between">
-          <Button variant="ghost" disabled={wizard.creating} onClick={wizard.step === 0 ? onClose : wizard.back}>
+          <Button
+            variant="ghost"
+            action={wizard.step === 0 ? 'cancel' : `back-${wizard.step}`}
+            disabled={wizard.creating}
+            onClick={wizard.step === 0 ? onClose : wizard.back}
+          >
             {wizard.step === 0 ? t('common.cancel') : t('gen.back')}
           </Button>
           <div className="flex items-center gap-3">
             <span className="font-mono text-[11.5px] text-t4">
               {t('wizard.stepOf', { values: { cur: wizard.step + 1, total: counted } })}
             </span>
-            <Button disabled={wizard.creating} onClick={wizard.next} className="flex items-center gap-1.5">
+            <Button
+              action={createsNext ? 'create' : `next-${wizard.step}`}
+              disabled={wizard.creating}
+              onClick={wizard.next}
+              className="flex items-center gap-1.5"
+            >
               {wizard.creating && <Spinner />}
               {createsNext ? (wizard.creating ? t('wizard.creating') : t('wizard.create')) : t('gen.next')}
             </Button>

@@ -1,0 +1,180 @@
+// Presses, drags and rows that must not go astray, against the real `velmora serve` and the
+// stand-in cloud in Debian's headless Chromium: double clicks on a queued task's 取消 that turns
+// into 重试 under the pointer, a press dragged out of a long shot text, Back after a cancelled
+// typed address, and rows damaged in the database file that must leave the rest of their screens
+// usable.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { signedInAccount, signInOnPage } from './account.mjs';
+import { launchBrowser, pageErrors } from './browser.mjs';
+import { journeyPage, UI_MS } from './journeyPage.mjs';
+import { startServices } from './processes.mjs';
+import { makeAsset, makeEpisode, makeProject, makeShot, manyTasks, taskEnded } from './production.mjs';
+import { text } from './texts.mjs';
+
+const TRIES = 20;
+
+let services;
+let browser;
+let page;
+let invoke;
+let errors;
+
+const { shot, until } = journeyPage(() => page, 'controls');
+const go = (route) => page.evaluate((hash) => (location.hash = hash), `#${route}`);
+const taskRows = () => page.locator('main ul > li');
+/** A statement on the serving app's own database file, as a damaged store would have it. */
+const damage = (sql) => execFileSync('sqlite3', [join(services.appDataDir, 'velmora.db'), sql]);
+
+before(async () => {
+  services = await startServices();
+  invoke = services.invoke;
+  const account = await signedInAccount(invoke, services.cloud);
+  browser = await launchBrowser({ locale: 'zh-CN' });
+  page = await browser.context.newPage();
+  errors = pageErrors(page);
+  await signInOnPage(page, services.appUrl, account);
+});
+
+after(async () => {
+  await browser?.close();
+  await services?.stop();
+});
+
+describe('presses reach the action they were aimed at', () => {
+  it(`${TRIES} double clicks on 取消 at 80-250 ms cancel their tasks and retry none`, async () => {
+    const project = await makeProject(invoke, { title: '双击' });
+    const target = await makeShot(invoke, (await makeEpisode(invoke, project.id)).id);
+    // One job at a time, held by the stand-in: every later task waits in the queue.
+    await invoke('settings_set', { key: 'concurrency', value: '1' });
+    await services.cloud.configureJobs({ timing: 'manual' });
+    const [running] = await manyTasks(invoke, target.id, 1);
+    const waiting = await manyTasks(invoke, target.id, TRIES, { parallel: 1 });
+    const retries = [];
+    page.on('request', (request) => request.url().includes('/ipc/task_retry') && retries.push(request.url()));
+    await go(`/p/${project.id}/tasks`);
+    await taskRows().filter({ hasText: '排队中' }).nth(TRIES - 1).waitFor({ timeout: UI_MS });
+
+    for (let i = 0; i < TRIES; i++) {
+      const gap = 80 + Math.round((i * 170) / (TRIES - 1));
+      const row = taskRows().nth(i);
+      await row.filter({ hasText: '排队中' }).waitFor({ timeout: UI_MS });
+      const box = await row.getByRole('button').boundingBox();
+      const x = box.x + box.width / 2;
+      const y = box.y + box.height / 2;
+      // A person's double click: the second press counts as such, or (every other try) two single clicks.
+      const second = i % 2 === 0 ? 2 : 1;
+      await page.mouse.move(x, y);
+      await page.mouse.down({ clickCount: 1 });
+      await page.mouse.up({ clickCount: 1 });
+      await new Promise((r) => setTimeout(r, gap));
+      await page.mouse.down({ clickCount: second });
+      await page.mouse.up({ clickCount: second });
+      await row.filter({ hasText: '已取消' }).waitFor({ timeout: UI_MS });
+    }
+    // A retry sent by the last press would have been asked for by now.
+    await new Promise((r) => setTimeout(r, 600));
+    assert.deepEqual(retries, []);
+    const ended = await Promise.all(waiting.map((id) => taskEnded(invoke, id, { timeout: UI_MS })));
+    assert.deepEqual(
+      ended.map((task) => task.status),
+      waiting.map(() => 'canceled'),
+    );
+    await shot('cancelled');
+    await invoke('task_cancel', { id: running });
+    await services.cloud.configureJobs({ timing: 'instant' });
+  });
+
+  it('a press in a long shot text released outside the field leaves it typeable', async () => {
+    const project = await makeProject(invoke, { title: '长文本' });
+    const episode = await makeEpisode(invoke, project.id);
+    const long = Array.from({ length: 60 }, (_, i) => `第${i}行，列车穿过雪原。`).join('\n');
+    assert.ok(long.length > 1000);
+    const made = await makeShot(invoke, episode.id, { action_prompt: long });
+    await go(`/p/${project.id}/shots?ep=${episode.id}`);
+    const action = page.locator('[data-shot-editor] [data-shot-action]');
+    await action.waitFor({ timeout: UI_MS });
+    assert.equal(await action.getAttribute('readonly'), '', 'the field shows its start until it is used');
+    const box = await action.boundingBox();
+    const outside = await page.locator('[data-shot-editor] header > span').first().boundingBox();
+    await page.mouse.move(box.x + 40, box.y + 30);
+    await page.mouse.down();
+    await page.mouse.move(outside.x + 5, outside.y + 5, { steps: 5 });
+    await page.mouse.up();
+    await page.keyboard.type('ZZ');
+    await page.keyboard.press('Backspace');
+    await page.locator('[data-shot-editor] header > span').first().click();
+    const stored = async () => (await invoke('shot_list', { episodeId: episode.id })).find((s) => s.id === made.id).action_prompt;
+    await until(async () => (await stored()).length === long.length + 1, 'the typed character to be stored');
+    assert.equal((await stored()).replace('Z', ''), long);
+  });
+
+  it('after a cancelled typed address, Back then Confirm lands where Back pointed', async () => {
+    const project = await makeProject(invoke, { title: '返回' });
+    await makeEpisode(invoke, project.id);
+    const from = `/p/${project.id}/assets`;
+    await go(from);
+    await go(`/p/${project.id}/episodes`);
+    await page.locator('[data-episode-editor] textarea').click();
+    await page.keyboard.type('场1 未存');
+    const address = page.url();
+    const ask = page.getByRole('dialog').filter({ hasText: await text('episodes.unsavedConfirm') });
+    await go(`/p/${project.id}/tasks`);
+    await ask.getByRole('button', { name: await text('common.cancel') }).click();
+    await ask.waitFor({ state: 'detached', timeout: UI_MS });
+    await until(async () => page.url() === address, 'the page to stay on the script');
+    await page.goBack();
+    await ask.getByRole('button', { name: await text('common.confirm') }).click();
+    await until(async () => new URL(page.url()).hash === `#${from}`, `Back to land on ${from}`);
+    await page.locator('[data-episode-editor]').waitFor({ state: 'detached', timeout: UI_MS });
+  });
+});
+
+describe('one damaged row leaves the rest of its screen usable', () => {
+  it('a damaged shot, episode, task and asset each show in their place with their code, beside usable rows', async () => {
+    const project = await makeProject(invoke, { title: '损坏' });
+    const first = await makeEpisode(invoke, project.id, '完好');
+    const broken = await makeEpisode(invoke, project.id, '损坏集');
+    const shots = [];
+    for (const action of ['完好的一镜', '损坏的一镜', '另一镜']) shots.push(await makeShot(invoke, first.id, { action_prompt: action }));
+    const [good, bad] = await Promise.all([makeAsset(invoke, project.id, { name: '林夏' }), makeAsset(invoke, project.id, { name: '老周' })]);
+    const tasks = await manyTasks(invoke, shots[0].id, 2, { parallel: 1 });
+    await Promise.all(tasks.map((id) => taskEnded(invoke, id)));
+    damage(`UPDATE shot SET scene_no = 'one' WHERE id = '${shots[1].id}'`);
+    damage(`UPDATE episode SET status = 5 WHERE id = '${broken.id}'`);
+    damage(`UPDATE gen_task SET updated_at = 'noon' WHERE id = '${tasks[1]}'`);
+    damage(`UPDATE asset_version SET ref_images = '[{"path": 5}]' WHERE asset_id = '${bad.id}'`);
+    const unreadable = (await text('common.unreadableRow')).replace('{{reason}}', await text('errors.E_DB'));
+    const notice = (id) => page.locator(`[data-damaged-row="${id}"]`).filter({ hasText: unreadable });
+
+    await go(`/p/${project.id}/shots?ep=${first.id}`);
+    await notice(shots[1].id).waitFor({ timeout: UI_MS });
+    await page.locator(`[data-shot-card="${shots[2].id}"]`).click();
+    await until(async () => (await page.locator('[data-shot-editor] [data-shot-action]').inputValue()) === '另一镜', 'another shot to open');
+
+    await go(`/p/${project.id}/episodes`);
+    await notice(broken.id).waitFor({ timeout: UI_MS });
+    await page.getByRole('textbox', { name: '集标题' }).waitFor({ timeout: UI_MS });
+    assert.equal(await page.getByRole('textbox', { name: '集标题' }).inputValue(), '完好');
+
+    await go(`/p/${project.id}`);
+    await page.getByRole('heading', { name: '损坏', exact: true }).first().waitFor({ timeout: UI_MS });
+
+    await go(`/p/${project.id}/tasks`);
+    await notice(tasks[1]).waitFor({ timeout: UI_MS });
+    await taskRows().filter({ hasText: '成功' }).first().waitFor({ timeout: UI_MS });
+
+    await go(`/p/${project.id}/assets`);
+    await notice(bad.id).waitFor({ timeout: UI_MS });
+    await page.getByText(good.name, { exact: true }).click();
+    await page.locator('input[name=name]').waitFor({ timeout: UI_MS });
+    assert.equal(await page.locator('input[name=name]').inputValue(), good.name);
+    await shot('damaged-asset');
+  });
+
+  it('threw no uncaught error in the page on the way', () => {
+    assert.deepEqual(errors.map(String), []);
+  });
+});
