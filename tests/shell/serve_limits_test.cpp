@@ -91,7 +91,7 @@ TEST(ServeUnderFlood, EveryPageCallAnswersWhileALocalFloodRuns) {
     for (int tab = 0; tab < 6; ++tab)
         tabs.emplace_back([&, tab] {
             for (int call = 0; call < 10; ++call)
-                if (!serving.page_answers(call == 0 && tab == 0)) ++failed;
+                if (!serving.page_answers(call % 5 == 0)) ++failed;  // a reload, then calls
         });
     for (auto& t : tabs) t.join();
     EXPECT_EQ(failed, 0) << "of 60 page calls";
