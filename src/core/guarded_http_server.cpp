@@ -57,6 +57,13 @@ bool has_pending_input(int fd) {
     return ::ioctl(fd, FIONREAD, &bytes) == 0 && bytes > 0;
 }
 
+// Whether the client closed the connection, having sent nothing, before it was accepted: a
+// flood's connections wait in the accept queue long after their clients dropped them.
+bool abandoned(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0 && !has_pending_input(fd);
+}
+
 // One connection's socket for every request it carries. The head of each request is read
 // whole (and measured) before the library parses it; after that the library may read only
 // what the request declared, so a refused request's body is never taken for the next request,
@@ -304,6 +311,10 @@ void GuardedHttpServer::halt() {
 }
 
 void GuardedHttpServer::admit(int fd) {
+    if (abandoned(fd)) {
+        ::close(fd);  // takes no thread, and pushes no one out
+        return;
+    }
     Entry entry;
     {
         std::lock_guard guard(lock_);

@@ -17,6 +17,8 @@
 // ones; past their own ceiling the one idle the longest gives way to a newly proven one, and
 // only when every proven connection is in the middle of a request does the handler answer 503.
 //
+// A connection its client dropped before it was accepted (a flood's, mostly) is closed at once.
+//
 // When the system has no thread to spare for a connection (a limit on processes or on address
 // space), unproven connections make room as at the ceiling; if none can, the newcomer is closed
 // and the server goes on. Under a limit on address space, connection threads take at most half

@@ -8,10 +8,12 @@
 #include "support/temp_dir.h"
 #include "support/thread_limits.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace velmora {
 
@@ -51,8 +53,9 @@ struct Serving {
     }
 };
 
-class ServeUnderThreadLimit : public ::testing::TestWithParam<ThreadLimit> {};
 }  // namespace
+
+class ServeUnderThreadLimit : public ::testing::TestWithParam<ThreadLimit> {};
 
 // Idle connections past what the system lets the server start threads for are refused one by
 // one, making room as they come; the page's own calls still find a thread.
@@ -77,14 +80,20 @@ INSTANTIATE_TEST_SUITE_P(Limits, ServeUnderThreadLimit,
                          ::testing::Values(ThreadLimit::AddressSpace, ThreadLimit::UserProcesses),
                          [](const auto& info) { return std::string(name_of(info.param)); });
 
-// The flood comes from 127.0.0.1 like the page: sharing its address costs the page nothing.
+// The flood comes from 127.0.0.1 like the page: sharing its address costs the page nothing. The
+// page makes its 60 calls six at a time, as a browser does, each on a fresh connection.
 TEST(ServeUnderFlood, EveryPageCallAnswersWhileALocalFloodRuns) {
     const Serving serving;
     const ConnectionFlood flood(serving.port, 64);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    int failed = 0;
-    for (int call = 0; call < 60; ++call)
-        if (!serving.page_answers(call % 6 == 0)) ++failed;
+    std::atomic<int> failed = 0;
+    std::vector<std::thread> tabs;
+    for (int tab = 0; tab < 6; ++tab)
+        tabs.emplace_back([&, tab] {
+            for (int call = 0; call < 10; ++call)
+                if (!serving.page_answers(call % 5 == 0)) ++failed;  // a reload, then calls
+        });
+    for (auto& t : tabs) t.join();
     EXPECT_EQ(failed, 0) << "of 60 page calls";
     EXPECT_GT(flood.opened(), 1000) << "the flood hardly ran";
 }
