@@ -46,7 +46,7 @@ TEST(FrameTime, EachTimeFallsOnItsNearestFrameTheHalfFrameEdgeOnTheLater) {
 
 // The plan of a clip starting at each time, with a dialogue line of the same start: the
 // picture is stamped from the frame, the line's drawing begins half a frame before it and the
-// sound is delayed to the frame's time.
+// sound is delayed to the frame's time (a render in one piece, so that all three are in one graph).
 TEST(FrameTime, APictureItsSoundAndItsCueOfOneStartBeginOnOneFrame) {
     TempDir root;
     const MediaStore store{root.path()};
@@ -65,7 +65,7 @@ TEST(FrameTime, APictureItsSoundAndItsCueOfOneStartBeginOnOneFrame) {
         line.out_s = 1;
         const auto plan = edit::plan_render(
             {picture, line}, {}, "9:16", 720, store, "/out/x.mp4", [](const EditClip&) { return false; },
-            edit::PictureLayout::Stacked);
+            edit::PictureLayout::Stacked, 60);
         const auto& args = plan.steps.back().args;
         const std::string graph = *(std::find(args.begin(), args.end(), "-filter_complex") + 1);
         const std::string frame = std::to_string(c.frame);
