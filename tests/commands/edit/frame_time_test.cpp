@@ -13,14 +13,14 @@ namespace velmora {
 namespace {
 using edit::EditClip;
 
-struct Case {
+struct FrameCase {
     double seconds;
     int64_t frame;
     const char* why;
 };
 
-const double kFrame = 1.0 / 30;
-const Case kCases[] = {
+const double kOneFrame = 1.0 / 30;
+const FrameCase kTimes[] = {
     {0, 0, "the start"},
     {1.001, 30, "a millisecond past a frame: that frame"},
     {7.5009, 225, "0.027 of a frame past one"},
@@ -30,14 +30,14 @@ const Case kCases[] = {
     {1.0166, 30, "just short of the half-frame edge"},
     {1.0167, 31, "just past the half-frame edge"},
     {2.05, 62, "on the half-frame edge: the later frame"},
-    {0.5 + kFrame / 2, 16, "an edge computed in floating point"},
-    {459 * kFrame, 459, "a sum of frame lengths, a hair off its frame time"},
+    {0.5 + kOneFrame / 2, 16, "an edge computed in floating point"},
+    {459 * kOneFrame, 459, "a sum of frame lengths, a hair off its frame time"},
     {15.3001, 459, "a stored time carrying rounding"},
     {2.0 - 1e-9, 60, "a hair before a frame time"},
 };
 
 TEST(FrameTime, EachTimeFallsOnItsNearestFrameTheHalfFrameEdgeOnTheLater) {
-    for (const auto& c : kCases) EXPECT_EQ(edit::frame_at(c.seconds), c.frame) << c.seconds << ": " << c.why;
+    for (const auto& c : kTimes) EXPECT_EQ(edit::frame_at(c.seconds), c.frame) << c.seconds << ": " << c.why;
     // Frame times as sound samples, exact at the rates a render mixes at.
     EXPECT_EQ(edit::frame_samples(30, 44100), 44100);
     EXPECT_EQ(edit::frame_samples(225, 44100), 330750);
@@ -46,11 +46,11 @@ TEST(FrameTime, EachTimeFallsOnItsNearestFrameTheHalfFrameEdgeOnTheLater) {
 
 // The plan of a clip starting at each time, with a dialogue line of the same start: the
 // picture is stamped from the frame, the line's drawing begins half a frame before it and the
-// sound is delayed to the frame's time.
+// sound is delayed to the frame's time (a render in one piece, so that all three are in one graph).
 TEST(FrameTime, APictureItsSoundAndItsCueOfOneStartBeginOnOneFrame) {
     TempDir root;
     const MediaStore store{root.path()};
-    for (const auto& c : kCases) {
+    for (const auto& c : kTimes) {
         SCOPED_TRACE(std::to_string(c.seconds) + ": " + c.why);
         EditClip picture;
         picture.file_path = "m/a.mp4";
@@ -65,7 +65,7 @@ TEST(FrameTime, APictureItsSoundAndItsCueOfOneStartBeginOnOneFrame) {
         line.out_s = 1;
         const auto plan = edit::plan_render(
             {picture, line}, {}, "9:16", 720, store, "/out/x.mp4", [](const EditClip&) { return false; },
-            edit::PictureLayout::Stacked);
+            edit::PictureLayout::Stacked, 60);
         const auto& args = plan.steps.back().args;
         const std::string graph = *(std::find(args.begin(), args.end(), "-filter_complex") + 1);
         const std::string frame = std::to_string(c.frame);
