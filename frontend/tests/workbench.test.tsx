@@ -2,6 +2,7 @@ import { screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { makeAsset, projectAnswers, toastTexts } from './support/assetFixtures';
 import { fail, renderApp } from './support/renderApp';
+import { settled } from './support/settled';
 
 const tile = (key: string) => document.querySelector(`[data-count=${key}]`) as HTMLElement;
 
@@ -72,7 +73,7 @@ describe('workbench', () => {
     const wizard = await screen.findByRole('dialog');
     expect(within(wizard).getByRole('heading', { name: '创建角色' })).toBeInTheDocument();
     await app.user.type(within(wizard).getByPlaceholderText('角色名称'), '阿岚');
-    for (let step = 0; step < 4; step++) await app.user.click(within(wizard).getByRole('button', { name: /下一步|^创建$/ }));
+    for (let step = 0; step < 4; step++) await app.user.click(await settled(within(wizard).getByRole('button', { name: /下一步|^创建$/ })));
     await app.user.click(await within(wizard).findByRole('button', { name: '完成' }));
     await waitFor(() => expect(tile('character').firstElementChild?.textContent).toBe('2'));
     expect(screen.queryByRole('dialog')).toBeNull();

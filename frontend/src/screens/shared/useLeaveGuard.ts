@@ -64,15 +64,17 @@ function askBeforeHistoryMoves(messageKey: string): () => void {
   const onPop = (e: PopStateEvent) => {
     const type = moveType;
     moveType = undefined;
+    // The step back onto the director's entry comes first, even when the answer came before it.
+    if (returning) {
+      returning = false;
+      e.stopImmediatePropagation();
+      return;
+    }
     if (letThrough) {
       letThrough = false;
       return;
     }
     e.stopImmediatePropagation();
-    if (returning) {
-      returning = false;
-      return;
-    }
     // A typed address adds its entry after the director's: stepping back onto the director's own
     // entry keeps Back pointing where it did, and leaves the abandoned address ahead. Back and
     // Forward land on an entry that was there: the director's is put back on top of it.
