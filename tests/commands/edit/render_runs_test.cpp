@@ -122,7 +122,7 @@ TEST_F(RenderRunsTest, ARunningRenderIsFoundRefusesASecondAndEndsOnce) {
 
     const fs::path first = scratch / "first.mp4", second = scratch / "second.mp4";
     HeldRender held(*states.handle->events);
-    std::thread render([&] { this->render(p, 720, first.filename().string()); });
+    std::thread first_render([&] { this->render(p, 720, first.filename().string()); });
     held.wait_started();
 
     const Json running = ok("edit_get", {{"projectId", p}})["render"];
@@ -136,7 +136,7 @@ TEST_F(RenderRunsTest, ARunningRenderIsFoundRefusesASecondAndEndsOnce) {
     EXPECT_FALSE(fs::exists(second));
 
     held.release();
-    render.join();
+    first_render.join();
     ASSERT_TRUE(fs::exists(first));
     const Json ended = ok("edit_get", {{"projectId", p}})["render"];
     EXPECT_EQ(ended["state"], "succeeded");
