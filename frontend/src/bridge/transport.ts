@@ -139,6 +139,7 @@ function createServeTransport(): Transport {
   }
 
   async function call(path: string, args: object): Promise<unknown> {
+    watchStream();
     const key = pageKey();
     let response: Response;
     try {
@@ -186,12 +187,17 @@ function createServeTransport(): Transport {
   onKeyChange(() => {
     if (source) openSource();
   });
+  // The stream is open from the page's first call, listened to or not: a server that goes away
+  // is noticed while the director is still typing, not at the next save.
+  function watchStream(): void {
+    if (!source && typeof EventSource !== 'undefined') openSource();
+  }
 
   function forward(event: string): void {
     if (forwarded.has(event)) return;
     forwarded.add(event);
     if (source) listenTo(source, event);
-    else openSource();
+    else watchStream();
   }
 
   return {
