@@ -61,6 +61,7 @@ describe('presses reach the action they were aimed at', () => {
       const gap = 80 + Math.round((i * 170) / (TRIES - 1));
       const row = taskRows().nth(i);
       await row.filter({ hasText: '排队中' }).waitFor({ timeout: UI_MS });
+      await row.scrollIntoViewIfNeeded();
       const box = await row.getByRole('button').boundingBox();
       const x = box.x + box.width / 2;
       const y = box.y + box.height / 2;
@@ -90,7 +91,7 @@ describe('presses reach the action they were aimed at', () => {
   it('a press in a long shot text released outside the field leaves it typeable', async () => {
     const project = await makeProject(invoke, { title: '长文本' });
     const episode = await makeEpisode(invoke, project.id);
-    const long = Array.from({ length: 60 }, (_, i) => `第${i}行，列车穿过雪原。`).join('\n');
+    const long = Array.from({ length: 100 }, (_, i) => `第${i}行，列车穿过雪原。`).join('\n');
     assert.ok(long.length > 1000);
     const made = await makeShot(invoke, episode.id, { action_prompt: long });
     await go(`/p/${project.id}/shots?ep=${episode.id}`);
@@ -143,7 +144,7 @@ describe('one damaged row leaves the rest of its screen usable', () => {
     const tasks = await manyTasks(invoke, shots[0].id, 2, { parallel: 1 });
     await Promise.all(tasks.map((id) => taskEnded(invoke, id)));
     damage(`UPDATE shot SET scene_no = 'one' WHERE id = '${shots[1].id}'`);
-    damage(`UPDATE episode SET status = 5 WHERE id = '${broken.id}'`);
+    damage(`UPDATE episode SET status = x'35' WHERE id = '${broken.id}'`);
     damage(`UPDATE gen_task SET updated_at = 'noon' WHERE id = '${tasks[1]}'`);
     damage(`UPDATE asset_version SET ref_images = '[{"path": 5}]' WHERE asset_id = '${bad.id}'`);
     const unreadable = (await text('common.unreadableRow')).replace('{{reason}}', await text('errors.E_DB'));

@@ -38,7 +38,7 @@ TEST_F(DamagedRows, AListKeepsAnUnreadableRowInItsPlaceMarkedWithItsCode) {
          {{"episodeId", episodes[0]}},
          "scene_no",
          "action_prompt"},
-        {"UPDATE episode SET status = 5 WHERE id = ?",
+        {"UPDATE episode SET status = x'35' WHERE id = ?",
          episodes[1],
          "episode_list",
          {{"projectId", project}},
