@@ -2,7 +2,7 @@ import { Suspense, useEffect, useLayoutEffect, type ReactElement } from 'react';
 import { HashRouter, Navigate, Route, Routes } from 'react-router-dom';
 import { getAvailableUpdate } from '../bridge/updater';
 import { installCloseAnswer } from './closeAnswer';
-import { ConfirmLayer, RenderEndLayer, ToastLayer } from './Overlays';
+import { ConfirmLayer, RenderEndLayer, TextChoiceLayer, ToastLayer } from './Overlays';
 import { RouteErrorBoundary } from './RouteErrorBoundary';
 import { RouteGuard } from './RouteGuard';
 import { HomePage, LoginPage, ProjectLayout, projectSections, SettingsPage } from './routes';
@@ -68,6 +68,7 @@ export function App() {
         <ToastLayer />
         <RenderEndLayer />
         <ConfirmLayer />
+        <TextChoiceLayer />
       </HashRouter>
     </>
   );

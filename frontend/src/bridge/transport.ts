@@ -5,6 +5,7 @@
 
 import { t } from '../i18n/useT';
 import { showToast, TOAST_LIFETIME_MS } from '../stores/toast';
+import { outliving } from './keepalive';
 import { pageKey, takeHandedKey } from './pageKey';
 
 export type EventHandler = (payload: unknown) => void;
@@ -151,12 +152,16 @@ function createServeTransport(): Transport {
   return {
     desktop: false,
     // Resolved against the page's own origin at call time: the cookie and Host check need it.
-    call: (path, args) =>
-      post(new URL(`/ipc/${path}`, location.href).href, {
+    call: (path, args) => {
+      const body = JSON.stringify(args);
+      const { keepalive, release } = outliving(path, body);
+      return post(new URL(`/ipc/${path}`, location.href).href, {
         headers: { 'Content-Type': 'application/json', 'X-Velmora-Ipc': pageKey() },
-        body: JSON.stringify(args),
+        body,
         credentials: 'same-origin',
-      }),
+        keepalive,
+      }).finally(release);
+    },
     listen: async (event, handler) => {
       const remove = events.add(event, handler);
       forward(event);

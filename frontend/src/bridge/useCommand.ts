@@ -34,6 +34,12 @@ export interface Command<A extends unknown[], R> {
   pending: boolean;
 }
 
+/**
+ * Failures already told: a command held back by a failed write of the texts it reads fails with
+ * that write's own rejection, which the write's toast has already shown.
+ */
+const told = new WeakSet<CommandRejection>();
+
 /** One command call with the house feedback: pending state, toasts through the error rule, invalidations. */
 export function useCommand<A extends unknown[], R>(fn: (...args: A) => Promise<R>, options: CommandOptions<A, R> = {}): Command<A, R> {
   const client = useQueryClient();
@@ -49,6 +55,7 @@ export function useCommand<A extends unknown[], R>(fn: (...args: A) => Promise<R
     onError: (failure, args) => {
       const { errorKey = 'errors.unknown', codeKeys, errorToast } = options;
       const rejection = asRejection(failure);
+      if (told.has(rejection)) return;
       if (errorToast) {
         const { text, type } = errorToast(rejection, ...args);
         showToast(text, type);
@@ -57,6 +64,7 @@ export function useCommand<A extends unknown[], R>(fn: (...args: A) => Promise<R
       if (errorKey === null) return;
       const own = rejection.code === undefined ? undefined : codeKeys?.[rejection.code];
       const message = typeof own === 'function' ? own(rejection.detail) : own ? t(own) : errorMessage(rejection, errorKey);
+      told.add(rejection);
       showToast(message, 'error');
     },
   });
