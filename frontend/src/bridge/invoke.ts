@@ -16,5 +16,5 @@ export type JsonValue = string | number | boolean | null | JsonValue[] | { [key:
  * texts starts only once the writes of those texts have answered (see `inTextOrder`).
  */
 export function invokeCommand<R = unknown>(name: string, args: Args = {}): Promise<R> {
-  return once(name, args, () => inTextOrder(name, () => transport.call(name, args) as Promise<R>));
+  return once(name, args, () => inTextOrder(name, args, () => transport.call(name, args) as Promise<R>));
 }

@@ -1,3 +1,5 @@
+import { asRejection } from './transport';
+
 /**
  * Writes of stored texts and the commands that read them. Each call goes on its own connection,
  * so a generation pressed right after typing could reach the native side before the text's
@@ -49,6 +51,10 @@ const WAIT_ONLY: ReadonlySet<string> = new Set(['shot_compose_prompt']);
 type StoreUnstored = (pageGoing: boolean) => unknown;
 
 const unstoredStores = new Set<StoreUnstored>();
+/** The command failure of each write refused last time, by command and arguments. */
+const refused = new Map<string, unknown>();
+/** Reads storing what is unstored right now. */
+let storingForReads = 0;
 const underWay = new Set<Promise<unknown>>();
 /** The lists of writes that reads waiting now must see answered, writes begun meanwhile included. */
 const watchers = new Set<Promise<unknown>[]>();
@@ -67,12 +73,20 @@ export async function storeUnstored(pageGoing = false): Promise<void> {
   await Promise.allSettled([...unstoredStores].map(async (store) => store(pageGoing)));
 }
 
-/** Follows a write of stored texts until it answers. */
-export function trackWrite<R>(write: Promise<R>): Promise<R> {
+/** Follows a write of stored texts until it answers; `key` names its command and arguments. */
+function trackWrite<R>(key: string, write: Promise<R>): Promise<R> {
   underWay.add(write);
   for (const watched of watchers) watched.push(write);
-  const done = () => void underWay.delete(write);
-  write.then(done, done);
+  write.then(
+    () => {
+      underWay.delete(write);
+      refused.delete(key);
+    },
+    (failure: unknown) => {
+      underWay.delete(write);
+      if (asRejection(failure).code !== undefined) refused.set(key, failure);
+    },
+  );
   return write;
 }
 
@@ -85,8 +99,15 @@ export async function textsStored(waitOnly = false): Promise<void> {
   const watched = [...underWay];
   watchers.add(watched);
   try {
-    if (!waitOnly) await storeUnstored();
-    for (let seen = 0; seen < watched.length; ) {
+    if (!waitOnly) {
+      storingForReads += 1;
+      try {
+        await storeUnstored();
+      } finally {
+        storingForReads -= 1;
+      }
+    }
+    for (let seen = 0; seen < watched.length;) {
       const batch = watched.slice(seen);
       seen = watched.length;
       const failed = (await Promise.allSettled(batch)).find((outcome) => outcome.status === 'rejected');
@@ -97,9 +118,17 @@ export async function textsStored(waitOnly = false): Promise<void> {
   }
 }
 
-/** `send()` ordered against the writes of stored texts, as the command's name asks. */
-export function inTextOrder<R>(name: string, send: () => Promise<R>): Promise<R> {
-  if (TEXT_WRITES.has(name)) return trackWrite(send());
+/**
+ * `send()` ordered against the writes of stored texts, as the command's name asks. A read that
+ * stores what is unstored does not send again a write just refused with the same arguments: it
+ * fails with that refusal, which was told already.
+ */
+export function inTextOrder<R>(name: string, args: object, send: () => Promise<R>): Promise<R> {
+  if (TEXT_WRITES.has(name)) {
+    const key = `${name}\n${JSON.stringify(args)}`;
+    const again = storingForReads > 0 && refused.has(key);
+    return trackWrite(key, again ? Promise.reject(refused.get(key)) : send());
+  }
   if (TEXT_READS.has(name)) return textsStored(WAIT_ONLY.has(name)).then(send);
   return send();
 }

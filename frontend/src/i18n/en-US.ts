@@ -701,7 +701,8 @@ export const enUS: Table = {
   textChoice: {
     title: "This text was changed elsewhere",
     message: "While you typed, {{field}} was saved with another text by another window or an agent. Which one stays?",
-    keptMessage: "Your unsaved {{field}} from last time is back, but the stored text has changed since. Compare them and choose which stays.",
+    keptMessage:
+      "Your unsaved {{field}} from last time is back, but the stored text has changed since. Compare them and choose which stays.",
     mine: "My text",
     stored: "Stored text",
     keepMine: "Keep mine",

@@ -43,9 +43,9 @@ function read(key: string): KeptEntry | null {
 }
 
 /** Storage that is full or blocked keeps nothing; the field still holds the text while it is open. */
-function tryStorage<R>(use: () => R, otherwise: R): R {
+function tryStorage<R>(attempt: () => R, otherwise: R): R {
   try {
-    return use();
+    return attempt();
   } catch {
     return otherwise;
   }

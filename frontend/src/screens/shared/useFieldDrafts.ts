@@ -29,6 +29,8 @@ export interface FieldDraftsHandle<F> {
    * its field unsent and its typing in place.
    */
   changesOver: (fresh: F) => Promise<Partial<F>>;
+  /** The changes that replace no stored text the page knows changed since the typing began: what may go without asking. */
+  unaskedChanges: () => Partial<F>;
 }
 
 /**
@@ -86,5 +88,10 @@ export function useFieldDrafts<F extends Record<keyof F, string>>(stored: F, kep
     },
     [put, name, keepNow],
   );
-  return { draft: drafts.draft, edit, changes, dirty: hasChanges(drafts), saved, changesOver };
+  const unaskedChanges = useCallback(() => {
+    const send = changedFields(latest.current);
+    for (const key of conflictingFields(latest.current, latest.current.loaded)) delete send[key];
+    return send;
+  }, []);
+  return { draft: drafts.draft, edit, changes, dirty: hasChanges(drafts), saved, changesOver, unaskedChanges };
 }

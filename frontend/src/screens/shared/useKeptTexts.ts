@@ -87,7 +87,12 @@ export function useKeptTexts<F extends Record<keyof F, string>>(
       });
       for (const { key } of asking) held.current.add(key);
       for (const { key, entry } of asking) {
-        const choice = await requestTextChoice({ field: fields.name(key), mine: entry.text, stored: latest.current.loaded[key], kept: true });
+        const choice = await requestTextChoice({
+          field: fields.name(key),
+          mine: entry.text,
+          stored: latest.current.loaded[key],
+          kept: true,
+        });
         // Unanswered: kept as it was, asked again next time.
         if (choice === null) continue;
         held.current.delete(key);
@@ -106,12 +111,15 @@ export function useKeptTexts<F extends Record<keyof F, string>>(
   useEffect(() => {
     const fields = options.current;
     if (!fields) return;
-    const onPageHide = () => keepNow(latest.current, true);
+    // What the fields hold when the page or the editor goes, not when they opened.
+    const now = () => latest.current;
+    const asking = held.current;
+    const onPageHide = () => keepNow(now(), true);
     window.addEventListener('pagehide', onPageHide);
     return () => {
       window.removeEventListener('pagehide', onPageHide);
-      if (fields.keepWhenGone) keepNow(latest.current);
-      else for (const key of keysOf(latest.current.draft)) if (!held.current.has(key)) forgetText(fields.kind, fields.id, key);
+      if (fields.keepWhenGone) keepNow(now());
+      else for (const key of keysOf(now().draft)) if (!asking.has(key)) forgetText(fields.kind, fields.id, key);
     };
   }, [latest, keepNow]);
 
