@@ -95,8 +95,11 @@ function openBoard(shots: ShotDTO[], answers: Record<string, unknown> = {}) {
 // the height of a window to fill.
 beforeAll(() => Object.defineProperty(HTMLElement.prototype, 'clientHeight', { configurable: true, get: () => 800 }));
 afterAll(() => Reflect.deleteProperty(HTMLElement.prototype, 'clientHeight'));
-// A text a test could not store is kept for the tab's session: each test starts without one.
-beforeEach(() => sessionStorage.clear());
+// A text a test could not store is kept for the page: each test starts without one, in a tab of its own.
+beforeEach(() => {
+  sessionStorage.clear();
+  localStorage.clear();
+});
 
 const editor = () => document.querySelector('[data-shot-editor]') as HTMLElement;
 const card = (id: string) => document.querySelector(`[data-shot-card="${id}"]`) as HTMLElement;
@@ -178,7 +181,7 @@ describe('shot board', () => {
     await waitFor(() => expect(reads()).toBeGreaterThan(before));
     expect(dialogue.value).toBe('上车吧');
   });
-  it('a text changed elsewhere shows in the open editor and a pass through its field writes nothing back', async () => {
+  it('a text changed elsewhere shows in the open editor, a pass through its field writes nothing back, and typing over it asks first', async () => {
     const app = openBoard([shot('s1', 1, { action_prompt: '旧动作', dialogue: '旧台词' })]);
     const action = await waitFor(() => editor().querySelector('[data-shot-action]') as HTMLTextAreaElement);
     const dialogue = editor().querySelector('[data-shot-dialogue]') as HTMLTextAreaElement;
@@ -192,6 +195,12 @@ describe('shot board', () => {
     await app.user.click(action);
     await app.user.click(dialogue);
     await app.user.tab();
+    // The dialogue was typed over a text stored since: the director says which one stays.
+    const question = (await screen.findByText(/你输入期间，「台词」已被另一个窗口或助手保存为另一段文字/)).closest(
+      '[role=dialog]',
+    ) as HTMLElement;
+    expect(app.argsOf('shot_update')).toEqual([]);
+    await app.user.click(within(question).getByRole('button', { name: '保留我的' }));
     await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { dialogue: '旧台词！' } }]));
   });
 
@@ -415,5 +424,127 @@ describe('a shot holding a whole pasted scene', () => {
     expect(segment()).toHaveTextContent(scene);
     await app.user.click(within(editor()).getByRole('button', { name: '只看开头' }));
     expect(segment()).toHaveTextContent(boundedText(scene, PASSAGE_CHARS));
+  });
+});
+
+describe('typed texts before reads, and kept texts', () => {
+  const actionOf = () => editor().querySelector('[data-shot-action]') as HTMLTextAreaElement;
+
+  it.each([
+    {
+      how: 'a click',
+      press: (app: ReturnType<typeof openBoard>) => app.user.click(within(editor()).getByRole('button', { name: '生成本镜' })),
+    },
+    // The field keeps the focus: the press comes from a key, not from the pointer.
+    {
+      how: 'a press that leaves the field focused',
+      press: async () => act(() => within(editor()).getByRole('button', { name: '生成本镜' }).click()),
+    },
+  ])('a generation pressed by $how right after typing waits until the typed words are stored', async ({ press }) => {
+    let stored = false;
+    let queuedAfterStore: boolean | undefined;
+    const app = openBoard([shot('s1', 1, { action_prompt: '列车' })]);
+    app.answer(
+      'shot_update',
+      ({ patch }: { patch: Partial<ShotDTO> }) =>
+        new Promise((resolve) =>
+          setTimeout(() => {
+            stored = true;
+            resolve(app.store.shot_update({ id: 's1', patch }));
+          }, 150),
+        ),
+    );
+    app.answer('shot_generate', ({ shotId }: { shotId: string }) => {
+      queuedAfterStore = stored;
+      return app.store.shot_generate({ shotId });
+    });
+    await waitFor(() => expect(actionOf()).toBeInTheDocument());
+    await app.user.click(actionOf());
+    await app.user.type(actionOf(), '驶过雪桥');
+    await press(app);
+    await waitFor(() => expect(app.argsOf('shot_generate')).toHaveLength(1));
+    expect(queuedAfterStore).toBe(true);
+    expect(app.argsOf('shot_update').at(-1)).toEqual({ id: 's1', patch: { action_prompt: '列车驶过雪桥' } });
+  });
+
+  it('a refused write of the typed words keeps the generation from starting and is told once', async () => {
+    const app = openBoard([shot('s1', 1, { action_prompt: '列车' })], {
+      shot_update: fail('E_PARAM', 'action_prompt is longer than 50000 characters'),
+    });
+    await waitFor(() => expect(actionOf()).toBeInTheDocument());
+    await app.user.click(actionOf());
+    await app.user.type(actionOf(), '驶过');
+    await app.user.click(within(editor()).getByRole('button', { name: '生成本镜' }));
+    await waitFor(() => expect(toastTexts()).toContain('动作描述最多 50000 个字'));
+    await waitFor(() => expect(within(editor()).getByRole('button', { name: '生成本镜' })).toBeEnabled());
+    expect(app.argsOf('shot_generate')).toEqual([]);
+    expect(toastTexts().filter((text) => text === '动作描述最多 50000 个字')).toHaveLength(1);
+  });
+
+  // A text this page could not store, kept with the stored text it was typed over.
+  const keep = (text: string, base: string) =>
+    localStorage.setItem('vm.kept.shot.s1.action_prompt', JSON.stringify({ text, base, tab: 'gone', released: true }));
+
+  it.each([
+    {
+      case: 'over the text still stored comes back unasked',
+      base: '列车',
+      choose: null,
+      shown: '列车驶过雪桥',
+      sent: { action_prompt: '列车驶过雪桥' },
+    },
+    {
+      case: 'over a text stored since is shown beside it; keeping mine stores it',
+      base: '旧的',
+      choose: '保留我的',
+      shown: '列车驶过雪桥',
+      sent: { action_prompt: '列车驶过雪桥' },
+    },
+    {
+      case: 'over a text stored since is shown beside it; keeping the stored one sends nothing',
+      base: '旧的',
+      choose: '保留已存的',
+      shown: '列车',
+      sent: undefined,
+    },
+  ])('a kept text typed $case', async ({ base, choose, shown, sent }) => {
+    keep('列车驶过雪桥', base);
+    const app = openBoard([shot('s1', 1, { action_prompt: '列车' })]);
+    await waitFor(() => expect(actionOf()).toBeInTheDocument());
+    if (choose) {
+      const question = (await screen.findByText(/上次未能保存的「动作描述」回来了/)).closest('[role=dialog]') as HTMLElement;
+      // Both texts are there to compare before anything is chosen.
+      expect(question.querySelector<HTMLTextAreaElement>('[data-text-choice=mine]')!.value).toBe('列车驶过雪桥');
+      expect(question.querySelector<HTMLTextAreaElement>('[data-text-choice=stored]')!.value).toBe('列车');
+      expect(app.argsOf('shot_update')).toEqual([]);
+      await app.user.click(within(question).getByRole('button', { name: choose }));
+    }
+    await waitFor(() => expect(actionOf().value).toBe(shown));
+    await app.user.click(actionOf());
+    await app.user.tab();
+    if (sent) await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: sent }]));
+    else {
+      await waitFor(() => expect(localStorage.getItem('vm.kept.shot.s1.action_prompt')).toBeNull());
+      expect(app.argsOf('shot_update')).toEqual([]);
+    }
+  });
+
+  it('a save over a text another writer stored meanwhile asks; keeping the stored one puts it in the field', async () => {
+    const app = openBoard([shot('s1', 1, { action_prompt: '列车' })]);
+    await waitFor(() => expect(actionOf()).toBeInTheDocument());
+    await app.user.click(actionOf());
+    await app.user.type(actionOf(), '驶过');
+    // An agent stores the action; this page has not read it yet.
+    app.store.set([shot('s1', 1, { action_prompt: '代理写的动作' })]);
+    await app.user.tab();
+    const question = (await screen.findByText(/你输入期间，「动作描述」已被另一个窗口或助手保存为另一段文字/)).closest(
+      '[role=dialog]',
+    ) as HTMLElement;
+    await app.user.click(within(question).getByRole('button', { name: '两者都看' }));
+    expect(question.querySelector<HTMLTextAreaElement>('[data-text-choice=mine]')!.value).toBe('列车驶过');
+    expect(question.querySelector<HTMLTextAreaElement>('[data-text-choice=stored]')!.value).toBe('代理写的动作');
+    await app.user.click(within(question).getByRole('button', { name: '保留已存的' }));
+    await waitFor(() => expect(actionOf().value).toBe('代理写的动作'));
+    expect(app.argsOf('shot_update')).toEqual([]);
   });
 });

@@ -3,7 +3,7 @@ import { HashRouter, Navigate, Route, Routes } from 'react-router-dom';
 import { getAvailableUpdate } from '../bridge/updater';
 import { installCloseAnswer } from './closeAnswer';
 import { ConnectionNotice } from './ConnectionNotice';
-import { ConfirmLayer, RenderEndLayer, ToastLayer } from './Overlays';
+import { ConfirmLayer, RenderEndLayer, TextChoiceLayer, ToastLayer } from './Overlays';
 import { RouteErrorBoundary } from './RouteErrorBoundary';
 import { RouteGuard } from './RouteGuard';
 import { HomePage, LoginPage, ProjectLayout, projectSections, SettingsPage } from './routes';
@@ -70,6 +70,7 @@ export function App() {
         <ConnectionNotice />
         <RenderEndLayer />
         <ConfirmLayer />
+        <TextChoiceLayer />
       </HashRouter>
     </>
   );

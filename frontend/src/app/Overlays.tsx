@@ -3,8 +3,9 @@ import { useCommand } from '../bridge/useCommand';
 import { useT } from '../i18n/useT';
 import { confirmStore } from '../stores/confirm';
 import { renderCleared, renderStore, unwatchedEnd } from '../stores/render';
+import { textChoiceStore } from '../stores/textChoice';
 import { toastStore } from '../stores/toast';
-import { ActionNotice, ConfirmDialog, Toaster } from '../ui';
+import { ActionNotice, ConfirmDialog, TextChoiceDialog, Toaster } from '../ui';
 
 /** The one toaster of the page, over every route. */
 export function ToastLayer() {
@@ -26,6 +27,35 @@ export function ConfirmLayer() {
       closeText={t('common.close')}
       danger={options.danger}
       onRespond={respond}
+    />
+  );
+}
+
+/** The question of `requestTextChoice`: which of two texts of one field stays. Rendered once outside the routes. */
+export function TextChoiceLayer() {
+  const t = useT();
+  const asked = textChoiceStore((s) => s.asked[0]);
+  const respond = textChoiceStore((s) => s.respond);
+  if (!asked) return null;
+  const values = { field: asked.field };
+  return (
+    <TextChoiceDialog
+      // Each question opens with its own state.
+      key={`${asked.field}\n${asked.mine}\n${asked.stored}`}
+      texts={{
+        title: t('textChoice.title'),
+        message: t(asked.kept ? 'textChoice.keptMessage' : 'textChoice.message', { values }),
+        mineHeading: t('textChoice.mine'),
+        storedHeading: t('textChoice.stored'),
+        keepMine: t('textChoice.keepMine'),
+        keepStored: t('textChoice.keepStored'),
+        seeBoth: t('textChoice.seeBoth'),
+        close: t('common.close'),
+      }}
+      mine={asked.mine}
+      stored={asked.stored}
+      showBoth={asked.kept}
+      onChoose={respond}
     />
   );
 }

@@ -1,4 +1,5 @@
 import { t } from '../i18n/useT';
+import { releaseKeptTexts } from '../screens/shared/keptTexts';
 import { heldEditsMessage, storePending } from '../screens/shared/leaving';
 import { requestConfirm } from '../stores/confirm';
 import { untilInputSettles, watchInput } from './inputSettled';
@@ -20,7 +21,7 @@ declare global {
  * The page's part in the page going away: the desktop window's close button calls the two
  * steps of `__VELMORA_CLOSE__` and waits for them (the first once the last keys typed have
  * arrived), and a page that is hidden for good (reload, a closed tab) starts storing what is
- * pending. Installed for the life of the page; returns the removal.
+ * pending, in requests that outlive it. Installed for the life of the page; returns the removal.
  */
 export function installCloseAnswer(): () => void {
   window.__VELMORA_CLOSE__ = {
@@ -34,7 +35,11 @@ export function installCloseAnswer(): () => void {
       return messageKey === undefined || requestConfirm({ message: t(messageKey), danger: true });
     },
   };
-  const onPageHide = () => void storePending();
+  const onPageHide = () => {
+    void storePending(true);
+    // What this tab kept may come back in another tab once this one has gone.
+    releaseKeptTexts();
+  };
   window.addEventListener('pagehide', onPageHide);
   const unwatchInput = watchInput();
   return () => {

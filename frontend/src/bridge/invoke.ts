@@ -1,4 +1,5 @@
 import { once } from './onceCommands';
+import { inTextOrder } from './pendingWrites';
 import { transport } from './transport';
 
 export type Args = Record<string, unknown>;
@@ -11,8 +12,9 @@ export type JsonValue = string | number | boolean | null | JsonValue[] | { [key:
  * (the command's own failure or a dispatch failure). No retry, no time-out. Arguments left
  * undefined vanish in the JSON text, so the command sees them as absent and applies its default.
  * A command that creates, spends or signs in runs once however often the same call is started
- * at once (see `ONCE_COMMANDS`), from whichever screen or key.
+ * at once (see `ONCE_COMMANDS`), from whichever screen or key. A command that works from stored
+ * texts starts only once the writes of those texts have answered (see `inTextOrder`).
  */
 export function invokeCommand<R = unknown>(name: string, args: Args = {}): Promise<R> {
-  return once(name, args, () => transport.call(name, args) as Promise<R>);
+  return once(name, args, () => inTextOrder(name, args, () => transport.call(name, args) as Promise<R>));
 }

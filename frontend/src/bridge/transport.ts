@@ -5,6 +5,7 @@
 
 import { connectionAnswered, connectionLost, type ConnectionLoss } from '../stores/connection';
 import { forgetKey, onKeyChange, pageKey, takeHandedKey } from './pageKey';
+import { outliving } from './keepalive';
 
 export type EventHandler = (payload: unknown) => void;
 
@@ -141,17 +142,22 @@ function createServeTransport(): Transport {
   async function call(path: string, args: object): Promise<unknown> {
     watchStream();
     const key = pageKey();
+    const body = JSON.stringify(args);
+    const { keepalive, release } = outliving(path, body);
     let response: Response;
     try {
       // Resolved against the page's own origin at call time: the cookie and Host check need it.
       response = await fetch(new URL(`/ipc/${path}`, location.href).href, {
         method: 'POST',
         headers: { 'Content-Type': 'application/json', 'X-Velmora-Ipc': key },
-        body: JSON.stringify(args),
+        body,
         credentials: 'same-origin',
+        keepalive,
       });
     } catch (err) {
       throw lost(SERVER_UNREACHABLE, asRejection(err).detail);
+    } finally {
+      release();
     }
     if (response.status === 401) {
       // The cookie is checked first: a key is refused only with a session the server knows.

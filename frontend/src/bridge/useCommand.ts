@@ -35,6 +35,12 @@ export interface Command<A extends unknown[], R> {
   pending: boolean;
 }
 
+/**
+ * Failures already told: a command held back by a failed write of the texts it reads fails with
+ * that write's own rejection, which the write's toast has already shown.
+ */
+const told = new WeakSet<CommandRejection>();
+
 /** One command call with the house feedback: pending state, toasts through the error rule, invalidations. */
 export function useCommand<A extends unknown[], R>(fn: (...args: A) => Promise<R>, options: CommandOptions<A, R> = {}): Command<A, R> {
   const client = useQueryClient();
@@ -54,6 +60,7 @@ export function useCommand<A extends unknown[], R>(fn: (...args: A) => Promise<R
       const rejection = asRejection(failure);
       // The page's connection notice tells it, once for every call that meets it.
       if (isConnectionLoss(rejection)) return;
+      if (told.has(rejection)) return;
       if (!runs.tells(args, 'error')) return;
       if (errorToast) {
         const { text, type } = errorToast(rejection, ...args);
@@ -63,6 +70,7 @@ export function useCommand<A extends unknown[], R>(fn: (...args: A) => Promise<R
       if (errorKey === null) return;
       const own = rejection.code === undefined ? undefined : codeKeys?.[rejection.code];
       const message = typeof own === 'function' ? own(rejection.detail) : own ? t(own) : errorMessage(rejection, errorKey);
+      told.add(rejection);
       showToast(message, 'error');
     },
   });

@@ -705,6 +705,17 @@ export const enUS: Table = {
     stepOf: "Step {{cur}}/{{total}}",
     title: "Create {{kind}}",
   },
+  textChoice: {
+    title: "This text was changed elsewhere",
+    message: "While you typed, {{field}} was saved with another text by another window or an agent. Which one stays?",
+    keptMessage:
+      "Your unsaved {{field}} from last time is back, but the stored text has changed since. Compare them and choose which stays.",
+    mine: "My text",
+    stored: "Stored text",
+    keepMine: "Keep mine",
+    keepStored: "Keep the stored one",
+    seeBoth: "See both",
+  },
   limits: {
     tooLong: "{{field}}: at most {{limit}} characters",
     counter: "{{count}} / {{limit}} characters",

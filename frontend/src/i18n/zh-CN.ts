@@ -701,6 +701,16 @@ export const zhCN = {
     stepOf: "第 {{cur}}/{{total}} 步",
     title: "创建{{kind}}",
   },
+  textChoice: {
+    title: "这段文字已在别处更改",
+    message: "你输入期间，「{{field}}」已被另一个窗口或助手保存为另一段文字。保留哪一段？",
+    keptMessage: "上次未能保存的「{{field}}」回来了，但已存的文字此后已被更改。请对照后选择保留哪一段。",
+    mine: "我的文字",
+    stored: "已存的文字",
+    keepMine: "保留我的",
+    keepStored: "保留已存的",
+    seeBoth: "两者都看",
+  },
   limits: {
     tooLong: "{{field}}最多 {{limit}} 个字",
     counter: "{{count}} / {{limit}} 字",

@@ -22,6 +22,7 @@ export { Select, type SelectOption } from './Select';
 export { Skeleton, Spinner } from './Spinner';
 export { Slider } from './Slider';
 export { Tabs, type Tab } from './Tabs';
+export { TextChoiceDialog, type TextChoiceTexts } from './TextChoiceDialog';
 export { TipsLine } from './TipsLine';
 export { TitleBar } from './TitleBar';
 export { Toaster, type ToastItem } from './Toaster';

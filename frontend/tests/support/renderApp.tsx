@@ -4,13 +4,14 @@ import { render } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { HashRouter } from 'react-router-dom';
 import { App } from '../../src/app/App';
-import { ConfirmLayer, ToastLayer } from '../../src/app/Overlays';
+import { ConfirmLayer, TextChoiceLayer, ToastLayer } from '../../src/app/Overlays';
 import { createQueryClient } from '../../src/app/queryClient';
 import { languageStore } from '../../src/i18n/language';
 import { confirmStore } from '../../src/stores/confirm';
 import { connectionStore } from '../../src/stores/connection';
 import { renderStore } from '../../src/stores/render';
 import { sessionStore } from '../../src/stores/session';
+import { textChoiceStore } from '../../src/stores/textChoice';
 import { toastStore } from '../../src/stores/toast';
 import { installFakeNative, type Answers } from './fakeNative';
 
@@ -37,6 +38,7 @@ export function renderApp({ route = '/', element, answers = {}, signedInAs = 'te
   toastStore.setState({ toasts: [] });
   confirmStore.setState({ open: false, options: null });
   connectionStore.setState({ loss: null });
+  textChoiceStore.setState({ asked: [] });
   renderStore.setState({ run: null, watching: null });
   sessionStore.setState({ user: signedInAs === null ? null : { name: signedInAs } });
   languageStore.setState({ lang });
@@ -49,6 +51,7 @@ export function renderApp({ route = '/', element, answers = {}, signedInAs = 'te
           {element}
           <ToastLayer />
           <ConfirmLayer />
+          <TextChoiceLayer />
         </HashRouter>
       ) : (
         <App />

@@ -31,7 +31,13 @@ export function EpisodeEditor({ projectId, episode, assets, onDirtyChange }: Epi
   const navigate = useNavigate();
   const script = useRef<ScriptEditorHandle>(null);
   // Untouched texts follow the stored episode; refreshed lists never overwrite typing.
-  const drafts = useFieldDrafts(episodeTexts(episode));
+  // Unsaved texts outlive the page (a closed tab, a restarted server); leaving the editor, which asks, gives them up.
+  const drafts = useFieldDrafts(episodeTexts(episode), {
+    kind: 'episode',
+    id: episode.id,
+    name: (key) => t(`limits.fields.${key}`),
+    keepWhenGone: false,
+  });
   const { draft: texts, edit, dirty } = drafts;
   const [dialog, setDialog] = useState<'none' | 'draft' | 'review'>('none');
   const [leaveTo, setLeaveTo] = useState<string | null>(null);
@@ -48,12 +54,12 @@ export function EpisodeEditor({ projectId, episode, assets, onDirtyChange }: Epi
   const scriptBlank = texts.script.trim() === '';
   // Ctrl/⌘+S does not pass through the disabled button: one save at a time.
   const save = () => {
-    if (!commands.save.pending) void commands.save.run(texts);
+    if (!commands.save.pending) void commands.save.run();
   };
 
   // The review reads the stored script: unsaved edits are stored first.
   const openReview = async () => {
-    if (dirty && !(await commands.save.run(texts))) return;
+    if (dirty && !(await commands.save.run())) return;
     setDialog('review');
   };
   const split = async () => {

@@ -33,6 +33,7 @@ function openEpisodes(episodes: Episode[], answers: Record<string, unknown> = {}
     answers: {
       ...projectAnswers,
       episode_list: episodes,
+      episode_get: ({ id }: { id: string }) => episodes.find((e) => e.id === id),
       asset_list: ASSETS,
       episode_update: ({ id, patch }: { id: string; patch: Partial<Episode> }) => ({
         ...episodes.find((e) => e.id === id),
@@ -199,6 +200,7 @@ describe('episodes page', () => {
     let stored = episode({ script: '场1 内景' });
     const app = openEpisodes([], {
       episode_list: () => [stored],
+      episode_get: () => stored,
       episode_update: ({ patch }: { patch: Partial<Episode> }) => (stored = { ...stored, ...patch }),
     });
     await app.user.type(await editor(), '夜车');

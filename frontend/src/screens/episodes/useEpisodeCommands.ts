@@ -37,10 +37,23 @@ export function useEpisodeCommands(projectId: string, { episode, drafts }: Episo
     return stored;
   };
 
-  const save = useCommand((texts: EpisodeTexts) => store(episodeSavePatch(drafts.changes(), texts.script, episode.status)), {
-    successKey: 'episodes.saved',
-    invalidate: [episodesKey],
-  });
+  // The episode as stored right now: a text stored elsewhere since the typing began is put to the
+  // director before a save replaces it.
+  const checkedChanges = async () => {
+    const fresh = await episodeApi.episodeGet(episode.id);
+    return { fresh, changed: await drafts.changesOver(episodeTexts(fresh)) };
+  };
+
+  const save = useCommand(
+    async () => {
+      const { fresh, changed } = await checkedChanges();
+      return store(episodeSavePatch(changed, changed.script ?? fresh.script ?? '', fresh.status));
+    },
+    {
+      successKey: 'episodes.saved',
+      invalidate: [episodesKey],
+    },
+  );
 
   const prevRecap = useCommand(() => aiApi.episodeAiPrevRecap(episode.id), AI_FAILURE);
 
@@ -48,7 +61,7 @@ export function useEpisodeCommands(projectId: string, { episode, drafts }: Episo
   // user typed is what the draft builds on, and nothing unsaved is dropped without a trace.
   const draft = useCommand(
     async (texts: EpisodeTexts, logline: string, storySoFar: string) => {
-      const before = await store({ ...drafts.changes(), logline });
+      const before = await store({ ...(await checkedChanges()).changed, logline });
       const written = await aiApi.episodeAiWriteFull(episode.id, draftInstruction(storySoFar));
       const next = applyDraft(texts, written, logline);
       const status = savedStatus(next.script, before.status);
@@ -60,7 +73,7 @@ export function useEpisodeCommands(projectId: string, { episode, drafts }: Episo
 
   const split = useCommand(
     async () => {
-      const changed = drafts.changes();
+      const { changed } = await checkedChanges();
       if (Object.keys(changed).length > 0) await store(changed);
       return aiApi.episodeSplitShots(episode.id);
     },
@@ -74,7 +87,7 @@ export function useEpisodeCommands(projectId: string, { episode, drafts }: Episo
   );
 
   return {
-    save: { pending: save.pending, run: (texts: EpisodeTexts) => save.run(texts).then(refreshOnFailure) },
+    save: { pending: save.pending, run: () => save.run().then(refreshOnFailure) },
     prevRecap: {
       pending: prevRecap.pending,
       /** The story so far, trimmed; undefined when the call failed. */

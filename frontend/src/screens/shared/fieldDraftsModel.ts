@@ -1,35 +1,44 @@
 /**
  * The texts of an editor against the store: `draft` is what the fields show, `loaded` what
- * each field held when it was last loaded or stored. A field is the director's own while its
- * draft differs from its loaded value; every other field follows the store.
+ * each field held when it was last loaded or stored, and `base` the stored value the director's
+ * typing in each field started from. A field is the director's own while its draft differs from
+ * its loaded value; every other field follows the store. A field whose store moved away from its
+ * base while the director typed is in conflict: only the director may say which text stays.
  */
 export interface FieldDrafts<F> {
   draft: F;
   loaded: F;
+  base: F;
 }
 
 const keysOf = <F extends object>(fields: F) => Object.keys(fields) as (keyof F)[];
 
+const edited = <F extends object>({ draft, loaded }: FieldDrafts<F>, key: keyof F) => draft[key] !== loaded[key];
+
 export function openDrafts<F extends object>(stored: F): FieldDrafts<F> {
-  return { draft: { ...stored }, loaded: { ...stored } };
+  return { draft: { ...stored }, loaded: { ...stored }, base: { ...stored } };
 }
 
-/** The store changed: fields the director has not touched take the stored value; typing stays. */
-export function followStore<F extends object>({ draft, loaded }: FieldDrafts<F>, stored: F): FieldDrafts<F> {
-  const next = { ...draft };
-  for (const key of keysOf(stored)) if (draft[key] === loaded[key]) next[key] = stored[key];
-  return { draft: next, loaded: { ...stored } };
+/** The store changed: fields the director has not touched take the stored value; typing stays, on its base. */
+export function followStore<F extends object>(drafts: FieldDrafts<F>, stored: F): FieldDrafts<F> {
+  const draft = { ...drafts.draft };
+  const base = { ...drafts.base };
+  for (const key of keysOf(stored)) {
+    if (!edited(drafts, key)) draft[key] = stored[key];
+    if (draft[key] === stored[key]) base[key] = stored[key];
+  }
+  return { draft, loaded: { ...stored }, base };
 }
 
 /** What a save sends: only the fields the director changed since they were loaded. */
-export function changedFields<F extends object>({ draft, loaded }: FieldDrafts<F>): Partial<F> {
+export function changedFields<F extends object>(drafts: FieldDrafts<F>): Partial<F> {
   const changed: Partial<F> = {};
-  for (const key of keysOf(draft)) if (draft[key] !== loaded[key]) changed[key] = draft[key];
+  for (const key of keysOf(drafts.draft)) if (edited(drafts, key)) changed[key] = drafts.draft[key];
   return changed;
 }
 
 export function hasChanges<F extends object>(drafts: FieldDrafts<F>): boolean {
-  return keysOf(drafts.draft).some((key) => drafts.draft[key] !== drafts.loaded[key]);
+  return keysOf(drafts.draft).some((key) => edited(drafts, key));
 }
 
 /**
@@ -37,10 +46,53 @@ export function hasChanges<F extends object>(drafts: FieldDrafts<F>): boolean {
  * so typing that went on during the save stays the director's, and the rest follows the store.
  */
 export function afterSave<F extends object>(drafts: FieldDrafts<F>, sent: Partial<F>, stored: F): FieldDrafts<F> {
-  return followStore({ draft: drafts.draft, loaded: { ...drafts.loaded, ...sent } }, stored);
+  return followStore({ draft: drafts.draft, loaded: { ...drafts.loaded, ...sent }, base: { ...drafts.base, ...sent } }, stored);
+}
+
+/**
+ * The fields a save would write over a text stored since the director's typing began, as
+ * `fresh` (the record read right before the save) shows them.
+ */
+export function conflictingFields<F extends object>(drafts: FieldDrafts<F>, fresh: F): (keyof F)[] {
+  return keysOf(fresh).filter((key) => edited(drafts, key) && fresh[key] !== drafts.base[key] && fresh[key] !== drafts.draft[key]);
+}
+
+/**
+ * The director has seen `fresh` and chosen: conflicting fields in `keepMine` keep the typing
+ * (now based on `fresh`), the other conflicting fields take the stored text; typing without a
+ * conflict stays.
+ */
+export function settleOn<F extends object>(drafts: FieldDrafts<F>, fresh: F, keepMine: ReadonlySet<keyof F>): FieldDrafts<F> {
+  const conflicting = new Set(conflictingFields(drafts, fresh));
+  const draft = { ...fresh };
+  for (const key of keysOf(fresh)) {
+    if (edited(drafts, key) && (!conflicting.has(key) || keepMine.has(key))) draft[key] = drafts.draft[key];
+  }
+  return { draft, loaded: { ...fresh }, base: { ...fresh } };
+}
+
+/** Texts kept from an earlier page, each with the stored text it was typed over, brought back as typing. */
+export function withKept<F extends object>(drafts: FieldDrafts<F>, kept: Partial<F>): FieldDrafts<F> {
+  return { ...drafts, draft: { ...drafts.draft, ...kept } };
 }
 
 /** Field-by-field equality, for records rebuilt on every render. */
 export function sameFields<F extends object>(a: F, b: F): boolean {
   return keysOf(a).every((key) => a[key] === b[key]);
+}
+
+/** A text kept from an earlier page, with the stored text it was typed over. */
+export interface KeptText {
+  text: string;
+  base: string;
+}
+
+/**
+ * What becomes of a kept text when its field opens over `stored`: already stored, brought back
+ * as typing (the store still holds its base), or shown beside the newer stored text for the
+ * director to choose.
+ */
+export function keptOutcome(kept: KeptText, stored: string): 'stored' | 'restore' | 'choose' {
+  if (kept.text === stored) return 'stored';
+  return kept.base === stored ? 'restore' : 'choose';
 }

@@ -1,23 +1,18 @@
 /**
  * What every way out of the page consults (a route change, Back, reload, the window's close
  * button): the edits that are stored on their way out, and the unsaved ones that only the
- * director can give up, each with the question that names them.
+ * director can give up, each with the question that names them. Edits stored on the way out
+ * are also stored before any command that reads them, so one registry serves both.
  */
-type StorePending = () => unknown;
+import { storeBeforeReads, storeUnstored } from '../../bridge/pendingWrites';
 
-const pendingStores = new Set<StorePending>();
 const heldEdits = new Set<{ messageKey: string }>();
 
 /** Registers what stores a screen's pending edits when the page goes; returns the removal. */
-export function storeOnLeaving(store: StorePending): () => void {
-  pendingStores.add(store);
-  return () => void pendingStores.delete(store);
-}
+export const storeOnLeaving = storeBeforeReads;
 
 /** Stores every screen's pending edits; resolves once each write has answered. */
-export async function storePending(): Promise<void> {
-  await Promise.allSettled([...pendingStores].map(async (store) => store()));
-}
+export const storePending = storeUnstored;
 
 /** Marks unsaved edits that leaving would give up; returns the removal. */
 export function holdEdits(messageKey: string): () => void {

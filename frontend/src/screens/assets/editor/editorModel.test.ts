@@ -48,12 +48,16 @@ describe('save patch', () => {
   const storedExtra = parseExtra(stored.extra);
   const patchOf = (change: Partial<EditorFields>, current = storedExtra, list: VoiceCatalogue | undefined = voices, kind = 'character') => {
     const opened = initialFields(stored);
-    return editorPatch(kind, changedFields({ draft: { ...opened, ...change }, loaded: opened }), current, list);
+    return editorPatch(kind, changedFields({ draft: { ...opened, ...change }, loaded: opened, base: opened }), current, list);
   };
 
   it('sends only what changed: a name alone sends no texts and no details', () => {
     expect(patchOf({ name: '新名' })).toEqual({ name: '新名' });
-    expect(changesExtra(changedFields({ draft: { ...initialFields(stored), name: '新名' }, loaded: initialFields(stored) }))).toBe(false);
+    expect(
+      changesExtra(
+        changedFields({ draft: { ...initialFields(stored), name: '新名' }, loaded: initialFields(stored), base: initialFields(stored) }),
+      ),
+    ).toBe(false);
   });
 
   it('sends a changed persona alone, and empties as empty texts', () => {
@@ -101,6 +105,6 @@ describe('fields after the stored asset changed', () => {
     const opened = initialFields(asset({ extra: JSON.stringify({ age: 30 }) }));
     const stored = initialFields(asset({ name: '林夏二', extra: JSON.stringify({ age: 31, avatar: 'https://x/new.png' }) }));
     const typed = { ...opened, ageText: '40' };
-    expect(followStore({ draft: typed, loaded: opened }, stored).draft).toEqual({ ...stored, ageText: '40' });
+    expect(followStore({ draft: typed, loaded: opened, base: opened }, stored).draft).toEqual({ ...stored, ageText: '40' });
   });
 });

@@ -14,6 +14,18 @@ export interface EditorFields {
   avatar: string;
 }
 
+/** The translation key naming each field, where a question must name it. */
+export const FIELD_NAMES: Readonly<Record<keyof EditorFields, string>> = {
+  name: 'limits.fields.name',
+  nameEn: 'limits.fields.name_en',
+  desc: 'limits.fields.desc_prompt',
+  persona: 'limits.fields.persona_prompt',
+  ageText: 'wizard.age',
+  gender: 'wizard.gender',
+  voiceId: 'assets.voice',
+  avatar: 'assets.avatarLabel',
+};
+
 /** The fields as the editor opens them. */
 export function initialFields(asset: Asset): EditorFields {
   const extra = parseExtra(asset.extra);

@@ -10,7 +10,7 @@ import { isAgeInvalid, parseExtra, withSuggestion, type Gender } from '../../sha
 import { usePictureUpload } from '../../shared/assets/imageEditor/usePictureUpload';
 import { voiceAfterGender } from '../voices/voiceModel';
 import { useFieldDrafts } from '../../shared/useFieldDrafts';
-import { changesExtra, editorPatch, initialFields } from './editorModel';
+import { changesExtra, editorPatch, FIELD_NAMES, initialFields } from './editorModel';
 
 /**
  * The editor's fields (filled when it opens, and again where untouched when the asset changes
@@ -24,17 +24,29 @@ export function useAssetEditor(asset: Asset, projectId: string, onClose: () => v
   const [returned, setReturned] = useState<Asset | null>(null);
   const stored = returned && returned.updated_at >= asset.updated_at ? returned : asset;
   // The stored voice shows as it is, even one that does not suit the gender: only a switch clears it.
-  const drafts = useFieldDrafts(initialFields(stored));
+  // Unsaved fields outlive the page (a closed tab, a restarted server); closing the editor gives them up.
+  const drafts = useFieldDrafts(initialFields(stored), {
+    kind: 'asset',
+    id: asset.id,
+    name: (key) => t(FIELD_NAMES[key]),
+    keepWhenGone: false,
+  });
   const { draft: fields, edit: set } = drafts;
   const setGender = (gender: Gender) => set({ gender, voiceId: voiceAfterGender(fields.voiceId, gender, voices) });
   const invalidate = [queryKeys.assets(projectId)];
 
   const save = useCommand(
     async () => {
-      const changed = drafts.changes();
-      // Details live in one stored member: the changed ones go into what is stored now.
-      const current = changesExtra(changed) ? parseExtra((await assetApi.assetGet(asset.id)).extra) : {};
-      return assetApi.assetUpdate(asset.id, editorPatch(asset.kind, changed, current, voices));
+      // Read right before the save: a field stored elsewhere since the typing began is put to
+      // the director, and the changed details go into the extra stored now.
+      const current = await assetApi.assetGet(asset.id);
+      const changed = await drafts.changesOver(initialFields(current));
+      const saved = await assetApi.assetUpdate(
+        asset.id,
+        editorPatch(asset.kind, changed, changesExtra(changed) ? parseExtra(current.extra) : {}, voices),
+      );
+      drafts.saved(changed, initialFields(saved));
+      return saved;
     },
     {
       invalidate,

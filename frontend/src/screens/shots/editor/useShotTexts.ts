@@ -1,8 +1,10 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
-import type { ShotDTO } from '../../../bridge/api/shot';
+import { useCallback, useEffect, useRef } from 'react';
+import { isDamaged } from '../../../bridge/api/listRow';
+import { shotApi, type ShotDTO } from '../../../bridge/api/shot';
+import { useCommand } from '../../../bridge/useCommand';
+import { t } from '../../../i18n/useT';
 import { storeOnLeaving } from '../../shared/leaving';
 import { useFieldDrafts } from '../../shared/useFieldDrafts';
-import { forgetUnstored, keepUnstored, unstoredText } from './unstoredTexts';
 import type { useShotWrites } from './useShotWrites';
 
 export interface ShotTexts {
@@ -12,49 +14,55 @@ export interface ShotTexts {
 
 const shotTexts = (shot: ShotDTO): ShotTexts => ({ action_prompt: shot.action_prompt, dialogue: shot.dialogue ?? '' });
 
+const only = (changes: Partial<ShotTexts>, field?: keyof ShotTexts): Partial<ShotTexts> =>
+  field === undefined ? changes : field in changes ? { [field]: changes[field] } : {};
+
 /**
  * The shot's action and dialogue as its editor holds them. A field is stored when it is left,
  * and whatever is still unstored when the editor goes (another shot, another route, the page or
- * the window closing) is stored then. Only what the director changed is sent, so a field passed
- * through never writes back a text another window or an agent has replaced meanwhile; a refused
- * text stays in its field.
+ * the window closing) or a command reads the shot is stored then. Only what the director changed
+ * is sent, and a text stored elsewhere since the typing began is never replaced unasked; a
+ * refused text stays in its field, and an unstored one comes back when the shot is next opened.
  */
 export function useShotTexts(shot: ShotDTO, writes: ReturnType<typeof useShotWrites>) {
-  const { draft, edit, changes, saved } = useFieldDrafts(shotTexts(shot));
-  const store = useCallback(
-    async (only?: keyof ShotTexts) => {
-      const changed = changes();
-      const sent: Partial<ShotTexts> = only ? (only in changed ? { [only]: changed[only] } : {}) : changed;
-      const fields = Object.keys(sent) as (keyof ShotTexts)[];
-      if (fields.length === 0) return;
-      for (const field of fields) keepUnstored(shot.id, field, sent[field]!);
-      const stored = await writes.update(sent);
-      if (!stored) return;
-      for (const field of fields) forgetUnstored(shot.id, field);
-      saved(sent, shotTexts(stored));
-    },
-    [changes, saved, writes, shot.id],
-  );
-  // A text this tab could not store yet comes back into its field, unsaved, until it is stored.
-  const [restored] = useState(() => {
-    const stored = shotTexts(shot);
-    const kept: Partial<ShotTexts> = {};
-    for (const field of Object.keys(stored) as (keyof ShotTexts)[]) {
-      const text = unstoredText(shot.id, field);
-      if (text !== null && text !== stored[field]) kept[field] = text;
-      else forgetUnstored(shot.id, field);
-    }
-    return kept;
+  const { draft, edit, changes, saved, changesOver, unaskedChanges } = useFieldDrafts(shotTexts(shot), {
+    kind: 'shot',
+    id: shot.id,
+    name: (key) => t(`limits.fields.${key}`),
+    keepWhenGone: true,
   });
-  useEffect(() => {
-    if (Object.keys(restored).length > 0) edit(restored);
-  }, [restored, edit]);
+  const reread = useCommand(() => shotApi.shotList(shot.episode_id));
+  const send = useCallback(
+    async (sent: Partial<ShotTexts>) => {
+      if (Object.keys(sent).length === 0) return;
+      const stored = await writes.update(sent);
+      if (stored) saved(sent, shotTexts(stored));
+    },
+    [writes, saved],
+  );
+  // One store at a time: a second waits for the first and then finds only what is still unstored.
+  const queue = useRef<Promise<void>>(Promise.resolve());
+  const store = useCallback(
+    (field?: keyof ShotTexts, pageGoing = false): Promise<void> => {
+      // A page that goes can neither wait nor ask: what needs no question goes at once.
+      if (pageGoing) return send(only(unaskedChanges(), field));
+      const next = queue.current.then(async () => {
+        if (Object.keys(only(changes(), field)).length === 0) return;
+        const fresh = (await reread.run())?.find((entry) => entry.id === shot.id);
+        // A row that can no longer be read gives no stored text to write over.
+        if (fresh && !isDamaged(fresh)) await send(only(await changesOver(shotTexts(fresh)), field));
+      });
+      queue.current = next;
+      return next;
+    },
+    [send, unaskedChanges, changes, reread, changesOver, shot.id],
+  );
   const latestStore = useRef(store);
   useEffect(() => {
     latestStore.current = store;
   }, [store]);
   useEffect(() => {
-    const removeFromLeaving = storeOnLeaving(() => latestStore.current());
+    const removeFromLeaving = storeOnLeaving((pageGoing) => latestStore.current(undefined, pageGoing));
     return () => {
       removeFromLeaving();
       void latestStore.current();
@@ -68,5 +76,5 @@ export function useShotTexts(shot: ShotDTO, writes: ReturnType<typeof useShotWri
     },
     [edit, store],
   );
-  return { texts: draft, edit, store, replace };
+  return { texts: draft, edit, store: (field: keyof ShotTexts) => store(field), replace };
 }
