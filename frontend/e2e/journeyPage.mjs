@@ -6,6 +6,16 @@ import { artifactsDir } from './browser.mjs';
 /** How long a journey waits for the page to show what a step asked for. */
 export const UI_MS = 15_000;
 
+// The page's reads stay fresh this long; past it, coming back to the page reads again.
+const FRESH_MS = 5000;
+
+/** The director comes back to a page whose reads have gone stale: it reads again. */
+export async function comeBack(target) {
+  await new Promise((r) => setTimeout(r, FRESH_MS + 200));
+  // The query cache hears visibility changes on the window.
+  await target.evaluate(() => window.dispatchEvent(new Event('visibilitychange')));
+}
+
 /**
  * The helpers over the page that `current` returns (set in `before`); screenshots are named
  * after the journey.

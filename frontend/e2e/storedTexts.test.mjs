@@ -11,7 +11,7 @@ import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser } from './browser.mjs';
 import { openIpc } from './ipc.mjs';
-import { journeyPage, UI_MS } from './journeyPage.mjs';
+import { comeBack, journeyPage, UI_MS } from './journeyPage.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot } from './production.mjs';
 import { startServices } from './processes.mjs';
 
@@ -35,6 +35,16 @@ const storedShot = async (id, episodeId = episode.id) => (await invoke('shot_lis
 const editorOf = (target) => target.locator('[data-shot-editor]');
 const actionOf = (target) => editorOf(target).locator('[data-shot-action]');
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+const storedEpisode = async () => invoke('episode_get', { id: episode.id });
+const scriptOf = (target) => target.locator('[data-episode-editor] textarea');
+const descOf = (target) => target.locator('textarea[name=desc]');
+const question = (target, text) => target.getByRole('dialog').filter({ hasText: text });
+/** Types at the end of a field. */
+async function typeAtEnd(target, field, words) {
+  await field.click();
+  await target.keyboard.press('Control+End');
+  await target.keyboard.type(words);
+}
 
 /** The prompt each shot's newest generation was queued with, as the server stored it. */
 function queuedPrompts() {
@@ -125,4 +135,156 @@ describe('stored texts', () => {
     }
     assert.equal(lost, 0, `${lost} of ${CLOSE_TRIES} closes lost the last words`);
   });
+
+  it('a restart keeps an unsaved script, asset description and shot text, and the new address in each tab brings them back', async () => {
+    const lin = await makeAsset(invoke, project.id, { name: '林夏', desc_prompt: '灰色大衣的列车员' });
+    const shot = await makeShot(invoke, episode.id, { action_prompt: '雪夜站台' });
+    const screens = [
+      {
+        name: 'script',
+        route: `/p/${project.id}/episodes`,
+        async type(tab) {
+          await typeAtEnd(tab, scriptOf(tab), '\n场9 重启前');
+        },
+        async reopen(tab) {
+          await tab.locator('[data-episode-editor]').waitFor({ timeout: UI_MS });
+          return scriptOf(tab).inputValue();
+        },
+        typed: '\n场9 重启前',
+      },
+      {
+        name: 'asset description',
+        route: `/p/${project.id}/assets`,
+        async type(tab) {
+          await tab.getByText('林夏', { exact: true }).first().click();
+          await typeAtEnd(tab, descOf(tab), '，重启前');
+        },
+        async reopen(tab) {
+          await tab.getByText('林夏', { exact: true }).first().click();
+          return descOf(tab).inputValue();
+        },
+        typed: '，重启前',
+      },
+      {
+        name: 'shot action',
+        route: shotBoard(),
+        async type(tab) {
+          await tab.locator(`[data-shot-card="${shot.id}"]`).click();
+          await typeAtEnd(tab, actionOf(tab), '，重启前');
+        },
+        async reopen(tab) {
+          await tab.locator(`[data-shot-card="${shot.id}"]`).click();
+          return actionOf(tab).inputValue();
+        },
+        typed: '，重启前',
+      },
+    ];
+    const tabs = [];
+    try {
+      for (const screen of screens) {
+        const tab = await anotherTab(screen.route);
+        tabs.push(tab);
+        // Leaving a screen with unsaved texts asks first; the director leaves.
+        tab.on('dialog', (dialog) => dialog.accept());
+        await screen.type(tab);
+      }
+      const address = await services.restartApp();
+      const { origin, searchParams } = new URL(address);
+      invoke = await openIpc(origin, searchParams.get('token'));
+      services.appUrl = address;
+      // The journey's own tab opens the new address too.
+      await page.goto(address);
+      await page.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+      for (const [i, screen] of screens.entries()) {
+        const tab = tabs[i];
+        await tab.goto(address);
+        await tab.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+        await go(tab, screen.route);
+        const shown = await screen.reopen(tab);
+        assert.ok(shown.endsWith(screen.typed), `the ${screen.name} came back after the restart (shows "${shown.slice(-20)}")`);
+      }
+      assert.equal((await invoke('asset_get', { id: lin.id })).desc_prompt, '灰色大衣的列车员', 'the unsaved description was not stored unasked');
+    } finally {
+      for (const tab of tabs) await tab.close({ runBeforeUnload: false });
+    }
+  });
+
+  it('a kept text never replaces a newer stored one: both are shown and the director chooses', async () => {
+    const shot = await makeShot(invoke, episode.id, { action_prompt: '旧的动作' });
+    await go(page, shotBoard());
+    await page.reload();
+    await page.locator(`[data-shot-card="${shot.id}"]`).click();
+    await typeAtEnd(page, actionOf(page), '，我的补充');
+    // An agent stores another action while the field still holds the typing; the page reads it.
+    await invoke('shot_update', { id: shot.id, patch: { action_prompt: '代理写的动作' } });
+    await comeBack(page);
+    await page.reload();
+    await page.locator(`[data-shot-card="${shot.id}"]`).click();
+    const choice = question(page, '上次未能保存的「动作描述」回来了');
+    await choice.waitFor({ timeout: UI_MS });
+    assert.equal(await choice.locator('[data-text-choice=mine]').inputValue(), '旧的动作，我的补充');
+    assert.equal(await choice.locator('[data-text-choice=stored]').inputValue(), '代理写的动作');
+    assert.equal((await storedShot(shot.id)).action_prompt, '代理写的动作', 'nothing was stored before the choice');
+    await choice.getByRole('button', { name: '保留我的' }).click();
+    await until(async () => (await actionOf(page).inputValue()) === '旧的动作，我的补充', 'the kept text to show');
+    await page.locator('[data-shot-editor] header > span').first().click();
+    await until(async () => (await storedShot(shot.id)).action_prompt === '旧的动作，我的补充', 'the chosen text to be stored');
+  });
+
+  const elsewhere = [
+    {
+      editor: 'the shot action',
+      async open() {
+        const shot = await makeShot(invoke, episode.id, { action_prompt: '列车进站' });
+        await go(page, shotBoard());
+        await page.locator(`[data-shot-card="${shot.id}"]`).click();
+        return { field: actionOf(page), stored: async () => (await storedShot(shot.id)).action_prompt, writeElsewhere: (text) => invoke('shot_update', { id: shot.id, patch: { action_prompt: text } }) };
+      },
+      name: '动作描述',
+      save: () => page.locator('[data-shot-editor] header > span').first().click(),
+      choose: ['保留我的'],
+      kept: 'mine',
+    },
+    {
+      editor: 'the script',
+      async open() {
+        await go(page, `/p/${project.id}/episodes`);
+        await page.locator('[data-episode-editor]').waitFor({ timeout: UI_MS });
+        return { field: scriptOf(page), stored: async () => (await storedEpisode()).script ?? '', writeElsewhere: (text) => invoke('episode_update', { id: episode.id, patch: { script: text } }) };
+      },
+      name: '剧本',
+      save: () => page.keyboard.press('Control+s'),
+      choose: ['保留已存的'],
+      kept: 'stored',
+    },
+    {
+      editor: 'the asset description',
+      async open() {
+        const asset = await makeAsset(invoke, project.id, { name: '老周', desc_prompt: '站长' });
+        await go(page, `/p/${project.id}/assets`);
+        await page.getByText('老周', { exact: true }).first().click();
+        return { field: descOf(page), stored: async () => (await invoke('asset_get', { id: asset.id })).desc_prompt, writeElsewhere: (text) => invoke('asset_update', { id: asset.id, patch: { desc_prompt: text } }) };
+      },
+      name: '描述',
+      save: () => page.getByRole('button', { name: '保存', exact: true }).click(),
+      choose: ['两者都看', '保留我的'],
+      kept: 'mine',
+    },
+  ];
+  for (const { editor, open, name, save, choose, kept } of elsewhere) {
+    it(`a save over ${editor} changed elsewhere since the typing began asks, and keeps what the director chose`, async () => {
+      const { field, stored, writeElsewhere } = await open();
+      await typeAtEnd(page, field, '，这边写的');
+      const mine = await field.inputValue();
+      await writeElsewhere('别处写的');
+      await save();
+      const asked = question(page, `「${name}」已被另一个窗口或助手保存为另一段文字`);
+      await asked.waitFor({ timeout: UI_MS });
+      assert.equal(await stored(), '别处写的', 'nothing was stored before the answer');
+      for (const label of choose) await asked.getByRole('button', { name: label }).click();
+      const expected = kept === 'mine' ? mine : '别处写的';
+      await until(async () => (await stored()) === expected, `the ${kept} text to be stored`);
+      await until(async () => (await field.inputValue()) === expected, `the field to show the ${kept} text`);
+    });
+  }
 });

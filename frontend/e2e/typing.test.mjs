@@ -6,14 +6,12 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser } from './browser.mjs';
-import { journeyPage, UI_MS } from './journeyPage.mjs';
+import { comeBack, journeyPage, UI_MS } from './journeyPage.mjs';
 import { WINDOW_SIZES } from './layout.mjs';
 import { startServices } from './processes.mjs';
 import { text } from './texts.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot } from './production.mjs';
 
-// The page's reads stay fresh this long; past it, coming back to the page reads again.
-const FRESH_MS = 5000;
 
 let services;
 let browser;
@@ -31,12 +29,6 @@ const storedEpisode = async () => (await invoke('episode_list', { projectId: pro
 const field = (target, selector) => target.locator(`[data-shot-editor] ${selector}`);
 // A click on the shot's code, beside the editor's buttons: the field is left, nothing else happens.
 const clickOut = () => page.locator('[data-shot-editor] header > span').first().click();
-/** The director comes back to a page whose reads have gone stale: it reads again. */
-async function comeBack(target) {
-  await new Promise((r) => setTimeout(r, FRESH_MS + 200));
-  // The query cache hears visibility changes on the window.
-  await target.evaluate(() => window.dispatchEvent(new Event('visibilitychange')));
-}
 
 before(async () => {
   services = await startServices();

@@ -213,6 +213,30 @@ describe('episodes page', () => {
     expect(stored.script).toBe('场1 内景\n林夏：别处写的。');
   });
 
+  it.each([
+    { choice: '保留我的', sent: { script: '场1 内景\n我写的', status: 'scripted' }, shown: '场1 内景\n我写的' },
+    { choice: '保留已存的', sent: { status: 'scripted' }, shown: '场1 内景\n代理写的' },
+  ])('a save over a script an agent stored since the typing began asks first: $choice', async ({ choice, sent, shown }) => {
+    let stored = episode({ script: '场1 内景' });
+    const app = openEpisodes([], {
+      episode_list: () => [stored],
+      episode_get: () => stored,
+      episode_update: ({ patch }: { patch: Partial<Episode> }) => (stored = { ...stored, ...patch }),
+    });
+    await editor();
+    typeScript('场1 内景\n我写的');
+    // Stored elsewhere; this page has not read it yet.
+    stored = { ...stored, script: '场1 内景\n代理写的' };
+    await app.user.click(button('保存'));
+    const question = (await screen.findByText(/你输入期间，「剧本」已被另一个窗口或助手保存为另一段文字/)).closest(
+      '[role=dialog]',
+    ) as HTMLElement;
+    expect(app.argsOf('episode_update')).toEqual([]);
+    await app.user.click(within(question).getByRole('button', { name: choice }));
+    await waitFor(() => expect(app.argsOf('episode_update')).toEqual([{ id: 'e1', patch: sent }]));
+    await waitFor(() => expect(scriptField()).toHaveValue(shown));
+  });
+
   it("asks before the browser's Back leaves unsaved texts: staying keeps them, leaving goes back", async () => {
     window.history.replaceState(null, '', '#/p/p1');
     const app = openEpisodes([episode({ script: '场1 内景' })]);
