@@ -556,11 +556,11 @@ TEST_F(Serve, APageWithoutASessionIsToldWhyAndWhatToDo) {
     const auto table_text = [](const char* file, const char* code) {
         std::ifstream in(std::filesystem::path(VELMORA_SOURCE_DIR) / "frontend/src/i18n" / file);
         const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::string key = std::string(code) + ": \"";
-        const size_t at = source.find(key);
-        return at == std::string::npos
-                   ? std::string()
-                   : source.substr(at + key.size(), source.find('"', at + key.size()) - at - key.size());
+        // The text may stand on the line after its key, where it is too long for one.
+        const size_t at = source.find(std::string(code) + ":");
+        if (at == std::string::npos) return std::string();
+        const size_t open = source.find('"', at) + 1;
+        return source.substr(open, source.find('"', open) - open);
     };
     const struct {
         const char* what;
