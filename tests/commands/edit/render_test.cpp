@@ -433,8 +433,9 @@ TEST_F(RenderTest, FailuresNameTheirCause) {
          [](EditFixture& f) { return Json::array({f.clip("../outside.mp4", 0, 0)}); }, "out.mp4", "E_PATH", "", ""},
     };
     std::vector<std::string> states_told;
-    const auto token = states.handle->events->attach(
-        [&](const std::string&, const auto& payload) { states_told.push_back(payload["state"].template get<std::string>()); });
+    const auto token = states.handle->events->attach([&](const std::string&, const auto& payload) {
+        states_told.push_back(payload["state"].template get<std::string>());
+    });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string p = make_project("1:1");
