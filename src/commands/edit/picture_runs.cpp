@@ -1,19 +1,6 @@
 #include "commands/edit/picture_runs.h"
 
-#include "commands/edit/number_text.h"
-
-#include <cmath>
-
 namespace velmora::edit {
-int64_t background_frames(const std::string& duration_text, int fps) {
-    const int64_t duration_us = std::llround(parse_number(duration_text).value_or(0) * 1e6);
-    // A frame's time in microseconds, rounded half away from zero as ffmpeg rescales it.
-    auto frame_us = [fps](int64_t k) { return (k * 1000000 + fps / 2) / fps; };
-    int64_t frames = 0;
-    while (frame_us(frames) < duration_us) ++frames;
-    return frames;
-}
-
 std::optional<std::vector<PictureRun>> picture_runs(const std::vector<ShownWindow>& windows, int64_t first,
                                                     int64_t end) {
     const auto visible = [](const ShownWindow& w, int64_t k) { return k >= w.first && k < w.end; };

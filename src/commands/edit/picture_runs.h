@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 // Which clip's picture each output frame of a render shows. Every media clip covers the
@@ -27,10 +26,6 @@ struct PictureRun {
     bool fading = false;
     std::optional<size_t> under;
 };
-
-// How many frames a background of `duration_text` seconds at `fps` frames per second
-// gives: those whose time, in whole microseconds, falls before the duration.
-int64_t background_frames(const std::string& duration_text, int fps);
 
 // The runs of frames `first` to `end` (not included); `windows` in drawing order (a later
 // one covers an earlier). None when a fading picture covers another that is still fading:

@@ -288,7 +288,8 @@ RenderPlan plan_render(const std::vector<EditClip>& clips, const std::vector<Edi
             audible.push_back(i);
         }
     }
-    const int64_t frames = background_frames(fixed(plan.duration, 3), kFrameRate);
+    // The frames up to the one the timeline's end falls on, as a picture ending there shows.
+    const int64_t frames = frame_at(plan.duration);
     const auto pieces = render_pieces(r.pictures, overlay_spans(r.cls), frames,
                                       {frame_at(piece_seconds), kPiecePictures, kPieceOverlays});
     // Each piece joins its pictures where it can and stacks them where it cannot.

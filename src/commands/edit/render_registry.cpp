@@ -11,8 +11,8 @@ constexpr auto kKeptAfterEnd = std::chrono::minutes(10);
 }  // namespace
 
 OJson RenderStatus::to_json() const {
-    OJson out = {{"project_id", project_id}, {"run_id", run_id},   {"dest_path", dest_path},
-                 {"percent", percent},       {"state", state},     {"error", nullptr}};
+    OJson out = {{"project_id", project_id}, {"run_id", run_id}, {"dest_path", dest_path},
+                 {"percent", percent},       {"state", state},   {"error", nullptr}};
     if (error) out["error"] = OJson{{"code", error->code()}, {"detail", error->detail()}};
     return out;
 }
@@ -39,7 +39,8 @@ RunningRender::RunningRender(RenderRegistry& registry, const std::string& projec
     std::lock_guard guard(registry_.lock_);
     auto& entries = registry_.by_project_;
     if (const auto found = entries.find(project_id); found != entries.end() && found->second.status.state == "running")
-        throw AppError("E_TASK_STATE", "该项目的视频正在导出到 " + found->second.status.dest_path + "，完成后才能再次导出");
+        throw AppError("E_TASK_STATE",
+                       "该项目的视频正在导出到 " + found->second.status.dest_path + "，完成后才能再次导出");
     entries.insert_or_assign(project_id, RenderRegistry::Entry{{project_id, db::new_id(), dest_path}, {}});
 }
 

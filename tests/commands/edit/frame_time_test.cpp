@@ -34,6 +34,12 @@ const FrameCase kTimes[] = {
     {459 * kOneFrame, 459, "a sum of frame lengths, a hair off its frame time"},
     {15.3001, 459, "a stored time carrying rounding"},
     {2.0 - 1e-9, 60, "a hair before a frame time"},
+    // Timelines' lengths: the frames up to the one the end falls on.
+    {0.1, 3, "the shortest timeline"},
+    {0.101, 3, "a millisecond longer"},
+    {6.345, 190, "a length between frames"},
+    {60.0, 1800, "a minute"},
+    {183 * 1001.0 / 30000, 183, "183 frames at 29.97 a second"},
 };
 
 TEST(FrameTime, EachTimeFallsOnItsNearestFrameTheHalfFrameEdgeOnTheLater) {
@@ -65,7 +71,7 @@ TEST(FrameTime, APictureItsSoundAndItsCueOfOneStartBeginOnOneFrame) {
         line.out_s = 1;
         const auto plan = edit::plan_render(
             {picture, line}, {}, "9:16", 720, store, "/out/x.mp4", [](const EditClip&) { return false; },
-            edit::PictureLayout::Stacked, 60);
+            edit::PictureLayout::Stacked, 1000);
         const auto& args = plan.steps.back().args;
         const std::string graph = *(std::find(args.begin(), args.end(), "-filter_complex") + 1);
         const std::string frame = std::to_string(c.frame);

@@ -338,12 +338,6 @@ TEST(PictureRuns, FramesGoToTheLastVisibleClipOrToBlackOrToAFadeOverThePictureBe
             EXPECT_EQ(got.under, want.under) << c.name << " run " << i;
         }
     }
-    struct Length {
-        const char* duration;
-        int64_t frames;
-    } lengths[] = {{"2.000", 60}, {"6.345", 191}, {"0.100", 3}, {"0.101", 4}, {"60.000", 1800}};
-    for (const auto& l : lengths) EXPECT_EQ(edit::background_frames(l.duration, 30), l.frames) << l.duration;
-
     // A piece's runs start at its first frame, a fade cut by it included.
     const auto piece = edit::picture_runs({{0, 0, 76}, {1, 60, 120, 16}}, 70, 80);
     ASSERT_TRUE(piece);

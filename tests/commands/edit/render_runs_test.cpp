@@ -122,7 +122,7 @@ TEST_F(RenderRunsTest, ARunningRenderIsFoundRefusesASecondAndEndsOnce) {
 
     const fs::path first = scratch / "first.mp4", second = scratch / "second.mp4";
     HeldRender held(*states.handle->events);
-    std::thread first_render([&] { this->render(p, 720, first.filename().string()); });
+    std::thread rendering([&] { render(p, 720, first.filename().string()); });
     held.wait_started();
 
     const Json running = ok("edit_get", {{"projectId", p}})["render"];
@@ -136,7 +136,7 @@ TEST_F(RenderRunsTest, ARunningRenderIsFoundRefusesASecondAndEndsOnce) {
     EXPECT_FALSE(fs::exists(second));
 
     held.release();
-    first_render.join();
+    rendering.join();
     ASSERT_TRUE(fs::exists(first));
     const Json ended = ok("edit_get", {{"projectId", p}})["render"];
     EXPECT_EQ(ended["state"], "succeeded");
@@ -170,7 +170,8 @@ TEST_F(RenderRunsTest, AFailedRenderIsKeptWithItsError) {
     std::vector<Json> told;
     const auto token = states.handle->events->attach(
         [&](const std::string&, const OJson& payload) { told.push_back(Json::parse(payload.dump())); });
-    const Json err = fails("edit_export", {{"projectId", p}, {"destPath", (scratch / "x.mp4").string()}, {"height", 720}});
+    const Json err =
+        fails("edit_export", {{"projectId", p}, {"destPath", (scratch / "x.mp4").string()}, {"height", 720}});
     states.handle->events->detach(token);
 
     const Json kept = ok("edit_get", {{"projectId", p}})["render"];

@@ -180,8 +180,14 @@ double sound_onset(const fs::path& file) {
 }
 
 // A silent red clip up to `start`, then a blue clip with a tone and a dialogue line from
-// `start`: the picture, the line and the sound change on the frame the start falls on.
+// `start`: the picture, the line and the sound change on the frame the start falls on. The
+// sound's onset is measured against the same clip rendered from 0, which carries the encoder's
+// own lag.
 TEST_F(RenderTest, AClipItsLineAndItsSoundStartOnTheSameFrame) {
+    const std::string at_zero = make_project("1:1");
+    save(at_zero, Json::array({media_clip(media_samples::coloured("blue", 880), 0, 0)}));
+    const double lag = sound_onset(render(at_zero, 720, "onset0.mp4"));
+    ASSERT_LT(lag, 0.03);
     const struct {
         double start;
         int frame;
@@ -202,7 +208,7 @@ TEST_F(RenderTest, AClipItsLineAndItsSoundStartOnTheSameFrame) {
         // The line's white letters lift the green of its band, absent from both colours.
         EXPECT_LT(before.mean(1, 0.35, 0.85, 0.65, 0.91), 4);
         EXPECT_GT(from.mean(1, 0.35, 0.85, 0.65, 0.91), 8);
-        EXPECT_NEAR(sound_onset(out), c.frame / 30.0, 0.002);
+        EXPECT_NEAR(sound_onset(out) - lag, c.frame / 30.0, 0.002);
     }
 }
 
@@ -476,8 +482,9 @@ TEST_F(RenderTest, FailuresNameTheirCause) {
          [](EditFixture& f) { return Json::array({f.clip("../outside.mp4", 0, 0)}); }, "out.mp4", "E_PATH", "", ""},
     };
     std::vector<std::string> states_told;
-    const auto token = states.handle->events->attach(
-        [&](const std::string&, const auto& payload) { states_told.push_back(payload["state"].template get<std::string>()); });
+    const auto token = states.handle->events->attach([&](const std::string&, const auto& payload) {
+        states_told.push_back(payload["state"].template get<std::string>());
+    });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string p = make_project("1:1");
@@ -567,17 +574,20 @@ TEST_F(RenderTest, TheEarlierFileStaysWholeUntilTheRenderSucceeds) {
     const std::string p = make_project("1:1");
     save(p, Json::array({media_clip(media_samples::coloured("red", 440), 0, 0)}));
     std::ofstream(scratch / "out.mp4") << "earlier";
+    // At every report while it renders (some come before ffmpeg has opened its file).
     std::vector<std::string> while_rendering;
-    const auto token = states.handle->events->attach([&](const std::string&, const auto&) {
-        if (!while_rendering.empty()) return;
+    std::set<std::string> hidden_while_rendering;
+    const auto token = states.handle->events->attach([&](const std::string&, const auto& payload) {
+        if (Json(payload).template get<double>() >= 100) return;
         while_rendering.push_back(read_file(scratch / "out.mp4"));
-        for (const auto& name : hidden_files(scratch.path())) while_rendering.push_back(name);
+        for (const auto& name : hidden_files(scratch.path())) hidden_while_rendering.insert(name);
     });
     const fs::path out = render(p);
     states.handle->events->detach(token);
 
-    ASSERT_EQ(while_rendering.size(), 2u) << "the old file and the render's own hidden file";
-    EXPECT_EQ(while_rendering[0], "earlier");
+    ASSERT_FALSE(while_rendering.empty());
+    for (const auto& seen : while_rendering) EXPECT_EQ(seen, "earlier");
+    EXPECT_EQ(hidden_while_rendering.size(), 1u) << "the render's own hidden file";
     EXPECT_EQ(summary(out).width, 720);
     EXPECT_TRUE(hidden_files(scratch.path()).empty());
 }
