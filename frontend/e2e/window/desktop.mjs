@@ -30,7 +30,14 @@ export async function startWindow({ display, dataDir, env: extraEnv = {} }) {
   const env = { ...process.env, ...LOOPBACK_ENV, DISPLAY: display, GDK_BACKEND: 'x11', VELMORA_DATA_DIR: dataDir, ...extraEnv };
   delete env.WAYLAND_DISPLAY;
   // Software rendering: the virtual display has no GPU.
-  Object.assign(env, { WEBKIT_DISABLE_DMABUF_RENDERER: '1', LIBGL_ALWAYS_SOFTWARE: '1', WEBKIT_INSPECTOR_HTTP_SERVER: address });
+  // No accessibility bus answers on the virtual display: asking for it only ends in a warning,
+  // which a window run with fatal warnings would die of on a slow machine.
+  Object.assign(env, {
+    WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+    LIBGL_ALWAYS_SOFTWARE: '1',
+    WEBKIT_INSPECTOR_HTTP_SERVER: address,
+    NO_AT_BRIDGE: '1',
+  });
   const child = spawn(VELMORA_BIN, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   child.stdout.on('data', (chunk) => (output += chunk));

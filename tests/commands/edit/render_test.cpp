@@ -578,7 +578,7 @@ TEST_F(RenderTest, TheEarlierFileStaysWholeUntilTheRenderSucceeds) {
     std::vector<std::string> while_rendering;
     std::set<std::string> hidden_while_rendering;
     const auto token = states.handle->events->attach([&](const std::string&, const auto& payload) {
-        if (Json(payload).template get<double>() >= 100) return;
+        if (Json(payload)["percent"].template get<double>() >= 100) return;
         while_rendering.push_back(read_file(scratch / "out.mp4"));
         for (const auto& name : hidden_files(scratch.path())) hidden_while_rendering.insert(name);
     });
