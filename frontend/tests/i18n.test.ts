@@ -36,8 +36,8 @@ describe('translation tables', () => {
 
   // A text for every code the native side can give (tests/errorCodes.test.ts), the reset
   // code's own failure and the bridge's refusal of a session the server does not know.
-  it('have the 23 top-level entries, the 31 error texts and the two lists', () => {
-    expect(Object.keys(zhCN)).toHaveLength(23);
+  it('have the 24 top-level entries, the 31 error texts and the two lists', () => {
+    expect(Object.keys(zhCN)).toHaveLength(24);
     expect(Object.keys(zhCN.errors)).toHaveLength(31);
     expect(translateList('zh-CN', 'projects.genres')).toHaveLength(24);
     expect(translateList('en-US', 'gen.tips')).toHaveLength(22);
