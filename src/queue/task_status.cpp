@@ -82,6 +82,19 @@ std::string where_active(std::string_view before, std::string_view after) {
     return sql;
 }
 
+namespace {
+constexpr const char* kTaskSelect =
+    "SELECT id, kind, target_type, target_id, provider, provider_task_id, status, error_code, error_msg, "
+    "cost_credits, billing_mode, created_at, updated_at FROM gen_task";
+}  // namespace
+
+// Appended to a named string: GCC 12 misreads the inlined "+" of a temporary one (-Warray-bounds).
+std::string task_select(std::string_view rest) {
+    std::string sql(kTaskSelect);
+    sql += rest;
+    return sql;
+}
+
 void set_status(db::Pool& pool, const AppHandle& app, const std::string& task_id, TaskStatus status) {
     try {
         auto conn = pool.acquire();
@@ -114,8 +127,7 @@ void emit_task(db::Pool& pool, const AppHandle& app, const std::string& task_id)
     OJson payload;
     try {
         auto conn = pool.acquire();
-        // append, not "+": GCC 12 misreads the inlined "+" of a temporary string (-Warray-bounds).
-        SQLite::Statement st(*conn, std::string(kTaskSelect).append(" WHERE id = ?"));
+        SQLite::Statement st(*conn, task_select(" WHERE id = ?"));
         st.bind(1, task_id);
         if (!st.executeStep()) return;
         payload = TaskDTO::read(db::Row(st)).to_json();

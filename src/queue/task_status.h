@@ -44,9 +44,9 @@ inline constexpr std::string_view kActiveStatusSql = "status IN ('queued','submi
 // A statement with that test between its two parts: where_active("... WHERE id=? AND ").
 std::string where_active(std::string_view before, std::string_view after = {});
 
-inline constexpr const char* kTaskSelect =
-    "SELECT id, kind, target_type, target_id, provider, provider_task_id, status, error_code, error_msg, "
-    "cost_credits, billing_mode, created_at, updated_at FROM gen_task";
+// The task rows' columns as TaskDTO reads them, then the rest of a statement:
+// task_select(" WHERE id = ?").
+std::string task_select(std::string_view rest);
 
 // Status writes of the queue and its worker. Each applies only while the task is still
 // active, so a task cancelled meanwhile stays cancelled; each is followed by "task_updated".

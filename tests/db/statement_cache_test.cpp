@@ -23,8 +23,6 @@ struct CachedStatements : ::testing::Test {
         return n;
     }
 };
-}  // namespace
-
 TEST_F(CachedStatements, ComeBackPreparedResetAndUnbound) {
     auto conn = pool->acquire();
     const SQLite::Statement* first = nullptr;
@@ -102,5 +100,7 @@ TEST_F(CachedStatements, AreFinalizedBeforeTheirConnectionCloses) {
         EXPECT_NE(std::filesystem::read_symlink(fd, gone), dir / "cache.db");
     }
 }
+
+}  // namespace
 
 }  // namespace velmora

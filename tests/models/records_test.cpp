@@ -36,8 +36,6 @@ protected:
     db::PoolPtr pool;
     db::Conn conn;
 };
-}  // namespace
-
 TEST_F(Records, MembersNullsAndDefaults) {
     auto plain = read<Project>("SELECT * FROM project");
     ASSERT_EQ(plain.size(), 1u);
@@ -109,5 +107,7 @@ TEST_F(Records, WrongStorageClassFailsTheWholeList) {
     // A required member whose column is missing fails.
     EXPECT_ANY_THROW(read<Take>("SELECT id FROM take"));
 }
+
+}  // namespace
 
 }  // namespace velmora

@@ -41,8 +41,6 @@ protected:
     TempDir dir;
     fs::path media = dir / "media";
 };
-}  // namespace
-
 TEST_F(AssetScope, ServesOnlyRegularFilesInsideTheMediaDirectory) {
     const fs::path deep = media / "p1" / "episodes" / "e1" / "shots" / "s1" / "takes" / "take 1 (final).mp4";
     struct Case {
@@ -73,5 +71,7 @@ TEST_F(AssetScope, PercentDecodingHappensOnce) {
     EXPECT_EQ(asset_scope::percent_decode("%E6%98%9F.png"), "星.png");
     EXPECT_EQ(asset_scope::percent_decode("a%41"), "aA");
 }
+
+}  // namespace
 
 }  // namespace velmora

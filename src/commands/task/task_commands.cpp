@@ -45,7 +45,7 @@ int64_t day_start_utc8(int64_t now_ms) {
 OJson task_list(AppState& app, std::optional<int64_t> limit, std::optional<int64_t> offset) {
     return db_call([&] {
         auto conn = app.pool->acquire();
-        SQLite::Statement st(*conn, std::string(queue::kTaskSelect) + " ORDER BY created_at DESC LIMIT ? OFFSET ?");
+        SQLite::Statement st(*conn, queue::task_select(" ORDER BY created_at DESC LIMIT ? OFFSET ?"));
         st.bind(1, limit.value_or(100));
         st.bind(2, offset.value_or(0));
         OJson out = OJson::array();

@@ -8,6 +8,8 @@ namespace {
 // WebKit asks for the dragged data while the pointer moves and drops with what it has, so the
 // paths are kept per drag and sent when the drop happens (or when data arrives after it).
 struct Drag {
+    explicit Drag(const AppHandle* app) : handle(app) {}
+
     const AppHandle* handle;
     GdkDragContext* context = nullptr;  // identity only, never dereferenced
     std::vector<std::string> paths;
@@ -55,7 +57,7 @@ gboolean dropped(GtkWidget*, GdkDragContext* context, gint, gint, guint, gpointe
 }  // namespace
 
 void watch(WebKitWebView* view, const AppHandle* handle) {
-    auto* drag = new Drag{handle};
+    auto* drag = new Drag(handle);
     g_signal_connect(view, "drag-data-received", G_CALLBACK(received), drag);
     g_signal_connect(view, "drag-drop", G_CALLBACK(dropped), drag);
     g_object_weak_ref(

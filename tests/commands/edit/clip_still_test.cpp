@@ -19,8 +19,6 @@ struct ClipStillTest : EditFixture {
         return names;
     }
 };
-}  // namespace
-
 TEST_F(ClipStillTest, IsASmallPictureOfTheVideoMadeOncePerFile) {
     const std::string video = stored(media_samples::coloured("red", 440));  // 320 × 180
     const Json still = ok("edit_clip_still", {{"path", video}});
@@ -83,5 +81,7 @@ TEST_F(ClipStillTest, PathsOutsideTheMediaDirectoryAreRefused) {
     for (const std::string path : {"../velmora.db", "/etc/hostname", "link.mp4", ""})
         EXPECT_EQ(fails("edit_clip_still", {{"path", path}})["code"], "E_PATH") << path;
 }
+
+}  // namespace
 
 }  // namespace velmora

@@ -49,8 +49,6 @@ bool healthy(int port) {
     auto res = client.Get("/health");
     return res && res->status == 200;
 }
-}  // namespace
-
 TEST_F(McpControl, StatusBeforeAnyStart) {
     EXPECT_EQ(ok("mcp_status").dump(),
               R"({"host":"127.0.0.1","port":52333,"running":false,"url":"http://127.0.0.1:52333"})");
@@ -133,5 +131,7 @@ TEST_F(McpControl, StartsFromTheBuildAsTheRunCommandDoes) {
     EXPECT_EQ(status["running"], true) << r.output;
     EXPECT_EQ(status["port"], port);
 }
+
+}  // namespace
 
 }  // namespace velmora

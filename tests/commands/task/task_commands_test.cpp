@@ -35,8 +35,6 @@ protected:
         return nullptr;
     }
 };
-}  // namespace
-
 TEST_F(TaskCommands, ListPagesNewestFirst) {
     EXPECT_EQ(ok("task_list"), Json::array());
     for (int i = 0; i < 105; ++i) insert("t" + std::to_string(1000 + i), "succeeded", 1000 + i);
@@ -105,5 +103,7 @@ TEST_F(TaskCommands, StatsCountByStatus) {
               R"({"active":2,"today_succeeded":1,"failed":1,"total":5})");
     EXPECT_EQ(ok("task_count"), ok("task_stats")["total"]);
 }
+
+}  // namespace
 
 }  // namespace velmora

@@ -65,8 +65,6 @@ protected:
     WebKitWebView* view = nullptr;
     std::vector<std::string> loads;  // every resource the page fetched, in order
 };
-}  // namespace
-
 TEST_F(OpenWindow, AnswersCommandsAndFacilitiesInTheChannelForms) {
     EXPECT_EQ(in_page(view, "return location.protocol;"), "velmora:");
     const Json replies = in_page(view, R"js(
@@ -227,5 +225,7 @@ TEST_F(OpenWindow, AsksWithNativeDialogsModalToTheWindow) {
     gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
     EXPECT_EQ(reply(), "null");
 }
+
+}  // namespace
 
 }  // namespace velmora

@@ -35,8 +35,6 @@ protected:
     States states = startup::setup(dir.path());
     facilities::Shell shell{states, no_updates(), nullptr, nullptr};
 };
-}  // namespace
-
 TEST_F(Facilities, AnswersVersionAndDownloadsDirectory) {
     const Outcome version = run("app_version");
     EXPECT_EQ(version.kind, Outcome::Kind::Resolved);
@@ -111,5 +109,7 @@ TEST(ServeFacilities, AnswerOnTheShellRoute) {
     server.stop();
     thread.join();
 }
+
+}  // namespace
 
 }  // namespace velmora

@@ -29,8 +29,6 @@ protected:
     std::filesystem::path file = dir / "velmora.tar.gz";
     std::string signature;
 };
-}  // namespace
-
 TEST_F(Minisign, AcceptsTheSignatureOfTheReleaseKey) {
     EXPECT_EQ(verdict(signature, key), "");
     EXPECT_EQ(verdict(signature_text(), key), "");  // the file's own text works as well as its base64
@@ -74,5 +72,7 @@ TEST_F(Minisign, RefusesLegacyAndMalformedSignatures) {
     for (const std::string bad : {std::string(""), std::string("RWQ="), key.public_base64().substr(0, 100)})
         EXPECT_THROW(minisign::parse_public_key(bad), minisign::Error) << bad;
 }
+
+}  // namespace
 
 }  // namespace velmora

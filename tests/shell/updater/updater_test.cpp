@@ -87,8 +87,6 @@ protected:
     std::string asked_path, asked_agent, scripted_body;
     int scripted_status = 204;
 };
-}  // namespace
-
 TEST_F(Updates, AsksTheEndpointForThisPlatformAndVersion) {
     updater::Updater u(config("scripted"));
     EXPECT_FALSE(u.check());
@@ -208,5 +206,7 @@ TEST_F(Updates, ThroughTheShellFacilities) {
     facilities::Shell after(states, updated, nullptr, nullptr);
     EXPECT_EQ(after.run("update_check", Json::object()).body, "null");
 }
+
+}  // namespace
 
 }  // namespace velmora
