@@ -554,17 +554,22 @@ BENCHMARK(BM_FadesAndTextVersusHandWrittenCommand)
     ->Unit(benchmark::kSecond);
 // 60 s and 180 s of 5 s clips (4 s and 8 s of 1 s clips when smoke-running), the 180 s on
 // two CPUs and on all.
+// A timeline of `size` on two CPUs and on all; smoke-running, on two only, which takes every
+// step of both.
+void on_two_cpus_and_all(benchmark::internal::Benchmark* b, int64_t size) {
+    b->Args({size, 2});
+    if (!bench::smoke_run()) b->Args({size, 0});
+}
+
 BENCHMARK(BM_EpisodeVersusItsCuts)
     ->Args({bench::sized(12, 4), 0})
-    ->Args({bench::sized(36, 8), 2})
-    ->Args({bench::sized(36, 8), 0})
+    ->Apply([](benchmark::internal::Benchmark* b) { on_two_cpus_and_all(b, bench::sized(36, 8)); })
     ->Iterations(bench::sized(3, 1))
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 // A minute of cuts (two seconds when smoke-running), on two CPUs and on all.
 BENCHMARK(BM_MontageVersusItsCuts)
-    ->Args({bench::sized(60, 2), 2})
-    ->Args({bench::sized(60, 2), 0})
+    ->Apply([](benchmark::internal::Benchmark* b) { on_two_cpus_and_all(b, bench::sized(60, 2)); })
     ->Iterations(bench::sized(3, 1))
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
@@ -667,8 +672,7 @@ void BM_ThreeLayersMemory(benchmark::State& state) {
 }
 // A minute (4 s when smoke-running), on two CPUs and on all.
 BENCHMARK(BM_ThreeLayersMemory)
-    ->Args({bench::sized(15, 1), 2})
-    ->Args({bench::sized(15, 1), 0})
+    ->Apply([](benchmark::internal::Benchmark* b) { on_two_cpus_and_all(b, bench::sized(15, 1)); })
     ->Iterations(bench::sized(3, 1))
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
