@@ -45,11 +45,12 @@ describe('a restart under an unsaved script', () => {
     await waitFor(() => expect(scriptField()).not.toBeNull());
     fireEvent.input(scriptField()!, { target: { value: TYPED } });
 
-    for (const command of [...READS, 'episode_update']) app.answer(command, sessionUnknown());
+    // A save first reads the stored episode to see whether another window changed it.
+    for (const command of [...READS, 'episode_get', 'episode_update']) app.answer(command, sessionUnknown());
     await readAgain(app);
     await waitFor(() => expect(app.calls.filter((c) => c.command === 'episode_list').length).toBeGreaterThan(1));
     fireEvent.keyDown(scriptField()!, { key: 's', ctrlKey: true });
-    await waitFor(() => expect(app.argsOf('episode_update')).toHaveLength(1));
+    await waitFor(() => expect(app.argsOf('episode_get')).toHaveLength(1));
     await readAgain(app);
 
     const told = translate(lang, 'errors.E_SESSION_ENDED');
@@ -63,6 +64,7 @@ describe('a restart under an unsaved script', () => {
 
     // Once the printed address is opened (in another tab), the same editor stores the script.
     app.answer('episode_list', [EPISODE]);
+    app.answer('episode_get', EPISODE);
     app.answer('episode_update', ({ patch }: { patch: object }) => ({ ...EPISODE, ...patch }));
     fireEvent.keyDown(scriptField()!, { key: 's', ctrlKey: true });
     await waitFor(() => expect(app.argsOf('episode_update').at(-1)).toMatchObject({ patch: { script: TYPED } }));
