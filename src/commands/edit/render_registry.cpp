@@ -3,6 +3,7 @@
 #include "db/ids.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velmora::edit {
 namespace {
@@ -41,7 +42,11 @@ RunningRender::RunningRender(RenderRegistry& registry, const std::string& projec
     if (const auto found = entries.find(project_id); found != entries.end() && found->second.status.state == "running")
         throw AppError("E_TASK_STATE",
                        "该项目的视频正在导出到 " + found->second.status.dest_path + "，完成后才能再次导出");
-    entries.insert_or_assign(project_id, RenderRegistry::Entry{{project_id, db::new_id(), dest_path}, {}});
+    RenderStatus started;
+    started.project_id = project_id;
+    started.run_id = db::new_id();
+    started.dest_path = dest_path;
+    entries.insert_or_assign(project_id, RenderRegistry::Entry{std::move(started), {}});
 }
 
 RunningRender::~RunningRender() {
