@@ -1,9 +1,9 @@
 import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
-import { fieldLimits } from './vite-plugins/fieldLimits';
-import { prepaintSignIn } from './vite-plugins/prepaintSignIn';
-import { uiFont } from './vite-plugins/uiFont';
+import { fieldLimits } from './vite-plugins/fieldLimits.ts';
+import { prepaintSignIn } from './vite-plugins/prepaintSignIn.ts';
+import { uiFont } from './vite-plugins/uiFont.ts';
 
 /**
  * onnxruntime's bundle names its WebAssembly build as a file beside itself, which the build would

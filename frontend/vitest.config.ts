@@ -1,5 +1,5 @@
 import { defineConfig, mergeConfig } from 'vitest/config';
-import viteConfig from './vite.config';
+import viteConfig from './vite.config.ts';
 
 // The unit tests' settings live apart from the build's, so building needs no test runner.
 export default mergeConfig(

@@ -1,11 +1,11 @@
 import { createHash } from 'node:crypto';
 import { resolve } from 'node:path';
 import react from '@vitejs/plugin-react';
-import { fieldLimits } from './fieldLimits';
+import { fieldLimits } from './fieldLimits.ts';
 import { build, runnerImport, type HtmlTagDescriptor, type IndexHtmlTransformContext, type Plugin, type Rolldown } from 'vite';
-import { START_DATA_ID, type StartData } from '../src/app/start/startData';
-import { PREPAINT_ID } from '../src/lib/prepaint';
-import { parseFaces } from './uiFont';
+import { START_DATA_ID, type StartData } from '../src/app/start/startData.ts';
+import { PREPAINT_ID } from '../src/lib/prepaint.ts';
+import { parseFaces } from './uiFont.ts';
 
 type Bundle = NonNullable<IndexHtmlTransformContext['bundle']>;
 type Chunk = Extract<Bundle[string], { type: 'chunk' }>;

@@ -69,7 +69,6 @@ protected:
     ServeSignIn signed_in;
     std::string cookie;
 };
-}  // namespace
 
 TEST_F(Serve, TokenTradesForAStrictHttpOnlyCookie) {
     auto raw = client->Get("/?token=secret-token");
@@ -629,5 +628,7 @@ TEST_F(Serve, APageWithoutASessionIsToldWhyAndWhatToDo) {
     EXPECT_EQ(keyless->status, 401);
     EXPECT_EQ(keyless->body, "missing page key");
 }
+
+}  // namespace
 
 }  // namespace velmora
