@@ -129,26 +129,32 @@ describe('rendering from the timeline editor', () => {
     const project = await projectWith('长镜头', [{ file: 'videoLong', track: 0, start_s: 0, out_s: MEDIA.videoLong.seconds }]);
     await openEditor(project, 1);
     const file = await startRender();
-    await dialog().getByRole('button', { name: await text('common.close') }).click();
-    await page.getByTestId('export-running').waitFor({ timeout: UI_MS });
-    await until(async () => (await stored(project)).render?.state === 'running', 'the render known to the native side');
+    // Held at its first step until the checks are done: it cannot end during the reload however
+    // fast the machine.
+    const release = await services.holdRender();
+    try {
+      await dialog().getByRole('button', { name: await text('common.close') }).click();
+      await page.getByTestId('export-running').waitFor({ timeout: UI_MS });
+      await until(async () => (await stored(project)).render?.state === 'running', 'the render known to the native side');
 
-    // Leaving a running render asks (the browser's own question on a reload): the reload goes ahead.
-    page.once('dialog', (question) => question.accept());
-    await page.reload();
-    const running = page.getByTestId('export-running');
-    await running.waitFor({ timeout: UI_MS });
-    assert.equal((await stored(project)).render.state, 'running', 'the render outlasted the reload (make its video longer if not)');
-    await assert.rejects(
-      services.invoke('edit_export', { projectId: project.id, destPath: join(outDir, 'second.mp4'), height: 720 }),
-      /E_TASK_STATE/,
-    );
-    await running.click();
-    assert.ok(await dialog().getByRole('button', { name: '导出中…' }).isDisabled(), 'no second render from the dialog');
-    await shot('render-found-after-reload');
+      // Leaving a running render asks (the browser's own question on a reload): the reload goes ahead.
+      page.once('dialog', (question) => question.accept());
+      await page.reload();
+      await page.getByTestId('export-running').waitFor({ timeout: UI_MS });
+      await assert.rejects(
+        services.invoke('edit_export', { projectId: project.id, destPath: join(outDir, 'second.mp4'), height: 720 }),
+        /E_TASK_STATE/,
+      );
+      // The header's export shows the render that runs, not a new one.
+      await button('导出视频').click();
+      assert.equal(await dialog().getByTestId('export-file-name').textContent(), file.split('/').pop());
+      assert.ok(await dialog().getByRole('button', { name: '导出中…' }).isDisabled(), 'no second render from the dialog');
+      await shot('render-found-after-reload');
+    } finally {
+      release();
+    }
 
     await renderedEnd();
-    assert.equal(await dialog().getByTestId('export-file-name').textContent(), file.split('/').pop());
     assert.equal(await dialog().getByRole('progressbar').getAttribute('aria-valuenow'), '100');
     await dialog().getByRole('button', { name: '完成' }).click();
     assert.deepEqual(

@@ -26,7 +26,7 @@ export const MEDIA = {
   videoSilent: { file: 'silent-16x9.mp4', type: 'video/mp4', width: 320, height: 180, seconds: 3 },
   /** Silent but for a tone from 1 s to 4 s of its 5 s: where its sound plays shows in a render. */
   videoToneBurst: { file: 'tone-burst-16x9.mp4', type: 'video/mp4', width: 320, height: 180, seconds: 5, toneFrom: 1, toneTo: 4 },
-  videoLong: { file: 'long-16x9.mp4', type: 'video/mp4', width: 320, height: 180, seconds: 40 },
+  videoLong: { file: 'long-16x9.mp4', type: 'video/mp4', width: 320, height: 180, seconds: 12 },
 };
 
 // ffmpeg arguments between the inputs and the output file, per fixture.
@@ -44,7 +44,7 @@ const RECIPES = {
     ...lavfi("sine=frequency=440:duration=5,volume='between(t,1,4)':eval=frame"),
     ...h264aac,
   ],
-  videoLong: [...lavfi('testsrc2=size=320x180:rate=30:duration=40'), ...lavfi('sine=frequency=330:duration=40'), ...h264aac],
+  videoLong: [...lavfi('testsrc2=size=320x180:rate=30:duration=12'), ...lavfi('sine=frequency=330:duration=12'), ...h264aac],
 };
 
 const cacheDir = join(tmpdir(), `velmora-media-${createHash('sha256').update(JSON.stringify(RECIPES)).digest('hex').slice(0, 12)}`);

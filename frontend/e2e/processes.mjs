@@ -1,6 +1,6 @@
 // Starts the stand-in cloud service and `velmora serve` on free loopback ports for one run.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -78,6 +78,45 @@ export async function startCloud(dir) {
   return { child, base: match[1], control: standIn(match[1]), stop: () => stop(child) };
 }
 
+const HOLD_POLL_MS = 10;
+
+/** Reads a file of /proc, or '' once what it describes has gone (a thread or process that ended). */
+function procText(path) {
+  try {
+    return readFileSync(path, 'utf8');
+  } catch {
+    return '';
+  }
+}
+
+/** The running children of process `pid` (those of every thread), each with its arguments. */
+function childrenOf(pid) {
+  const threads = readdirSync(`/proc/${pid}/task`);
+  const children = threads.flatMap((tid) => procText(`/proc/${pid}/task/${tid}/children`).split(' ').filter(Boolean));
+  return children.map((child) => ({ pid: Number(child), args: procText(`/proc/${child}/cmdline`).split('\0') }));
+}
+
+/** A render's step: an ffmpeg that reports its progress (a still or a probe does not). */
+const isRenderStep = ({ args }) => args[0]?.endsWith('ffmpeg') && args.includes('-progress');
+
+/**
+ * Stops (SIGSTOP) the first render step that `pid` runs, waiting up to `timeout` ms for one;
+ * resolves with the function that lets it go on. A render's steps run one after another, so a
+ * held step holds the render's end.
+ */
+async function holdRender(pid, timeout) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const step = childrenOf(pid).find(isRenderStep);
+    if (step) {
+      process.kill(step.pid, 'SIGSTOP');
+      return () => process.kill(step.pid, 'SIGCONT');
+    }
+    if (Date.now() > end) throw new Error(`no render step of process ${pid} within ${timeout} ms`);
+    await new Promise((resolve) => setTimeout(resolve, HOLD_POLL_MS));
+  }
+}
+
 /** `velmora serve` over the data directory `dataDir`, on `port` (0: a free one). */
 export async function startApp(dataDir, port = 0) {
   const { child, match } = await startAndWaitFor(
@@ -93,9 +132,10 @@ export async function startApp(dataDir, port = 0) {
 /**
  * The stand-in, then `velmora serve` with its own data directory, pointed at the stand-in.
  * Returns both addresses, `invoke` (commands over plain HTTP), `cloud` (the stand-in's test
- * controls), `appDataDir`, `stopApp()`, `restartApp()` (the same app again, on its port, printing
- * a new address), `startAnotherApp()` (one more `velmora serve` on a fresh data directory, stopped
- * with the rest) and `stop`, which ends every process and removes the data.
+ * controls), `appDataDir`, `holdRender()`, `stopApp()`, `restartApp()` (the same app again, on
+ * its port, printing a new address), `startAnotherApp()` (one more `velmora serve` on a fresh
+ * data directory, stopped with the rest) and `stop`, which ends every process and removes the
+ * data.
  */
 export async function startServices() {
   const dir = mkdtempSync(join(tmpdir(), 'velmora-e2e-'));
@@ -131,6 +171,8 @@ export async function startServices() {
       },
       appDataDir,
       invoke,
+      /** Holds the app's running render until the function it resolves with is called. */
+      holdRender: (timeout = STARTUP_MS) => holdRender(app.child.pid, timeout),
       async startAnotherApp() {
         const another = await startApp(join(dir, `app-${++others}`));
         started.push(another);

@@ -69,6 +69,12 @@ export const renderCleared = (): void => {
   setState({ run: null });
 };
 
+/**
+ * The page stops following the render without having seen its end (the call's answer was lost,
+ * not the render): a page loaded later still finds it and tells its end.
+ */
+export const renderDropped = (): void => setState({ run: null });
+
 /** Marks the project's editor open; returns the function that marks it closed. */
 export function watchRenders(projectId: string): () => void {
   setState({ watching: projectId });

@@ -23,6 +23,10 @@ export class DispatchFailure {
 
 export const fail = (code: string, detail = '') => new CommandFailure(code, detail);
 
+/** A call cut off before its answer, as when the page reloads or the server goes away. */
+class CutOff {}
+export const cutOff = () => new CutOff();
+
 /** What `velmora serve` answers every call of a page whose session it does not know (it was restarted). */
 export const sessionUnknown = () => new DispatchFailure('unknown session', 401);
 
@@ -74,11 +78,14 @@ export function installFakeNative(answers: Answers) {
     calls.push({ command, args });
     if (!(command in table)) return reply(new DispatchFailure(`Command ${command} not found`));
     const answer = table[command];
+    let value: unknown;
     try {
-      return reply(await (typeof answer === 'function' ? answer(args) : answer));
+      value = await (typeof answer === 'function' ? answer(args) : answer);
     } catch (thrown) {
-      return reply(thrown);
+      value = thrown;
     }
+    if (value instanceof CutOff) throw new TypeError('Failed to fetch');
+    return reply(value);
   };
   return {
     calls,

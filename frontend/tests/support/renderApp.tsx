@@ -15,7 +15,7 @@ import { textChoiceStore } from '../../src/stores/textChoice';
 import { toastStore } from '../../src/stores/toast';
 import { installFakeNative, type Answers } from './fakeNative';
 
-export { fail, sessionUnknown } from './fakeNative';
+export { cutOff, fail, sessionUnknown } from './fakeNative';
 
 export interface RenderAppOptions {
   /** Where the page opens, such as "/login" or "/p/p1/tasks". */

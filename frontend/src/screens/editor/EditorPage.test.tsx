@@ -1,7 +1,7 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { EditClip, RenderStatus, Timeline } from '../../bridge/types';
-import { fail, renderApp } from '../../../tests/support/renderApp';
+import { cutOff, fail, renderApp } from '../../../tests/support/renderApp';
 import type { LanguageCode } from '../../i18n/table';
 import { translate } from '../../i18n/translate';
 import { t } from '../../i18n/useT';
@@ -374,6 +374,32 @@ describe('timeline editor', () => {
     expect(within(dialog).getByRole('progressbar')).toHaveAttribute('aria-valuenow', '100');
     await app.user.click(within(dialog).getByRole('button', { name: '完成' }));
     expect(app.argsOf('edit_export')).toEqual([]);
+  });
+
+  it('takes a render whose answer was cut off for running on, and a page loaded afterwards finds it', async () => {
+    let cut: () => void = () => undefined;
+    let reads = 0;
+    const running = { ...STORED, render: progress({ run_id: 'run-cut', percent: 50 }) };
+    const app = openEditor({
+      edit_get: () => (++reads === 1 ? STORED : running),
+      edit_save: null,
+      edit_export: () => new Promise((resolve) => (cut = () => resolve(cutOff()))),
+    });
+    await waitFor(() => expect(block('c1')).toBeInTheDocument());
+    const dialog = await openExportDialog(app);
+    await app.user.click(within(dialog).getByRole('button', { name: '导出视频' }));
+    await waitFor(() => expect(app.argsOf('edit_export')).toHaveLength(1));
+    await app.emit('export_progress', progress({ run_id: 'run-cut', percent: 41.6 }));
+    await app.user.click(within(dialog).getByRole('button', { name: t('common.close') }));
+
+    await act(async () => cut());
+    await waitFor(() => expect(screen.getByTestId('export-running')).toHaveTextContent('导出中… 50%'));
+    expect(toastTexts()).toEqual([]);
+
+    // As after a reload: a fresh page over the same tab.
+    app.unmount();
+    openEditor({ edit_get: running });
+    await waitFor(() => expect(screen.getByTestId('export-running')).toHaveTextContent('导出中… 50%'));
   });
 
   it.each([

@@ -1,7 +1,7 @@
 import { editApi } from '../../bridge/api';
 import { errorWithDetail } from '../../bridge/errorMessage';
 import { listen } from '../../bridge/shell';
-import { CommandRejection } from '../../bridge/transport';
+import { CommandRejection, isConnectionLoss } from '../../bridge/transport';
 import type { RenderStatus } from '../../bridge/types';
 import { renderAdopted, renderCleared, renderFinished, renderProgressed, renderStore, wasTold } from '../../stores/render';
 import { showToast } from '../../stores/toast';
@@ -50,10 +50,14 @@ async function follow(runId: string, projectId: string): Promise<void> {
     while (following()) {
       await new Promise((resolve) => setTimeout(resolve, REREAD_MS));
       if (!following()) break;
-      const now = await editApi.get(projectId).then(
-        (timeline) => timeline.render ?? null,
-        () => null,
-      );
+      let now: RenderStatus | null;
+      try {
+        now = (await editApi.get(projectId)).render ?? null;
+      } catch (failure) {
+        // Out of reach for now (or the page going away): read again, and tell nothing meanwhile.
+        if (isConnectionLoss(failure)) continue;
+        now = null;
+      }
       // A run the native side no longer knows (it was restarted) will never be told to end.
       if (now?.run_id === runId) heard(now);
       else if (following()) renderCleared();
@@ -80,8 +84,11 @@ export function adoptRender(status: RenderStatus): void {
   else ended(status);
 }
 
-/** Takes up the project's render that runs now, if any: after a start refused because one runs. */
-export async function adoptRunningRender(projectId: string): Promise<void> {
+/**
+ * Takes up the project's render as the native side tells of it now, if any: after a start
+ * refused because one runs, or a start whose answer was lost.
+ */
+export async function adoptProjectRender(projectId: string): Promise<void> {
   const status = (await editApi.get(projectId)).render;
-  if (status?.state === 'running') adoptRender(status);
+  if (status) adoptRender(status);
 }

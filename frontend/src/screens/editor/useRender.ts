@@ -6,9 +6,9 @@ import { useCommand } from '../../bridge/useCommand';
 import { t } from '../../i18n/useT';
 import { exportDestPath, exportFileName, type ExportHeight } from './exportModel';
 import { errorWithDetail } from '../../bridge/errorMessage';
-import { asRejection } from '../../bridge/transport';
-import { renderCleared, renderFinished, renderStarted, renderStore, watchRenders } from '../../stores/render';
-import { adoptRender, adoptRunningRender, hearRenderEvent } from './renderFollow';
+import { asRejection, isConnectionLoss } from '../../bridge/transport';
+import { renderCleared, renderDropped, renderFinished, renderStarted, renderStore, watchRenders } from '../../stores/render';
+import { adoptProjectRender, adoptRender, hearRenderEvent } from './renderFollow';
 import type { TimelineState } from './useTimeline';
 import { storeLists } from './useTimelineCommands';
 
@@ -63,9 +63,15 @@ export function useRender(projectId: string, timeline: TimelineState) {
         await editApi.exportVideo(projectId, destPath, at);
         renderFinished();
       } catch (failure) {
-        renderCleared();
-        // Refused because the project renders already: that render is shown instead.
-        if (asRejection(failure).code === RENDER_RUNNING) void adoptRunningRender(projectId).catch(() => undefined);
+        const rejection = asRejection(failure);
+        // A lost answer (the page reloads or goes away, the server is out of reach) is not the
+        // render's end: it may run on, and its end must stay untold for the next page.
+        const lost = isConnectionLoss(rejection);
+        if (lost) renderDropped();
+        else renderCleared();
+        // Refused because the project renders already, or cut off from its own render: what the
+        // native side tells of the project's render is shown instead.
+        if (lost || rejection.code === RENDER_RUNNING) void adoptProjectRender(projectId).catch(() => undefined);
         throw failure;
       } finally {
         stop();
