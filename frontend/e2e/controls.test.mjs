@@ -120,12 +120,14 @@ describe('presses reach the action they were aimed at', () => {
     await page.mouse.down();
     await page.mouse.move(outside.x + 5, outside.y + 5, { steps: 5 });
     await page.mouse.up();
+    // The drag may have selected the text it crossed, which what is typed replaces, as in any field.
+    const [start, end] = await action.evaluate((field) => [field.selectionStart, field.selectionEnd]);
+    const typed = `${long.slice(0, start)}Z${long.slice(end)}`;
     await page.keyboard.type('ZZ');
     await page.keyboard.press('Backspace');
     await page.locator('[data-shot-editor] header > span').first().click();
     const stored = async () => (await invoke('shot_list', { episodeId: episode.id })).find((s) => s.id === made.id).action_prompt;
-    await until(async () => (await stored()).length === long.length + 1, 'the typed character to be stored');
-    assert.equal((await stored()).replace('Z', ''), long);
+    await until(async () => (await stored()) === typed, 'the typed character to be stored');
   });
 
   it('after a cancelled typed address, Back then Confirm lands where Back pointed', async () => {
