@@ -21,10 +21,23 @@ let browser;
 let page;
 let invoke;
 let errors;
+let devtools;
 
 const { shot, until } = journeyPage(() => page, 'controls');
 const go = (route) => page.evaluate((hash) => (location.hash = hash), `#${route}`);
 const taskRows = () => page.locator('main ul > li');
+
+/**
+ * A press of the left button at (x, y), stamped with the moment `at` (ms since the epoch) it is
+ * made, as the system stamps a person's presses: a busy machine may hand it to the page late, but
+ * the page still knows when it was made.
+ */
+async function pressAt(x, y, clickCount, at) {
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await devtools.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount, timestamp: at / 1000 });
+  }
+}
+
 /** A statement on the serving app's own database file, as a damaged store would have it. */
 const damage = (sql) => execFileSync('sqlite3', [join(services.appDataDir, 'velmora.db'), sql]);
 
@@ -35,6 +48,7 @@ before(async () => {
   browser = await launchBrowser({ locale: 'zh-CN' });
   page = await browser.context.newPage();
   errors = pageErrors(page);
+  devtools = await browser.context.newCDPSession(page);
   await signInOnPage(page, services.appUrl, account);
 });
 
@@ -44,13 +58,18 @@ after(async () => {
 });
 
 describe('presses reach the action they were aimed at', () => {
-  it(`${TRIES} double clicks on 取消 at 80-250 ms cancel their tasks and retry none`, async () => {
+  it(`${TRIES} double clicks on 取消 at 80-250 ms cancel their tasks and retry none`, async (t) => {
     const project = await makeProject(invoke, { title: '双击' });
     const target = await makeShot(invoke, (await makeEpisode(invoke, project.id)).id);
     // One job at a time, held by the stand-in: every later task waits in the queue.
     await invoke('settings_set', { key: 'concurrency', value: '1' });
     await services.cloud.configureJobs({ timing: 'manual' });
     const [running] = await manyTasks(invoke, target.id, 1);
+    // Whatever this journey finds, the held job must not hold up the queue of the ones after it.
+    t.after(async () => {
+      await invoke('task_cancel', { id: running });
+      await services.cloud.configureJobs({ timing: 'instant' });
+    });
     const waiting = await manyTasks(invoke, target.id, TRIES, { parallel: 1 });
     const retries = [];
     page.on('request', (request) => request.url().includes('/ipc/task_retry') && retries.push(request.url()));
@@ -68,11 +87,10 @@ describe('presses reach the action they were aimed at', () => {
       // A person's double click: the second press counts as such, or (every other try) two single clicks.
       const second = i % 2 === 0 ? 2 : 1;
       await page.mouse.move(x, y);
-      await page.mouse.down({ clickCount: 1 });
-      await page.mouse.up({ clickCount: 1 });
+      const first = Date.now();
+      await pressAt(x, y, 1, first);
       await new Promise((r) => setTimeout(r, gap));
-      await page.mouse.down({ clickCount: second });
-      await page.mouse.up({ clickCount: second });
+      await pressAt(x, y, second, first + gap);
       await row.filter({ hasText: '已取消' }).waitFor({ timeout: UI_MS });
     }
     // A retry sent by the last press would have been asked for by now.
@@ -84,8 +102,6 @@ describe('presses reach the action they were aimed at', () => {
       waiting.map(() => 'canceled'),
     );
     await shot('cancelled');
-    await invoke('task_cancel', { id: running });
-    await services.cloud.configureJobs({ timing: 'instant' });
   });
 
   it('a press in a long shot text released outside the field leaves it typeable', async () => {
@@ -104,12 +120,14 @@ describe('presses reach the action they were aimed at', () => {
     await page.mouse.down();
     await page.mouse.move(outside.x + 5, outside.y + 5, { steps: 5 });
     await page.mouse.up();
+    // The drag may have selected the text it crossed, which what is typed replaces, as in any field.
+    const [start, end] = await action.evaluate((field) => [field.selectionStart, field.selectionEnd]);
+    const typed = `${long.slice(0, start)}Z${long.slice(end)}`;
     await page.keyboard.type('ZZ');
     await page.keyboard.press('Backspace');
     await page.locator('[data-shot-editor] header > span').first().click();
     const stored = async () => (await invoke('shot_list', { episodeId: episode.id })).find((s) => s.id === made.id).action_prompt;
-    await until(async () => (await stored()).length === long.length + 1, 'the typed character to be stored');
-    assert.equal((await stored()).replace('Z', ''), long);
+    await until(async () => (await stored()) === typed, 'the typed character to be stored');
   });
 
   it('after a cancelled typed address, Back then Confirm lands where Back pointed', async () => {

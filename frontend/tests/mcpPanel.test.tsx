@@ -2,6 +2,7 @@ import { screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { collectToasts } from './support/collectToasts';
 import { fail, renderApp } from './support/renderApp';
+import { settled } from './support/settled';
 
 beforeAll(() => import('../src/screens/settings'));
 
@@ -52,7 +53,8 @@ describe('MCP panel', () => {
     await waitFor(() => expect(toasts.texts).toEqual(['success:已复制', 'error:复制失败']));
 
     app.answer('mcp_stop', stopped);
-    await app.user.click(screen.getByRole('button', { name: '停止' }));
+    // 停止 took 启动's place with the focus on it: a deliberate press comes once it has settled.
+    await app.user.click(await settled(screen.getByRole('button', { name: '停止' })));
     app.answer('mcp_status', stopped);
     expect(app.argsOf('mcp_stop')).toEqual([{}]);
     toasts.unsubscribe();

@@ -117,7 +117,7 @@ describe('tasks page', () => {
     expect(screen.getAllByRole('button', { name: '重试 ↻' })[1]).toBeEnabled();
   });
 
-  it('a second press on 取消 that turned into 重试 under it retries nothing; a press once it has settled does', async () => {
+  it('a second press on 取消 that turned into 重试 under it retries nothing, even handled late; a press once it has settled does', async () => {
     const app = renderApp({
       route: '/p/p1/tasks',
       answers: { ...base, task_count: 1, task_list: [makeTask(1, { status: 'queued' })], task_cancel: null, task_retry: null },
@@ -128,9 +128,13 @@ describe('tasks page', () => {
     await waitFor(() => expect(button).toHaveTextContent('重试 ↻'));
     expect(button).toHaveAttribute('aria-disabled', 'true');
     await app.user.click(button);
+    // Pressed during the settle, handled only once it is over, as on a busy page: still refused.
+    const pressedLate = new MouseEvent('click', { bubbles: true, cancelable: true });
+    await settled(button);
+    button.dispatchEvent(pressedLate);
     expect(app.argsOf('task_cancel')).toEqual([{ id: 't1' }]);
     expect(app.argsOf('task_retry')).toEqual([]);
-    await app.user.click(await settled(button));
+    await app.user.click(button);
     expect(app.argsOf('task_retry')).toEqual([{ id: 't1' }]);
   });
 

@@ -17,6 +17,12 @@ if (typeof document !== 'undefined') {
   document.addEventListener('pointerdown', track, { capture: true, passive: true });
 }
 
+/**
+ * Now, on the clock that stamps input events: a press is judged by when it was made, so one made
+ * during the settle still counts as such when a busy page only gets to it afterwards.
+ */
+const eventClock = () => new Event('settle').timeStamp;
+
 function underPointer(element: Element): boolean {
   if (!pointer) return false;
   const box = element.getBoundingClientRect();
@@ -47,21 +53,25 @@ export function useSettledPress<E extends HTMLElement>(action: string | undefine
     const element = shown.current;
     if (action === undefined || !element) return;
     if (!underPointer(element) && document.activeElement !== element) return;
-    until.current = performance.now() + SETTLE_MS;
+    until.current = eventClock() + SETTLE_MS;
     // An attribute of its own, outside React's props: the settling needs no render.
     element.setAttribute('aria-disabled', 'true');
-    const settled = () => {
-      until.current = 0;
-      element.removeAttribute('aria-disabled');
+    let timer: ReturnType<typeof setTimeout>;
+    // Said settled only once a press made now would be taken; `until` itself stays, since a
+    // press made before it is refused whenever it is handled.
+    const release = () => {
+      const left = until.current - eventClock();
+      if (left > 0) timer = setTimeout(release, left);
+      else element.removeAttribute('aria-disabled');
     };
-    const timer = setTimeout(settled, SETTLE_MS);
+    timer = setTimeout(release, SETTLE_MS);
     return () => {
       clearTimeout(timer);
-      settled();
+      element.removeAttribute('aria-disabled');
     };
   }, [action]);
   const onClickCapture = useCallback((event: MouseEvent<E>) => {
-    if (performance.now() >= until.current) return;
+    if (event.timeStamp >= until.current) return;
     event.preventDefault();
     event.stopPropagation();
   }, []);
