@@ -149,12 +149,15 @@ describe('shot board', () => {
     await app.user.click(action);
     action.setSelectionRange(0, 0);
     const tile = (id: string) => editor().querySelector(`[data-asset-tile="${id}"]`) as HTMLElement;
+    // The text is stored before the pick: the two land together, never the pick alone.
+    const writes = () => app.calls.map((c) => c.command).filter((command) => command === 'shot_update' || command === 'shot_set_assets');
     expect(tile('a2')).toHaveAttribute('title', '焦点在提示词框，点击素材插入 @提及');
 
     await app.user.click(tile('a2'));
     await waitFor(() => expect(app.argsOf('shot_set_assets')).toHaveLength(1));
     expect(app.argsOf('shot_update')[0]).toEqual({ id: 's1', patch: { action_prompt: '@a2 站台(夜) 跑向' } });
     expect(app.argsOf('shot_set_assets')[0]).toEqual({ shotId: 's1', picks: [{ asset_id: 'a2' }] });
+    expect(writes()).toEqual(['shot_update', 'shot_set_assets']);
     await waitFor(() => expect(tile('a2')).toHaveAttribute('aria-pressed', 'true'));
     expect(document.activeElement).toBe(action);
 
@@ -162,6 +165,7 @@ describe('shot board', () => {
     await waitFor(() => expect(app.argsOf('shot_set_assets')).toHaveLength(2));
     expect(app.argsOf('shot_update')[1]).toEqual({ id: 's1', patch: { action_prompt: '跑向' } });
     expect(app.argsOf('shot_set_assets')[1]).toEqual({ shotId: 's1', picks: [] });
+    expect(writes()).toEqual(['shot_update', 'shot_set_assets', 'shot_update', 'shot_set_assets']);
     expect(action.value).toBe('跑向');
   });
 
@@ -494,11 +498,12 @@ describe('typed texts before reads, and kept texts', () => {
       sent: { action_prompt: '列车驶过雪桥' },
     },
     {
-      case: 'over a text stored since is shown beside it; keeping mine stores it',
+      case: 'over a text stored since is shown beside it; keeping mine stores it at once',
       base: '旧的',
       choose: '保留我的',
       shown: '列车驶过雪桥',
       sent: { action_prompt: '列车驶过雪桥' },
+      atOnce: true,
     },
     {
       case: 'over a text stored since is shown beside it; keeping the stored one sends nothing',
@@ -507,7 +512,7 @@ describe('typed texts before reads, and kept texts', () => {
       shown: '列车',
       sent: undefined,
     },
-  ])('a kept text typed $case', async ({ base, choose, shown, sent }) => {
+  ])('a kept text typed $case', async ({ base, choose, shown, sent, atOnce }) => {
     keep('列车驶过雪桥', base);
     const app = openBoard([shot('s1', 1, { action_prompt: '列车' })]);
     await waitFor(() => expect(actionOf()).toBeInTheDocument());
@@ -520,6 +525,8 @@ describe('typed texts before reads, and kept texts', () => {
       await app.user.click(within(question).getByRole('button', { name: choose }));
     }
     await waitFor(() => expect(actionOf().value).toBe(shown));
+    // The choice is stored without the field being visited; a pass through it then sends nothing more.
+    if (atOnce) await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: sent }]));
     await app.user.click(actionOf());
     await app.user.tab();
     if (sent) await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: sent }]));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { afterSave, changedFields, followStore, hasChanges, openDrafts } from './fieldDraftsModel';
+import { afterSave, changedFields, chooseKept, conflictingFields, followStore, hasChanges, openDrafts } from './fieldDraftsModel';
 
 const opened = openDrafts({ action: 'A0', dialogue: 'D0' });
 
@@ -53,5 +53,13 @@ describe('field drafts against the store', () => {
     expect(next.draft).toEqual({ action: 'A1 and more', dialogue: 'D from elsewhere' });
     expect(changedFields(next)).toEqual({ action: 'A1 and more' });
     expect(hasChanges(afterSave(openDrafts({ action: 'A1', dialogue: 'D0' }), sent, { action: 'A1', dialogue: 'D0' }))).toBe(false);
+  });
+
+  it('a kept text chosen over the stored one it was shown beside is sent over that one, and asked again over a newer one', () => {
+    // The question showed "A1"; the store may have moved to "A2" before the answer.
+    const chosen = chooseKept(followStore(opened, { action: 'A2', dialogue: 'D0' }), 'action', 'kept', 'A1');
+    expect(changedFields(chosen)).toEqual({ action: 'kept' });
+    expect(conflictingFields(chosen, { action: 'A1', dialogue: 'D0' })).toEqual([]);
+    expect(conflictingFields(chosen, { action: 'A2', dialogue: 'D0' })).toEqual(['action']);
   });
 });

@@ -76,6 +76,14 @@ export function withKept<F extends object>(drafts: FieldDrafts<F>, kept: Partial
   return { ...drafts, draft: { ...drafts.draft, ...kept } };
 }
 
+/**
+ * The director chose a kept text over `seen`, the stored text shown beside it: the text is typing
+ * over `seen`, so a store that has moved on since is asked about again before it is written over.
+ */
+export function chooseKept<F extends object>(drafts: FieldDrafts<F>, key: keyof F, text: F[keyof F], seen: F[keyof F]): FieldDrafts<F> {
+  return { ...drafts, draft: { ...drafts.draft, [key]: text }, base: { ...drafts.base, [key]: seen } };
+}
+
 /** Field-by-field equality, for records rebuilt on every render. */
 export function sameFields<F extends object>(a: F, b: F): boolean {
   return keysOf(a).every((key) => a[key] === b[key]);

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, type RefObject } from 'react';
 import { requestTextChoice } from '../../stores/textChoice';
-import { keptOutcome, withKept, type FieldDrafts } from './fieldDraftsModel';
+import { chooseKept, keptOutcome, withKept, type FieldDrafts } from './fieldDraftsModel';
 import { forgetText, keepText, keptText, type KeptKind } from './keptTexts';
 
 /** Where an editor's unsaved texts are kept, and what becomes of them when the editor goes. */
@@ -14,6 +14,11 @@ export interface KeptFields<F> {
    * closing the editor gives unsaved texts up, as the director was asked before.
    */
   keepWhenGone: boolean;
+  /**
+   * Where the editor stores its texts as it goes: stores a kept text the director has just chosen
+   * over the stored one. Without it the chosen text is typing, saved with the rest.
+   */
+  storeChosen?: (key: keyof F) => void;
 }
 
 /** Typing is written to the storage once it has held still this long, and at once when the page goes. */
@@ -87,18 +92,18 @@ export function useKeptTexts<F extends Record<keyof F, string>>(
       });
       for (const { key } of asking) held.current.add(key);
       for (const { key, entry } of asking) {
-        const choice = await requestTextChoice({
-          field: fields.name(key),
-          mine: entry.text,
-          stored: latest.current.loaded[key],
-          kept: true,
-        });
+        const seen = latest.current.loaded[key];
+        const choice = await requestTextChoice({ field: fields.name(key), mine: entry.text, stored: seen, kept: true });
         // Unanswered: kept as it was, asked again next time.
         if (choice === null) continue;
         held.current.delete(key);
-        if (choice === 'stored') forgetText(fields.kind, fields.id, key);
-        // Mine: typing over the stored text just seen.
-        else put({ ...latest.current, draft: { ...latest.current.draft, [key]: entry.text } });
+        if (choice === 'stored') {
+          forgetText(fields.kind, fields.id, key);
+          continue;
+        }
+        // Mine: typing over the stored text just seen, stored at once where the editor stores as it goes.
+        put(chooseKept(latest.current, key, entry.text as F[keyof F], seen));
+        options.current?.storeChosen?.(key);
       }
     })();
   }, [latest, put]);

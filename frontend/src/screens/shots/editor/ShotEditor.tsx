@@ -143,7 +143,7 @@ export function ShotEditor({ projectId, shot, previousShotId, onDelete, deleting
           appliedKey="review.appliedStored"
           onApply={(revised) => {
             // The review's revision replaces the action and is stored at once, as a blur would.
-            texts.replace('action_prompt', revised);
+            void texts.replace('action_prompt', revised);
           }}
         />
       )}

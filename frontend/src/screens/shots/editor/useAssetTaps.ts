@@ -7,8 +7,8 @@ import type { useShotWrites } from './useShotWrites';
 interface Taps {
   shot: ShotDTO;
   action: string;
-  /** Sets the action text and stores it. */
-  setAction: (text: string) => void;
+  /** Sets the action text and stores it; resolves once the store has answered, whatever its outcome. */
+  setAction: (text: string) => Promise<void>;
   actionField: RefObject<HTMLTextAreaElement | null>;
   mentionMode: boolean;
   writes: ReturnType<typeof useShotWrites>;
@@ -16,27 +16,31 @@ interface Taps {
 
 /**
  * What a tap on an asset tile does. Outside mention mode it only puts the asset in or out of the
- * shot; in mention mode it also writes its @mention into the action text, or removes it.
+ * shot; in mention mode it also writes its @mention into the action text, or removes it. The
+ * text is stored before the pick, so the two land as one change: the text's store first reads
+ * the shot to see whether another writer changed it, and a pick sent alongside would land
+ * alone in between.
  */
 export function useAssetTaps({ shot, action, setAction, actionField, mentionMode, writes }: Taps) {
   return (asset: Asset, single: boolean) => {
     const picked = shot.assets.some((entry) => entry.asset_id === asset.id);
+    // From the picks stored when it is sent, which a tap just before may have changed meanwhile.
+    const pick = (asOne: boolean) => void writes.setAssets(togglePick(writes.storedPicks(), asset, asOne));
     if (!mentionMode) {
-      void writes.setAssets(togglePick(shot.assets, asset, single));
+      pick(single);
       return;
     }
     if (picked) {
       const text = removeMentions(action, asset);
-      if (text !== action) setAction(text);
-      void writes.setAssets(togglePick(shot.assets, asset, single));
+      if (text === action) pick(single);
+      else void setAction(text).then(() => pick(single));
       return;
     }
     const field = actionField.current;
     const start = field?.selectionStart ?? action.length;
     const end = field?.selectionEnd ?? action.length;
     const next = insertMention(action, start, end, asset);
-    setAction(next.text);
-    void writes.setAssets(togglePick(shot.assets, asset, false));
+    void setAction(next.text).then(() => pick(false));
     requestAnimationFrame(() => field?.setSelectionRange(next.caret, next.caret));
   };
 }

@@ -25,11 +25,14 @@ const only = (changes: Partial<ShotTexts>, field?: keyof ShotTexts): Partial<Sho
  * refused text stays in its field, and an unstored one comes back when the shot is next opened.
  */
 export function useShotTexts(shot: ShotDTO, writes: ReturnType<typeof useShotWrites>) {
+  // The latest store, for what runs outside the render: a kept text chosen, the editor going.
+  const latestStore = useRef<(field?: keyof ShotTexts, pageGoing?: boolean) => Promise<void>>(() => Promise.resolve());
   const { draft, edit, changes, saved, changesOver, unaskedChanges } = useFieldDrafts(shotTexts(shot), {
     kind: 'shot',
     id: shot.id,
     name: (key) => t(`limits.fields.${key}`),
     keepWhenGone: true,
+    storeChosen: (key) => void latestStore.current(key),
   });
   const reread = useCommand(() => shotApi.shotList(shot.episode_id));
   const send = useCallback(
@@ -57,7 +60,6 @@ export function useShotTexts(shot: ShotDTO, writes: ReturnType<typeof useShotWri
     },
     [send, unaskedChanges, changes, reread, changesOver, shot.id],
   );
-  const latestStore = useRef(store);
   useEffect(() => {
     latestStore.current = store;
   }, [store]);
@@ -68,11 +70,11 @@ export function useShotTexts(shot: ShotDTO, writes: ReturnType<typeof useShotWri
       void latestStore.current();
     };
   }, []);
-  /** Sets a text and stores it at once (a mention, an applied review). */
+  /** Sets a text and stores it at once (a mention, an applied review); resolves once the store has answered. */
   const replace = useCallback(
     (key: keyof ShotTexts, text: string) => {
       edit({ [key]: text });
-      void store(key);
+      return store(key);
     },
     [edit, store],
   );

@@ -32,5 +32,7 @@ export function useShotWrites(shot: ShotDTO) {
     touched,
     { invalidate: [], onSuccess: take },
   );
-  return { update: update.run, setAssets: setAssets.run };
+  /** The shot's picks as last stored, even when the editor has not rendered them yet. */
+  const storedPicks = () => client.getQueryData<ShotDTO[]>(listKey)?.find((entry) => entry.id === shot.id)?.assets ?? shot.assets;
+  return { update: update.run, setAssets: setAssets.run, storedPicks };
 }
