@@ -536,6 +536,23 @@ describe('typed texts before reads, and kept texts', () => {
     }
   });
 
+  it('the page going writes the typing only over the text it began from, and keeps it for the next open', async () => {
+    const app = openBoard([shot('s1', 1, { action_prompt: '列车' })]);
+    await waitFor(() => expect(actionOf()).toBeInTheDocument());
+    await app.user.click(actionOf());
+    await app.user.type(actionOf(), '驶过');
+    // An agent stores the action; this page has not read it yet and can no longer ask.
+    app.store.set([shot('s1', 1, { action_prompt: '代理写的动作' })]);
+    app.answer('shot_update', fail('E_CONFLICT', '镜头的动作已在别处修改，未覆盖'));
+    act(() => void window.dispatchEvent(new Event('pagehide')));
+    await waitFor(() =>
+      expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { action_prompt: '列车驶过' }, basedOn: { action_prompt: '列车' } }]),
+    );
+    // Refused, the typing stays kept with its base, to be shown beside the agent's text.
+    await waitFor(() => expect(toastTexts()).toContain('这段文字已在别处更改，你的文字未覆盖它，下次打开时可对照选择。'));
+    expect(JSON.parse(localStorage.getItem('vm.kept.shot.s1.action_prompt')!)).toMatchObject({ text: '列车驶过', base: '列车' });
+  });
+
   it('a save over a text another writer stored meanwhile asks; keeping the stored one puts it in the field', async () => {
     const app = openBoard([shot('s1', 1, { action_prompt: '列车' })]);
     await waitFor(() => expect(actionOf()).toBeInTheDocument());

@@ -715,6 +715,7 @@ export const enUS: Table = {
     keepMine: "Keep mine",
     keepStored: "Keep the stored one",
     seeBoth: "See both",
+    storedElsewhere: "This text was changed elsewhere; yours did not replace it and is offered beside it when you next open it.",
   },
   limits: {
     tooLong: "{{field}}: at most {{limit}} characters",

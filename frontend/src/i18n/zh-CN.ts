@@ -710,6 +710,7 @@ export const zhCN = {
     keepMine: "保留我的",
     keepStored: "保留已存的",
     seeBoth: "两者都看",
+    storedElsewhere: "这段文字已在别处更改，你的文字未覆盖它，下次打开时可对照选择。",
   },
   limits: {
     tooLong: "{{field}}最多 {{limit}} 个字",

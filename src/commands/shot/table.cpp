@@ -43,7 +43,8 @@ constexpr CommandSpec kCommands[] = {
      [](const Call& c) -> OJson {
          auto id = c.arg<std::string>("id");
          auto patch = c.arg<ShotUpdate>("patch");
-         return shot_update(c.app(), id, patch);
+         auto based_on = c.opt<ShotUpdate>("basedOn");
+         return shot_update(c.app(), id, patch, based_on);
      }},
     quick({"shot_list",
            [](const Call& c) -> JsonText {

@@ -154,6 +154,65 @@ TEST_F(Shots, UpdatePatchesGivenMembers) {
               "invalid args `patch` for command `shot_update`: invalid type: floating point `1.5`, expected i64");
 }
 
+// A save that names the texts its typing began from never replaces a text stored elsewhere since.
+TEST_F(Shots, AWriteBasedOnOlderTextsLeavesATextStoredSinceAlone) {
+    struct Case {
+        const char* what;
+        Json stored, based_on, patch;
+        const char* conflict;  // nullptr: written
+        Json after;
+    } cases[] = {
+        {"unchanged since",
+         {{"action_prompt", "旧"}},
+         {{"action_prompt", "旧"}},
+         {{"action_prompt", "我的"}},
+         nullptr,
+         {{"action_prompt", "我的"}}},
+        {"changed by an agent",
+         {{"action_prompt", "代理的"}},
+         {{"action_prompt", "旧"}},
+         {{"action_prompt", "我的"}},
+         "镜头的动作已在别处修改，未覆盖",
+         {{"action_prompt", "代理的"}}},
+        {"already what is sent",
+         {{"action_prompt", "我的"}},
+         {{"action_prompt", "旧"}},
+         {{"action_prompt", "我的"}},
+         nullptr,
+         {{"action_prompt", "我的"}}},
+        {"no dialogue stored reads as empty",
+         {{"dialogue", nullptr}},
+         {{"dialogue", ""}},
+         {{"dialogue", "到站了"}},
+         nullptr,
+         {{"dialogue", "到站了"}}},
+        {"dialogue changed by an agent",
+         {{"dialogue", "代理的"}},
+         {{"dialogue", ""}},
+         {{"dialogue", "到站了"}},
+         "镜头的台词已在别处修改，未覆盖",
+         {{"dialogue", "代理的"}}},
+        {"a field not sent may have changed",
+         {{"dialogue", "代理的"}},
+         {{"dialogue", ""}},
+         {{"action_prompt", "我的"}},
+         nullptr,
+         {{"action_prompt", "我的"}, {"dialogue", "代理的"}}},
+    };
+    for (const auto& c : cases) {
+        const auto shot = make_shot(episode);
+        ok("shot_update", {{"id", shot}, {"patch", c.stored}});
+        const Json call = {{"id", shot}, {"patch", c.patch}, {"basedOn", c.based_on}};
+        if (c.conflict)
+            EXPECT_EQ(fails("shot_update", call), (Json{{"code", "E_CONFLICT"}, {"detail", c.conflict}})) << c.what;
+        else ok("shot_update", call);
+        const Json stored = ok("shot_update", {{"id", shot}, {"patch", Json::object()}});
+        for (const auto& [member, text] : c.after.items()) EXPECT_EQ(stored[member], text) << c.what;
+    }
+    EXPECT_EQ(fails("shot_update", {{"id", "nope"}, {"patch", Json::object()}, {"basedOn", Json::object()}}),
+              (Json{{"code", "E_NOT_FOUND"}, {"detail", "shot"}}));
+}
+
 TEST_F(Shots, DeleteRemovesRowsButKeepsFiles) {
     const auto shot = make_shot(episode);
     const auto kept = make_shot(episode);

@@ -63,7 +63,9 @@ export interface ComposedPrompt {
 export const shotApi = {
   shotCreate: (episodeId: string, sceneNo?: number) => call<ShotDTO>('shot_create', { episodeId, sceneNo }),
   shotList: (episodeId: string) => call<ListRow<ShotDTO>[]>('shot_list', { episodeId }),
-  shotUpdate: (id: string, patch: ShotUpdate) => call<ShotDTO>('shot_update', { id, patch }),
+  /** With `basedOn` (the stored texts the typing began from), a text stored otherwise since is not replaced: E_CONFLICT. */
+  shotUpdate: (id: string, patch: ShotUpdate, basedOn?: ShotUpdate) =>
+    call<ShotDTO>('shot_update', basedOn ? { id, patch, basedOn } : { id, patch }),
   shotDelete: (id: string) => call<null>('shot_delete', { id }),
   shotSetAssets: (shotId: string, picks: ShotAssetPick[]) => call<ShotDTO>('shot_set_assets', { shotId, picks }),
   shotComposePrompt: (shotId: string) => call<ComposedPrompt>('shot_compose_prompt', { shotId }),

@@ -31,6 +31,8 @@ export interface FieldDraftsHandle<F> {
   changesOver: (fresh: F) => Promise<Partial<F>>;
   /** The changes that replace no stored text the page knows changed since the typing began: what may go without asking. */
   unaskedChanges: () => Partial<F>;
+  /** The stored texts the typing of these changed fields began from. */
+  basesOf: (changed: Partial<F>) => Partial<F>;
 }
 
 /**
@@ -93,5 +95,10 @@ export function useFieldDrafts<F extends Record<keyof F, string>>(stored: F, kep
     for (const key of conflictingFields(latest.current, latest.current.loaded)) delete send[key];
     return send;
   }, []);
-  return { draft: drafts.draft, edit, changes, dirty: hasChanges(drafts), saved, changesOver, unaskedChanges };
+  const basesOf = useCallback(
+    (changed: Partial<F>) =>
+      Object.fromEntries(Object.keys(changed).map((key) => [key, latest.current.base[key as keyof F]])) as Partial<F>,
+    [],
+  );
+  return { draft: drafts.draft, edit, changes, dirty: hasChanges(drafts), saved, changesOver, unaskedChanges, basesOf };
 }

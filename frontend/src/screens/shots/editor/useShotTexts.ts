@@ -27,7 +27,7 @@ const only = (changes: Partial<ShotTexts>, field?: keyof ShotTexts): Partial<Sho
 export function useShotTexts(shot: ShotDTO, writes: ReturnType<typeof useShotWrites>) {
   // The latest store, for what runs outside the render: a kept text chosen, the editor going.
   const latestStore = useRef<(field?: keyof ShotTexts, pageGoing?: boolean) => Promise<void>>(() => Promise.resolve());
-  const { draft, edit, changes, saved, changesOver, unaskedChanges } = useFieldDrafts(shotTexts(shot), {
+  const { draft, edit, changes, saved, changesOver, unaskedChanges, basesOf } = useFieldDrafts(shotTexts(shot), {
     kind: 'shot',
     id: shot.id,
     name: (key) => t(`limits.fields.${key}`),
@@ -36,9 +36,9 @@ export function useShotTexts(shot: ShotDTO, writes: ReturnType<typeof useShotWri
   });
   const reread = useCommand(() => shotApi.shotList(shot.episode_id));
   const send = useCallback(
-    async (sent: Partial<ShotTexts>) => {
+    async (sent: Partial<ShotTexts>, basedOn?: Partial<ShotTexts>) => {
       if (Object.keys(sent).length === 0) return;
-      const stored = await writes.update(sent);
+      const stored = await writes.update(sent, basedOn);
       if (stored) saved(sent, shotTexts(stored));
     },
     [writes, saved],
@@ -47,8 +47,13 @@ export function useShotTexts(shot: ShotDTO, writes: ReturnType<typeof useShotWri
   const queue = useRef<Promise<void>>(Promise.resolve());
   const store = useCallback(
     (field?: keyof ShotTexts, pageGoing = false): Promise<void> => {
-      // A page that goes can neither wait nor ask: what needs no question goes at once.
-      if (pageGoing) return send(only(unaskedChanges(), field));
+      // A page that goes can neither wait, read nor ask: what needs no question as far as it knows
+      // goes at once, written only over the texts its typing began from. A text stored elsewhere
+      // meanwhile stays, and the typing, kept for the tab, is offered beside it at the next open.
+      if (pageGoing) {
+        const sent = only(unaskedChanges(), field);
+        return send(sent, basesOf(sent));
+      }
       const next = queue.current.then(async () => {
         if (Object.keys(only(changes(), field)).length === 0) return;
         const fresh = (await reread.run())?.find((entry) => entry.id === shot.id);
@@ -58,7 +63,7 @@ export function useShotTexts(shot: ShotDTO, writes: ReturnType<typeof useShotWri
       queue.current = next;
       return next;
     },
-    [send, unaskedChanges, changes, reread, changesOver, shot.id],
+    [send, unaskedChanges, basesOf, changes, reread, changesOver, shot.id],
   );
   useEffect(() => {
     latestStore.current = store;

@@ -22,7 +22,11 @@ export function useShotWrites(shot: ShotDTO) {
     const keyMoved = before !== undefined && !sameInputs(before, stored);
     void client.invalidateQueries({ queryKey: queryKeys.compose(shot.id), refetchType: keyMoved ? 'none' : 'active' });
   };
-  const update = useStoredWrite((patch: ShotUpdate) => shotApi.shotUpdate(shot.id, patch), touched, { invalidate: [], onSuccess: take });
+  const update = useStoredWrite((patch: ShotUpdate, basedOn?: ShotUpdate) => shotApi.shotUpdate(shot.id, patch, basedOn), touched, {
+    invalidate: [],
+    onSuccess: take,
+    codeKeys: { E_CONFLICT: 'textChoice.storedElsewhere' },
+  });
   const setAssets = useStoredWrite(
     (assetIds: string[]) =>
       shotApi.shotSetAssets(
