@@ -35,4 +35,12 @@ describe('waiting for typing to arrive', () => {
   it('ends while a held key is still repeating', async () => {
     expect(await keysAgainst(untilInputSettles(), 1000, 30)).toBeLessThan(1000);
   });
+
+  it('keeps waiting past a quiet moment for keys the window handed over, but not for ever', async () => {
+    // Keys sent by a script are not the keyboard's: the two the window counted never arrive,
+    // and a stall longer than the quiet moment comes before each key that does.
+    const seen = await keysAgainst(untilInputSettles(2), 40, 300);
+    expect(seen).toBeGreaterThan(2);
+    expect(seen).toBeLessThan(40);
+  });
 });

@@ -1,6 +1,7 @@
 // Closing the real window as a person does: its own close button (the GTK button in the
 // window's top-left corner) pressed on the virtual display with xdotool, and what the window
-// leaves behind read through `velmora invoke` once it has gone.
+// leaves behind read through `velmora invoke` once it has gone. Every outside program here has
+// a time limit, so a window that stops answering fails the walk instead of holding it.
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { LOOPBACK_ENV, VELMORA_BIN } from '../processes.mjs';
@@ -9,13 +10,32 @@ const run = promisify(execFile);
 
 // The close button's centre in window coordinates: a 12-pixel button 14 pixels in from the corner.
 const CLOSE_BUTTON = { x: 20, y: 20 };
+const PRESS_CLOSE = ['mousemove', '--window', '%1', String(CLOSE_BUTTON.x), String(CLOSE_BUTTON.y), 'click', '1'];
+/** How long one xdotool run or one `velmora invoke` may take. */
+const PROGRAM_MS = 30_000;
+
+/** Runs `program` with a time limit; the failure names what was being done. */
+async function runBounded(program, args, env, what) {
+  try {
+    return await run(program, args, { env, timeout: PROGRAM_MS, killSignal: 'SIGKILL' });
+  } catch (err) {
+    const reason = err.killed ? `did not finish within ${PROGRAM_MS} ms` : `failed: ${err.stderr || err.message}`;
+    throw new Error(`${what}: ${program} ${reason}`, { cause: err });
+  }
+}
+
+/**
+ * One xdotool run on `display` whose commands act on the window titled "Velmora …" (found
+ * first, so `%1` names it).
+ */
+function onWindow(display, commands, what) {
+  const args = ['search', '--sync', '--onlyvisible', '--limit', '1', '--name', '^Velmora', ...commands];
+  return runBounded('xdotool', args, { ...process.env, DISPLAY: display }, what);
+}
 
 /** Presses the close button of the window titled "Velmora …" on `display`. */
 export async function pressCloseButton(display) {
-  const env = { ...process.env, DISPLAY: display };
-  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Velmora'], { env });
-  const [window] = stdout.trim().split('\n');
-  await run('xdotool', ['mousemove', '--window', window, String(CLOSE_BUTTON.x), String(CLOSE_BUTTON.y), 'click', '1'], { env });
+  await onWindow(display, PRESS_CLOSE, 'pressing the close button');
 }
 
 /** A command run by its own `velmora invoke` over `dataDir` (no display: the command line). */
@@ -23,7 +43,7 @@ export async function invokeOffline(dataDir, command, args) {
   const env = { ...process.env, ...LOOPBACK_ENV, VELMORA_DATA_DIR: dataDir };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  const { stdout } = await run(VELMORA_BIN, ['invoke', command, JSON.stringify(args)], { env });
+  const { stdout } = await runBounded(VELMORA_BIN, ['invoke', command, JSON.stringify(args)], env, `velmora invoke ${command}`);
   return JSON.parse(stdout);
 }
 
@@ -50,24 +70,30 @@ export function answerConfirmationInPage({ names }) {
   return button !== undefined;
 }
 
+// The key names xdotool presses for the characters a typed text may hold. `key` (unlike
+// `type`, which takes every word after it as text) ends at the next command, so a whole
+// typing-then-closing stays one run.
+const keyOf = (char) => {
+  if (char === ' ') return 'space';
+  if (/^[a-z0-9]$/.test(char)) return char;
+  throw new Error(`no key for ${JSON.stringify(char)}: type lower-case letters, digits and spaces`);
+};
+
 /**
- * Types `text` with the keyboard into the focused field of the window titled "Velmora …" on
- * `display`, waits `pause` seconds after the last key, and presses the window's close button:
- * one xdotool run, so the pause is not stretched by starting another program.
+ * Types `text` with the keyboard at the end of the focused field of the window titled
+ * "Velmora …" on `display`, waits `pause` seconds after the last key, and presses the window's
+ * close button: one xdotool run, so the pause is not stretched by starting another program.
  */
 export async function typeThenClose(display, text, pause) {
-  const env = { ...process.env, DISPLAY: display };
-  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Velmora'], { env });
-  const [window] = stdout.trim().split('\n');
-  await run(
-    'xdotool',
+  await onWindow(
+    display,
     [
-      ...['windowfocus', '--sync', window],
-      ...['type', '--delay', '15', text],
+      ...['windowfocus', '--sync', '%1'],
+      ...['key', '--delay', '15', 'ctrl+End', ...[...text].map(keyOf)],
       ...['sleep', String(pause)],
-      ...['mousemove', '--window', window, String(CLOSE_BUTTON.x), String(CLOSE_BUTTON.y), 'click', '1'],
+      ...PRESS_CLOSE,
     ],
-    { env },
+    'typing, then pressing the close button',
   );
 }
 

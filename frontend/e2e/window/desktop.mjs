@@ -23,7 +23,8 @@ function freePort() {
 /**
  * Starts `velmora` on `display` over `dataDir` (with `env` added to its environment) and
  * connects to its page once the interface has rendered. Returns {page (a PageInspector),
- * invoke, output(), ended (the exit code or signal, once it has exited), stop()}.
+ * invoke, output(), ended (the exit code or signal, once it has exited), closesWithin(ms),
+ * stop()}.
  */
 export async function startWindow({ display, dataDir, env: extraEnv = {} }) {
   const address = `127.0.0.1:${await freePort()}`;
@@ -72,6 +73,14 @@ export async function startWindow({ display, dataDir, env: extraEnv = {} }) {
       },
       output: () => output,
       ended,
+      /** `ended`, or a rejection naming the window when it is still open after `ms`. */
+      closesWithin(ms) {
+        let timer;
+        const late = new Promise((_, reject) => {
+          timer = setTimeout(() => reject(new Error(`the window was still open ${ms} ms after it was closed:\n${output}`)), ms);
+        });
+        return Promise.race([ended, late]).finally(() => clearTimeout(timer));
+      },
       async stop() {
         page.close();
         await stop(child);

@@ -26,11 +26,19 @@ import { startDisplay } from './display.mjs';
 import { SCREENS } from './screens.mjs';
 
 const artifacts = join(dirname(VELMORA_BIN), 'artifacts');
+// The window stores what is pending within ten seconds of its close, then ends its session.
+const CLOSE_MS = 30_000;
+// A window just started on a busy machine may take a while to show its first screen's data.
+const SHOWS_MS = 30_000;
 let dir;
 let display;
 let cloud;
 let app;
 const data = {};
+
+/** Resolves once `selector` matches in `page`; fails naming `what` after SHOWS_MS. */
+const shows = (page, selector, what) =>
+  page.waitFor((s) => document.querySelector(s) !== null, selector, { what, timeout: SHOWS_MS });
 
 const picture = async (name) => writeFileSync(join(artifacts, `window-${name}.png`), await app.page.snapshot());
 
@@ -106,16 +114,14 @@ describe('the desktop window', () => {
       const since = Date.now();
       await goTo(app.page, screen.route(data));
       if (screen.click) {
-        await app.page.waitFor((selector) => document.querySelector(selector) !== null, screen.click, { what: screen.click });
+        await shows(app.page, screen.click, screen.click);
         await app.page.evaluate((selector) => {
           document.querySelector(selector).click();
           return null;
         }, screen.click);
       }
-      const shows = typeof screen.shows === 'function' ? screen.shows(data) : screen.shows;
-      await app.page.waitFor((selector) => document.querySelector(selector) !== null, shows, {
-        what: `${screen.name}: ${shows}`,
-      });
+      const shown = typeof screen.shows === 'function' ? screen.shows(data) : screen.shows;
+      await shows(app.page, shown, `${screen.name}: ${shown}`);
       for (const check of screen.checks) await check.run(app.page, data);
       await picture(screen.name);
       assertNoUncaughtErrors(since, `on ${screen.name}`);
@@ -149,13 +155,12 @@ describe('the desktop window', () => {
     await app.stop();
     app = await startWindow({ display: display.name, dataDir: join(dir, 'app'), env: { G_DEBUG: 'fatal-warnings' } });
     const { page } = app;
-    const shows = (selector, what) => page.waitFor((s) => document.querySelector(s) !== null, selector, { what });
     const script = '[data-episode-editor] textarea';
     await goTo(page, `/p/${data.project.id}/episodes`);
-    await shows(script, 'the script editor');
+    await shows(page, script, 'the script editor');
     assert.ok(await page.evaluate(typeAtEndInPage, { selector: script, text: '\n林夏：还没保存。' }));
     await pressCloseButton(display.name);
-    await shows('[role=dialog]', 'the question about the unsaved script');
+    await shows(page, '[role=dialog]', 'the question about the unsaved script');
     // The window speaks the system's language.
     assert.match(await page.evaluate(confirmationInPage), /未保存的修改|unsaved changes/);
     assert.ok(await page.evaluate(answerConfirmationInPage, { names: ['取消', 'Cancel'] }));
@@ -164,12 +169,12 @@ describe('the desktop window', () => {
 
     // Leaving the episode asks as well; the director gives the script up and edits a shot.
     await goTo(page, `/p/${data.project.id}/shots?ep=${data.episode.id}`);
-    await shows('[role=dialog]', 'the question about leaving the script');
+    await shows(page, '[role=dialog]', 'the question about leaving the script');
     assert.ok(await page.evaluate(answerConfirmationInPage, { names: ['确认', 'Confirm'] }));
-    await shows('[data-shot-action]', 'the shot editor');
+    await shows(page, '[data-shot-action]', 'the shot editor');
     assert.ok(await page.evaluate(typeAtEndInPage, { selector: '[data-shot-action]', text: '，窗外下着雪' }));
     await pressCloseButton(display.name);
-    assert.equal(await app.ended, 0, app.output());
+    assert.equal(await app.closesWithin(CLOSE_MS), 0, app.output());
     assert.doesNotMatch(app.output(), /CRITICAL|invalid unclassed pointer/);
     const [shot] = await invokeOffline(join(dir, 'app'), 'shot_list', { episodeId: data.episode.id });
     assert.ok(shot.action_prompt.endsWith('，窗外下着雪'), shot.action_prompt);
@@ -177,20 +182,25 @@ describe('the desktop window', () => {
     assert.ok(!(episode.script ?? '').includes('还没保存'), 'the script given up is not stored');
   });
 
-  it('stores every key typed 0.1 s before its close button is pressed, in each of 20 closes', async () => {
+  it('stores every key typed 0.1 s before its close button is pressed, in each of 20 closes', async (t) => {
     const field = '[data-shot-action]';
     const lost = [];
+    const closings = [];
     for (let round = 0; round < 20; round += 1) {
       app = await startWindow({ display: display.name, dataDir: join(dir, 'app') });
       await goTo(app.page, `/p/${data.project.id}/shots?ep=${data.episode.id}`);
-      await app.page.waitFor((s) => document.querySelector(s) !== null, field, { what: 'the shot editor' });
+      await shows(app.page, field, 'the shot editor');
       assert.ok(await app.page.evaluate(focusAtEndInPage, { selector: field }));
       const typed = ` snow ${round} falls`;
       await typeThenClose(display.name, typed, 0.1);
-      assert.equal(await app.ended, 0, app.output());
+      const pressed = Date.now();
+      assert.equal(await app.closesWithin(CLOSE_MS), 0, app.output());
+      closings.push(Date.now() - pressed);
       const [shot] = await invokeOffline(join(dir, 'app'), 'shot_list', { episodeId: data.episode.id });
       if (!shot.action_prompt.endsWith(typed)) lost.push(`round ${round}: …${shot.action_prompt.slice(-24)}`);
     }
+    closings.sort((a, b) => a - b);
+    t.diagnostic(`close to exit (ms): min ${closings[0]}, median ${closings[10]}, max ${closings.at(-1)}`);
     assert.deepEqual(lost, [], 'closes that lost typed keys');
   });
 });

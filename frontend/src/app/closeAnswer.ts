@@ -5,8 +5,11 @@ import { requestConfirm } from '../stores/confirm';
 import { untilInputSettles, watchInput } from './inputSettled';
 
 interface CloseAnswer {
-  /** Stores what is pending; true when unsaved edits remain that the director must give up. */
-  prepare: () => Promise<boolean>;
+  /**
+   * Stores what is pending once the `keys` the window handed to the page have arrived; true when
+   * unsaved edits remain that the director must give up.
+   */
+  prepare: (keys?: number) => Promise<boolean>;
   /** Asks the director about those edits: true to close. */
   confirm: () => Promise<boolean>;
 }
@@ -19,14 +22,14 @@ declare global {
 
 /**
  * The page's part in the page going away: the desktop window's close button calls the two
- * steps of `__VELMORA_CLOSE__` and waits for them (the first once the last keys typed have
+ * steps of `__VELMORA_CLOSE__` and waits for them (the first once the keys typed have
  * arrived), and a page that is hidden for good (reload, a closed tab) starts storing what is
  * pending, in requests that outlive it. Installed for the life of the page; returns the removal.
  */
 export function installCloseAnswer(): () => void {
   window.__VELMORA_CLOSE__ = {
-    prepare: async () => {
-      await untilInputSettles();
+    prepare: async (keys) => {
+      await untilInputSettles(keys);
       await storePending();
       return heldEditsMessage() !== undefined;
     },

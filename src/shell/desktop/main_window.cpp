@@ -20,12 +20,12 @@ constexpr bool kDevelopment = false;
 #endif
 constexpr const char* kDevServer = "http://localhost:1420";  // the front end's development server
 
-// The page's answer to a close: `prepare` stores what is pending and says whether edits remain
-// that only the director can give up; `confirm` asks the director. A page without them (not yet
-// loaded, another origin) has nothing to keep.
+// The page's answer to a close: `prepare` waits for the `keys` handed to the page so far, stores
+// what is pending and says whether edits remain that only the director can give up; `confirm`
+// asks the director. A page without them (not yet loaded, another origin) has nothing to keep.
 constexpr const char* kPrepareClose =
     "const close = window.__VELMORA_CLOSE__;\n"
-    "return close ? await close.prepare() : false;";
+    "return close ? await close.prepare(keys) : false;";
 constexpr const char* kConfirmClose =
     "const close = window.__VELMORA_CLOSE__;\n"
     "return close ? await close.confirm() : true;";
@@ -101,6 +101,7 @@ MainWindow::MainWindow(const std::filesystem::path& web_data_dir,
 
     // The last press on the page: where a drag of the window, asked for by the page, starts.
     g_signal_connect(view_, "button-press-event", G_CALLBACK(remember_press), this);
+    keys_ = std::make_unique<KeysHanded>(view_);
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     // GTK may destroy the window itself (a display that goes away): it is then never destroyed twice.
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroyed), this);
@@ -132,8 +133,11 @@ void MainWindow::ask_page_to_close() {
             return G_SOURCE_REMOVE;
         },
         this);
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert(&arguments, "keys", "u", keys_->count());
     webkit_web_view_call_async_javascript_function(
-        view_, kPrepareClose, -1, nullptr, nullptr, nullptr, closing_,
+        view_, kPrepareClose, -1, g_variant_dict_end(&arguments), nullptr, nullptr, closing_,
         +[](GObject* view, GAsyncResult* result, gpointer self) {
             const std::optional<bool> must_ask = page_answer(view, result, false);
             if (must_ask) static_cast<MainWindow*>(self)->page_prepared(*must_ask);

@@ -2,6 +2,7 @@
 #include "app/dispatcher.h"
 #include "shell/desktop/event_bridge.h"
 #include "shell/desktop/gtk_dialogs.h"
+#include "shell/desktop/keys_handed.h"
 #include "shell/desktop/media_proxy.h"
 #include "shell/desktop/schemes.h"
 #include "shell/facilities/shell.h"
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<Schemes> schemes_;
     std::unique_ptr<EventBridge> events_;
     std::unique_ptr<MediaProxy> media_proxy_;
+    std::unique_ptr<KeysHanded> keys_;
     struct Press {
         guint button = 0;
         double x_root = 0, y_root = 0;

@@ -178,6 +178,42 @@ TEST_F(OpenWindow, DeliversEventsFromAnyThreadInOrder) {
     EXPECT_GT(fs::file_size(artifacts_dir() / "desktop_smoke_page.png"), 0u);
 }
 
+// A key press as the display delivers it to the window, `time` apart from every other.
+void press_key(GtkWidget* view, guint keyval, guint32 time) {
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(view)));
+    event->key.time = time;
+    event->key.keyval = keyval;
+    GdkKeymapKey* keys = nullptr;
+    gint found = 0;
+    GdkDisplay* display = gtk_widget_get_display(view);
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &found))
+        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+// The close tells the page how many keys it was handed, each once: keys the page leaves
+// unhandled come back through GTK after later ones, and counting them again would hold every
+// later close.
+TEST_F(OpenWindow, TellsTheCloseHowManyKeysThePageWasHanded) {
+    in_page(view,
+            "window.__keydowns = 0;"
+            "addEventListener('keydown', (e) => { if (e.isTrusted) window.__keydowns += 1; }, true);"
+            "document.activeElement?.blur();"
+            "window.__VELMORA_CLOSE__ = { prepare: async (keys) => { window.__told = keys; return true; },"
+            "                              confirm: async () => false };"
+            "return null;");
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+    for (guint32 i = 0; i < 4; ++i) press_key(GTK_WIDGET(view), i % 2 ? GDK_KEY_F8 : GDK_KEY_Control_L, 1000 + i);
+    ASSERT_TRUE(spin_until([&] { return in_page(view, "return window.__keydowns;") == 4; }, 30));
+    gtk_window_close(window->window());
+    ASSERT_TRUE(spin_until([&] { return !in_page(view, "return window.__told ?? null;").is_null(); }, 30));
+    EXPECT_EQ(in_page(view, "return window.__told;"), 4);
+}
+
 TEST_F(OpenWindow, AsksWithNativeDialogsModalToTheWindow) {
     const Json question = {{"title", "星澜影坊 · 更新"},
                            {"message", "发现新版本 v1.0.6，现在下载并更新？"},
