@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
-import { journeyPage, UI_MS } from './journeyPage.mjs';
+import { journeyPage, openRoute, UI_MS } from './journeyPage.mjs';
 import { startServices } from './processes.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot, manyTasks, taskEnded } from './production.mjs';
 import { text } from './texts.mjs';
@@ -24,7 +24,7 @@ let errors;
 let devtools;
 
 const { shot, until } = journeyPage(() => page, 'controls');
-const go = (route) => page.evaluate((hash) => (location.hash = hash), `#${route}`);
+const go = (route) => openRoute(page, route);
 const taskRows = () => page.locator('main ul > li');
 
 /**

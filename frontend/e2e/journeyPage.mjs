@@ -9,6 +9,9 @@ export const UI_MS = 15_000;
 // The page's reads stay fresh this long; past it, coming back to the page reads again.
 const FRESH_MS = 5000;
 
+/** Opens a route of the app in `target`, as following a link within the page does. */
+export const openRoute = (target, route) => target.evaluate((hash) => (location.hash = hash), `#${route}`);
+
 /** The director comes back to a page whose reads have gone stale: it reads again. */
 export async function comeBack(target) {
   await new Promise((r) => setTimeout(r, FRESH_MS + 200));

@@ -11,7 +11,7 @@ import { connect } from 'node:net';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser } from './browser.mjs';
-import { journeyPage, UI_MS } from './journeyPage.mjs';
+import { journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
 import { startServices } from './processes.mjs';
 import { openIpc } from './ipc.mjs';
 import { makeEpisode, makeProject } from './production.mjs';
@@ -43,7 +43,6 @@ async function openPrintedAddress(browser) {
   return tab;
 }
 
-const go = (page, route) => page.evaluate((hash) => (location.hash = hash), `#${route}`);
 
 after(async () => {
   await services?.stop();

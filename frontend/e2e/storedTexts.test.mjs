@@ -11,7 +11,7 @@ import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser } from './browser.mjs';
 import { openIpc } from './ipc.mjs';
-import { comeBack, journeyPage, UI_MS } from './journeyPage.mjs';
+import { comeBack, journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot } from './production.mjs';
 import { startServices } from './processes.mjs';
 
@@ -29,7 +29,6 @@ let episode;
 let account;
 
 const { until } = journeyPage(() => page, 'stored-texts');
-const go = (target, route) => target.evaluate((hash) => (location.hash = hash), `#${route}`);
 const shotBoard = (ep = episode) => `/p/${project.id}/shots?ep=${ep.id}`;
 const storedShot = async (id, episodeId = episode.id) => (await invoke('shot_list', { episodeId })).find((s) => s.id === id);
 const editorOf = (target) => target.locator('[data-shot-editor]');

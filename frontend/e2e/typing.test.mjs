@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser } from './browser.mjs';
-import { comeBack, journeyPage, UI_MS } from './journeyPage.mjs';
+import { comeBack, journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
 import { WINDOW_SIZES } from './layout.mjs';
 import { startServices } from './processes.mjs';
 import { text } from './texts.mjs';
@@ -22,7 +22,6 @@ let episode;
 let shot;
 
 const { toast, until } = journeyPage(() => page, 'typing');
-const go = (target, route) => target.evaluate((hash) => (location.hash = hash), `#${route}`);
 const shotBoard = () => `/p/${project.id}/shots?ep=${episode.id}`;
 const storedShot = async (id = shot.id) => (await invoke('shot_list', { episodeId: episode.id })).find((s) => s.id === id);
 const storedEpisode = async () => (await invoke('episode_list', { projectId: project.id })).find((e) => e.id === episode.id);
