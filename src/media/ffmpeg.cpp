@@ -1,6 +1,7 @@
 #include "media/ffmpeg.h"
 
 #include "core/app_error.h"
+#include "core/child_environment.h"
 #include "core/executables.h"
 
 #include <cerrno>
@@ -11,8 +12,6 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace velmora {
 
@@ -62,8 +61,11 @@ private:
 // program is killed when this thread ends, so a render never outlives a killed `velmora`.
 // Between fork and exec the child makes only async-signal-safe calls; an exec failure comes
 // back through a close-on-exec pipe.
-pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>& args, int out_w, int err_w) {
+pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>& args,
+            const std::vector<std::string>& environment, int out_w, int err_w) {
     const std::string path = program.string();
+    auto env = child_environment::with(environment);
+    auto envp = child_environment::pointers(env);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -80,7 +82,7 @@ pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>
         if (::getppid() != parent) ::_exit(127);  // the parent was gone before the signal was asked for
         const int in = ::open("/dev/null", O_RDONLY);
         if (in >= 0 && ::dup2(in, 0) >= 0 && ::dup2(out_w, 1) >= 0 && ::dup2(err_w, 2) >= 0)
-            ::execve(path.c_str(), argv.data(), environ);
+            ::execve(path.c_str(), argv.data(), envp.data());
         const int err = errno;
         [[maybe_unused]] const auto written = ::write(status_w.fd, &err, sizeof err);
         ::_exit(127);
@@ -136,14 +138,15 @@ std::filesystem::path prepare() {
     return *found;
 }
 
-Exit follow(const std::filesystem::path& program, const std::vector<std::string>& args, const LineHandlers& handlers) {
+Exit follow(const std::filesystem::path& program, const std::vector<std::string>& args, const LineHandlers& handlers,
+            const std::vector<std::string>& environment) {
     int out_pipe[2], err_pipe[2];
     if (::pipe2(out_pipe, O_CLOEXEC) != 0) fail_start("pipe", errno);
     Fd out{out_pipe[0]}, out_w{out_pipe[1]};
     if (::pipe2(err_pipe, O_CLOEXEC) != 0) fail_start("pipe", errno);
     Fd err{err_pipe[0]}, err_w{err_pipe[1]};
 
-    const pid_t pid = spawn(program, args, out_w.fd, err_w.fd);
+    const pid_t pid = spawn(program, args, environment, out_w.fd, err_w.fd);
     out_w.close();
     err_w.close();
 

@@ -8,8 +8,9 @@
 #include <vector>
 
 // Running the ffmpeg executable (and other helper programs) as an argument vector, never
-// through a shell: standard input is /dev/null, the environment is inherited, and the program
-// is killed when the thread that started it ends, with the process or alone.
+// through a shell: standard input is /dev/null, the environment is inherited (with the
+// variables a caller sets), and the program is killed when the thread that started it ends,
+// with the process or alone.
 namespace velmora::ffmpeg {
 
 // The program could not be started; what() is the system's text.
@@ -41,8 +42,10 @@ struct Exit {
     int signal = 0;
 };
 
-// Runs the program, following its output line by line, to its end. A handler that throws
-// kills the process before the error passes on.
-Exit follow(const std::filesystem::path& program, const std::vector<std::string>& args, const LineHandlers& handlers);
+// Runs the program, following its output line by line, to its end, with the "NAME=value"
+// entries of `environment` set for it. A handler that throws kills the process before the
+// error passes on.
+Exit follow(const std::filesystem::path& program, const std::vector<std::string>& args, const LineHandlers& handlers,
+            const std::vector<std::string>& environment = {});
 
 }  // namespace velmora::ffmpeg

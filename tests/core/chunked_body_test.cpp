@@ -12,7 +12,8 @@ namespace velmora {
 
 TEST(ChunkedBody, FollowsTheFramingAndRefusesWhatRunsOnOrStrays) {
     using V = ChunkedBody::Verdict;
-    const std::string long_size_line = std::string(request_head::kLineBytes - 2, '0') + "1\r\n";
+    std::string long_size_line(request_head::kLineBytes - 2, '0');
+    long_size_line += "1\r\n";
     const std::string long_extension = "1;" + std::string(request_head::kLineBytes, 'x');
     const struct {
         const char* name;

@@ -1,5 +1,7 @@
 #include "mcp_process.h"
 
+#include "core/child_environment.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -42,13 +44,6 @@ std::vector<std::string> child_environment(const McpProcess::Config& c) {
     return env;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-    std::vector<char*> out;
-    for (auto& t : texts) out.push_back(t.data());
-    out.push_back(nullptr);
-    return out;
-}
-
 bool exited(pid_t pid) {
     int status = 0;
     return ::waitpid(pid, &status, WNOHANG) == pid;
@@ -67,7 +62,8 @@ McpProcess::McpProcess(const Config& config) : log_(log_dir_ / "velmora-mcp.log"
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int rc = posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, pointers(argv).data(), pointers(env).data());
+    const int rc = posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, child_environment::pointers(argv).data(),
+                               child_environment::pointers(env).data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start velmora-mcp: " + std::string(std::strerror(rc)));
 

@@ -74,6 +74,8 @@ std::optional<PrivateTempDir> text_directory(const Classified& c) {
 
 size_t render_threads() { return std::clamp<size_t>(media::usable_cpus(), 1, kMaxRenderThreads); }
 
+size_t lookahead_threads(size_t threads) { return std::max<size_t>(1, (threads + 1) / 2); }
+
 FrameSize output_size(std::string_view aspect, int32_t height) {
     const int32_t base = height >= 1080 ? 1080 : 720;
     FrameSize f{base, base * 16 / 9};
@@ -185,7 +187,9 @@ std::vector<std::string> command_start() {
 }
 
 std::vector<std::string> picture_codec() {
-    return {"-c:v", "libx264", "-threads", std::to_string(render_threads()), "-pix_fmt", "yuv420p"};
+    const size_t threads = render_threads();
+    return {"-c:v", "libx264", "-threads", std::to_string(threads), "-x264-params",
+            "lookahead-threads=" + std::to_string(lookahead_threads(threads)), "-pix_fmt", "yuv420p"};
 }
 
 // The sound of the whole timeline alone, as long as the timeline, into `file`.

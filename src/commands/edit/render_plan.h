@@ -62,9 +62,13 @@ struct RenderPlan {
 // How many threads a render's ffmpeg encodes and filters with: the CPUs it may run on, at most
 // kMaxRenderThreads. ffmpeg's own choice grows with the machine (one and a half encoding
 // threads per CPU), and every encoding thread keeps frames of its own: at 1080 × 1920 about
-// 25 MB on top of the encoder's 360 MB.
-constexpr size_t kMaxRenderThreads = 8;
+// 25 MB on top of the encoder's 360 MB. Six keep eight CPUs busy as long as the encoder's
+// look-ahead has threads enough (`lookahead_threads`): with its single default one, it held
+// the others back by a third.
+constexpr size_t kMaxRenderThreads = 6;
 size_t render_threads();
+// The encoder's look-ahead threads, of `threads`: half of them, one at least.
+size_t lookahead_threads(size_t threads);
 
 // How long a piece of a render is at least: its memory grows with it, and each piece costs
 // a start of ffmpeg and the decoding of its first clip from that clip's in point.

@@ -21,6 +21,13 @@ constexpr std::string_view kProgressKey = "out_time_us=";
 // Enough for the whole of what ffmpeg says about a failure, banner and stream list included.
 constexpr size_t kKeptErrorLines = 400;
 
+// ffmpeg lets go of a frame's memory (some 3 MB at 1080 × 1920) and takes it again for every
+// frame each filter passes on, and glibc hands blocks that large back to the system at once:
+// every frame then lands on fresh pages, and a piece of dense cuts spent a third of its time
+// in page faults. Kept in the process the blocks are reused, with the same peak.
+const std::vector<std::string> kRenderEnvironment = {
+    "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456"};
+
 // How often the bar moves on while a step sets up.
 constexpr std::chrono::milliseconds kSetupTick{250};
 
@@ -84,7 +91,8 @@ void run_steps(const std::filesystem::path& exe, const std::vector<RenderStep>& 
                                    [&](std::string_view line) {
                                        if (auto t = text::trim(line); !t.empty()) errors.push_back(std::move(t));
                                        if (errors.size() > kKeptErrorLines) errors.pop_front();
-                                   }});
+                                   }},
+                                  kRenderEnvironment);
         } catch (const ffmpeg::StartError& e) {
             throw AppError("E_FFMPEG", std::string("ffmpeg 运行失败: ") + e.what());
         }

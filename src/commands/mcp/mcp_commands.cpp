@@ -1,6 +1,7 @@
 #include "commands/mcp/mcp_commands.h"
 
 #include "core/app_error.h"
+#include "core/child_environment.h"
 #include "core/executables.h"
 #include "core/runtime.h"
 #include "secure/tokens.h"
@@ -17,27 +18,15 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace velmora {
 
 namespace {
 namespace fs = std::filesystem;
 
-std::vector<std::string> child_environment(const std::string& token, const std::string& base_url,
+std::vector<std::string> agent_environment(const std::string& token, const std::string& base_url,
                                            const fs::path& workdir) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string_view entry(*e);
-        if (entry.starts_with("VELMORA_TOKEN=") || entry.starts_with("VELMORA_BASE_URL=") ||
-            entry.starts_with("VELMORA_WORKDIR="))
-            continue;
-        env.emplace_back(entry);
-    }
-    env.push_back("VELMORA_TOKEN=" + token);
-    env.push_back("VELMORA_BASE_URL=" + base_url);
-    env.push_back("VELMORA_WORKDIR=" + workdir.string());
-    return env;
+    return child_environment::with({"VELMORA_TOKEN=" + token, "VELMORA_BASE_URL=" + base_url,
+                                    "VELMORA_WORKDIR=" + workdir.string()});
 }
 
 // The started child and the read end of the pipe that carries its output.
@@ -46,13 +35,10 @@ struct Child {
     int output;
 };
 
-Child launch(const fs::path& program, uint16_t port, const std::vector<std::string>& env) {
+Child launch(const fs::path& program, uint16_t port, std::vector<std::string> env) {
     std::vector<std::string> args = {program.string(), "--http", "--port", std::to_string(port)};
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    auto argv = child_environment::pointers(args);
+    auto envp = child_environment::pointers(env);
 
     // Its output tells whether it took the port: only its own line counts as started, never
     // another program's answer on that port. After the start the output is read and dropped.
@@ -152,7 +138,7 @@ OJson mcp_start(const AppHandle& handle, AppState& app, McpState& mcp, std::opti
     const auto program = executables::find("velmora-mcp");
     if (!program)
         throw AppError("E_MCP", "velmora-mcp sidecar 未就绪: velmora-mcp not found beside velmora or on PATH");
-    const Child child = launch(*program, port, child_environment(tokens->access, base_url, workdir));
+    const Child child = launch(*program, port, agent_environment(tokens->access, base_url, workdir));
     mcp.record({child.pid, port});
     std::string said;
     const bool listening = wait_listening(child.output, said);

@@ -74,7 +74,9 @@ TEST(RenderPlan, OnePictureClipMakesTheWholeCommandLine) {
     std::vector<std::string> args = {"-y", "-loglevel", "level+info", "-filter_complex_threads", threads};
     args.insert(args.end(), {"-threads", "1", "-ss", "0.000", "-i", (p.root.path() / "m/a.mp4").string()});
     args.insert(args.end(), {"-filter_complex", graph, "-map", "[vo]", "-map", "[ao]", "-c:a", "aac"});
-    args.insert(args.end(), {"-c:v", "libx264", "-threads", threads, "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
+    const std::string ahead = "lookahead-threads=" + std::to_string(edit::lookahead_threads(edit::render_threads()));
+    args.insert(args.end(), {"-c:v", "libx264", "-threads", threads, "-x264-params", ahead, "-pix_fmt", "yuv420p"});
+    args.insert(args.end(), {"-movflags", "+faststart"});
     args.insert(args.end(), {"-progress", "pipe:1", "-nostats", "-f", "mp4", "/out/x.mp4"});
     ASSERT_EQ(p.plan.steps.size(), 1u);
     EXPECT_EQ(p.args(), args);
@@ -248,6 +250,11 @@ TEST(RenderPlan, ThreadsFollowTheUsableCpusUpToABound) {
     EXPECT_EQ(after("-filter_complex_threads"), std::vector<std::string>{expected});
     // Each file's decoder, then the encoder.
     EXPECT_EQ(after("-threads"), (std::vector<std::string>{"1", "1", expected}));
+    EXPECT_EQ(after("-x264-params"),
+              std::vector<std::string>{"lookahead-threads=" + std::to_string(edit::lookahead_threads(std::stoul(expected)))});
+    // Half the encoding threads look ahead, so that the look-ahead keeps pace with them.
+    for (const auto& [threads, ahead] : {std::pair<size_t, size_t>{1, 1}, {2, 1}, {4, 2}, {6, 3}})
+        EXPECT_EQ(edit::lookahead_threads(threads), ahead) << threads;
 }
 
 TEST(RenderPlan, FrameSizesFollowTheAspectAndTheBase) {
