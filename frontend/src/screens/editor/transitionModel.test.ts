@@ -36,6 +36,25 @@ describe('setTransition', () => {
     const mixed = [clip('a', 0, 0, 2), clip('s', 0, 2, 3, { kind: 'audio' }), clip('b', 0, 7, 2)];
     expect(setTransition(mixed, 'b', 'zoomin')[2].start_s).toBe(5);
   });
+
+  // b [6, 9), showing its source from 3 s, is pulled back to 4; a [0, 4) and c [12, 14) stay.
+  const cut = [clip('a', 0, 0, 4), clip('b', 0, 6, 3, { in_s: 3, out_s: 6 }), clip('c', 0, 12, 2)];
+  const soundOfB = (start: number, inS: number, length: number) =>
+    clip('o', 3, start, length, { kind: 'audio', file_path: 'upload/b.mp4', in_s: inS, out_s: inS + length });
+  it.each([
+    ['a J-cut: b’s sound from inside a moves with b', [soundOfB(3.5, 0.5, 5.5)], { o: 1.5 }],
+    ['an L-cut: b’s sound running past its end moves with b', [soundOfB(6, 3, 4.5)], { o: 4 }],
+    ['a subtitle crossing from b into the gap moves with b', [overlay('o', 'subtitle', 5, 8, 2)], { o: 6 }],
+    ['a subtitle over c stays', [overlay('o', 'subtitle', 5, 12.5, 1)], { o: 12.5 }],
+    ['music under every picture stays', [clip('o', 3, 0, 14, { kind: 'audio' })], { o: 0 }],
+    [
+      'a cutaway over b and a subtitle over the cutaway move with b',
+      [clip('up', 1, 6.5, 1), overlay('o', 'subtitle', 5, 6.6, 0.5)],
+      { up: 4.5, o: 4.6 },
+    ],
+  ])('%s', (_, placed: EditClip[], expected: Record<string, number>) => {
+    expect(starts(setTransition([...cut, ...placed], 'b', 'fade'))).toEqual({ a: 0, b: 4, c: 12, ...expected });
+  });
 });
 
 describe('transitionForAll', () => {

@@ -1,5 +1,5 @@
 import { isAbove } from './previewModel';
-import { clipEnd, updateClip } from './timelineModel';
+import { clipEnd } from './timelineModel';
 import type { EditClip } from '../../bridge/types';
 
 // Transitions join a picture clip to the one before it on its track; a clip given one is pulled
@@ -29,7 +29,10 @@ export function transitionMarkers(clips: readonly EditClip[]): Set<string> {
   return marked;
 }
 
-/** The clip's transition set; a real transition pulls it back to the end of the clip before it (any kind). */
+/**
+ * The clip's transition set; a real transition pulls it back to the end of the clip before it
+ * (any kind), and what belongs to it goes along (see `carryAlong`).
+ */
 export function setTransition(clips: EditClip[], id: string, transition: string): EditClip[] {
   const clip = clips.find((c) => c.id === id);
   if (!clip) return clips;
@@ -40,7 +43,7 @@ export function setTransition(clips: EditClip[], id: string, transition: string)
       if (c.track === clip.track && c.start_s < clip.start_s && (!previous || c.start_s > previous.start_s)) previous = c;
     if (previous && clip.start_s > clipEnd(previous) + JOIN_SLACK_S) start = clipEnd(previous);
   }
-  return updateClip(clips, id, (c) => ({ ...c, transition, start_s: start }));
+  return carryAlong(clips, new Map([[id, { ...clip, transition, start_s: start }]]));
 }
 
 /** How close to a picture's end a time still counts as inside it, and how far apart a sound's and its picture's sync may be (rounding of stored times). */
@@ -82,15 +85,11 @@ function tiedPicture(sound: EditClip, pictures: readonly EditClip[]): EditClip |
 /**
  * Gives every picture clip but the first of each track the transition; a real transition also
  * closes the gap to the picture clip before it (as that one was already moved). Every other clip
- * keeps its place relative to the picture it belongs to, so that what was cut together stays
- * together: a detached sound moves with the picture it plays in step with, even where it starts
- * before the cut (a J-cut) or runs past it (an L-cut); a subtitle, text, mosaic, other sound or
- * upper-track picture moves with the picture shown where it starts, even where it crosses a cut.
- * An upper-track picture placed so over a lower one is not joined to the one before it.
+ * keeps its place relative to the picture it belongs to (see `carryAlong`); an upper-track
+ * picture placed over a lower one moves with it and is not joined to the one before it.
  */
 export function transitionForAll(clips: EditClip[], transition: string): EditClip[] {
   const moved = new Map<string, EditClip>();
-  const shift = (picture: EditClip) => (moved.get(picture.id)?.start_s ?? picture.start_s) - picture.start_s;
   // The pictures of the tracks done so far, where they were; tracks go from the lowest up.
   const below: EditClip[] = [];
   const tracks = [...groupAvByTrack(clips)].sort(([a], [b]) => a - b);
@@ -100,7 +99,7 @@ export function transitionForAll(clips: EditClip[], transition: string): EditCli
     for (const [i, clip] of ordered.entries()) {
       const over = pictureAt(clip.start_s, below);
       let start = clip.start_s;
-      if (over) start += shift(over);
+      if (over) start += shiftOf(over, moved);
       else if (previousEnd !== undefined && transition !== 'none' && clip.start_s > previousEnd + JOIN_SLACK_S) start = previousEnd;
       const next = { ...clip, transition: i === 0 ? clip.transition : transition, start_s: start };
       moved.set(clip.id, next);
@@ -108,13 +107,40 @@ export function transitionForAll(clips: EditClip[], transition: string): EditCli
     }
     below.push(...list);
   }
-  return clips.map((c) => {
-    const picture = moved.get(c.id);
-    if (picture) return picture;
-    const owner = tiedPicture(c, below) ?? pictureAt(c.start_s, below);
-    const by = owner ? shift(owner) : 0;
+  return carryAlong(clips, moved);
+}
+
+/** How far `picture` has moved: to its clip in `moved`, else not at all. */
+function shiftOf(picture: EditClip, moved: ReadonlyMap<string, EditClip>): number {
+  return (moved.get(picture.id)?.start_s ?? picture.start_s) - picture.start_s;
+}
+
+/**
+ * `clips` with the pictures of `moved` in their new places, and every other clip moved as far
+ * as the picture it belongs to, so that what was cut together stays together: a picture placed
+ * over a moved lower one, a detached sound with the picture it plays in step with (even where it
+ * starts before the cut, a J-cut, or runs past it, an L-cut), and any other clip with the picture
+ * shown where it starts, even where it crosses a cut.
+ */
+function carryAlong(clips: EditClip[], moved: Map<string, EditClip>): EditClip[] {
+  const pictures = clips.filter((c) => c.kind === 'av');
+  const shifted = (c: EditClip, owner: EditClip | undefined) => {
+    const by = owner ? shiftOf(owner, moved) : 0;
     return by === 0 ? c : { ...c, start_s: c.start_s + by };
-  });
+  };
+  // From the lowest track up, so that a picture over one carried along goes too.
+  for (const picture of [...pictures].sort((a, b) => a.track - b.track)) {
+    if (moved.has(picture.id)) continue;
+    const next = shifted(
+      picture,
+      pictureAt(
+        picture.start_s,
+        pictures.filter((p) => p.track < picture.track),
+      ),
+    );
+    if (next !== picture) moved.set(picture.id, next);
+  }
+  return clips.map((c) => moved.get(c.id) ?? shifted(c, tiedPicture(c, pictures) ?? pictureAt(c.start_s, pictures)));
 }
 
 /** Transition-for-all needs two picture clips. */
