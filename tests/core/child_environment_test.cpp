@@ -1,4 +1,5 @@
 #include "core/child_environment.h"
+
 #include "media/ffmpeg.h"
 
 #include <cstdlib>
@@ -32,7 +33,8 @@ TEST(ChildEnvironment, SetVariablesReplaceInheritedOnesAndReachTheProgram) {
     for (const auto& c : cases) EXPECT_EQ(named(env, c.name), c.entries) << c.name;
 
     std::vector<std::string> seen;
-    const auto exit = ffmpeg::follow("/usr/bin/env", {}, {[&](std::string_view line) { seen.emplace_back(line); }, {}}, set);
+    const auto exit =
+        ffmpeg::follow("/usr/bin/env", {}, {[&](std::string_view line) { seen.emplace_back(line); }, {}}, set);
     ASSERT_EQ(exit.code, 0);
     for (const auto& c : cases) EXPECT_EQ(named(seen, c.name), c.entries) << c.name;
     ::unsetenv("VELMORA_TEST_KEPT");

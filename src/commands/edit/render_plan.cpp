@@ -188,8 +188,10 @@ std::vector<std::string> command_start() {
 
 std::vector<std::string> picture_codec() {
     const size_t threads = render_threads();
-    return {"-c:v", "libx264", "-threads", std::to_string(threads), "-x264-params",
-            "lookahead-threads=" + std::to_string(lookahead_threads(threads)), "-pix_fmt", "yuv420p"};
+    return {"-c:v",         "libx264",
+            "-threads",     std::to_string(threads),
+            "-x264-params", "lookahead-threads=" + std::to_string(lookahead_threads(threads)),
+            "-pix_fmt",     "yuv420p"};
 }
 
 // The sound of the whole timeline alone, as long as the timeline, into `file`.

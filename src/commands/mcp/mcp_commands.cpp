@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> agent_environment(const std::string& token, const std::string& base_url,
                                            const fs::path& workdir) {
-    return child_environment::with({"VELMORA_TOKEN=" + token, "VELMORA_BASE_URL=" + base_url,
-                                    "VELMORA_WORKDIR=" + workdir.string()});
+    return child_environment::with(
+        {"VELMORA_TOKEN=" + token, "VELMORA_BASE_URL=" + base_url, "VELMORA_WORKDIR=" + workdir.string()});
 }
 
 // The started child and the read end of the pipe that carries its output.

@@ -250,8 +250,9 @@ TEST(RenderPlan, ThreadsFollowTheUsableCpusUpToABound) {
     EXPECT_EQ(after("-filter_complex_threads"), std::vector<std::string>{expected});
     // Each file's decoder, then the encoder.
     EXPECT_EQ(after("-threads"), (std::vector<std::string>{"1", "1", expected}));
-    EXPECT_EQ(after("-x264-params"),
-              std::vector<std::string>{"lookahead-threads=" + std::to_string(edit::lookahead_threads(std::stoul(expected)))});
+    EXPECT_EQ(
+        after("-x264-params"),
+        std::vector<std::string>{"lookahead-threads=" + std::to_string(edit::lookahead_threads(std::stoul(expected)))});
     // Half the encoding threads look ahead, so that the look-ahead keeps pace with them.
     for (const auto& [threads, ahead] : {std::pair<size_t, size_t>{1, 1}, {2, 1}, {4, 2}, {6, 3}})
         EXPECT_EQ(edit::lookahead_threads(threads), ahead) << threads;
