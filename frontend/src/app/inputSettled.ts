@@ -8,8 +8,38 @@
 const QUIET_MS = 150;
 /** The longest wait once every key handed over has arrived: a key held down must not keep the window open. */
 const LONGEST_MS = 2000;
-/** The longest wait for keys handed over that have not arrived: the window closes without them. */
-const UNARRIVED_MS = 6000;
+/**
+ * While keys handed over have not arrived: how long the page waits for the next one. A machine
+ * busy with a render hands them over slowly, one after another; keys that will never arrive stop
+ * the wait once none has come for this long.
+ */
+const UNARRIVED_IDLE_MS = 4000;
+/** The longest wait for keys handed over, however slowly they arrive: the window closes without the rest. */
+const UNARRIVED_MS = 12000;
+
+declare global {
+  interface Window {
+    /** Key presses from the keyboard since the page's first script ran (`countKeysSeen`). */
+    __velmoraKeysSeen?: number;
+  }
+}
+
+/**
+ * Counts the key presses from the keyboard (not from scripts) the page receives from now on.
+ * Run by the page's first script, long before the program has loaded: the window counts every
+ * key it hands the page from the start of its document, and keys typed while the program still
+ * loads would otherwise be counted by the window alone, every later close waiting for them in vain.
+ */
+export function countKeysSeen() {
+  window.__velmoraKeysSeen = 0;
+  window.addEventListener(
+    'keydown',
+    (event) => {
+      if (event.isTrusted) window.__velmoraKeysSeen = (window.__velmoraKeysSeen ?? 0) + 1;
+    },
+    true,
+  );
+}
 
 const INPUT_EVENTS = ['keydown', 'keyup', 'beforeinput', 'input', 'compositionend'] as const;
 
@@ -17,24 +47,16 @@ let lastInputAt = -Infinity;
 const noteInput = () => {
   lastInputAt = performance.now();
 };
-/** Key presses from the keyboard (not from scripts) since the page loaded. */
-let keysSeen = 0;
-const countKey = (event: KeyboardEvent) => {
-  if (event.isTrusted) keysSeen += 1;
-};
-
 /**
  * Notes when each key and text input arrives and when the page has handled it (the window sees
  * an event first and last, around the page's own handlers). Returns the removal.
  */
 export function watchInput(): () => void {
-  window.addEventListener('keydown', countKey, true);
   for (const type of INPUT_EVENTS) {
     window.addEventListener(type, noteInput, true);
     window.addEventListener(type, noteInput);
   }
   return () => {
-    window.removeEventListener('keydown', countKey, true);
     for (const type of INPUT_EVENTS) {
       window.removeEventListener(type, noteInput, true);
       window.removeEventListener(type, noteInput);
@@ -50,12 +72,17 @@ const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
  */
 export async function untilInputSettles(keysHanded = 0): Promise<void> {
   const start = performance.now();
+  let arrivedAt: number | undefined;
   for (;;) {
     const now = performance.now();
     const quietFor = now - lastInputAt;
-    const arrived = keysSeen >= keysHanded;
-    if (arrived && quietFor >= QUIET_MS && now - start >= QUIET_MS) return;
-    if (now - start >= (arrived ? LONGEST_MS : UNARRIVED_MS)) return;
+    if (arrivedAt === undefined && (window.__velmoraKeysSeen ?? 0) >= keysHanded) arrivedAt = now;
+    if (arrivedAt !== undefined) {
+      if (quietFor >= QUIET_MS && now - start >= QUIET_MS) return;
+      if (now - arrivedAt >= LONGEST_MS) return;
+    } else if (now - start >= UNARRIVED_MS || now - Math.max(start, lastInputAt) >= UNARRIVED_IDLE_MS) {
+      return;
+    }
     await sleep(Math.max(QUIET_MS - quietFor, QUIET_MS - (now - start), 10));
   }
 }

@@ -30,8 +30,10 @@ constexpr const char* kConfirmClose =
     "const close = window.__VELMORA_CLOSE__;\n"
     "return close ? await close.confirm() : true;";
 // How long the page may take to store what is pending before the window closes without it: a
-// hung page must not keep the window open.
-constexpr guint kPrepareSeconds = 10;
+// hung page must not keep the window open. Longer than the page waits for keys still on their
+// way (12 s at most, on a machine busy enough to hand them over that slowly), so that what
+// arrived is stored.
+constexpr guint kPrepareSeconds = 15;
 
 // The page's answer; empty when the call was cancelled (the window is going), `failed` when the
 // page could not answer: a page that fails must not keep the window open.

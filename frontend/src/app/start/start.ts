@@ -3,6 +3,7 @@ import { afterPaint } from '../../lib/afterPaint';
 import { removePrepaint, showPrepaint } from '../../lib/prepaint';
 import { preparePrepaintedForm } from '../../screens/login/prepaintedForm';
 import { signInFirst } from '../firstScreen';
+import { countKeysSeen } from '../inputSettled';
 import { readStartData, type StartData } from './startData';
 
 /*
@@ -22,6 +23,7 @@ function startProgram({ main, chunks }: StartData) {
   void import(/* @vite-ignore */ main);
 }
 
+countKeysSeen();
 const data = readStartData();
 if (signInFirst()) {
   const { lang } = languageStore.getState();
