@@ -86,7 +86,8 @@ describe('the wait for typed keys before a close stores', () => {
     { case: 'every key handed over has arrived', handed: 3, arrivals: [], from: 150, to: 200 },
     { case: 'the last key arrives after 300 ms', handed: 4, arrivals: [300], from: 450, to: 500 },
     { case: 'a key held down keeps typing', handed: 3, arrivals: every(50, 5000), from: 2000, to: 2050 },
-    { case: 'keys that never arrive', handed: 5, arrivals: [], from: 4000, to: 4050 },
+    { case: 'the last key held back for 7 s', handed: 4, arrivals: [7000], from: 7150, to: 7200 },
+    { case: 'keys that never arrive', handed: 5, arrivals: [], from: 8000, to: 8050 },
     { case: 'keys that come slowly, the last at 9 s', handed: 6, arrivals: [3000, 6000, 9000], from: 9150, to: 9200 },
     { case: 'keys that come slowly and never all', handed: 9, arrivals: every(3000, 30_000), from: 12_000, to: 12_050 },
   ])('$case', async ({ handed, arrivals, from, to }) => {

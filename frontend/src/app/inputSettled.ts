@@ -10,10 +10,10 @@ const QUIET_MS = 150;
 const LONGEST_MS = 2000;
 /**
  * While keys handed over have not arrived: how long the page waits for the next one. A machine
- * busy with a render hands them over slowly, one after another; keys that will never arrive stop
- * the wait once none has come for this long.
+ * busy with renders hands them over slowly and may hold one back for seconds; keys that will
+ * never arrive stop the wait once none has come for this long.
  */
-const UNARRIVED_IDLE_MS = 4000;
+const UNARRIVED_IDLE_MS = 8000;
 /** The longest wait for keys handed over, however slowly they arrive: the window closes without the rest. */
 const UNARRIVED_MS = 12000;
 
