@@ -76,7 +76,12 @@ States setup(const fs::path& data_dir, const Options& options) {
 
     const unsigned concurrency = settings::parse_concurrency(settings::get_or(*states.app->pool, "concurrency", "1"));
     states.queue = std::make_shared<TaskQueue>(states.app->pool, states.handle, states.app->media_store, concurrency);
-    if (options.resume_tasks) Runtime::shared().spawn([queue = states.queue] { queue->recover(); });
+    if (options.resume_tasks) {
+        // Reading the unfinished tasks is short: with no thread to spare it is done here.
+        try {
+            Runtime::shared().spawn([queue = states.queue] { queue->recover(); });
+        } catch (const Runtime::NoThread&) { states.queue->recover(); }
+    }
     states.mcp = std::make_shared<McpState>();
     return states;
 }

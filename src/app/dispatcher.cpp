@@ -34,6 +34,11 @@ Outcome execute(const CommandSpec& command, const Json& arguments, const States&
 }
 }  // namespace
 
+Outcome Outcome::no_thread(const std::string& name, const std::exception& why) {
+    return {Kind::Refused, "Velmora is too busy to run " + name + " now (" + why.what() +
+                               "); nothing was done, try again in a moment"};
+}
+
 Dispatcher::Dispatcher(States states, std::vector<CommandSpec> commands) : states_(std::move(states)) {
     // A fixed threshold keeps every block of a megabyte or more (an answer's text and its
     // copies on the way out) in its own mapping, returned to the system when it is freed;
@@ -57,12 +62,16 @@ bool Dispatcher::knows(const std::string& name) const { return find(name) != nul
 void Dispatcher::dispatch(const std::string& name, Json arguments, std::function<void(Outcome)> reply) const {
     const CommandSpec* command = find(name);
     if (!command) return reply({Outcome::Kind::Rejected, not_found(name)});
-    Runtime::shared().spawn([command, args = std::move(arguments), reply = std::move(reply), this] {
-        Outcome outcome = execute(*command, args, states_);
-        const bool large = is_large(outcome);
-        reply(std::move(outcome));
-        if (large) release_freed_memory();
-    });
+    try {
+        Runtime::shared().spawn([command, args = std::move(arguments), reply, this] {
+            Outcome outcome = execute(*command, args, states_);
+            const bool large = is_large(outcome);
+            reply(std::move(outcome));
+            if (large) release_freed_memory();
+        });
+    } catch (const std::exception& e) {
+        reply(Outcome::no_thread(name, e));  // nothing was queued: it never runs
+    }
 }
 
 Outcome Dispatcher::answer(const std::string& name, Json arguments) const {

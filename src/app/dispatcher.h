@@ -2,6 +2,7 @@
 #include "app/app_state.h"
 #include "app/command_spec.h"
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -9,10 +10,14 @@
 namespace velmora {
 
 // How a call ended: resolved with JSON, rejected with an {"code","detail"} object,
-// or rejected with a plain text (a failure of the dispatch itself).
+// rejected with a plain text (a failure of the dispatch itself), or refused before it ran
+// (no worker for it: nothing was done, and the same call may simply be made again).
 struct Outcome {
-    enum class Kind { Resolved, Failed, Rejected } kind;
-    std::string body;  // JSON text for Resolved and Failed, plain text for Rejected
+    enum class Kind { Resolved, Failed, Rejected, Refused } kind;
+    std::string body;  // JSON text for Resolved and Failed, plain text for Rejected and Refused
+
+    // The refusal of the call `name`, which the system gave no worker thread.
+    static Outcome no_thread(const std::string& name, const std::exception& why);
 };
 
 class Dispatcher {
@@ -20,7 +25,8 @@ public:
     Dispatcher(States states, std::vector<CommandSpec> commands);
 
     // Runs a known command on a worker thread and hands its outcome to `reply`; an unknown
-    // name answers at once with "Command {} not found".
+    // name answers at once with "Command {} not found", and a command that gets no worker
+    // is refused at once without running.
     void dispatch(const std::string& name, Json arguments, std::function<void(Outcome)> reply) const;
     // The same on the calling thread (scripts, tests, benchmarks).
     Outcome run(const std::string& name, const Json& arguments) const;

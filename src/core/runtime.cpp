@@ -1,5 +1,7 @@
 #include "core/runtime.h"
 
+#include <new>
+
 namespace velmora {
 
 Runtime& Runtime::shared() {
@@ -17,10 +19,31 @@ void Runtime::spawn(std::function<void()> job) {
         wake_.notify_one();
         return;
     }
+    try {
+        start_worker();
+    } catch (...) {
+        // Workers take jobs only under the lock held here, so the last job is still this one:
+        // a job refused its worker is taken back, never run later behind its caller's back.
+        jobs_.pop_back();
+        throw;
+    }
+}
+
+void Runtime::start_worker() {
+    try {
+        const auto slot = threads_.emplace(threads_.end());
+        try {
+            *slot = std::thread([this, slot] { work(slot); });
+        } catch (...) {
+            threads_.erase(slot);
+            throw;
+        }
+    } catch (const std::system_error& e) {
+        throw NoThread(e.code(), "no worker thread");
+    } catch (const std::bad_alloc&) {
+        throw NoThread(std::make_error_code(std::errc::not_enough_memory), "no worker thread");
+    }
     ++workers_;
-    std::thread thread([this] { work(); });
-    const auto id = thread.get_id();
-    threads_.emplace(id, std::move(thread));
 }
 
 void Runtime::finish() { finish_within(std::chrono::milliseconds::max()); }
@@ -39,14 +62,14 @@ bool Runtime::finish_within(std::chrono::milliseconds grace) {
 
 void Runtime::reap(std::unique_lock<std::mutex>& guard) {
     if (retired_.empty()) return;
-    std::vector<std::thread> done = std::move(retired_);
+    Threads done = std::move(retired_);
     retired_.clear();
     guard.unlock();
     for (auto& thread : done) thread.join();  // each has left its loop: only its exit remains
     guard.lock();
 }
 
-void Runtime::work() {
+void Runtime::work(Threads::iterator self) {
     std::unique_lock guard(lock_);
     for (;;) {
         if (jobs_.empty()) {
@@ -65,8 +88,7 @@ void Runtime::work() {
         guard.lock();
     }
     --workers_;
-    auto self = threads_.extract(std::this_thread::get_id());
-    retired_.push_back(std::move(self.mapped()));
+    retired_.splice(retired_.end(), threads_, self);
     gone_.notify_all();
 }
 

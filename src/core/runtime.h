@@ -5,10 +5,10 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <list>
 #include <mutex>
+#include <system_error>
 #include <thread>
-#include <unordered_map>
-#include <vector>
 
 namespace velmora {
 
@@ -24,12 +24,21 @@ public:
         std::chrono::milliseconds retire_after = std::chrono::minutes(1);
     };
 
+    // The system refused the thread a job needed (the process or its user at their limit, or
+    // no memory for its stack): the job was not kept and never runs.
+    struct NoThread : std::system_error {
+        using std::system_error::system_error;
+    };
+
     // The process's runtime for commands and background work; the program finishes it
     // before it exits.
     static Runtime& shared();
 
     explicit Runtime(Limits limits) : limits_(limits) {}
     ~Runtime();
+    // Runs the job on a worker: an idle one, a new one, or (at the ceiling) the next one free.
+    // Throws NoThread when it needed a new worker and the system refused the thread; the
+    // runtime then stays as it was before the call.
     void spawn(std::function<void()> job);
     // Runs the queued jobs to their end and waits until every worker has gone.
     void finish();
@@ -38,7 +47,10 @@ public:
     bool finish_within(std::chrono::milliseconds grace);
 
 private:
-    void work();
+    using Threads = std::list<std::thread>;
+    // Starts a worker in a slot made beforehand, so nothing can fail once its thread runs.
+    void start_worker();
+    void work(Threads::iterator self);
     // Joins the threads of workers that have retired.
     void reap(std::unique_lock<std::mutex>& guard);
 
@@ -46,8 +58,7 @@ private:
     std::mutex lock_;
     std::condition_variable wake_, gone_;
     std::deque<std::function<void()>> jobs_;
-    std::unordered_map<std::thread::id, std::thread> threads_;
-    std::vector<std::thread> retired_;
+    Threads threads_, retired_;
     size_t idle_ = 0, workers_ = 0;
     bool finishing_ = false;
 };

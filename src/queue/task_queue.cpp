@@ -15,8 +15,14 @@ TaskQueue::TaskQueue(db::PoolPtr pool, std::shared_ptr<AppHandle> app, std::shar
     s_->pool = std::move(pool);
     s_->app = std::move(app);
     s_->media = std::move(media);
-    // On the process's runtime, which the program finishes before it exits.
-    for (unsigned i = 0; i < std::max(permits, 1u); ++i) Runtime::shared().spawn([s = s_] { work(s); });
+    // On the process's runtime, which the program finishes before it exits. A queue short of
+    // its workers is no queue: the ones started end again before the refusal goes on.
+    try {
+        for (unsigned i = 0; i < std::max(permits, 1u); ++i) Runtime::shared().spawn([s = s_] { work(s); });
+    } catch (const Runtime::NoThread&) {
+        stop();
+        throw;
+    }
 }
 
 TaskQueue::~TaskQueue() { stop(); }

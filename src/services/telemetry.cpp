@@ -20,12 +20,15 @@ void emit(db::Pool& pool, Event event) {
     std::string base = settings::get_or(pool, "server_base_url", "");
     if (base.empty()) return;
     Json body{{"events", Json::array({event.to_json()})}};
-    // Nothing waits for the post and nothing learns how it went: the feed is best effort.
-    Runtime::shared().spawn([base = std::move(base), body = std::move(body)] {
-        try {
-            CloudClient(base).authed("POST", "/v1/events", body);
-        } catch (const std::exception&) {}
-    });
+    // Nothing waits for the post and nothing learns how it went: the feed is best effort. The
+    // change it reports is stored already, so a post that cannot be started is dropped.
+    try {
+        Runtime::shared().spawn([base = std::move(base), body = std::move(body)] {
+            try {
+                CloudClient(base).authed("POST", "/v1/events", body);
+            } catch (const std::exception&) {}
+        });
+    } catch (const std::exception&) {}
 }
 
 Change& Change::under(std::string parent) {

@@ -1,11 +1,14 @@
 #include "core/runtime.h"
 
+#include "support/own_user.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
 #include <latch>
+#include <sstream>
 
 namespace velmora {
 
@@ -64,6 +67,43 @@ TEST(Runtime, FinishWithinReportsAJobThatOutlastsTheGrace) {
     pool.spawn([&] { ++done; });
     EXPECT_TRUE(pool.finish_within(std::chrono::seconds(60)));
     EXPECT_EQ(done, 3);
+}
+// A job whose worker the system refuses is taken back at once: it never runs later behind the
+// back of a caller that was told it failed, and the runtime goes on as before, whether other
+// workers were busy at the time or none was there.
+TEST(Runtime, ARefusedWorkerTakesBackItsJobAndTheRuntimeGoesOn) {
+    if (const auto why = own_user::why_unavailable(); !why.empty()) GTEST_SKIP() << why;
+    for (const int busy : {0, 1, 3}) {
+        const std::string report = own_user::in_child([busy](const own_user::ThreadCap& cap) {
+            std::ostringstream said;
+            Runtime pool({});
+            std::promise<void> release;
+            const auto released = release.get_future().share();
+            std::latch all_busy(busy);
+            for (int i = 0; i < busy; ++i)
+                pool.spawn([&all_busy, released] {
+                    all_busy.count_down();
+                    released.wait();
+                });
+            all_busy.wait();
+            std::atomic<int> refused_ran{0}, later_ran{0};
+            cap.impose();
+            try {
+                pool.spawn([&] { ++refused_ran; });
+                said << "a job was taken although no thread could start; ";
+            } catch (const Runtime::NoThread& e) {
+                if (e.code() != std::errc::resource_unavailable_try_again) said << "refused as " << e.what() << "; ";
+            }
+            cap.lift();
+            release.set_value();  // the busy workers are free: a job still queued would run now
+            pool.spawn([&] { ++later_ran; });
+            if (!pool.finish_within(std::chrono::seconds(20))) said << "the runtime never finished; ";
+            if (refused_ran != 0) said << "the refused job ran; ";
+            if (later_ran != 1) said << "a later job ran " << later_ran << " times; ";
+            return said.str();
+        });
+        EXPECT_EQ(report, "") << busy << " busy workers";
+    }
 }
 }  // namespace
 

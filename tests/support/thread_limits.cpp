@@ -1,5 +1,7 @@
 #include "support/thread_limits.h"
 
+#include "support/own_user.h"
+
 #include <fstream>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -8,7 +10,6 @@
 namespace velmora {
 
 namespace {
-constexpr uid_t kUnprivileged = 65534;  // "nobody"
 constexpr rlim_t kUserProcesses = 300;
 constexpr rlim_t kSpareAddressSpace = rlim_t{64} << 20;
 
@@ -30,28 +31,16 @@ void set_limit(pid_t pid, decltype(RLIMIT_AS) resource, rlim_t value) {
 const char* name_of(ThreadLimit limit) { return limit == ThreadLimit::AddressSpace ? "AddressSpace" : "UserProcesses"; }
 
 std::string why_not_imposable(ThreadLimit limit) {
-    if (limit == ThreadLimit::UserProcesses && ::geteuid() != 0)
-        return "only root can start the program as a user of its own, whose processes the limit counts";
-    return "";
+    return limit == ThreadLimit::UserProcesses ? own_user::why_unavailable() : "";
 }
 
 std::vector<std::string> launcher_for(ThreadLimit limit) {
     if (limit != ThreadLimit::UserProcesses) return {};
-    const std::string id = std::to_string(kUnprivileged);
-    return {"/usr/bin/prlimit",
-            "--nproc=" + std::to_string(kUserProcesses),
-            "--",
-            "/usr/bin/setpriv",
-            "--reuid=" + id,
-            "--regid=" + id,
-            "--clear-groups",
-            "--"};
+    return own_user::launcher(static_cast<int>(kUserProcesses));
 }
 
 void hand_over(const std::filesystem::path& dir, ThreadLimit limit) {
-    if (limit != ThreadLimit::UserProcesses) return;
-    if (::chown(dir.c_str(), kUnprivileged, kUnprivileged) != 0)
-        throw std::runtime_error("cannot hand over " + dir.string());
+    if (limit == ThreadLimit::UserProcesses) own_user::hand_over(dir);
 }
 
 void impose(ThreadLimit limit, pid_t pid) {

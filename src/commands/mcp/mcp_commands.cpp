@@ -143,14 +143,22 @@ OJson mcp_start(const AppHandle& handle, AppState& app, McpState& mcp, std::opti
     std::string said;
     const bool listening = wait_listening(child.output, said);
     // The monitor drains the output, reaps the process and forgets it when it ends, whoever ended it.
-    Runtime::shared().spawn([&mcp, child] {
+    const auto monitor = [&mcp, child] {
         char sink[512];
         while (::read(child.output, sink, sizeof sink) > 0 || errno == EINTR) {}
         ::close(child.output);
         int status = 0;
         while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {}
         mcp.forget(child.pid);
-    });
+    };
+    try {
+        Runtime::shared().spawn(monitor);
+    } catch (const Runtime::NoThread&) {
+        // A service nothing watches is not left behind: it ends before the failure is told.
+        mcp.shutdown();
+        monitor();
+        throw;
+    }
 
     if (!listening || !wait_health(port) || !mcp.is_running()) {
         mcp.shutdown();

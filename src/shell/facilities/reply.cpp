@@ -8,6 +8,8 @@ Reply reply_for(Outcome outcome) {
         return {200, "application/json; charset=utf-8", std::move(outcome.body)};
     case Outcome::Kind::Failed:
         return {422, "application/json; charset=utf-8", std::move(outcome.body)};
+    case Outcome::Kind::Refused:
+        return {503, "text/plain; charset=utf-8", std::move(outcome.body)};
     case Outcome::Kind::Rejected:
         break;
     }
@@ -32,6 +34,8 @@ const char* reason_phrase(int status) {
         return "Range Not Satisfiable";
     case 422:
         return "Unprocessable Content";
+    case 503:
+        return "Service Unavailable";
     default:
         return "";
     }

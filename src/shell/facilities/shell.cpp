@@ -101,8 +101,9 @@ Outcome Shell::run(const std::string& name, const Json& arguments) {
 }
 
 void Shell::dispatch(const std::string& name, Json arguments, std::function<void(Outcome)> reply) {
-    Runtime::shared().spawn(
-        [this, name, arguments = std::move(arguments), reply = std::move(reply)] { reply(run(name, arguments)); });
+    try {
+        Runtime::shared().spawn([this, name, arguments = std::move(arguments), reply] { reply(run(name, arguments)); });
+    } catch (const Runtime::NoThread& e) { reply(Outcome::no_thread(name, e)); }
 }
 
 Dialogs& Shell::dialogs() const {

@@ -1,0 +1,172 @@
+// The real `velmora serve` at its user's limit on threads while its workers are busy (slow
+// cloud calls, idle connections): every command either answers 200 with its effect or is
+// refused with none, and the program never aborts.
+#include "support/child_process.h"
+#include "support/devcloud_process.h"
+#include "support/own_user.h"
+#include "support/raw_connection.h"
+#include "support/serve_sign_in.h"
+#include "support/temp_dir.h"
+#include "support/thread_limits.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <thread>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+constexpr int kRuns = 20;
+constexpr int kShots = 24;  // each call of a burst works on a shot of its own
+constexpr int kIdleConnections = 40;
+// Threads for the program's user: enough to start, sign in and set up, too few for a burst.
+constexpr int kThreads = 40;
+
+// One answer of the burst: its status (0: the connection ended without one) and body.
+struct Answer {
+    int status = 0;
+    std::string body;
+};
+
+class Serving {
+public:
+    explicit Serving(const test_support::DevcloudProcess& cloud) {
+        own_user::hand_over(data_.path());
+        std::vector<std::string> argv = own_user::launcher(kThreads);
+        argv.insert(argv.end(), {VELMORA_BIN, "serve", "--port", "0"});
+        process_ =
+            std::make_unique<ChildProcess>(argv, std::vector<std::string>{"VELMORA_DATA_DIR=" + data_.path().string()});
+        const std::string url = process_->first_line();
+        if (!url.starts_with("http://127.0.0.1:")) throw std::runtime_error("serve did not start: " + url);
+        port_ = std::stoi(url.substr(17));
+        httplib::Client trade("127.0.0.1", port_);
+        trade.set_keep_alive(false);
+        page_ = serve_sign_in(trade, url.substr(url.find("/?token=")));
+
+        ok("settings_set", {{"key", "server_base_url"}, {"value", cloud.base_url()}});
+        ok("auth_login", {{"email", "ann@example.com"}, {"password", "secret-pass-1"}});
+        const std::string project = ok("project_create", {{"input", {{"title", "Night Train"}}}})["id"];
+        const std::string episode = ok("episode_create", {{"projectId", project}})["id"];
+        for (int i = 0; i < kShots; ++i) {
+            shots_.push_back(ok("shot_create", {{"episodeId", episode}})["id"]);
+            ok("shot_update", {{"id", shots_.back()}, {"patch", {{"action_prompt", "a train leaves"}}}});
+        }
+    }
+
+    Answer call(const std::string& command, const nlohmann::json& arguments) const {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_keep_alive(false);
+        client.set_read_timeout(std::chrono::seconds(60));  // bounds only a hang
+        const auto res = client.Post("/ipc/" + command, page_.command_headers(), arguments.dump(), "application/json");
+        return res ? Answer{res->status, res->body} : Answer{};
+    }
+
+    nlohmann::json ok(const std::string& command, const nlohmann::json& arguments) const {
+        const Answer answer = call(command, arguments);
+        if (answer.status != 200)
+            throw std::runtime_error(command + " answered " + std::to_string(answer.status) + ": " + answer.body);
+        return nlohmann::json::parse(answer.body);
+    }
+
+    // What the program stored, read from its database file.
+    std::string action_of(const std::string& shot) const {
+        return read_one("SELECT action_prompt FROM shot WHERE id=?", shot);
+    }
+    std::vector<std::string> tasks_of(const std::string& shot) const {
+        std::vector<std::string> ids;
+        SQLite::Database db(data_.path() / "velmora.db", SQLite::OPEN_READONLY);
+        SQLite::Statement st(db, "SELECT id FROM gen_task WHERE target_id=?");
+        st.bind(1, shot);
+        while (st.executeStep()) ids.push_back(st.getColumn(0).getString());
+        return ids;
+    }
+
+    const std::vector<std::string>& shots() const { return shots_; }
+    int port() const { return port_; }
+    pid_t pid() const { return process_->pid(); }
+
+private:
+    std::string read_one(const char* sql, const std::string& id) const {
+        SQLite::Database db(data_.path() / "velmora.db", SQLite::OPEN_READONLY);
+        SQLite::Statement st(db, sql);
+        st.bind(1, id);
+        return st.executeStep() ? st.getColumn(0).getString() : "";
+    }
+
+    TempDir data_;
+    std::unique_ptr<ChildProcess> process_;
+    int port_ = 0;
+    ServeSignIn page_;
+    std::vector<std::string> shots_;
+};
+
+// Tallies of the answers over all runs, by how they ended.
+struct Tally {
+    std::atomic<int> done{0}, refused{0}, failed{0}, unanswered{0};
+};
+
+void count(Tally& tally, const Answer& answer) {
+    if (answer.status == 200) ++tally.done;
+    else if (answer.status == 503) ++tally.refused;
+    else if (answer.status == 0) ++tally.unanswered;
+    else ++tally.failed;
+}
+}  // namespace
+
+TEST(ServeCommandsUnderThreadLimit, EachCommandAnswersWithItsEffectOrIsRefusedWithNone) {
+    if (const auto why = own_user::why_unavailable(); !why.empty()) GTEST_SKIP() << why;
+    test_support::DevcloudProcess cloud;
+    cloud.post_control("users", {{"email", "ann@example.com"}, {"password", "secret-pass-1"}, {"credits", 100000}});
+
+    Tally tally;
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const Serving serving(cloud);
+        // Uploads of a first frame keep a command's worker busy; posts to the feed of changes
+        // keep more.
+        for (const char* path : {"*/v1/upload", "*/v1/events"})
+            cloud.post_control("inject", {{"path", path}, {"delay_ms", 400}, {"times", -1}});
+        std::vector<RawConnection> idle;
+        for (int i = 0; i < kIdleConnections; ++i) idle.emplace_back(serving.port());
+
+        std::vector<Answer> answers(kShots);
+        std::vector<std::thread> burst;
+        for (int i = 0; i < kShots; ++i)
+            burst.emplace_back([&, i] {
+                const std::string& shot = serving.shots()[i];
+                answers[i] =
+                    i % 2 == 0
+                        ? serving.call("shot_generate", {{"shotId", shot}, {"firstFrameData", "iVBORw=="}})
+                        : serving.call("shot_update",
+                                       {{"id", shot}, {"patch", {{"action_prompt", "run " + std::to_string(run)}}}});
+            });
+        for (auto& t : burst) t.join();
+        ASSERT_TRUE(still_running(serving.pid())) << "the program ended under the limit";
+
+        for (int i = 0; i < kShots; ++i) {
+            const std::string& shot = serving.shots()[i];
+            const Answer& answer = answers[i];
+            count(tally, answer);
+            if (i % 2 == 0) {
+                const auto tasks = serving.tasks_of(shot);
+                if (answer.status == 200)
+                    EXPECT_EQ(tasks, std::vector<std::string>{nlohmann::json::parse(answer.body)});
+                else EXPECT_EQ(tasks, std::vector<std::string>{}) << answer.status << " " << answer.body;
+            } else {
+                const bool stored = serving.action_of(shot) == "run " + std::to_string(run);
+                EXPECT_EQ(stored, answer.status == 200) << answer.status << " " << answer.body;
+            }
+        }
+        cloud.post_control("inject/clear");
+    }
+    std::cout << "answers over " << kRuns << " runs: " << tally.done << " done, " << tally.refused << " refused, "
+              << tally.failed << " failed, " << tally.unanswered << " unanswered\n";
+    EXPECT_GT(tally.refused, 0) << "the limit never refused a command's worker";
+    EXPECT_GT(tally.done, 0) << "no command ran";
+}
+
+}  // namespace velmora
