@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/path_guard.h"
 #include "db/ids.h"
+#include "db/owner_sql.h"
 #include "db/row.h"
 #include "services/cloud_settings.h"
 
@@ -99,10 +100,16 @@ OJson asset_add_ref_from_take(AppState& app, const std::string& asset_id, const 
     Take take;
     {
         auto conn = app.pool->acquire();
-        SQLite::Statement st(*conn, "SELECT * FROM take WHERE id=?");
+        SQLite::Statement st(*conn, "SELECT t.*, " + owner_sql::kTakeProject + " AS owner FROM take t WHERE t.id=?");
         st.bind(1, take_id);
         if (!st.executeStep()) throw AppError::not_found("take");
-        take = Take::read(db::Row(st));
+        const db::Row row(st);
+        take = Take::read(row);
+        // Another project's file in the list would make this project's package refused by
+        // every import: its media travels with its own project only.
+        const auto owner = row.opt_text("owner");
+        if (owner && *owner != asset::fetch_asset(*conn, asset_id).project_id)
+            throw AppError::param("take " + take_id + " belongs to another project than asset " + asset_id);
     }
     return append_ref_image(app, asset_id, take.file_path, take.sha256.value_or(""), view);
 }

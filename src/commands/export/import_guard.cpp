@@ -2,18 +2,13 @@
 
 #include "commands/export/package_paths.h"
 #include "core/app_error.h"
+#include "db/owner_sql.h"
 #include "models/stored_paths.h"
 #include "queue/task_request.h"
 
 namespace velmora::export_ {
-namespace {
-// The project a task's request names, when the request is JSON that names one.
-const std::string kTaskProject = "CASE WHEN json_valid(g.request) THEN json_extract(g.request,'$.project_id') END";
-// The project of take t: its shot's, else (an asset image) its task's.
-const std::string kTakeProject =
-    "COALESCE((SELECT e.project_id FROM shot s JOIN episode e ON e.id=s.episode_id WHERE s.id=t.shot_id), (SELECT " +
-    kTaskProject + " FROM gen_task g WHERE g.id=t.task_id))";
-}  // namespace
+using owner_sql::kTakeProject;
+using owner_sql::kTaskProject;
 
 void PackageKeys::add(const AnyRecord& record) {
     ++counts[record.index()];
