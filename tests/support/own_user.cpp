@@ -1,6 +1,7 @@
 #include "support/own_user.h"
 
 #include <grp.h>
+#include <optional>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,13 +13,16 @@ namespace {
 // Far above the ids of the accounts of a system, one for each test process.
 constexpr uid_t kFirstId = 2'000'000;
 
-void set_processes(rlim_t soft) {
-    const rlimit limit{soft, RLIM_INFINITY};
+// The soft limit, under the hard one that the process keeps (raising that needs a privilege).
+void set_processes(std::optional<rlim_t> soft) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NPROC, &limit) != 0) throw std::runtime_error("cannot read the limit on processes");
+    limit.rlim_cur = soft.value_or(limit.rlim_max);
     if (::setrlimit(RLIMIT_NPROC, &limit) != 0) throw std::runtime_error("cannot set the limit on processes");
 }
 
 void become_the_user() {
-    set_processes(RLIM_INFINITY);
+    set_processes(std::nullopt);
     if (::setgroups(0, nullptr) != 0 || ::setresgid(id(), id(), id()) != 0 || ::setresuid(id(), id(), id()) != 0)
         throw std::runtime_error("cannot become user " + std::to_string(id()));
 }
@@ -57,7 +61,7 @@ void hand_over(const std::filesystem::path& dir) {
 
 // One process of the user's is as many as the child has: any new thread is one too many.
 void ThreadCap::impose() const { set_processes(1); }
-void ThreadCap::lift() const { set_processes(RLIM_INFINITY); }
+void ThreadCap::lift() const { set_processes(std::nullopt); }
 
 std::string in_child(const std::function<std::string(const ThreadCap&)>& body) {
     int report[2];
