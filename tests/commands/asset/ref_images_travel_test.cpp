@@ -106,7 +106,9 @@ TEST_F(RefImagesTravel, APackageMadeAfterAnyReferenceCommandsImports) {
         SCOPED_TRACE(c.name);
         const Project own = make_project(c.name);
         const std::string asset =
-            ok("asset_create", {{"input", {{"project_id", own.id}, {"kind", "character"}, {"name", "Lin"}}}})["id"];
+            ok("asset_create",
+               {{"input",
+                 {{"project_id", own.id}, {"kind", "character"}, {"name", "Lin"}, {"desc_prompt", "tall"}}}})["id"];
         for (const Step step : c.steps) run(step, asset, own, foreign);
         const Json list = head_list(asset);
 
