@@ -62,5 +62,46 @@ TEST(SessionFloodTest, TricklingSessionsLeaveAnotherClientsCallsAnswered) {
     }
 }
 
+// How a flooding program sets up each of its sessions.
+struct Flood {
+    std::string name;
+    bool acknowledges;  // sends notifications/initialized, as a client does
+};
+
+TEST(SessionFloodTest, NewSessionsForgetTheirOwnBeforeAnotherClientsLiveSession) {
+    const std::vector<Flood> floods = {{"initialize only", false}, {"initialize and its acknowledgement", true}};
+    for (const auto& flood : floods) {
+        TempDir dir;
+        McpProcess mcp{McpProcess::Config{"", "", dir / "work"}};
+        McpClient other(mcp.port());
+        other.initialize();
+        ASSERT_TRUE(other.request("tools/list").contains("result")) << flood.name;
+
+        // One connection carries the whole flood, each message under the session it names.
+        McpClient flooder(mcp.port());
+        const auto in_session = [&](const std::string& id, const json& message) {
+            auto res = flooder.post(message, {{"Mcp-Session-Id", id}});
+            return res ? res->status : -1;
+        };
+        std::vector<std::string> opened;
+        for (int i = 0; i < 1000; ++i) {
+            auto res = flooder.post({{"jsonrpc", "2.0"},
+                                     {"id", 1},
+                                     {"method", "initialize"},
+                                     {"params", {{"protocolVersion", "2025-06-18"}}}});
+            ASSERT_TRUE(res && res->status == 200) << flood.name << ", session " << i;
+            opened.push_back(res->get_header_value("Mcp-Session-Id"));
+            if (flood.acknowledges)
+                ASSERT_EQ(in_session(opened.back(), {{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}}), 202)
+                    << flood.name << ", session " << i;
+        }
+
+        EXPECT_TRUE(other.request("tools/list").contains("result")) << flood.name;
+        const json ping = {{"jsonrpc", "2.0"}, {"id", 9}, {"method", "ping"}};
+        EXPECT_EQ(in_session(opened.front(), ping), 404) << flood.name << ": the flood's oldest session gives way";
+        EXPECT_EQ(in_session(opened.back(), ping), 200) << flood.name << ": the flood's newest session stays";
+    }
+}
+
 }  // namespace
 }  // namespace velmora::mcp_test
