@@ -225,6 +225,7 @@ void answer_failure(httplib::Response& res) {
 
 httplib::Server::Handler answering_failures(httplib::Server::Handler handler) {
     return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        GuardedHttpServer::request_taken();
         try {
             handler(req, res);
         } catch (const std::exception&) { answer_failure(res); }
@@ -467,12 +468,21 @@ bool GuardedHttpServer::free_threads(const Connection* spare) {
     return freed;
 }
 
+// A connection whose request has been arriving past a fair chance does no work and goes first,
+// the slowest first; else the one idle the longest.
 bool GuardedHttpServer::evict_longest_idle_proven() {
-    Connection* victim = nullptr;
-    for (auto& c : open_)
-        if (c.proven && !c.evicted && !c.busy && (!victim || c.last_used < victim->last_used) &&
-            !has_pending_input(c.fd))
-            victim = &c;
+    const auto now = Clock::now();
+    Connection* trickling = nullptr;
+    Connection* idle = nullptr;
+    for (auto& c : open_) {
+        if (!c.proven || c.evicted) continue;
+        if (c.arriving && now - c.begun >= kFairChance) {
+            if (!trickling || c.begun < trickling->begun) trickling = &c;
+        } else if (!c.busy && (!idle || c.last_used < idle->last_used) && !has_pending_input(c.fd)) {
+            idle = &c;
+        }
+    }
+    Connection* victim = trickling ? trickling : idle;
     if (victim == nullptr) return false;
     evict(*victim);
     return true;
@@ -487,13 +497,20 @@ void GuardedHttpServer::evict(Connection& connection) {
 
 void GuardedHttpServer::request_begun(Entry connection) {
     std::lock_guard guard(lock_);
-    connection->busy = true;
+    connection->busy = connection->arriving = true;
+    connection->begun = Clock::now();
+}
+
+void GuardedHttpServer::request_taken() {
+    if (current_server_ == nullptr) return;
+    std::lock_guard guard(current_server_->lock_);
+    current_entry_->arriving = false;
 }
 
 void GuardedHttpServer::request_answered(Entry connection) {
     std::lock_guard guard(lock_);
     const auto now = Clock::now();
-    connection->busy = false;
+    connection->busy = connection->arriving = false;
     connection->last_used = now;
     if (connection->proven || connection->spent) return;
     connection->spent = true;

@@ -14,8 +14,10 @@
 // one that finished a request without being vouched for, else one that has sent nothing, else
 // the oldest; a page's fresh connection sends its request at once and is vouched for before it
 // is the oldest. Proven connections (a page's own, a real client's) never give way to unproven
-// ones; past their own ceiling the one idle the longest gives way to a newly proven one, and
-// only when every proven connection is in the middle of a request does the handler answer 503.
+// ones; past their own ceiling one gives way to a newly proven one: first one whose request has
+// been arriving past a fair chance (a client trickling its head or body does no work; the
+// slowest goes first), else the one idle the longest. Only when every proven connection is
+// handling a request does the handler answer 503.
 //
 // A connection its client dropped before it was accepted (a flood's, mostly) is closed at once.
 //
@@ -59,6 +61,8 @@ public:
     // False when proven connections are at their ceiling and each is in a request (answer 503
     // and close).
     static bool vouch_for_current_connection();
+    // From a route handler: the request of the current connection arrived whole.
+    static void request_taken();
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -70,6 +74,9 @@ private:
         bool spent = false;    // finished a request without being vouched for
         bool busy = false;     // a request has begun arriving and is not answered yet
         bool evicted = false;  // closed by the server; its thread is ending
+        // Its request has begun arriving (at `begun`) and no handler has it yet.
+        bool arriving = false;
+        Clock::time_point begun{};
     };
     using Entry = std::list<Connection>::iterator;
 
