@@ -120,6 +120,8 @@ export const enUS: Table = {
     },
     quickActions: "Quick actions",
     title: "Production Workbench",
+    unreadable: "{{count}} more assets or episodes could not be read and are not counted above",
+    unreadable_one: "{{count}} more asset or episode could not be read and is not counted above",
   },
   assets: {
     addImage: "Add",

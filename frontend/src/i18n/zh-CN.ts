@@ -119,6 +119,8 @@ export const zhCN = {
     },
     quickActions: "快捷操作",
     title: "剧组工作台",
+    unreadable: "另有 {{count}} 项素材或剧集无法读取，未计入以上数量",
+    unreadable_one: "另有 {{count}} 项素材或剧集无法读取，未计入以上数量",
   },
   assets: {
     addImage: "添加",
