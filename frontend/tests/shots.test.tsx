@@ -543,7 +543,7 @@ describe('typed texts before reads, and kept texts', () => {
     await app.user.type(actionOf(), '驶过');
     // An agent stores the action; this page has not read it yet and can no longer ask.
     app.store.set([shot('s1', 1, { action_prompt: '代理写的动作' })]);
-    app.answer('shot_update', fail('E_CONFLICT', '镜头的动作已在别处修改，未覆盖'));
+    app.answer('shot_update', fail('E_TEXT_CHANGED', '镜头的动作已在别处修改，未覆盖'));
     act(() => void window.dispatchEvent(new Event('pagehide')));
     await waitFor(() =>
       expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { action_prompt: '列车驶过' }, basedOn: { action_prompt: '列车' } }]),

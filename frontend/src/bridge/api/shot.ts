@@ -63,7 +63,7 @@ export interface ComposedPrompt {
 export const shotApi = {
   shotCreate: (episodeId: string, sceneNo?: number) => call<ShotDTO>('shot_create', { episodeId, sceneNo }),
   shotList: (episodeId: string) => call<ListRow<ShotDTO>[]>('shot_list', { episodeId }),
-  /** With `basedOn` (the stored texts the typing began from), a text stored otherwise since is not replaced: E_CONFLICT. */
+  /** With `basedOn` (the stored texts the typing began from), a text stored otherwise since is not replaced: E_TEXT_CHANGED. */
   shotUpdate: (id: string, patch: ShotUpdate, basedOn?: ShotUpdate) =>
     call<ShotDTO>('shot_update', basedOn ? { id, patch, basedOn } : { id, patch }),
   shotDelete: (id: string) => call<null>('shot_delete', { id }),

@@ -25,7 +25,7 @@ export function useShotWrites(shot: ShotDTO) {
   const update = useStoredWrite((patch: ShotUpdate, basedOn?: ShotUpdate) => shotApi.shotUpdate(shot.id, patch, basedOn), touched, {
     invalidate: [],
     onSuccess: take,
-    codeKeys: { E_CONFLICT: 'textChoice.storedElsewhere' },
+    codeKeys: { E_TEXT_CHANGED: 'textChoice.storedElsewhere' },
   });
   const setAssets = useStoredWrite(
     (assetIds: string[]) =>
