@@ -8,7 +8,7 @@
 namespace velmora {
 
 namespace {
-constexpr std::array<std::string_view, 28> kCodes = {"E_PARAM",
+constexpr std::array<std::string_view, 29> kCodes = {"E_PARAM",
                                                      "E_NOT_FOUND",
                                                      "E_DB",
                                                      "E_IO",
@@ -24,6 +24,7 @@ constexpr std::array<std::string_view, 28> kCodes = {"E_PARAM",
                                                      "E_AUTH",
                                                      "E_QUOTA",
                                                      "E_CONFLICT",
+                                                     "E_TEXT_CHANGED",
                                                      "E_RATE_LIMIT",
                                                      "E_DEVICE_LIMIT",
                                                      "E_CONTENT_BLOCKED",

@@ -12,7 +12,7 @@ export const TEXT_CHANGED = 'E_TEXT_CHANGED';
  * stored text moved from it and is not already what is sent.
  */
 export const TYPED_TEXT_WRITES: Readonly<Record<string, readonly string[]>> = {
-  asset_update: ['name', 'name_en', 'desc_prompt', 'persona_prompt'],
+  asset_update: ['name', 'name_en', 'desc_prompt', 'persona_prompt', 'note'],
   episode_update: ['title', 'logline', 'script', 'recap'],
   project_update: ['title', 'title_en', 'genre', 'logline', 'style_prompt', 'negative_prompt'],
   shot_update: ['action_prompt', 'dialogue'],

@@ -212,6 +212,7 @@ export const enUS: Table = {
       "Velmora cannot be reached; it may have quit. Start Velmora again, then open the address it prints. This page keeps what it shows meanwhile.",
     E_SESSION_ENDED: "Velmora was restarted, so this page's session has ended. Open the address Velmora printed when it started.",
     E_TASK_STATE: "Not possible in the task's current state",
+    E_TEXT_CHANGED: "This text was changed elsewhere and was not overwritten",
     unknown: "Operation failed, please retry",
   },
   episodes: {

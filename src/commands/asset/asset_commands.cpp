@@ -1,5 +1,6 @@
 #include "commands/asset/asset_commands.h"
 
+#include "commands/asset/moved_texts.h"
 #include "commands/asset/versions.h"
 #include "core/app_error.h"
 #include "core/text.h"
@@ -112,13 +113,16 @@ OJson asset_get(AppState& app, const std::string& id) {
     return out;
 }
 
-OJson asset_update(AppState& app, const std::string& id, const AssetUpdate& patch) {
+OJson asset_update(AppState& app, const std::string& id, const AssetUpdate& patch,
+                   const std::optional<AssetUpdate>& based_on) {
     if (patch.ref_images) ref_images_rule::check(*patch.ref_images);
     auto conn = app.pool->acquire();
     {
         // The head is read under the write lock, so two updates never claim the same number.
         SQLite::Transaction tx(*conn, SQLite::TransactionBehavior::IMMEDIATE);
         const Asset head = asset::fetch_asset(*conn, id);
+        // Refused before anything is written: no new version either.
+        if (based_on) asset::refuse_moved_texts(*conn, head, patch, *based_on);
         const int64_t now = db::now_ms();
         if (patch.desc_prompt || patch.persona_prompt || patch.ref_images || patch.variant) {
             asset::append_version(*conn, id, head.head_version + 1,

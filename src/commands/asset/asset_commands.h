@@ -28,7 +28,10 @@ Asset fetch_asset(SQLite::Database& db, const std::string& id);
 OJson asset_create(AppState& app, const AssetCreate& input);
 OJson asset_list(AppState& app, const std::string& project_id, const std::optional<std::string>& kind);
 OJson asset_get(AppState& app, const std::string& id);
-OJson asset_update(AppState& app, const std::string& id, const AssetUpdate& patch);
+// With `based_on` (the stored texts the patch's typing began from), a text stored otherwise
+// since then, other than the text sent, refuses the whole write: "E_TEXT_CHANGED".
+OJson asset_update(AppState& app, const std::string& id, const AssetUpdate& patch,
+                   const std::optional<AssetUpdate>& based_on = std::nullopt);
 OJson asset_delete_check(AppState& app, const std::string& id);
 OJson asset_delete(AppState& app, const std::string& id);
 

@@ -99,7 +99,8 @@ constexpr CommandSpec kCommands[] = {
      [](const Call& c) -> OJson {
          auto id = c.arg<std::string>("id");
          auto patch = c.arg<AssetUpdate>("patch");
-         return asset_update(c.app(), id, patch);
+         auto based_on = c.opt<AssetUpdate>("basedOn");
+         return asset_update(c.app(), id, patch, based_on);
      }},
     {"asset_get",
      [](const Call& c) -> OJson {

@@ -1,5 +1,6 @@
 #include "commands/episode/episode_commands.h"
 
+#include "commands/common/text_bases.h"
 #include "core/app_error.h"
 #include "db/column_patch.h"
 #include "db/ids.h"
@@ -76,14 +77,36 @@ OJson episode_create(AppState& app, const std::string& project_id, const std::op
     return episode::fetch_episode(*conn, id).to_json();
 }
 
-OJson episode_update(AppState& app, const std::string& id, const EpisodeUpdate& patch) {
+namespace {
+// A text stored elsewhere since the typing began, and not already the text sent, refuses the write.
+void refuse_moved_texts(SQLite::Database& db, const std::string& id, const EpisodeUpdate& patch,
+                        const EpisodeUpdate& based_on) {
+    const Episode stored = episode::fetch_episode(db, id);
+    TextBases("剧集")
+        .text("标题", stored.title, based_on.title, patch.title)
+        .text("梗概", stored.logline, based_on.logline, patch.logline)
+        .text("剧本", stored.script, based_on.script, patch.script)
+        .text("前情提要", stored.recap, based_on.recap, patch.recap)
+        .refuse_moved();
+}
+}  // namespace
+
+OJson episode_update(AppState& app, const std::string& id, const EpisodeUpdate& patch,
+                     const std::optional<EpisodeUpdate>& based_on) {
     ColumnPatch columns;
     columns.set("title", patch.title)
         .set("logline", patch.logline)
         .set("script", patch.script)
         .set("recap", patch.recap)
         .set("status", patch.status);
-    columns.update(*app.pool->acquire(), "episode", id);
+    {
+        auto conn = app.pool->acquire();
+        // The check and the write under one write lock: no other write lands between them.
+        SQLite::Transaction tx(*conn, SQLite::TransactionBehavior::IMMEDIATE);
+        if (based_on) refuse_moved_texts(*conn, id, patch, *based_on);
+        columns.update(*conn, "episode", id);
+        tx.commit();
+    }
     // The title travels as the event's own title, not as a changed field.
     Json content = columns.changed();
     content.erase("title");

@@ -27,7 +27,10 @@ Episode fetch_episode(SQLite::Database& db, const std::string& id);
 OJson episode_create(AppState& app, const std::string& project_id, const std::optional<std::string>& title);
 OJson episode_list(AppState& app, const std::string& project_id);
 OJson episode_get(AppState& app, const std::string& id);
-OJson episode_update(AppState& app, const std::string& id, const EpisodeUpdate& patch);
+// With `based_on` (the stored texts the patch's typing began from), a text stored otherwise
+// since then, other than the text sent, refuses the whole write: "E_TEXT_CHANGED".
+OJson episode_update(AppState& app, const std::string& id, const EpisodeUpdate& patch,
+                     const std::optional<EpisodeUpdate>& based_on = std::nullopt);
 OJson episode_delete(AppState& app, const std::string& id);
 
 }  // namespace velmora

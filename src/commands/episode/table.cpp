@@ -14,7 +14,8 @@ constexpr CommandSpec kCommands[] = {
      [](const Call& c) -> OJson {
          auto id = c.arg<std::string>("id");
          auto patch = c.arg<EpisodeUpdate>("patch");
-         return episode_update(c.app(), id, patch);
+         auto based_on = c.opt<EpisodeUpdate>("basedOn");
+         return episode_update(c.app(), id, patch, based_on);
      }},
     {"episode_get",
      [](const Call& c) -> OJson {

@@ -1,5 +1,6 @@
 #include "commands/project/project_commands.h"
 
+#include "commands/common/text_bases.h"
 #include "core/app_error.h"
 #include "core/text.h"
 #include "db/column_patch.h"
@@ -8,6 +9,7 @@
 #include "services/telemetry.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 namespace velmora {
 
@@ -74,10 +76,30 @@ OJson project_create(AppState& app, const ProjectCreate& input) {
     return created.to_json();
 }
 
-OJson project_update(AppState& app, const std::string& id, const ProjectUpdate& patch) {
+namespace {
+// A text stored elsewhere since the typing began, and not already the text sent, refuses the write.
+void refuse_moved_texts(SQLite::Database& db, const std::string& id, const ProjectUpdate& patch,
+                        const ProjectUpdate& based_on) {
+    const Project stored = project::fetch_project(db, id);
+    TextBases("项目")
+        .text("标题", stored.title, based_on.title, patch.title)
+        .text("英文标题", stored.title_en, based_on.title_en, patch.title_en)
+        .text("题材", stored.genre, based_on.genre, patch.genre)
+        .text("梗概", stored.logline, based_on.logline, patch.logline)
+        .text("风格描述", stored.style_prompt, based_on.style_prompt, patch.style_prompt)
+        .text("反向提示词", stored.negative_prompt, based_on.negative_prompt, patch.negative_prompt)
+        .refuse_moved();
+}
+}  // namespace
+
+OJson project_update(AppState& app, const std::string& id, const ProjectUpdate& patch,
+                     const std::optional<ProjectUpdate>& based_on) {
     Project updated;
     {
         auto conn = app.pool->acquire();
+        // The check and the write under one write lock: no other write lands between them.
+        SQLite::Transaction tx(*conn, SQLite::TransactionBehavior::IMMEDIATE);
+        if (based_on) refuse_moved_texts(*conn, id, patch, *based_on);
         ColumnPatch()
             .set("title", patch.title)
             .set("title_en", patch.title_en)
@@ -88,6 +110,7 @@ OJson project_update(AppState& app, const std::string& id, const ProjectUpdate& 
             .set("negative_prompt", patch.negative_prompt)
             .set("updated_at", std::optional<int64_t>(db::now_ms()))
             .update(*conn, "project", id);
+        tx.commit();
         updated = project::fetch_project(*conn, id);
     }
     telemetry::changed(*app.pool, "project", "update", id,

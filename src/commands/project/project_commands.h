@@ -23,7 +23,10 @@ Project fetch_project(SQLite::Database& db, const std::string& id);
 JsonText project_list(AppState& app, std::optional<bool> include_archived);
 OJson project_get(AppState& app, const std::string& id);
 OJson project_create(AppState& app, const ProjectCreate& input);
-OJson project_update(AppState& app, const std::string& id, const ProjectUpdate& patch);
+// With `based_on` (the stored texts the patch's typing began from), a text stored otherwise
+// since then, other than the text sent, refuses the whole write: "E_TEXT_CHANGED".
+OJson project_update(AppState& app, const std::string& id, const ProjectUpdate& patch,
+                     const std::optional<ProjectUpdate>& based_on = std::nullopt);
 OJson project_archive(AppState& app, const std::string& id, bool archived);
 OJson project_cover_video(AppState& app, const std::string& project_id);
 

@@ -15,7 +15,8 @@ constexpr CommandSpec kCommands[] = {
      [](const Call& c) -> OJson {
          auto id = c.arg<std::string>("id");
          auto patch = c.arg<ProjectUpdate>("patch");
-         return project_update(c.app(), id, patch);
+         auto based_on = c.opt<ProjectUpdate>("basedOn");
+         return project_update(c.app(), id, patch, based_on);
      }},
     {"project_cover_video",
      [](const Call& c) -> OJson {

@@ -2,9 +2,11 @@
 
 #include "commands/common/shot_rows.h"
 #include "commands/common/shot_view.h"
+#include "commands/common/text_bases.h"
 #include "core/app_error.h"
 #include "db/column_patch.h"
 #include "db/ids.h"
+#include "db/row.h"
 #include "services/telemetry.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -48,22 +50,18 @@ JsonText shot_list(AppState& app, const std::string& episode_id) {
 }
 
 namespace {
-// A text the write would replace that was stored elsewhere since the typing began: the write
-// is refused, so the director can be shown both texts instead of losing the other one.
-void refuse_if_changed_since(SQLite::Database& db, const std::string& id, const ShotUpdate& patch,
-                             const ShotUpdate& based_on) {
-    SQLite::Statement st(db, "SELECT action_prompt, COALESCE(dialogue,'') FROM shot WHERE id=?");
+// A text stored elsewhere since the typing began refuses the write, so the director can be shown
+// both texts instead of losing the other one.
+void refuse_moved_texts(SQLite::Database& db, const std::string& id, const ShotUpdate& patch,
+                        const ShotUpdate& based_on) {
+    SQLite::Statement st(db, "SELECT action_prompt, dialogue FROM shot WHERE id=?");
     st.bind(1, id);
     if (!st.executeStep()) throw AppError::not_found("shot");
-    const struct {
-        const char* label;
-        const std::optional<std::string>&base, &sent;
-        std::string stored;
-    } fields[] = {{"动作", based_on.action_prompt, patch.action_prompt, st.getColumn(0).getString()},
-                  {"台词", based_on.dialogue, patch.dialogue, st.getColumn(1).getString()}};
-    for (const auto& f : fields)
-        if (f.base && f.sent && f.stored != *f.base && f.stored != *f.sent)
-            throw AppError("E_CONFLICT", std::string("镜头的") + f.label + "已在别处修改，未覆盖");
+    const db::Row row(st);
+    TextBases("镜头")
+        .text("动作", row.opt_text("action_prompt"), based_on.action_prompt, patch.action_prompt)
+        .text("台词", row.opt_text("dialogue"), based_on.dialogue, patch.dialogue)
+        .refuse_moved();
 }
 }  // namespace
 
@@ -80,7 +78,7 @@ OJson shot_update(AppState& app, const std::string& id, const ShotUpdate& patch,
         auto conn = app.pool->acquire();
         // The check and the write under one write lock: no other write lands between them.
         SQLite::Transaction tx(*conn, SQLite::TransactionBehavior::IMMEDIATE);
-        if (based_on) refuse_if_changed_since(*conn, id, patch, *based_on);
+        if (based_on) refuse_moved_texts(*conn, id, patch, *based_on);
         columns.update(*conn, "shot", id);
         tx.commit();
         view = shot::shot_dto_by_id(*conn, id);

@@ -15,7 +15,7 @@ class TaskQueue;
 OJson shot_create(AppState& app, const std::string& episode_id, std::optional<int64_t> scene_no);
 JsonText shot_list(AppState& app, const std::string& episode_id);
 // With `based_on` (the stored texts the patch's typing began from), a text stored otherwise
-// since then is not replaced: "E_CONFLICT".
+// since then, other than the text sent, refuses the whole write: "E_TEXT_CHANGED".
 OJson shot_update(AppState& app, const std::string& id, const ShotUpdate& patch,
                   const std::optional<ShotUpdate>& based_on = std::nullopt);
 OJson shot_delete(AppState& app, const std::string& id);
