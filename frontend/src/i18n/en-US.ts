@@ -717,6 +717,8 @@ export const enUS: Table = {
     keepStored: "Keep the stored one",
     seeBoth: "See both",
     storedElsewhere: "This text was changed elsewhere; yours did not replace it and is offered beside it when you next open it.",
+    undecided:
+      "You have not chosen which text of {{field}} stays: it was not stored, and nothing that reads it ran. Your text is still in its field.",
   },
   limits: {
     tooLong: "{{field}}: at most {{limit}} characters",

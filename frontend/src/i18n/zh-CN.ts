@@ -712,6 +712,7 @@ export const zhCN = {
     keepStored: "保留已存的",
     seeBoth: "两者都看",
     storedElsewhere: "这段文字已在别处更改，你的文字未覆盖它，下次打开时可对照选择。",
+    undecided: "「{{field}}」尚未选定保留哪段文字：它没有保存，用到它的操作也没有运行。你的文字仍在输入框中。",
   },
   limits: {
     tooLong: "{{field}}最多 {{limit}} 个字",
