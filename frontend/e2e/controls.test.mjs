@@ -1,8 +1,9 @@
 // Presses, drags and rows that must not go astray, against the real `velmora serve` and the
 // stand-in cloud in Debian's headless Chromium: double clicks on a queued task's 取消 that turns
-// into 重试 under the pointer, a press dragged out of a long shot text, Back after a cancelled
-// typed address, and rows damaged in the database file that must leave the rest of their screens
-// usable.
+// into 重试 under the pointer, presses on 取消 just after a new task arrived above the row, a
+// press dragged out of a long shot text, Back after a cancelled typed address, and rows damaged
+// in the database file that must leave the rest of their screens (the workbench's counts among
+// them) usable.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
@@ -15,6 +16,11 @@ import { makeAsset, makeEpisode, makeProject, makeShot, manyTasks, taskEnded } f
 import { text } from './texts.mjs';
 
 const TRIES = 20;
+const ARRIVALS = 10;
+/** How soon after a new task reached the page the press is made. */
+const ARRIVAL_GAP_MS = 120;
+/** How long a place of the task list whose row changed takes no press (the page's own settle time). */
+const SETTLE_MS = 500;
 
 let services;
 let browser;
@@ -104,6 +110,78 @@ describe('presses reach the action they were aimed at', () => {
     await shot('cancelled');
   });
 
+  // where the pointer is when the new task arrives, and whether the press then is taken
+  for (const [where, resting] of [
+    ['rests on the aimed row', true],
+    ['comes to the aimed row', false],
+  ]) {
+    it(`${ARRIVALS} presses on 取消 made 120 ms after a new task arrived, while the pointer ${where}, reach no other task`, async (t) => {
+      const project = await makeProject(invoke, { title: '新任务' });
+      const episode = await makeEpisode(invoke, project.id);
+      // A task of a shot of its own: its row is told apart by the shot.
+      const newTask = async () => {
+        const shot = await makeShot(invoke, episode.id);
+        return { id: await invoke('shot_generate', { shotId: shot.id }), label: `shot:${shot.id.slice(-8)}` };
+      };
+      await invoke('settings_set', { key: 'concurrency', value: '1' });
+      await services.cloud.configureJobs({ timing: 'manual' });
+      const running = await newTask();
+      const reads = [];
+      const sent = [];
+      const onResponse = (response) => {
+        if (response.url().includes('/ipc/task_list')) reads.push({ at: Date.now(), body: response.text().catch(() => '') });
+      };
+      const onRequest = (request) => request.url().includes('/ipc/task_cancel') && sent.push(JSON.parse(request.postData()).id);
+      page.on('response', onResponse);
+      page.on('request', onRequest);
+      t.after(async () => {
+        page.off('response', onResponse);
+        page.off('request', onRequest);
+        await invoke('task_cancel', { id: running.id });
+        await services.cloud.configureJobs({ timing: 'instant' });
+      });
+      const mine = [await newTask(), await newTask()];
+      const cancelled = async () => {
+        const listed = await invoke('task_list', { limit: 100, offset: 0 });
+        return mine.filter((task) => listed.find((row) => row.id === task.id)?.status === 'canceled').map((task) => task.id);
+      };
+      const rowOf = (task) => taskRows().filter({ hasText: task.label });
+      await go(`/p/${project.id}/tasks`);
+      const away = await page.locator('main').getByText(await text('tasks.total')).boundingBox({ timeout: UI_MS });
+      const expected = [];
+      for (let i = 0; i < ARRIVALS; i++) {
+        // The newest task heads the list; aimed at is the one below it, which the next one pushes down.
+        await page.mouse.move(away.x, away.y);
+        await rowOf(mine.at(-1)).waitFor({ timeout: UI_MS });
+        await new Promise((r) => setTimeout(r, 2 * SETTLE_MS));
+        const aimed = mine.at(-2);
+        const box = await rowOf(aimed).getByRole('button', { name: '取消' }).boundingBox();
+        const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+        if (resting) await page.mouse.move(x, y);
+        const from = reads.length;
+        const arriving = await newTask();
+        mine.push(arriving);
+        let arrived;
+        await until(async () => {
+          for (const read of reads.slice(from)) if ((await read.body).includes(arriving.id)) return (arrived = read.at);
+          return false;
+        }, 'the page to read the new task');
+        await new Promise((r) => setTimeout(r, Math.max(0, arrived + ARRIVAL_GAP_MS - Date.now())));
+        if (!resting) await page.mouse.move(x, y);
+        await pressAt(x, y, 1, arrived + ARRIVAL_GAP_MS);
+        if (resting) {
+          expected.push(aimed.id);
+          await until(async () => (await cancelled()).includes(aimed.id), `the aimed task ${aimed.id} to be cancelled`);
+        }
+        // A press that went astray would have been sent by now.
+        await new Promise((r) => setTimeout(r, SETTLE_MS));
+        assert.deepEqual(sent, expected, `press ${i + 1}: only the aimed tasks are asked to cancel`);
+        assert.deepEqual(await cancelled(), expected, `press ${i + 1}: only the aimed tasks are cancelled`);
+      }
+      await shot(resting ? 'arrivals-resting' : 'arrivals-coming');
+    });
+  }
+
   it('a press in a long shot text released outside the field leaves it typeable', async () => {
     const project = await makeProject(invoke, { title: '长文本' });
     const episode = await makeEpisode(invoke, project.id);
@@ -180,6 +258,11 @@ describe('one damaged row leaves the rest of its screen usable', () => {
 
     await go(`/p/${project.id}`);
     await page.getByRole('heading', { name: '损坏', exact: true }).first().waitFor({ timeout: UI_MS });
+    // The damaged asset and episode count as nothing they might be, and the workbench says so.
+    const unread = (await text('workbench.unreadable')).replace('{{count}}', '2');
+    await page.locator('[data-unreadable-count]').filter({ hasText: unread }).waitFor({ timeout: UI_MS });
+    const tile = (key) => page.locator(`[data-count=${key}] > div`).first().innerText();
+    assert.deepEqual([await tile('character'), await tile('episodes')], ['1', '1']);
 
     await go(`/p/${project.id}/tasks`);
     await notice(tasks[1]).waitFor({ timeout: UI_MS });

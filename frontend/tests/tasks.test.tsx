@@ -1,5 +1,6 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import { beforeAll, describe, expect, it } from 'vitest';
+import { SETTLE_MS } from '../src/ui';
 import type { TaskDTO } from '../src/bridge/api/task';
 import { queryKeys } from '../src/bridge/queryKeys';
 import { fail, renderApp } from './support/renderApp';
@@ -147,5 +148,79 @@ describe('tasks page', () => {
     await waitFor(() => expect(app.argsOf('task_stats').length).toBeGreaterThanOrEqual(2));
     expect(screen.queryByText(/页/)).toBeNull();
     expect(toastTexts()).toEqual([]);
+  });
+
+  describe('a press aimed at one row never reaches another when a task comes', () => {
+    const queued = [3, 2, 1].map((n) => makeTask(n, { status: 'queued' }));
+    const arrived = [makeTask(4, { status: 'queued' }), ...queued];
+    const targets = () => rows().map((row) => row.textContent?.match(/shot:0+(\d)/)?.[1]);
+    const cancelOf = (n: number) => within(rows().find((row) => row.textContent?.includes(`shot:0000000${n}`))!).getByRole('button');
+
+    /** Renders three queued tasks; `arrive()` adds a fourth, newest, as a task event makes the page read it. */
+    async function threeQueued() {
+      const app = renderApp({ route: '/p/p1/tasks', answers: { ...base, task_count: 3, task_list: queued, task_cancel: null } });
+      await waitFor(() => expect(targets()).toEqual(['3', '2', '1']));
+      const arrive = async () => {
+        const reads = app.argsOf('task_list').length;
+        app.answer('task_list', arrived);
+        app.answer('task_count', 4);
+        await app.emit('task_updated', { status: 'queued', target_type: 'shot' });
+        await waitFor(() => expect(app.argsOf('task_list').length).toBeGreaterThan(reads));
+      };
+      return { app, arrive };
+    }
+
+    type App = ReturnType<typeof renderApp>;
+    // how the director aims at task 2's 取消, and presses it
+    it.each([
+      ['the pointer rests on the row', (app: App) => app.user.hover(cancelOf(2)), (app: App) => app.user.click(cancelOf(2))],
+      [
+        'the keyboard is on the row',
+        async (app: App) => {
+          while (document.activeElement !== cancelOf(2)) await app.user.tab();
+        },
+        (app: App) => app.user.keyboard('{Enter}'),
+      ],
+    ])('%s: the rows keep their places, the task that came waits, counted, and the press cancels the aimed task', async (_, aim, press) => {
+      const { app, arrive } = await threeQueued();
+      await aim(app);
+      await arrive();
+      await screen.findByRole('button', { name: /1 个新任务/ });
+      expect(targets()).toEqual(['3', '2', '1']);
+      // The held rows are read again below the one that came.
+      expect(app.argsOf('task_list').at(-1)).toEqual({ limit: 21, offset: 0 });
+      await press(app);
+      expect(app.argsOf('task_cancel')).toEqual([{ id: 't2' }]);
+    });
+
+    it('shows what came once the pointer leaves, or at once when the director asks', async () => {
+      const { app, arrive } = await threeQueued();
+      await app.user.hover(cancelOf(2));
+      await arrive();
+      await app.user.unhover(cancelOf(2));
+      await waitFor(() => expect(targets()).toEqual(['4', '3', '2', '1']));
+      expect(screen.queryByRole('button', { name: /新任务/ })).toBeNull();
+
+      app.answer('task_list', [makeTask(5, { status: 'queued' }), ...arrived]);
+      await app.user.hover(cancelOf(2));
+      await app.emit('task_updated', { status: 'queued', target_type: 'shot' });
+      await app.user.click(await screen.findByRole('button', { name: /1 个新任务/ }));
+      await waitFor(() => expect(targets()).toEqual(['5', '4', '3', '2', '1']));
+      expect(screen.queryByRole('button', { name: /新任务/ })).toBeNull();
+    });
+
+    it('a press on a row that moved a moment ago is not taken; one once the rows have settled is', async () => {
+      const { app, arrive } = await threeQueued();
+      const aimed = cancelOf(2);
+      await arrive();
+      await waitFor(() => expect(targets()).toEqual(['4', '3', '2', '1']));
+      // Where the pointer aimed at task 2 now is task 3.
+      await app.user.click(rows()[1].querySelector('button')!);
+      expect(app.argsOf('task_cancel')).toEqual([]);
+      expect(toastTexts()).toEqual([]);
+      await new Promise((r) => setTimeout(r, SETTLE_MS));
+      await app.user.click(aimed);
+      expect(app.argsOf('task_cancel')).toEqual([{ id: 't2' }]);
+    });
   });
 });

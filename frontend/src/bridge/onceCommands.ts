@@ -1,4 +1,5 @@
 import { isRepeatedPress } from './repeatedPress';
+import { PAID_COMMANDS } from './spending';
 
 /**
  * The commands a second run of which would create a second record, spend credits again, sign in
@@ -7,26 +8,15 @@ import { isRepeatedPress } from './repeatedPress';
  * once (two screens reacting to one event) get the first run's answer and send nothing.
  */
 export const ONCE_COMMANDS: ReadonlySet<string> = new Set([
-  // The paid language-model calls.
-  'ai_suggest_project',
-  'asset_ai_suggest',
-  'episode_ai_prev_recap',
-  'episode_ai_recap',
-  'episode_ai_review',
-  'episode_ai_write_full',
-  'episode_ai_write_script',
-  'episode_split_shots',
-  'shot_ai_continue',
-  'shot_ai_review',
-  // Generations, speech and uploads that cost credits.
+  // The language model's calls and speech, paid as they answer.
+  ...PAID_COMMANDS,
+  // Generations and uploads that cost credits.
   'asset_gen_candidates',
   'asset_gen_images',
   'asset_gen_ref_images',
   'edit_gen_subtitles_asr',
   'shot_generate',
   'upload_image_cloud',
-  'voice_clone',
-  'voice_tts',
   // Records made.
   'asset_add_ref_from_take',
   'asset_add_ref_image_data',

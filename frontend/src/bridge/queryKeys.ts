@@ -54,10 +54,11 @@ export const queryKeys = {
   takes: (shotId?: string) => (shotId === undefined ? (['takes'] as const) : (['takes', shotId] as const)),
 
   /**
-   * Every page of the task list, or one page. The counters share the prefix: whatever makes the
-   * list stale (a new task, an action, a task event) makes them stale with it.
+   * Every page of the task list, or one page read `limit` rows deep. The counters share the
+   * prefix: whatever makes the list stale (a new task, an action, a task event) makes them stale
+   * with it.
    */
-  tasks: (page?: number) => (page === undefined ? (['tasks'] as const) : (['tasks', page] as const)),
+  tasks: (page?: number, limit?: number) => (page === undefined ? (['tasks'] as const) : (['tasks', page, limit] as const)),
   taskStats: () => ['tasks', 'stats'] as const,
   taskCount: () => ['tasks', 'count'] as const,
 

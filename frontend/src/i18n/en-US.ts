@@ -120,6 +120,8 @@ export const enUS: Table = {
     },
     quickActions: "Quick actions",
     title: "Production Workbench",
+    unreadable: "{{count}} more assets or episodes could not be read and are not counted above",
+    unreadable_one: "{{count}} more asset or episode could not be read and is not counted above",
   },
   assets: {
     addImage: "Add",
@@ -326,6 +328,9 @@ export const enUS: Table = {
       llm: "Text",
       video: "Video",
     },
+    newTasks: "{{count}} new tasks",
+    newTasks_one: "{{count}} new task",
+    newTasksMore: "{{count}}+ new tasks",
     nextPage: "Next",
     pageOf: "{{cur}} / {{total}}",
     prevPage: "Prev",

@@ -119,6 +119,8 @@ export const zhCN = {
     },
     quickActions: "快捷操作",
     title: "剧组工作台",
+    unreadable: "另有 {{count}} 项素材或剧集无法读取，未计入以上数量",
+    unreadable_one: "另有 {{count}} 项素材或剧集无法读取，未计入以上数量",
   },
   assets: {
     addImage: "添加",
@@ -322,6 +324,9 @@ export const zhCN = {
       llm: "文本生成",
       video: "视频生成",
     },
+    newTasks: "{{count}} 个新任务",
+    newTasks_one: "{{count}} 个新任务",
+    newTasksMore: "{{count}}+ 个新任务",
     nextPage: "下一页",
     pageOf: "{{cur}} / {{total}} 页",
     prevPage: "上一页",

@@ -17,7 +17,7 @@ export { Logo } from './Logo';
 export { MediaThumb } from './MediaThumb';
 export { ProgressBar } from './ProgressBar';
 export { Section } from './Section';
-export { SETTLE_MS, useSettledPress } from './settledPress';
+export { eventClock, SETTLE_MS, useSettledPress } from './settledPress';
 export { Select, type SelectOption } from './Select';
 export { Skeleton, Spinner } from './Spinner';
 export { Slider } from './Slider';

@@ -21,7 +21,7 @@ if (typeof document !== 'undefined') {
  * Now, on the clock that stamps input events: a press is judged by when it was made, so one made
  * during the settle still counts as such when a busy page only gets to it afterwards.
  */
-const eventClock = () => new Event('settle').timeStamp;
+export const eventClock = () => new Event('settle').timeStamp;
 
 function underPointer(element: Element): boolean {
   if (!pointer) return false;

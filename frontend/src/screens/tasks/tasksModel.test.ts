@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { isActive, type TaskDTO } from '../../bridge/api/task';
-import { clampPage, errorLine, pageCount, rowAction, showsDate, statusColor, targetLabel } from './tasksModel';
+import { clampPage, errorLine, heldPage, pageCount, rowAction, showsDate, statusColor, targetLabel } from './tasksModel';
 
 describe('pages', () => {
   it.each([
@@ -65,5 +65,44 @@ describe('a time', () => {
     ['the same day a year before', new Date(2025, 11, 14, 9, 30), true],
   ])('made %s shows its date: %s', (_when, created, dated) => {
     expect(showsDate(created.getTime(), now)).toBe(dated);
+  });
+});
+
+describe('rows held in their places', () => {
+  const row = (id: string, status = 'queued') => ({ id, status });
+  const ids = (rows: { id: string }[]) => rows.map((r) => r.id).join(' ');
+  const fresh = (count: number) => Array.from({ length: count }, (_, i) => row(`n${i}`));
+  const held = [row('c'), row('b'), row('a')];
+
+  // what was last read (newest first), the rows shown, waiting, more, how deep to read next
+  it.each([
+    ['nothing came', [row('c'), row('b'), row('a')], 'c b a', 0, false, 20],
+    ['two came above', [row('e'), row('d'), row('c'), row('b'), row('a')], 'c b a', 2, false, 22],
+    ['not read yet', [], 'c b a', 0, false, 20],
+    [
+      'a row ended meanwhile: its new state shows in its place',
+      [row('d'), row('c'), row('b', 'canceled'), row('a')],
+      'c b a',
+      1,
+      false,
+      21,
+    ],
+    ['more came than the read reaches', [row('x'), row('y')], 'c b a', 2, true, 22],
+  ])('%s', (_, latest, shown, waiting, more, reach) => {
+    const view = heldPage(held, latest);
+    expect([ids(view.rows), view.waiting, view.more, view.reach]).toEqual([shown, waiting, more, reach]);
+    expect(view.rows.map((r) => r.status)).toEqual(held.map((r) => latest.find((l) => l.id === r.id)?.status ?? r.status));
+  });
+
+  it('reads at most one page past the held rows, and shows the first page when nothing is held', () => {
+    expect(heldPage(held, [...fresh(37), ...held]).reach).toBe(40);
+    expect(ids(heldPage(null, fresh(25)).rows)).toBe(ids(fresh(20)));
+  });
+
+  it('matches no row by an id too damaged to read', () => {
+    const damaged = { id: '', status: 'damaged' };
+    const view = heldPage([damaged, row('a')], [{ id: '', status: 'other' }, damaged, row('a')]);
+    expect(view.rows[0]).toBe(damaged);
+    expect(view.waiting).toBe(2);
   });
 });

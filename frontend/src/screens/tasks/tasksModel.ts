@@ -44,3 +44,35 @@ export function errorLine(task: Pick<TaskDTO, 'status' | 'error_code' | 'error_m
 export function showsDate(createdAt: number, now: number): boolean {
   return new Date(createdAt).toDateString() !== new Date(now).toDateString();
 }
+
+/** The list while its rows are held in their places (see useHeldRows). */
+export interface HeldPage<R> {
+  /** The rows in their places, each as last read. */
+  rows: R[];
+  /** Rows read above the first held one: tasks that came since the rows were held. */
+  waiting: number;
+  /** More came than the read reaches: `waiting` is then the least there are. */
+  more: boolean;
+  /** How many rows to read so that the held ones are read again below those that came. */
+  reach: number;
+}
+
+/**
+ * The page to show from the rows last read (`latest`, newest first): the first page of them, or,
+ * with rows held, those rows in their places with what was read of each since. A task that came
+ * above them waits, counted, instead of pushing them down; up to one page of them is read past.
+ */
+export function heldPage<R extends { id: string }>(held: readonly R[] | null, latest: readonly R[]): HeldPage<R> {
+  if (!held) return { rows: latest.slice(0, TASKS_PAGE_SIZE), waiting: 0, more: false, reach: TASKS_PAGE_SIZE };
+  // A row so damaged that even its id is unreadable is matched with nothing.
+  const heldIds = new Set(held.map((row) => row.id).filter(Boolean));
+  const read = new Map(latest.filter((row) => heldIds.has(row.id)).map((row) => [row.id, row]));
+  const first = latest.findIndex((row) => heldIds.has(row.id));
+  const waiting = first < 0 ? latest.length : first;
+  return {
+    rows: held.map((row) => read.get(row.id) ?? row),
+    waiting,
+    more: first < 0 && waiting > 0,
+    reach: TASKS_PAGE_SIZE + Math.min(waiting, TASKS_PAGE_SIZE),
+  };
+}

@@ -4,16 +4,19 @@ import { taskApi } from '../../bridge/api/task';
 import { useTaskStats } from '../../bridge/hooks';
 import { queryKeys } from '../../bridge/queryKeys';
 import { screenRead } from '../../bridge/screenRead';
-import { clampPage, pageCount, TASKS_PAGE_SIZE } from './tasksModel';
+import { clampPage, heldPage, pageCount, TASKS_PAGE_SIZE } from './tasksModel';
+import { useHeldRows } from './useHeldRows';
 
 const REREAD_MS = 5000;
 
 /**
  * The statistics, the count and one page of tasks, read again together every 5 s while the page
- * is shown (and after any action or task event, which make all three stale at once).
+ * is shown (and after any action or task event, which make all three stale at once). Rows under
+ * the pointer or the keyboard stay in their places; tasks that came meanwhile wait, counted.
  */
 export function useTasksPage() {
   const [page, setPage] = useState(0);
+  const [reach, setReach] = useState(TASKS_PAGE_SIZE);
   const stats = useTaskStats(REREAD_MS);
   const count = useQuery({ queryKey: queryKeys.taskCount(), queryFn: () => taskApi.taskCount(), refetchInterval: REREAD_MS });
   const pages = pageCount(count.data);
@@ -21,16 +24,28 @@ export function useTasksPage() {
   const shown = clampPage(page, pages);
   if (shown !== page) setPage(shown);
   const tasks = useQuery({
-    queryKey: queryKeys.tasks(shown),
-    queryFn: () => taskApi.taskList(TASKS_PAGE_SIZE, shown * TASKS_PAGE_SIZE),
+    queryKey: queryKeys.tasks(shown, reach),
+    queryFn: () => taskApi.taskList(reach, shown * TASKS_PAGE_SIZE),
     refetchInterval: REREAD_MS,
     placeholderData: keepPreviousData,
     ...screenRead,
   });
+  const latest = tasks.data ?? [];
+  const hold = useHeldRows(shown, latest.slice(0, TASKS_PAGE_SIZE));
+  const view = heldPage(hold.held, latest);
+  // Deeper only while held: a shallower read cached from before would show fewer tasks above,
+  // ask for less again, and so on back and forth.
+  const nextReach = hold.held ? Math.max(reach, view.reach) : view.reach;
+  if (nextReach !== reach) setReach(nextReach);
   return {
     stats: stats.data,
     count: count.data ?? 0,
-    tasks: tasks.data ?? [],
+    tasks: view.rows,
+    /** Tasks that came above the held rows, and whether there are more than were read. */
+    waiting: view.waiting,
+    more: view.more,
+    showWaiting: hold.show,
+    holdListeners: hold.listeners,
     /** When the shown page was read: the day its times are told against. */
     readAt: tasks.dataUpdatedAt,
     page: shown,

@@ -1,7 +1,7 @@
 import { useT } from '../../i18n/useT';
 import type { WorkbenchCounts } from './workbenchModel';
 
-/** Six numbers over their labels; the task count pulses while work runs. */
+/** Six numbers over their labels, and how many records none of them counts; the task count pulses while work runs. */
 export function CountTiles({ counts, activeTasks }: { counts: WorkbenchCounts; activeTasks: number }) {
   const t = useT();
   const tiles = [
@@ -23,6 +23,11 @@ export function CountTiles({ counts, activeTasks }: { counts: WorkbenchCounts; a
           <div className="mt-1 truncate text-[11.5px] text-t3">{label}</div>
         </div>
       ))}
+      {counts.unreadable > 0 && (
+        <p data-unreadable-count className="col-span-full text-[12px] text-err">
+          {t('workbench.unreadable', { values: { count: counts.unreadable } })}
+        </p>
+      )}
     </div>
   );
 }

@@ -11,7 +11,6 @@ import { CountTiles } from './CountTiles';
 import { QuickActions } from './QuickActions';
 import { workbenchCounts } from './workbenchModel';
 import { boundedText } from '../../lib/boundedText';
-import { readableRows } from '../../bridge/api/listRow';
 
 /** Route "/p/:projectId" (index): the project's header, its counts and the quick actions. */
 export default function WorkbenchPage() {
@@ -19,7 +18,7 @@ export default function WorkbenchPage() {
   const client = useQueryClient();
   const { projectId = '' } = useParams();
   const project = useProject(projectId).data;
-  const assets = readableRows(useAssets(projectId).data ?? []);
+  const assets = useAssets(projectId).data;
   const episodes = useEpisodes(projectId).data;
   const active = useTaskStats().data?.active ?? 0;
   const [wizardKind, setWizardKind] = useState<CreatableKind | null>(null);

@@ -20,10 +20,8 @@ export function VoiceCard({ voice, projectId, onBound }: { voice: CardVoice; pro
   const gender = genderKey(voice.gender);
 
   const speak = () => voiceApi.tts(projectId, sample, voice.id, speed, emotion);
-  // Speech is paid: the balance shown in the sidebar is read again after it.
   const preview = useCommand(speak, {
     singleFlight: true,
-    invalidate: [queryKeys.authStatus()],
     onSuccess: (result) => void play(result.path),
   });
   const bind = useCommand(
@@ -36,7 +34,7 @@ export function VoiceCard({ voice, projectId, onBound }: { voice: CardVoice; pro
       errorKey: 'errors.unknown',
       successKey: 'voice.bound',
       successValues: () => ({ name: voice.name }),
-      invalidate: [queryKeys.assets(projectId), queryKeys.authStatus()],
+      invalidate: [queryKeys.assets(projectId)],
       onSuccess: onBound,
     },
   );
