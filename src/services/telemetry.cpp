@@ -17,12 +17,13 @@ Json Event::to_json() const {
 }
 
 void emit(db::Pool& pool, Event event) {
-    std::string base = settings::get_or(pool, "server_base_url", "");
-    if (base.empty()) return;
-    Json body{{"events", Json::array({event.to_json()})}};
     // Nothing waits for the post and nothing learns how it went: the feed is best effort. The
-    // change it reports is stored already, so a post that cannot be started is dropped.
+    // change it reports is stored already, so nothing here may fail the command that made it
+    // (a setting that cannot be read, a post that cannot be started).
     try {
+        std::string base = settings::get_or(pool, "server_base_url", "");
+        if (base.empty()) return;
+        Json body{{"events", Json::array({event.to_json()})}};
         Runtime::shared().spawn([base = std::move(base), body = std::move(body)] {
             try {
                 CloudClient(base).authed("POST", "/v1/events", body);

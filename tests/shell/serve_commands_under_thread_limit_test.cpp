@@ -11,7 +11,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <atomic>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <thread>
@@ -19,9 +18,10 @@
 
 namespace velmora {
 
-namespace {
+// Its own names: the suite's files build together.
+namespace at_thread_limit {
 constexpr int kRuns = 20;
-constexpr int kShots = 24;  // each call of a burst works on a shot of its own
+constexpr int kShots = 16;  // each call of a burst works on a shot of its own
 constexpr int kIdleConnections = 40;
 // Threads for the program's user: enough to start, sign in and set up, too few for a burst.
 constexpr int kThreads = 40;
@@ -34,7 +34,8 @@ struct Answer {
 
 class Serving {
 public:
-    explicit Serving(const test_support::DevcloudProcess& cloud) {
+    // Signs in as `email`: an account of its own, as the service lets an account in on few devices.
+    Serving(const test_support::DevcloudProcess& cloud, const std::string& email) {
         own_user::hand_over(data_.path());
         std::vector<std::string> argv = own_user::launcher(kThreads);
         argv.insert(argv.end(), {VELMORA_BIN, "serve", "--port", "0"});
@@ -48,7 +49,8 @@ public:
         page_ = serve_sign_in(trade, url.substr(url.find("/?token=")));
 
         ok("settings_set", {{"key", "server_base_url"}, {"value", cloud.base_url()}});
-        ok("auth_login", {{"email", "ann@example.com"}, {"password", "secret-pass-1"}});
+        cloud.post_control("users", {{"email", email}, {"password", "secret-pass-1"}, {"credits", 100000}});
+        ok("auth_login", {{"email", email}, {"password", "secret-pass-1"}});
         const std::string project = ok("project_create", {{"input", {{"title", "Night Train"}}}})["id"];
         const std::string episode = ok("episode_create", {{"projectId", project}})["id"];
         for (int i = 0; i < kShots; ++i) {
@@ -104,28 +106,30 @@ private:
     std::vector<std::string> shots_;
 };
 
-// Tallies of the answers over all runs, by how they ended.
+// Tallies of the answers over all runs, by how they ended: run, refused a worker, turned away
+// at the door (no thread for the connection), failed otherwise, or never answered.
 struct Tally {
-    std::atomic<int> done{0}, refused{0}, failed{0}, unanswered{0};
+    int done = 0, refused = 0, turned_away = 0, failed = 0, unanswered = 0;
 };
 
 void count(Tally& tally, const Answer& answer) {
     if (answer.status == 200) ++tally.done;
-    else if (answer.status == 503) ++tally.refused;
+    else if (answer.status == 503 && answer.body.starts_with("Velmora is too busy to run ")) ++tally.refused;
+    else if (answer.status == 503) ++tally.turned_away;
     else if (answer.status == 0) ++tally.unanswered;
     else ++tally.failed;
 }
-}  // namespace
+}  // namespace at_thread_limit
 
 TEST(ServeCommandsUnderThreadLimit, EachCommandAnswersWithItsEffectOrIsRefusedWithNone) {
+    using namespace at_thread_limit;
     if (const auto why = own_user::why_unavailable(); !why.empty()) GTEST_SKIP() << why;
     test_support::DevcloudProcess cloud;
-    cloud.post_control("users", {{"email", "ann@example.com"}, {"password", "secret-pass-1"}, {"credits", 100000}});
 
     Tally tally;
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        const Serving serving(cloud);
+        const Serving serving(cloud, "run" + std::to_string(run) + "@example.com");
         // Uploads of a first frame keep a command's worker busy; posts to the feed of changes
         // keep more.
         for (const char* path : {"*/v1/upload", "*/v1/events"})
@@ -164,7 +168,8 @@ TEST(ServeCommandsUnderThreadLimit, EachCommandAnswersWithItsEffectOrIsRefusedWi
         cloud.post_control("inject/clear");
     }
     std::cout << "answers over " << kRuns << " runs: " << tally.done << " done, " << tally.refused << " refused, "
-              << tally.failed << " failed, " << tally.unanswered << " unanswered\n";
+              << tally.turned_away << " turned away, " << tally.failed << " failed, " << tally.unanswered
+              << " unanswered\n";
     EXPECT_GT(tally.refused, 0) << "the limit never refused a command's worker";
     EXPECT_GT(tally.done, 0) << "no command ran";
 }

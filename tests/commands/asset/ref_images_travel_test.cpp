@@ -102,14 +102,22 @@ TEST_F(RefImagesTravel, APackageMadeAfterAnyReferenceCommandsImports) {
          {Data, ForeignShotTake, OwnShotTake, Upload, OwnImageTake, RemoveFirst, PrimaryLast}},
         {"a list emptied and filled again", {OwnShotTake, RemoveFirst, ForeignImageTake, Upload}},
     };
+    // Every list is made before any package moves: a second application in this process takes
+    // over the store of the account's tokens.
+    std::vector<std::pair<Project, std::string>> made;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Project own = make_project(c.name);
         const std::string asset =
-            ok("asset_create", {{"input", {{"project_id", own.id}, {"kind", "character"}, {"name", "Lin"}}}})["id"];
+            ok("asset_create",
+               {{"input",
+                 {{"project_id", own.id}, {"kind", "character"}, {"name", "Lin"}, {"desc_prompt", "tall"}}}})["id"];
         for (const Step step : c.steps) run(step, asset, own, foreign);
+        made.emplace_back(own, asset);
+    }
+    for (const auto& [own, asset] : made) {
+        SCOPED_TRACE(own.id);
         const Json list = head_list(asset);
-
         const auto package = out.path() / (own.id + ".vmpkg");
         ok("project_export_package", {{"projectId", own.id}, {"destFile", package.string()}});
         OtherApp there;
