@@ -1,3 +1,4 @@
+#include "commands/common/typed_text_writes.h"
 #include "support/production_fixture.h"
 #include "support/told_apart_failures.h"
 
@@ -207,6 +208,93 @@ TEST_F(Assets, PickedAssetsCannotBeDeleted) {
     EXPECT_EQ(fails("asset_get", {{"id", id}}), (Json{{"code", "E_NOT_FOUND"}, {"detail", "asset"}}));
     EXPECT_EQ(ok("asset_delete", {{"id", "unknown"}}), nullptr);
 }
+
+const TypedTextCommand kAssetTexts = {
+    "asset_update",
+    "素材",
+    {"name", "名称"},
+    {"desc_prompt", "描述"},
+    "SELECT a.*, v.desc_prompt, v.persona_prompt, v.note, (SELECT COUNT(*) FROM asset_version WHERE asset_id=a.id) "
+    "AS versions FROM asset a JOIN asset_version v ON v.asset_id=a.id AND v.version=a.head_version WHERE a.id=?"};
+
+TEST_F(TypedTextWrites, AssetTextsAreWrittenOnlyOverTheTextTheirTypingBeganFrom) {
+    const auto project = make_project();
+    const auto make = [&] { return make_asset(project, "character", "林"); };
+    expect_the_store_decides(kAssetTexts, make);
+    expect_each_text_guarded(
+        kAssetTexts, make(),
+        {{"name", "名称"}, {"name_en", "英文名"}, {"desc_prompt", "描述"}, {"persona_prompt", "性格设定"}});
+    expect_one_racing_write_lands(kAssetTexts, make());
+}
+
+// The members of `extra` an editor types and the note of a version are checked member by member
+// against the asset as the typing read it: age 30, gender 女, note 初稿.
+TEST_F(TypedTextWrites, AssetExtraMembersAndNoteAreWrittenOnlyOverTheirBase) {
+    struct Case {
+        const char* what;
+        Json other, patch, based_on;  // `other`: what another writer stored after the typing read the asset
+        const char* refused;          // the moved texts as the refusal names them; nullptr: written
+    } cases[] = {
+        {"age moved",
+         {{"extra", {{"age", 31}, {"gender", "女"}}}},
+         {{"extra", {{"age", 35}, {"gender", "女"}}}},
+         {{"extra", {{"age", 30}}}},
+         "年龄"},
+        {"age moved to exactly what is sent",
+         {{"extra", {{"age", 35}, {"gender", "女"}}}},
+         {{"extra", {{"age", 35}, {"gender", "女"}}}},
+         {{"extra", {{"age", 30}}}},
+         nullptr},
+        {"a member not typed moved",
+         {{"extra", {{"age", 30}, {"gender", "女"}, {"avatar", "b.png"}}}},
+         {{"extra", {{"age", 35}, {"gender", "女"}, {"avatar", "b.png"}}}},
+         {{"extra", {{"age", 30}}}},
+         nullptr},
+        {"a moved member the write removes",
+         {{"extra", {{"age", 31}, {"gender", "女"}}}},
+         {{"extra", {{"gender", "女"}}}},
+         {{"extra", {{"age", 30}}}},
+         "年龄"},
+        {"two members moved",
+         {{"extra", {{"age", 31}, {"gender", "男"}}}},
+         {{"extra", {{"age", 35}, {"gender", "女"}}}},
+         {{"extra", {{"age", 30}, {"gender", "女"}}}},
+         "年龄、性别"},
+        {"a member of the page's own, absent when the typing began",
+         {{"extra", {{"age", 30}, {"gender", "女"}, {"motto", "别处的"}}}},
+         {{"extra", {{"age", 30}, {"gender", "女"}, {"motto", "我的"}}}},
+         {{"extra", {{"motto", ""}}}},
+         "附加信息"},
+        {"note moved",
+         {{"desc_prompt", "别处的"}, {"note", "别处的"}},
+         {{"desc_prompt", "我的"}, {"note", "我的"}},
+         {{"note", "初稿"}},
+         "备注"},
+        {"note not moved", Json::object(), {{"desc_prompt", "我的"}, {"note", "我的"}}, {{"note", "初稿"}}, nullptr},
+    };
+    const auto project = make_project();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto id =
+            make_asset(project, "character", "林", {{"extra", {{"age", 30}, {"gender", "女"}}}, {"note", "初稿"}});
+        if (!c.other.empty()) ok("asset_update", {{"id", id}, {"patch", c.other}});
+        const Json before = state(kAssetTexts, id);
+        const Json write = {{"id", id}, {"patch", c.patch}, {"basedOn", c.based_on}};
+        if (c.refused) {
+            EXPECT_EQ(fails("asset_update", write),
+                      (Json{{"code", "E_TEXT_CHANGED"},
+                            {"detail", std::string("素材的") + c.refused + "已在别处修改，未覆盖"}}));
+            EXPECT_EQ(state(kAssetTexts, id), before) << "a refused write stores no version and no member";
+            continue;
+        }
+        ok("asset_update", write);
+        const Json after = state(kAssetTexts, id);
+        for (const auto& [member, sent] : c.patch.items())
+            EXPECT_EQ(member == "extra" ? Json::parse(after["extra"].get<std::string>()) : after[member], sent)
+                << member;
+    }
+}
+
 }  // namespace
 
 }  // namespace velmora

@@ -1,3 +1,4 @@
+#include "commands/common/typed_text_writes.h"
 #include "support/production_fixture.h"
 
 #include <future>
@@ -129,6 +130,18 @@ TEST_F(Episodes, DeleteRemovesShotsTakesAndPicksOfThatEpisodeOnly) {
 
     EXPECT_EQ(fails("episode_delete", {{"id", gone}}), (Json{{"code", "E_NOT_FOUND"}, {"detail", "episode"}}));
 }
+
+const TypedTextCommand kEpisodeTexts = {
+    "episode_update", "剧集", {"title", "标题"}, {"script", "剧本"}, "SELECT * FROM episode WHERE id=?"};
+
+TEST_F(TypedTextWrites, EpisodeTextsAreWrittenOnlyOverTheTextTheirTypingBeganFrom) {
+    const auto project = make_project();
+    expect_the_store_decides(kEpisodeTexts, [&] { return make_episode(project); });
+    expect_each_text_guarded(kEpisodeTexts, make_episode(project),
+                             {{"title", "标题"}, {"logline", "梗概"}, {"script", "剧本"}, {"recap", "前情提要"}});
+    expect_one_racing_write_lands(kEpisodeTexts, make_episode(project));
+}
+
 }  // namespace
 
 }  // namespace velmora

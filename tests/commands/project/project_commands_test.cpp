@@ -1,3 +1,4 @@
+#include "commands/common/typed_text_writes.h"
 #include "support/production_fixture.h"
 
 namespace velmora {
@@ -153,6 +154,22 @@ TEST_F(Projects, CoverVideoPrefersLastEpisodeLastShotAndSelectedTake) {
     EXPECT_EQ(ok("project_cover_video", {{"projectId", p}}), "ep2/older.MP4");
     EXPECT_EQ(ok("project_cover_video", {{"projectId", "unknown"}}), nullptr);
 }
+
+const TypedTextCommand kProjectTexts = {
+    "project_update", "项目", {"title", "标题"}, {"logline", "梗概"}, "SELECT * FROM project WHERE id=?"};
+
+TEST_F(TypedTextWrites, ProjectTextsAreWrittenOnlyOverTheTextTheirTypingBeganFrom) {
+    expect_the_store_decides(kProjectTexts, [&] { return make_project(); });
+    expect_each_text_guarded(kProjectTexts, make_project(),
+                             {{"title", "标题"},
+                              {"title_en", "英文标题"},
+                              {"genre", "题材"},
+                              {"logline", "梗概"},
+                              {"style_prompt", "风格描述"},
+                              {"negative_prompt", "反向提示词"}});
+    expect_one_racing_write_lands(kProjectTexts, make_project());
+}
+
 }  // namespace
 
 }  // namespace velmora

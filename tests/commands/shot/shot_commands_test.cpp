@@ -1,3 +1,4 @@
+#include "commands/common/typed_text_writes.h"
 #include "support/production_fixture.h"
 
 #include <fstream>
@@ -204,7 +205,7 @@ TEST_F(Shots, AWriteBasedOnOlderTextsLeavesATextStoredSinceAlone) {
         ok("shot_update", {{"id", shot}, {"patch", c.stored}});
         const Json call = {{"id", shot}, {"patch", c.patch}, {"basedOn", c.based_on}};
         if (c.conflict)
-            EXPECT_EQ(fails("shot_update", call), (Json{{"code", "E_CONFLICT"}, {"detail", c.conflict}})) << c.what;
+            EXPECT_EQ(fails("shot_update", call), (Json{{"code", "E_TEXT_CHANGED"}, {"detail", c.conflict}})) << c.what;
         else ok("shot_update", call);
         const Json stored = ok("shot_update", {{"id", shot}, {"patch", Json::object()}});
         for (const auto& [member, text] : c.after.items()) EXPECT_EQ(stored[member], text) << c.what;
@@ -300,6 +301,16 @@ TEST_F(Shots, TakesListNewestFirstAndOnlyOwnTakesCanBeSelected) {
     EXPECT_EQ(selected(), nullptr);
     EXPECT_EQ(ok("take_select", {{"shotId", "unknown"}, {"takeId", nullptr}}), nullptr);
 }
+
+const TypedTextCommand kShotTexts = {
+    "shot_update", "镜头", {"action_prompt", "动作"}, {"dialogue", "台词"}, "SELECT * FROM shot WHERE id=?"};
+
+TEST_F(TypedTextWrites, ShotTextsAreWrittenOnlyOverTheTextTheirTypingBeganFrom) {
+    const auto episode = make_episode(make_project());
+    expect_the_store_decides(kShotTexts, [&] { return make_shot(episode); });
+    expect_one_racing_write_lands(kShotTexts, make_shot(episode));
+}
+
 }  // namespace
 
 }  // namespace velmora
