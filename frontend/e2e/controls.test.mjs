@@ -126,6 +126,7 @@ describe('presses reach the action they were aimed at', () => {
       await invoke('settings_set', { key: 'concurrency', value: '1' });
       await services.cloud.configureJobs({ timing: 'manual' });
       const running = await newTask();
+      const mine = [];
       const reads = [];
       const sent = [];
       const onResponse = (response) => {
@@ -137,10 +138,11 @@ describe('presses reach the action they were aimed at', () => {
       t.after(async () => {
         page.off('response', onResponse);
         page.off('request', onRequest);
-        await invoke('task_cancel', { id: running.id });
+        // The tasks left waiting would hold up the queue of the journeys after this one.
+        for (const task of [running, ...mine]) await invoke('task_cancel', { id: task.id }).catch(() => undefined);
         await services.cloud.configureJobs({ timing: 'instant' });
       });
-      const mine = [await newTask(), await newTask()];
+      mine.push(await newTask(), await newTask());
       const cancelled = async () => {
         const listed = await invoke('task_list', { limit: 100, offset: 0 });
         return mine.filter((task) => listed.find((row) => row.id === task.id)?.status === 'canceled').map((task) => task.id);
