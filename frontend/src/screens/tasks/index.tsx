@@ -7,6 +7,7 @@ import { TASKS_PAGE_SIZE } from './tasksModel';
 import { useTasksPage } from './useTasksPage';
 import { isDamaged } from '../../bridge/api/listRow';
 import { DamagedRowNotice } from '../shared/DamagedRowNotice';
+import { ReadList } from '../shared/ReadList';
 
 /** Route "/p/:projectId/tasks": the generation queue of every project, newest first. */
 export default function TasksPage() {
@@ -16,21 +17,25 @@ export default function TasksPage() {
     <div className="vm-slide flex flex-col gap-5 p-8">
       <StatCards stats={view.stats} />
       <Card className="!p-0">
-        {view.tasks.length === 0 ? (
-          <div className="py-16 text-center text-[13px] text-t4">{t('tasks.empty')}</div>
-        ) : (
-          <ul>
-            {view.tasks.map((task, i) =>
-              isDamaged(task) ? (
-                <li key={`damaged-${i}-${task.id}`} className="border-b border-line px-5 py-3 last:border-b-0">
-                  <DamagedRowNotice row={task} />
-                </li>
-              ) : (
-                <TaskRow key={task.id} task={task} readAt={view.readAt} />
-              ),
-            )}
-          </ul>
-        )}
+        <ReadList read={view.read}>
+          {(tasks) =>
+            tasks.length === 0 ? (
+              <div className="py-16 text-center text-[13px] text-t4">{t('tasks.empty')}</div>
+            ) : (
+              <ul>
+                {tasks.map((task, i) =>
+                  isDamaged(task) ? (
+                    <li key={`damaged-${i}-${task.id}`} className="border-b border-line px-5 py-3 last:border-b-0">
+                      <DamagedRowNotice row={task} />
+                    </li>
+                  ) : (
+                    <TaskRow key={task.id} task={task} readAt={view.readAt} />
+                  ),
+                )}
+              </ul>
+            )
+          }
+        </ReadList>
       </Card>
       {view.count > TASKS_PAGE_SIZE && <Pager page={view.page} pages={view.pages} onPrevious={view.previous} onNext={view.next} />}
     </div>

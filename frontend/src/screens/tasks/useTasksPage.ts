@@ -30,7 +30,8 @@ export function useTasksPage() {
   return {
     stats: stats.data,
     count: count.data ?? 0,
-    tasks: tasks.data ?? [],
+    /** The shown page's read: its tasks once read. */
+    read: tasks,
     /** When the shown page was read: the day its times are told against. */
     readAt: tasks.dataUpdatedAt,
     page: shown,
