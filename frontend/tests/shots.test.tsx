@@ -587,7 +587,8 @@ describe('typed texts before reads, and kept texts', () => {
     );
     // Refused, the typing stays kept with its base, to be shown beside the agent's text.
     await waitFor(() => expect(toastTexts()).toContain('这段文字已在别处更改，你的文字未覆盖它，下次打开时可对照选择。'));
-    expect(JSON.parse(localStorage.getItem('vm.kept.shot.s1.action_prompt')!)).toMatchObject({ text: '列车驶过', base: '列车' });
+    const kept = Object.keys(localStorage).filter((key) => key.startsWith('vm.kept.shot.s1.action_prompt'));
+    expect(kept.map((key) => JSON.parse(localStorage.getItem(key)!))).toMatchObject([{ text: '列车驶过', base: '列车' }]);
   });
 
   it('a save over a text another writer stored meanwhile asks; keeping the stored one puts it in the field', async () => {

@@ -17,6 +17,7 @@ export const enUS: Table = {
     screenFailed: "This screen cannot be shown",
     screenFailedHint: "Some of its stored data could not be read; the other screens still work.",
     unreadableRow: "This item cannot be read: {{reason}}",
+    listUnread: "The list could not be read: {{reason}}",
   },
   login: {
     backToLogin: "← Back to sign in",

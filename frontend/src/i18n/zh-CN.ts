@@ -16,6 +16,7 @@ export const zhCN = {
     screenFailed: "此页面暂时无法显示",
     screenFailedHint: "部分已存数据无法读取，其他页面仍可正常使用。",
     unreadableRow: "这一条无法读取：{{reason}}",
+    listUnread: "列表未能读取：{{reason}}",
   },
   login: {
     backToLogin: "← 返回登录",

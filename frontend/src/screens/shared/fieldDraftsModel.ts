@@ -105,14 +105,20 @@ export function sameFields<F extends object>(a: F, b: F): boolean {
 export interface KeptText {
   text: string;
   base: string;
+  /** The stored text shown beside it when the director closed its question unanswered. */
+  dismissedOver?: string;
 }
 
 /**
- * What becomes of a kept text when its field opens over `stored`: already stored, brought back
- * as typing (the store still holds its base), or shown beside the newer stored text for the
- * director to choose.
+ * What becomes of a kept text when its field opens over `stored`: brought back as typing (the
+ * store still holds its base), shown beside the newer stored text for the director to choose, or
+ * done with: the store holds it, or holds newer typing of it whole (the store moved on from its
+ * base and contains it), or the director already closed the question showing it beside this very
+ * stored text (nothing new to ask).
  */
-export function keptOutcome(kept: KeptText, stored: string): 'stored' | 'restore' | 'choose' {
-  if (kept.text === stored) return 'stored';
-  return kept.base === stored ? 'restore' : 'choose';
+export function keptOutcome(kept: KeptText, stored: string): 'done' | 'restore' | 'choose' {
+  if (kept.text === stored) return 'done';
+  if (kept.base === stored) return 'restore';
+  const holdsIt = kept.text !== '' && stored.includes(kept.text);
+  return holdsIt || kept.dismissedOver === stored ? 'done' : 'choose';
 }
