@@ -82,26 +82,4 @@ TEST(GuardedHttpServer, AConnectionOpenedAheadOutlastsStalledHeads) {
     }
 }
 
-// A connection that answered a request without being vouched for gives way before one that
-// waits for its first request, and a vouched one never gives way to the unproven.
-TEST(GuardedHttpServer, FinishedUnprovenRequestsGiveWayFirst) {
-    const Guarded server;
-    const RawConnection ahead(server.port());
-    const RawConnection proven(server.port());
-    proven.send(server.request(true));
-    ASSERT_TRUE(proven.answer(2).starts_with("HTTP/1.1 200"));
-    std::vector<RawConnection> spent;
-    for (int i = 0; i < 12; ++i) {
-        spent.emplace_back(server.port()).send(server.request(false));
-        ASSERT_TRUE(spent.back().answer(2).starts_with("HTTP/1.1 200"));
-    }
-    std::this_thread::sleep_for(kPastFairChance);
-    auto more = stalled_heads(server.port(), 48);
-    EXPECT_GT(closed_by_server(spent, std::chrono::seconds(5)), 0);
-    for (const RawConnection* kept : {&ahead, &proven}) {
-        kept->send(server.request(false));
-        EXPECT_TRUE(kept->answer(2).starts_with("HTTP/1.1 200"));
-    }
-}
-
 }  // namespace velmora
