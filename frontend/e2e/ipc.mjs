@@ -7,7 +7,8 @@ export async function tradeToken(appOrigin, token) {
   const response = await fetch(`${appOrigin}/?token=${encodeURIComponent(token)}`, { redirect: 'manual' });
   const cookie = (response.headers.get('set-cookie') ?? '').split(';')[0];
   const key = /^\/#velmora-key=([0-9a-f]+)$/.exec(response.headers.get('location') ?? '')?.[1];
-  if (!cookie.startsWith('velmora_session=') || !key) throw new Error(`no session from ${appOrigin} (status ${response.status})`);
+  // The cookie's name carries the port: each program's session lives beside the others'.
+  if (!cookie.startsWith(`velmora_session_${new URL(appOrigin).port}=`) || !key) throw new Error(`no session from ${appOrigin} (status ${response.status})`);
   return { cookie, key };
 }
 

@@ -71,3 +71,30 @@ describe('a restart under an unsaved script', () => {
     await waitFor(() => expect(document.querySelector('[data-connection-notice]')).toBeNull());
   });
 });
+
+// Another program on another port signed this browser out of the page's server before its
+// screen was read: what could not be read is shown as not read yet (under the one notice), never
+// as an empty board, an empty list or a made-up version.
+describe('a first read that meets the loss', () => {
+  const board = {
+    ...projectAnswers,
+    episode_list: [EPISODE],
+    asset_list: [],
+    auth_status: { logged_in: true },
+    shot_list: sessionUnknown(),
+  };
+  it.each([
+    { screen: 'the shot board', route: '/p/p1/shots', answers: board, madeUp: [/0 镜/, /预计全集/] },
+    {
+      screen: 'the home list and its title bar',
+      route: '/',
+      answers: { project_list: sessionUnknown(), '__shell/app_version': sessionUnknown() },
+      madeUp: [/新建项目/, /v\d/],
+    },
+  ])('shows $screen as not read yet', async ({ route, answers, madeUp }) => {
+    renderApp({ route, answers });
+    await waitFor(() => expect(document.querySelector('[data-connection-notice]')).not.toBeNull());
+    await waitFor(() => expect(screen.getAllByText(translate('zh-CN', 'common.loading')).length).toBeGreaterThan(0));
+    for (const pattern of madeUp) expect(document.body.textContent).not.toMatch(pattern);
+  });
+});

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -194,8 +195,11 @@ void refuse_unparsed(ConnectionStream& stream, request_head::Verdict verdict, bo
     stream.close_after_answer();
 }
 
-// Past the budget, an unproven connection goes once it had this long to send its request.
+// Past the budget, an unproven connection stalled inside a request head goes once it had this
+// long to send its request.
 constexpr auto kFairChance = std::chrono::seconds(1);
+// A connection that may still be pushed out: not vouched for, nor being closed already.
+constexpr auto unproven = [](const auto& connection) { return !connection.proven && !connection.evicted; };
 // Past this many unproven connections a newcomer takes the place of one (each holds a thread).
 constexpr size_t kCeilingPerBudget = 8;
 // A connection's thread reads heads and runs quick commands; the default stack (often 8 MiB of
@@ -405,6 +409,7 @@ void GuardedHttpServer::serve_requests(Entry connection) {
         request_begun(connection);
         const auto head = stream.read_head();
         if (head.verdict == request_head::Verdict::Incomplete) break;  // gone, or stalled
+        head_arrived(connection);
         const bool too_large = head.content_length > payload_max_length_;
         if (head.verdict != request_head::Verdict::Complete || too_large) {
             request_answered(connection);
@@ -428,33 +433,39 @@ void GuardedHttpServer::serve_requests(Entry connection) {
 }
 
 void GuardedHttpServer::evict_past_budget(Clock::time_point now) {
-    const auto had_chance = [now](const Connection& c) { return c.spent || now - c.opened >= kFairChance; };
     while (unproven_ > limits_.unproven) {
-        auto victim = std::find_if(open_.begin(), open_.end(),
-                                   [](const Connection& c) { return !c.proven && !c.evicted && c.spent; });
+        auto victim =
+            std::find_if(open_.begin(), open_.end(), [&](const Connection& c) { return unproven(c) && c.spent; });
         if (victim == open_.end())
-            victim = std::find_if(open_.begin(), open_.end(),
-                                  [&](const Connection& c) { return !c.proven && !c.evicted && had_chance(c); });
+            victim = std::find_if(open_.begin(), open_.end(), [&](const Connection& c) {
+                return unproven(c) && c.in_head && now - c.opened >= kFairChance;
+            });
         if (victim == open_.end()) return;
         evict(*victim);
     }
 }
 
 bool GuardedHttpServer::make_room_for_newcomer() {
-    const auto unproven = [](const Connection& c) { return !c.proven && !c.evicted; };
-    auto victim = std::find_if(open_.begin(), open_.end(), [&](const Connection& c) { return unproven(c) && c.spent; });
-    if (victim == open_.end())
-        victim = std::find_if(open_.begin(), open_.end(),
-                              [&](const Connection& c) { return unproven(c) && !c.busy && !has_pending_input(c.fd); });
-    if (victim == open_.end()) victim = std::find_if(open_.begin(), open_.end(), unproven);
-    if (victim == open_.end()) return false;
-    evict(*victim);
-    return true;
+    const std::function<bool(const Connection&)> in_turn[] = {
+        [](const Connection& c) { return c.spent; },
+        [](const Connection& c) { return c.in_head; },
+        [](const Connection& c) { return !c.busy && !has_pending_input(c.fd); },
+        [](const Connection&) { return true; },
+    };
+    for (const auto& chosen : in_turn) {
+        const auto victim =
+            std::find_if(open_.begin(), open_.end(), [&](const Connection& c) { return unproven(c) && chosen(c); });
+        if (victim != open_.end()) {
+            evict(*victim);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool GuardedHttpServer::evict_oldest_unproven(const Connection* spare) {
     for (auto& c : open_)
-        if (!c.proven && !c.evicted && &c != spare) {
+        if (unproven(c) && &c != spare) {
             evict(c);
             return true;
         }
@@ -488,6 +499,12 @@ void GuardedHttpServer::evict(Connection& connection) {
 void GuardedHttpServer::request_begun(Entry connection) {
     std::lock_guard guard(lock_);
     connection->busy = true;
+    connection->in_head = true;
+}
+
+void GuardedHttpServer::head_arrived(Entry connection) {
+    std::lock_guard guard(lock_);
+    connection->in_head = false;
 }
 
 void GuardedHttpServer::request_answered(Entry connection) {

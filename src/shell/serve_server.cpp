@@ -25,7 +25,9 @@
 namespace velmora {
 
 namespace {
-constexpr const char* kCookie = "velmora_session";
+// The session cookie's name carries the port: browsers keep cookies per host whatever the port,
+// so two programs on two ports of 127.0.0.1 would otherwise sign each other out.
+constexpr const char* kCookiePrefix = "velmora_session_";
 // Command posts carry the page's key in this header, event streams in this query parameter.
 constexpr const char* kKeyHeader = "X-Velmora-Ipc";
 constexpr const char* kKeyParam = "key";
@@ -53,7 +55,7 @@ bool same_secret(const std::string& a, const std::string& b) {
 
 // Each connection has a thread of its own, so open event streams, idle keep-alive connections
 // and slow clients never make a command wait for a free worker. Connections that have not
-// shown the session share a small budget, so sockets that never finish a request cannot take
+// shown the page's key share a small budget, so sockets that never finish a request cannot take
 // the places the page's own connections need; the page opens only a handful at a time.
 constexpr GuardedHttpServer::Limits kConnections{.unproven = 64, .proven = 512};
 
@@ -118,7 +120,10 @@ struct ServeServer::Impl {
         const std::string p = std::to_string(port);
         return host == "127.0.0.1:" + p || host == "localhost:" + p;
     }
-    bool has_session(const httplib::Request& req) const { return same_secret(cookie_value(req, kCookie), cookie); }
+    std::string cookie_name() const { return kCookiePrefix + std::to_string(port); }
+    bool has_session(const httplib::Request& req) const {
+        return same_secret(cookie_value(req, cookie_name()), cookie);
+    }
     bool has_page_key(const httplib::Request& req) const {
         return same_secret(req.path == "/events" ? req.get_param_value(kKeyParam) : req.get_header_value(kKeyHeader),
                            page_key);
@@ -171,8 +176,7 @@ void ServeServer::Impl::routes() {
             } else {
                 static_cast<void>(
                     GuardedHttpServer::vouch_for_current_connection());  // the page's next requests follow
-                res.set_header("Set-Cookie",
-                               std::string(kCookie) + "=" + cookie + "; HttpOnly; SameSite=Strict; Path=/");
+                res.set_header("Set-Cookie", cookie_name() + "=" + cookie + "; HttpOnly; SameSite=Strict; Path=/");
                 res.set_redirect(kKeyFragment + page_key);
                 // The answer carries the session and the page's key: no cache may keep it.
                 res.set_header("Cache-Control", "no-store");
@@ -188,13 +192,16 @@ void ServeServer::Impl::routes() {
             if (req.method == "GET" && req.get_header_value("Accept").find("text/html") != std::string::npos) {
                 answer_notice(
                     res, 401,
-                    cookie_value(req, kCookie).empty() ? session_ended::kNotConnected : session_ended::kRestarted, req);
+                    cookie_value(req, cookie_name()).empty() ? session_ended::kNotConnected : session_ended::kRestarted,
+                    req);
             } else {
                 answer_text(res, 401, "unknown session");
             }
             return httplib::Server::HandlerResponse::Handled;
         }
-        if (!GuardedHttpServer::vouch_for_current_connection()) {
+        // Only the key proves a connection: the cookie also reaches any other local server the
+        // browser visits, and a program holding it must not take the page's places.
+        if (has_page_key(req) && !GuardedHttpServer::vouch_for_current_connection()) {
             res.set_header("Connection", "close");
             answer_text(res, 503, "too many connections");
             return httplib::Server::HandlerResponse::Handled;

@@ -7,8 +7,8 @@
 namespace velmora {
 
 // `velmora serve`: the dispatcher, the events and the embedded front end over loopback
-// HTTP. Access needs the session cookie traded for the printed token and a loopback Host
-// header; command posts also carry the page's key (handed over by the trade, in the fragment
+// HTTP. Access needs the session cookie (named after the port) traded for the printed token
+// and a loopback Host header; command posts also carry the page's key (handed over by the trade, in the fragment
 // of the address it redirects to) in the "X-Velmora-Ipc" header, and the event stream in its
 // "key" parameter.
 class ServeServer {

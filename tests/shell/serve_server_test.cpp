@@ -58,6 +58,10 @@ protected:
         return ipc ? signed_in.command_headers() : httplib::Headers{{"Cookie", cookie}};
     }
     std::string events_path() const { return "/events?key=" + signed_in.page_key; }
+    // The session cookie of the program on `on_port` holding `value`.
+    static std::string cookie_of(int on_port, const std::string& value) {
+        return "velmora_session_" + std::to_string(on_port) + "=" + value;
+    }
 
     TempDir dir;
     States states;
@@ -74,6 +78,8 @@ TEST_F(Serve, TokenTradesForAStrictHttpOnlyCookie) {
     auto raw = client->Get("/?token=secret-token");
     EXPECT_EQ(raw->status, 302);
     const auto set = raw->get_header_value("Set-Cookie");
+    // Cookies ignore the port: the name keeps this program's session beside another port's.
+    EXPECT_TRUE(set.starts_with("velmora_session_" + std::to_string(port) + "=")) << set;
     EXPECT_NE(set.find("HttpOnly"), std::string::npos);
     EXPECT_NE(set.find("SameSite=Strict"), std::string::npos);
     // The answer carries the cookie and the page's key: a browser's cache must not keep it.
@@ -185,6 +191,24 @@ TEST_F(Serve, PageStaysUsableWhileManySlowConnectionsAreHeld) {
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200);
         EXPECT_EQ(res->body, "\"still here\"");
+    }
+}
+
+// A program holding only the cookie (any local server the browser visits gets it) takes none of
+// the page's places: its connections, each answered once and then trickling its next request,
+// give way, and the page's commands still answer.
+TEST_F(Serve, ACookieAloneTakesNoPlaceOfThePage) {
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    const SlowClients cookie_only(port, 600,
+                                  "POST /ipc/shot_list HTTP/1.1\r\n" + host + "Cookie: " + cookie +
+                                      "\r\nContent-Length: 0\r\n\r\nGET / HTTP/1.1\r\n" + host);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        httplib::Client page("127.0.0.1", port);
+        auto res = page.Post("/ipc/shot_list", session(), R"({"text":"mine"})", "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200) << res->body;
+        EXPECT_EQ(res->body, "\"mine\"");
     }
 }
 
@@ -328,7 +352,8 @@ TEST_F(Serve, ACookieAloneOpensNoCommand) {
         {"the cookie with a key one digit off", {{"Cookie", cookie}, {"X-Velmora-Ipc", other_key}}, 401},
         {"the cookie value as the key", {{"Cookie", cookie}, {"X-Velmora-Ipc", value}}, 401},
         {"the key without the cookie", {{"X-Velmora-Ipc", key}}, 401},
-        {"the printed token as the cookie", {{"Cookie", "velmora_session=secret-token"}, {"X-Velmora-Ipc", key}}, 401},
+        {"the printed token as the cookie", {{"Cookie", cookie_of(port, "secret-token")}, {"X-Velmora-Ipc", key}}, 401},
+        {"the cookie under another port's name", {{"Cookie", cookie_of(port + 1, value)}, {"X-Velmora-Ipc", key}}, 401},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -570,10 +595,16 @@ TEST_F(Serve, APageWithoutASessionIsToldWhyAndWhatToDo) {
     } notices[] = {
         {"a tab left open across a restart",
          "/",
-         {{"Cookie", "velmora_session=from-the-last-run"}},
+         {{"Cookie", cookie_of(port, "from-the-last-run")}},
          401,
          table_text("zh-CN.ts", "E_SESSION_ENDED"),
          table_text("en-US.ts", "E_SESSION_ENDED")},
+        {"a browser signed in only to a program on another port",
+         "/",
+         {{"Cookie", cookie_of(port + 1, "of-the-other-program")}},
+         401,
+         table_text("zh-CN.ts", "E_NO_PAGE_KEY"),
+         table_text("en-US.ts", "E_NO_PAGE_KEY")},
         {"a bookmark in a browser without the session",
          "/",
          {},
@@ -616,7 +647,7 @@ TEST_F(Serve, APageWithoutASessionIsToldWhyAndWhatToDo) {
         }
     }
     auto call =
-        client->Post("/ipc/shot_list", {{"Cookie", "velmora_session=from-the-last-run"}, {"X-Velmora-Ipc", "k"}},
+        client->Post("/ipc/shot_list", {{"Cookie", cookie_of(port, "from-the-last-run")}, {"X-Velmora-Ipc", "k"}},
                      R"({"text":"x"})", "application/json");
     ASSERT_TRUE(call);
     EXPECT_EQ(call->status, 401);

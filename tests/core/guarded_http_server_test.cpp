@@ -1,0 +1,85 @@
+// Which connections a loopback server keeps when connections that never show they belong crowd
+// it, over real sockets: a browser opens connections before it has a request for them, and one
+// shed while it waits fails the request it then carries.
+#include "core/guarded_http_server.h"
+
+#include "support/raw_connection.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <thread>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+constexpr GuardedHttpServer::Limits kLimits{.unproven = 4, .proven = 16};
+// Past this long a connection has had its fair chance to send its request.
+constexpr auto kPastFairChance = std::chrono::milliseconds(1300);
+
+// A server whose one route answers "ok", vouching for the connection when the request carries
+// the proof header.
+class Guarded {
+public:
+    Guarded() : server_(kLimits) {
+        server_.set_keep_alive_timeout(30);
+        server_.set_read_timeout(std::chrono::seconds(30));  // stalled heads stay for the whole test
+        server_.Get("/", [](const httplib::Request& req, httplib::Response& res) {
+            if (req.has_header("X-Proof") && !GuardedHttpServer::vouch_for_current_connection()) res.status = 503;
+            else res.set_content("ok", "text/plain");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.serve(); });
+    }
+    ~Guarded() {
+        server_.halt();
+        thread_.join();
+    }
+    int port() const { return port_; }
+    std::string request(bool proof) const {
+        return "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n" + (proof ? "X-Proof: 1\r\n" : "") +
+               "\r\n";
+    }
+
+private:
+    GuardedHttpServer server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+std::vector<RawConnection> stalled_heads(int port, int count) {
+    std::vector<RawConnection> held;
+    for (int i = 0; i < count; ++i) held.emplace_back(port).send("GET / HTTP/1.1\r\nX-Partial: ");
+    return held;
+}
+}  // namespace
+
+// A connection opened ahead of its request keeps its place while connections stalled inside a
+// request head push the unproven past their budget, and past their ceiling: those give way
+// first, and the waiting connection carries its request when it comes.
+TEST(GuardedHttpServer, AConnectionOpenedAheadOutlastsStalledHeads) {
+    const struct {
+        const char* name;
+        int stalled;
+    } cases[] = {
+        {"past the budget", 12},
+        {"past the ceiling", 48},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Guarded server;
+        const RawConnection ahead(server.port());
+        std::this_thread::sleep_for(kPastFairChance);
+        auto early = stalled_heads(server.port(), c.stalled);
+        std::this_thread::sleep_for(kPastFairChance);
+        // Newcomers after every other connection had its chance: each pushes one out.
+        const auto late = stalled_heads(server.port(), c.stalled);
+        EXPECT_GT(closed_by_server(early, std::chrono::seconds(5)), 0) << "no stalled head was shed";
+        ahead.send(server.request(true));
+        const std::string answer = ahead.answer(2);
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+        EXPECT_TRUE(answer.ends_with("ok")) << answer;
+    }
+}
+
+}  // namespace velmora
