@@ -55,6 +55,14 @@ bool prove_connection(httplib::Response& res) {
     return false;
 }
 
+// Whether a message (or every message of a batch) only acknowledges the session's setup.
+bool sets_up_only(const json& body) {
+    const auto acknowledges = [](const json& m) {
+        return jsonrpc::classify(m) == jsonrpc::Kind::Notification && m["method"] == "notifications/initialized";
+    };
+    return body.is_array() ? std::all_of(body.begin(), body.end(), acknowledges) : acknowledges(body);
+}
+
 std::string sse_event(const json& message) { return "event: message\ndata: " + to_wire(message) + "\n\n"; }
 
 }  // namespace
@@ -106,24 +114,25 @@ bool HttpTransport::run() { return server_.serve(); }
 
 void HttpTransport::stop() { server_.halt(); }
 
-bool HttpTransport::admit(const httplib::Request& req, httplib::Response& res, std::string& session_id) {
-    session_id = req.get_header_value("Mcp-Session-Id");
+std::shared_ptr<Sessions::Use> HttpTransport::admit(const httplib::Request& req, httplib::Response& res, bool work) {
+    const std::string session_id = req.get_header_value("Mcp-Session-Id");
     if (session_id.empty()) {
         refuse(res, 400, jsonrpc::kServerError, "Bad Request: no Mcp-Session-Id header; initialize first");
-        return false;
+        return nullptr;
     }
-    if (!sessions_.touch(session_id)) {
+    auto use = sessions_.begin(session_id, work);
+    if (!use) {
         refuse(res, 404, jsonrpc::kServerError, "Session not found: initialize again");
-        return false;
+        return nullptr;
     }
-    if (!prove_connection(res)) return false;
+    if (!prove_connection(res)) return nullptr;
     const auto& versions = McpServer::protocol_versions();
     if (req.has_header("MCP-Protocol-Version") &&
         std::find(versions.begin(), versions.end(), req.get_header_value("MCP-Protocol-Version")) == versions.end()) {
         refuse(res, 400, jsonrpc::kServerError, "Bad Request: unsupported MCP-Protocol-Version");
-        return false;
+        return nullptr;
     }
-    return true;
+    return use;
 }
 
 void HttpTransport::on_post(const httplib::Request& req, httplib::Response& res) {
@@ -138,15 +147,18 @@ void HttpTransport::on_post(const httplib::Request& req, httplib::Response& res)
         const auto reply = mcp_.handle(body, CallScope{});
         if (reply && reply->contains("result")) {
             if (!prove_connection(res)) return;
-            res.set_header("Mcp-Session-Id", sessions_.open());
+            const auto session_id = sessions_.open();
+            if (!session_id)
+                return refuse(res, 503, jsonrpc::kServerError, "Service Unavailable: every session is in use");
+            res.set_header("Mcp-Session-Id", *session_id);
             res.set_header("Cache-Control", "no-store");  // the session's id is its only secret
         }
         return answer_message(res, reply, kind == jsonrpc::Kind::Invalid);
     }
 
-    std::string session_id;
-    if (!admit(req, res, session_id)) return;
-    const CallScope scope{session_id, nullptr};
+    auto use = admit(req, res, !sets_up_only(body));
+    if (!use) return;
+    const CallScope scope{req.get_header_value("Mcp-Session-Id"), nullptr};
 
     if (body.is_array()) {
         if (body.empty()) return refuse(res, 400, jsonrpc::kInvalidRequest, "Invalid Request: empty batch");
@@ -159,24 +171,27 @@ void HttpTransport::on_post(const httplib::Request& req, httplib::Response& res)
     }
 
     if (kind == jsonrpc::Kind::Request && body["method"] == "tools/call" && accepts_event_stream(req))
-        return answer_streamed(res, body, session_id);
+        return answer_streamed(res, body, scope.session_id, std::move(use));
     answer_message(res, mcp_.handle(body, scope), kind == jsonrpc::Kind::Invalid);
 }
 
 // A tool call can run for minutes: its answer is an event stream, so progress notifications
 // reach the client while the job runs, followed by the response itself.
-void HttpTransport::answer_streamed(httplib::Response& res, const json& message, const std::string& session_id) {
+void HttpTransport::answer_streamed(httplib::Response& res, const json& message, const std::string& session_id,
+                                    std::shared_ptr<Sessions::Use> use) {
     res.status = 200;
     res.set_header("Cache-Control", "no-cache");
-    res.set_chunked_content_provider(kEventStream, [this, message, session_id](size_t, httplib::DataSink& sink) {
-        auto send = [&sink](const json& m) {
-            const std::string event = sse_event(m);
-            sink.write(event.data(), event.size());
-        };
-        if (auto reply = mcp_.handle(message, CallScope{session_id, send})) send(*reply);
-        sink.done();
-        return true;
-    });
+    // The call runs as its answer streams, after this handler returned: the session is held until then.
+    res.set_chunked_content_provider(
+        kEventStream, [this, message, session_id, use = std::move(use)](size_t, httplib::DataSink& sink) {
+            auto send = [&sink](const json& m) {
+                const std::string event = sse_event(m);
+                sink.write(event.data(), event.size());
+            };
+            if (auto reply = mcp_.handle(message, CallScope{session_id, send})) send(*reply);
+            sink.done();
+            return true;
+        });
 }
 
 void HttpTransport::on_delete(const httplib::Request& req, httplib::Response& res) {

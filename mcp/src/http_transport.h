@@ -20,10 +20,12 @@ public:
 private:
     void on_post(const httplib::Request& req, httplib::Response& res);
     void on_delete(const httplib::Request& req, httplib::Response& res);
-    // Checks the session and protocol version headers of a request after initialize; answers
-    // the refusal itself and returns false when they do not hold.
-    bool admit(const httplib::Request& req, httplib::Response& res, std::string& session_id);
-    void answer_streamed(httplib::Response& res, const nlohmann::json& message, const std::string& session_id);
+    // Checks the session and protocol version headers of a request after initialize and holds
+    // the session while the request is handled (`work`: more than setting the session up);
+    // answers the refusal itself and returns null when they do not hold.
+    std::shared_ptr<Sessions::Use> admit(const httplib::Request& req, httplib::Response& res, bool work);
+    void answer_streamed(httplib::Response& res, const nlohmann::json& message, const std::string& session_id,
+                         std::shared_ptr<Sessions::Use> use);
 
     velmora::GuardedHttpServer server_;
     McpServer& mcp_;

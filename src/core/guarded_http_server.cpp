@@ -195,8 +195,8 @@ void refuse_unparsed(ConnectionStream& stream, request_head::Verdict verdict, bo
     stream.close_after_answer();
 }
 
-// Past the budget, an unproven connection stalled inside a request head goes once it had this
-// long to send its request.
+// Past the budget, an unproven connection whose request is still arriving goes once it had
+// this long to send it.
 constexpr auto kFairChance = std::chrono::seconds(1);
 // A connection that may still be pushed out: not vouched for, nor being closed already.
 constexpr auto unproven = [](const auto& connection) { return !connection.proven && !connection.evicted; };
@@ -229,6 +229,7 @@ void answer_failure(httplib::Response& res) {
 
 httplib::Server::Handler answering_failures(httplib::Server::Handler handler) {
     return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        GuardedHttpServer::request_taken();
         try {
             handler(req, res);
         } catch (const std::exception&) { answer_failure(res); }
@@ -409,7 +410,6 @@ void GuardedHttpServer::serve_requests(Entry connection) {
         request_begun(connection);
         const auto head = stream.read_head();
         if (head.verdict == request_head::Verdict::Incomplete) break;  // gone, or stalled
-        head_arrived(connection);
         const bool too_large = head.content_length > payload_max_length_;
         if (head.verdict != request_head::Verdict::Complete || too_large) {
             request_answered(connection);
@@ -438,7 +438,7 @@ void GuardedHttpServer::evict_past_budget(Clock::time_point now) {
             std::find_if(open_.begin(), open_.end(), [&](const Connection& c) { return unproven(c) && c.spent; });
         if (victim == open_.end())
             victim = std::find_if(open_.begin(), open_.end(), [&](const Connection& c) {
-                return unproven(c) && c.in_head && now - c.opened >= kFairChance;
+                return unproven(c) && c.arriving && now - c.begun >= kFairChance;
             });
         if (victim == open_.end()) return;
         evict(*victim);
@@ -448,7 +448,7 @@ void GuardedHttpServer::evict_past_budget(Clock::time_point now) {
 bool GuardedHttpServer::make_room_for_newcomer() {
     const std::function<bool(const Connection&)> in_turn[] = {
         [](const Connection& c) { return c.spent; },
-        [](const Connection& c) { return c.in_head; },
+        [](const Connection& c) { return c.arriving; },
         [](const Connection& c) { return !c.busy && !has_pending_input(c.fd); },
         [](const Connection&) { return true; },
     };
@@ -478,12 +478,21 @@ bool GuardedHttpServer::free_threads(const Connection* spare) {
     return freed;
 }
 
+// A connection whose request has been arriving past a fair chance does no work and goes first,
+// the slowest first; else the one idle the longest.
 bool GuardedHttpServer::evict_longest_idle_proven() {
-    Connection* victim = nullptr;
-    for (auto& c : open_)
-        if (c.proven && !c.evicted && !c.busy && (!victim || c.last_used < victim->last_used) &&
-            !has_pending_input(c.fd))
-            victim = &c;
+    const auto now = Clock::now();
+    Connection* trickling = nullptr;
+    Connection* idle = nullptr;
+    for (auto& c : open_) {
+        if (!c.proven || c.evicted) continue;
+        if (c.arriving && now - c.begun >= kFairChance) {
+            if (!trickling || c.begun < trickling->begun) trickling = &c;
+        } else if (!c.busy && (!idle || c.last_used < idle->last_used) && !has_pending_input(c.fd)) {
+            idle = &c;
+        }
+    }
+    Connection* victim = trickling ? trickling : idle;
     if (victim == nullptr) return false;
     evict(*victim);
     return true;
@@ -498,19 +507,20 @@ void GuardedHttpServer::evict(Connection& connection) {
 
 void GuardedHttpServer::request_begun(Entry connection) {
     std::lock_guard guard(lock_);
-    connection->busy = true;
-    connection->in_head = true;
+    connection->busy = connection->arriving = true;
+    connection->begun = Clock::now();
 }
 
-void GuardedHttpServer::head_arrived(Entry connection) {
-    std::lock_guard guard(lock_);
-    connection->in_head = false;
+void GuardedHttpServer::request_taken() {
+    if (current_server_ == nullptr) return;
+    std::lock_guard guard(current_server_->lock_);
+    current_entry_->arriving = false;
 }
 
 void GuardedHttpServer::request_answered(Entry connection) {
     std::lock_guard guard(lock_);
     const auto now = Clock::now();
-    connection->busy = false;
+    connection->busy = connection->arriving = false;
     connection->last_used = now;
     if (connection->proven || connection->spent) return;
     connection->spent = true;

@@ -9,16 +9,18 @@
 // "unproven" until a handler vouches for it.
 //
 // Unproven connections beyond a small budget are closed once they had a fair chance: first
-// those that finished a request without being vouched for, then those stalled for a short grace
-// time inside a request head, oldest first. One that has sent nothing yet is left to the
-// keep-alive time-out: a browser opens connections ahead of its requests, and closing such a
-// connection just as the request goes out fails that request. At a hard ceiling a newcomer takes
-// the place of an unproven connection: one that finished a request without being vouched for,
-// else one stalled inside a head, else one that has sent nothing, else the oldest; a page's fresh
-// connection sends its request at once and is vouched for before it is the oldest. Proven
-// connections (a page's own, a real client's) never give way to unproven ones; past their own
-// ceiling the one idle the longest gives way to a newly proven one, and only when every proven
-// connection is in the middle of a request does the handler answer 503.
+// those that finished a request without being vouched for, then those whose request has been
+// arriving for a short grace time (stalled inside its head or body), oldest first. One that has
+// sent nothing yet is left to the keep-alive time-out: a browser opens connections ahead of its
+// requests, and closing such a connection just as the request goes out fails that request. At a
+// hard ceiling a newcomer takes the place of an unproven connection: one that finished a request
+// without being vouched for, else one whose request is still arriving, else one that has sent
+// nothing, else the oldest; a page's fresh connection sends its request at once and is vouched
+// for before it is the oldest. Proven connections (a page's own, a real client's) never give way
+// to unproven ones; past their own ceiling one gives way to a newly proven one: first one whose
+// request has been arriving past a fair chance (a client trickling its head or body does no
+// work; the slowest goes first), else the one idle the longest. Only when every proven
+// connection is handling a request does the handler answer 503.
 //
 // A connection its client dropped before it was accepted (a flood's, mostly) is closed at once.
 //
@@ -62,6 +64,8 @@ public:
     // False when proven connections are at their ceiling and each is in a request (answer 503
     // and close).
     static bool vouch_for_current_connection();
+    // From a route handler: the request of the current connection arrived whole.
+    static void request_taken();
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -72,8 +76,10 @@ private:
         bool proven = false;
         bool spent = false;    // finished a request without being vouched for
         bool busy = false;     // a request has begun arriving and is not answered yet
-        bool in_head = false;  // its request's head has begun arriving and is not complete
         bool evicted = false;  // closed by the server; its thread is ending
+        // Its request has begun arriving (at `begun`) and no handler has it yet.
+        bool arriving = false;
+        Clock::time_point begun{};
     };
     using Entry = std::list<Connection>::iterator;
 
@@ -90,7 +96,6 @@ private:
     bool evict_longest_idle_proven();                               // with lock_ held
     void evict(Connection& connection);
     void request_begun(Entry connection);
-    void head_arrived(Entry connection);
     void request_answered(Entry connection);
     bool vouch(Entry connection);
     void forget(Entry connection);

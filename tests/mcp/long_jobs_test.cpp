@@ -23,6 +23,21 @@ protected:
             std::this_thread::sleep_for(20ms);
         }
     }
+    // Starts a call in the client's session whose job never ends, once its job is posted; the
+    // answer comes when the call is cancelled.
+    std::future<httplib::Result> start_endless_call(const std::string& request_id) {
+        const json call = {
+            {"jsonrpc", "2.0"},
+            {"id", request_id},
+            {"method", "tools/call"},
+            {"params", {{"name", "generate_image"}, {"arguments", {{"prompt", "never done [[manual]]"}}}}}};
+        caller = std::make_unique<McpClient>(mcp->port(), client->session_id());
+        auto answer = std::async(std::launch::async, [this, call] { return caller->post(call); });
+        wait_for_job_post();
+        return answer;
+    }
+
+    std::unique_ptr<McpClient> caller;  // a client of its own for each thread
 };
 
 // The JSON-RPC messages of an event-stream body, in order.
@@ -75,13 +90,7 @@ TEST_F(LongJobsTest, AJobOutlastingTheTimeLimitIsLeftToGetJob) {
 
 TEST_F(LongJobsTest, ACancelledCallStopsWaiting) {
     start_mcp(token, {"--job-timeout", "60"});  // bounds the wait should cancelling fail
-    const json call = {{"jsonrpc", "2.0"},
-                       {"id", "call-to-cancel"},
-                       {"method", "tools/call"},
-                       {"params", {{"name", "generate_image"}, {"arguments", {{"prompt", "never done [[manual]]"}}}}}};
-    McpClient caller(mcp->port(), client->session_id());
-    auto answer = std::async(std::launch::async, [&] { return caller.post(call); });
-    wait_for_job_post();
+    auto answer = start_endless_call("call-to-cancel");
 
     // Another session naming the same request id cancels nothing.
     McpClient stranger(mcp->port());
@@ -100,6 +109,27 @@ TEST_F(LongJobsTest, ACancelledCallStopsWaiting) {
     EXPECT_TRUE(result_texts(reply["result"]).at(0).starts_with("E_CANCELED: ")) << reply.dump();
     const std::string job = requests("POST", "/api/v1/ai/jobs").at(0)["response"]["id"];
     EXPECT_TRUE(requests("GET", "/api/v1/ai/jobs/" + job).empty()) << "cancelled before its first poll";
+}
+
+// A flood of sessions that each do work, as a client does, forgets the least recently used
+// sessions but never one whose call is still running.
+TEST_F(LongJobsTest, ASessionWithACallRunningOutlastsASessionFlood) {
+    start_mcp(token, {"--job-timeout", "60"});  // bounds the wait should cancelling fail
+    auto answer = start_endless_call("long-call");
+
+    for (int i = 0; i < 1000; ++i) {
+        McpClient flooder(mcp->port());
+        flooder.initialize();
+        ASSERT_TRUE(flooder.request("tools/list").contains("result")) << "session " << i;
+    }
+    EXPECT_EQ(answer.wait_for(0ms), std::future_status::timeout) << "the call ended under the flood";
+
+    const json cancel = {
+        {"jsonrpc", "2.0"}, {"method", "notifications/cancelled"}, {"params", {{"requestId", "long-call"}}}};
+    ASSERT_EQ(client->post(cancel)->status, 202) << "the session of a running call was forgotten";
+    auto res = answer.get();
+    ASSERT_TRUE(res);
+    EXPECT_TRUE(result_texts(json::parse(res->body)["result"]).at(0).starts_with("E_CANCELED: ")) << res->body;
 }
 
 }  // namespace
