@@ -717,6 +717,20 @@ export const enUS: Table = {
     seeBoth: "See both",
     storedElsewhere: "This text was changed elsewhere; yours did not replace it and is offered beside it when you next open it.",
   },
+  closing: {
+    unstored:
+      "Some of your typing could not be stored: a question about it awaits your answer, or it is longer than its field allows. It stays kept and comes back when you next open it. Quit anyway?",
+    goBack: "Go back",
+    quitAnyway: "Quit anyway",
+    rendering: "The video “{{file}}” is being exported ({{percent}}%). Quitting stops the export, and no video is written. Quit anyway?",
+    stopAndQuit: "Stop the export and quit",
+    keepExporting: "Keep exporting",
+    unfinishedTitle: "An export did not finish",
+    unfinished:
+      "The video “{{file}}” of “{{project}}” was still being exported when Velmora last closed, and was never written. Export it again from the timeline editor.",
+    openEditor: "Open the timeline editor",
+    later: "Later",
+  },
   limits: {
     tooLong: "{{field}}: at most {{limit}} characters",
     counter: "{{count}} / {{limit}} characters",

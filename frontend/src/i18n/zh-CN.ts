@@ -712,6 +712,18 @@ export const zhCN = {
     seeBoth: "两者都看",
     storedElsewhere: "这段文字已在别处更改，你的文字未覆盖它，下次打开时可对照选择。",
   },
+  closing: {
+    unstored: "有输入的文字未能保存：有个关于它的问题在等你回答，或它超出了该栏的字数上限。文字会保留，下次打开时回来。仍要退出吗？",
+    goBack: "返回",
+    quitAnyway: "仍要退出",
+    rendering: "视频「{{file}}」正在导出（{{percent}}%）。退出会停止导出，不会生成视频。仍要退出吗？",
+    stopAndQuit: "停止导出并退出",
+    keepExporting: "继续导出",
+    unfinishedTitle: "有视频未导出完成",
+    unfinished: "上次关闭星澜影坊时，「{{project}}」的视频「{{file}}」仍在导出，未能生成。请在剪辑中心重新导出。",
+    openEditor: "打开剪辑中心",
+    later: "稍后",
+  },
   limits: {
     tooLong: "{{field}}最多 {{limit}} 个字",
     counter: "{{count}} / {{limit}} 字",
