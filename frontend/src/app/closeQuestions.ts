@@ -2,12 +2,10 @@ import { editApi, type RenderStatus } from '../bridge/api/edit';
 import { listen } from '../bridge/shell';
 import { t } from '../i18n/useT';
 import { confirmStore, requestConfirm } from '../stores/confirm';
-import { renderStatusFrom } from '../screens/editor/exportModel';
+import { fileNameOf, renderStatusFrom } from '../screens/editor/exportModel';
 
 // The questions the desktop window's close asks beyond the edits a screen holds: typing that
 // could not be stored, and a video being exported, which quitting stops.
-
-const fileOf = (path: string) => path.split('/').pop() ?? path;
 
 /** Asks whether to quit although typing could not be stored (it stays kept for the next start). */
 export function askQuitUnstored(): Promise<boolean> {
@@ -25,7 +23,7 @@ export function askQuitUnstored(): Promise<boolean> {
  */
 export async function askStopRender(render: RenderStatus): Promise<boolean> {
   const answer = requestConfirm({
-    message: t('closing.rendering', { values: { file: fileOf(render.dest_path), percent: Math.floor(render.percent) } }),
+    message: t('closing.rendering', { values: { file: fileNameOf(render.dest_path), percent: Math.floor(render.percent) } }),
     confirmText: t('closing.stopAndQuit'),
     cancelText: t('closing.keepExporting'),
     danger: true,

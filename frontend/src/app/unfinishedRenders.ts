@@ -1,11 +1,10 @@
 import { editApi, type UnfinishedRender } from '../bridge/api/edit';
 import { t } from '../i18n/useT';
+import { fileNameOf } from '../screens/editor/exportModel';
 import { confirmStore, requestConfirm } from '../stores/confirm';
 
 // A render the program was quit or killed during never wrote its video: the next start tells
 // the director which one, once, and offers the project's timeline editor to export it again.
-
-const fileOf = (path: string) => path.split('/').pop() ?? path;
 
 /** Resolves once no other question is open: a new one would count an open one as declined. */
 function untilNoQuestion(): Promise<void> {
@@ -23,7 +22,7 @@ async function tell(render: UnfinishedRender): Promise<void> {
   await untilNoQuestion();
   const open = await requestConfirm({
     title: t('closing.unfinishedTitle'),
-    message: t('closing.unfinished', { values: { file: fileOf(render.dest_path), project: render.project_title ?? '' } }),
+    message: t('closing.unfinished', { values: { file: fileNameOf(render.dest_path), project: render.project_title ?? '' } }),
     // A project deleted since has no editor to open.
     confirmText: t(render.project_title === null ? 'common.close' : 'closing.openEditor'),
     cancelText: t('closing.later'),
