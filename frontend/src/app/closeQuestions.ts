@@ -10,9 +10,9 @@ import { fileNameOf, renderStatusFrom } from '../screens/editor/exportModel';
 /** Asks whether to quit although typing could not be stored (it stays kept for the next start). */
 export function askQuitUnstored(): Promise<boolean> {
   return requestConfirm({
-    message: t('closing.unstored'),
-    confirmText: t('closing.quitAnyway'),
-    cancelText: t('closing.goBack'),
+    message: t('textChoice.closeUnstored'),
+    confirmText: t('textChoice.closeQuitAnyway'),
+    cancelText: t('textChoice.closeGoBack'),
     danger: true,
   });
 }
@@ -23,9 +23,9 @@ export function askQuitUnstored(): Promise<boolean> {
  */
 export async function askStopRender(render: RenderStatus): Promise<boolean> {
   const answer = requestConfirm({
-    message: t('closing.rendering', { values: { file: fileNameOf(render.dest_path), percent: Math.floor(render.percent) } }),
-    confirmText: t('closing.stopAndQuit'),
-    cancelText: t('closing.keepExporting'),
+    message: t('edit.closeRendering', { values: { file: fileNameOf(render.dest_path), percent: Math.floor(render.percent) } }),
+    confirmText: t('edit.closeStopAndQuit'),
+    cancelText: t('edit.closeKeepExporting'),
     danger: true,
   });
   let answered = false;

@@ -21,11 +21,11 @@ function untilNoQuestion(): Promise<void> {
 async function tell(render: UnfinishedRender): Promise<void> {
   await untilNoQuestion();
   const open = await requestConfirm({
-    title: t('closing.unfinishedTitle'),
-    message: t('closing.unfinished', { values: { file: fileNameOf(render.dest_path), project: render.project_title ?? '' } }),
+    title: t('edit.closeUnfinishedTitle'),
+    message: t('edit.closeUnfinished', { values: { file: fileNameOf(render.dest_path), project: render.project_title ?? '' } }),
     // A project deleted since has no editor to open.
-    confirmText: t(render.project_title === null ? 'common.close' : 'closing.openEditor'),
-    cancelText: t('closing.later'),
+    confirmText: t(render.project_title === null ? 'common.confirm' : 'edit.closeOpenEditor'),
+    cancelText: t('edit.closeLater'),
   });
   if (open && render.project_title !== null) window.location.hash = `#/p/${render.project_id}/editor`;
 }

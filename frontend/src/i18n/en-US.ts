@@ -458,6 +458,15 @@ export const enUS: Table = {
     leaveConfirm: "The timeline has unsaved changes that will be lost if you leave. Leave anyway?",
     leaveRendering:
       "A video is being exported. It carries on after you leave the editor, and you will be told when it is done. Leave anyway?",
+    closeRendering:
+      "The video “{{file}}” is being exported ({{percent}}%). Quitting stops the export, and no video is written. Quit anyway?",
+    closeStopAndQuit: "Stop the export and quit",
+    closeKeepExporting: "Keep exporting",
+    closeUnfinishedTitle: "An export did not finish",
+    closeUnfinished:
+      "The video “{{file}}” of “{{project}}” was still being exported when Velmora last closed, and was never written. Export it again from the timeline editor.",
+    closeOpenEditor: "Open the timeline editor",
+    closeLater: "Later",
     lock: "Lock track",
     mosaic: "Mosaic",
     mosaicBlur: "Blur",
@@ -716,20 +725,10 @@ export const enUS: Table = {
     keepStored: "Keep the stored one",
     seeBoth: "See both",
     storedElsewhere: "This text was changed elsewhere; yours did not replace it and is offered beside it when you next open it.",
-  },
-  closing: {
-    unstored:
+    closeUnstored:
       "Some of your typing could not be stored: a question about it awaits your answer, or it is longer than its field allows. It stays kept and comes back when you next open it. Quit anyway?",
-    goBack: "Go back",
-    quitAnyway: "Quit anyway",
-    rendering: "The video “{{file}}” is being exported ({{percent}}%). Quitting stops the export, and no video is written. Quit anyway?",
-    stopAndQuit: "Stop the export and quit",
-    keepExporting: "Keep exporting",
-    unfinishedTitle: "An export did not finish",
-    unfinished:
-      "The video “{{file}}” of “{{project}}” was still being exported when Velmora last closed, and was never written. Export it again from the timeline editor.",
-    openEditor: "Open the timeline editor",
-    later: "Later",
+    closeGoBack: "Go back",
+    closeQuitAnyway: "Quit anyway",
   },
   limits: {
     tooLong: "{{field}}: at most {{limit}} characters",
