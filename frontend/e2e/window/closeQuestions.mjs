@@ -50,11 +50,13 @@ export async function timelineOf(invoke, projectId, seconds) {
 }
 
 // In the page: presses the button whose words are one of `names` (each language's), inside
-// `within` when given; false when there is none or it is disabled.
-export function pressButtonInPage({ names, within = 'body' }) {
+// `within` when given; false when there is none or it is disabled. `afterAnswer` presses it
+// once this answer is on its way, for a press that ends the window.
+export function pressButtonInPage({ names, within = 'body', afterAnswer = false }) {
   const button = [...document.querySelectorAll(`${within} button`)].find((b) => names.includes(b.textContent.trim()));
   if (!button || button.disabled) return false;
-  button.click();
+  if (afterAnswer) setTimeout(() => button.click(), 100);
+  else button.click();
   return true;
 }
 

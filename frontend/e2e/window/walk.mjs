@@ -221,6 +221,7 @@ describe('the desktop window', () => {
 
   it('lets a question about a render go once the render has ended under it, and shows the end', async () => {
     saving = savingIn(join(dir, 'saving'));
+    await app.stop();
     app = await startWindow({ display: display.name, dataDir: join(dir, 'app'), env: saving.env });
     await timelineOf(app.invoke, data.project.id, 4);
     await goTo(app.page, `/p/${data.project.id}/editor`);
@@ -247,7 +248,7 @@ describe('the desktop window', () => {
     await pressCloseButton(display.name);
     const question = await dialogShowing(app.page, RENDER_QUESTION, 'the question about the render');
     assert.doesNotMatch(question, /离开编辑器|leave the editor/);
-    assert.ok(await app.page.evaluate(pressButtonInPage, { names: ['停止导出并退出', 'Stop the export and quit'], within: '[role=dialog]' }));
+    assert.ok(await app.page.evaluate(pressButtonInPage, { names: ['停止导出并退出', 'Stop the export and quit'], within: '[role=dialog]', afterAnswer: true }));
     assert.equal(await app.closesWithin(CLOSE_MS), 0, app.output());
     assert.deepEqual(ffmpegWritingIn(saving.downloads), [], 'ffmpeg ran on after the window had gone');
     assert.deepEqual(readdirSync(saving.downloads), [], 'neither a video nor a part of one');
@@ -271,7 +272,7 @@ describe('the desktop window', () => {
     ]) {
       await pressCloseButton(display.name);
       await dialogShowing(app.page, UNSTORED_QUESTION, 'the question about the unstored text');
-      assert.ok(await app.page.evaluate(pressButtonInPage, { names: answer, within: '[role=dialog]' }));
+      assert.ok(await app.page.evaluate(pressButtonInPage, { names: answer, within: '[role=dialog]', afterAnswer: true }));
       const ended = await Promise.race([app.ended, new Promise((r) => setTimeout(() => r('open'), outcome === 'open' ? 1000 : CLOSE_MS))]);
       assert.equal(ended, outcome, app.output());
     }
