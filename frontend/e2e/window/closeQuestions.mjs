@@ -1,6 +1,5 @@
 // What the window's close asks beyond unsaved edits, driven as a person does: a video exported
-// from the timeline editor's own dialog, the window closed during it, and typing the store
-// cannot take. The ffmpeg the window starts is looked for in the process table.
+// from the timeline editor's own dialog, and the window closed during it. The ffmpeg the window starts is looked for in the process table.
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 

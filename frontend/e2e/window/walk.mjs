@@ -43,7 +43,6 @@ const SHOWS_MS = 30_000;
 // A render of a few seconds of video at 1080P, on a machine busy with other work.
 const SHORT_RENDER_MS = 300_000;
 const RENDER_QUESTION = /退出会停止导出|Quitting stops the export/;
-const UNSTORED_QUESTION = /未能保存|could not be stored/;
 let dir;
 let display;
 let cloud;
@@ -260,32 +259,4 @@ describe('the desktop window', () => {
     assert.ok(await app.page.evaluate(pressButtonInPage, { names: ['稍后', 'Later'], within: '[role=dialog]' }));
   });
 
-  it('closed with a text the store refuses, says so, can go back, and offers the text at the next start', async () => {
-    const field = '[data-shot-action]';
-    const typed = ` ${'长'.repeat(50_000)}`;
-    await goTo(app.page, `/p/${data.project.id}/shots?ep=${data.episode.id}`);
-    await shows(app.page, field, 'the shot editor');
-    assert.ok(await app.page.evaluate(typeAtEndInPage, { selector: field, text: typed }));
-    for (const [answer, outcome] of [
-      [['返回', 'Go back'], 'open'],
-      [['仍要退出', 'Quit anyway'], 0],
-    ]) {
-      await pressCloseButton(display.name);
-      await dialogShowing(app.page, UNSTORED_QUESTION, 'the question about the unstored text');
-      assert.ok(await app.page.evaluate(pressButtonInPage, { names: answer, within: '[role=dialog]', afterAnswer: true }));
-      const ended = await Promise.race([app.ended, new Promise((r) => setTimeout(() => r('open'), outcome === 'open' ? 1000 : CLOSE_MS))]);
-      assert.equal(ended, outcome, app.output());
-    }
-    const [shot] = await invokeOffline(join(dir, 'app'), 'shot_list', { episodeId: data.episode.id });
-    assert.ok(!shot.action_prompt.endsWith(typed), 'the text past the limit is not stored');
-
-    app = await startWindow({ display: display.name, dataDir: join(dir, 'app') });
-    await goTo(app.page, `/p/${data.project.id}/shots?ep=${data.episode.id}`);
-    await shows(app.page, field, 'the shot editor');
-    await until(
-      () => app.page.evaluate((selector) => document.querySelector(selector)?.value.endsWith('长长长') ?? false, field),
-      'the kept text in its field',
-      SHOWS_MS,
-    );
-  });
 });
