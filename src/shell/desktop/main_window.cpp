@@ -28,7 +28,7 @@ constexpr const char* kDevServer = "http://localhost:1420";  // the front end's 
 // origin) has nothing to keep, and the window then asks nothing: quitting stops any render.
 constexpr const char* kPrepareClose =
     "const close = window.__VELMORA_CLOSE__;\n"
-    "return close ? await close.prepare(keys, rendering) : false;";
+    "return close ? await close.prepare(keys, rendering > 0) : false;";
 constexpr const char* kConfirmClose =
     "const close = window.__VELMORA_CLOSE__;\n"
     "return close ? await close.confirm(JSON.parse(renders)) : true;";
@@ -141,7 +141,9 @@ void MainWindow::ask_page_to_close() {
     GVariantDict arguments;
     g_variant_dict_init(&arguments, nullptr);
     g_variant_dict_insert(&arguments, "keys", "u", keys_->count());
-    g_variant_dict_insert(&arguments, "rendering", "b", !edit::RenderRegistry::shared().running().empty());
+    // A count: the page's arguments take numbers and text.
+    g_variant_dict_insert(&arguments, "rendering", "u",
+                          static_cast<guint32>(edit::RenderRegistry::shared().running().size()));
     webkit_web_view_call_async_javascript_function(
         view_, kPrepareClose, -1, g_variant_dict_end(&arguments), nullptr, nullptr, closing_,
         +[](GObject* view, GAsyncResult* result, gpointer self) {
