@@ -1,5 +1,6 @@
 // What the window's close asks beyond unsaved edits, driven as a person does: a video exported
-// from the timeline editor's own dialog, and the window closed during it. The ffmpeg the window starts is looked for in the process table.
+// from the timeline editor's own dialog, the window closed during it, and typing the store
+// cannot take. The ffmpeg the window starts is looked for in the process table.
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -57,6 +58,16 @@ export function pressButtonInPage({ names, within = 'body', afterAnswer = false 
   if (afterAnswer) setTimeout(() => button.click(), 100);
   else button.click();
   return true;
+}
+
+// In the page: types `char` `count` times at the end of the textarea `selector` as a keyboard
+// does, made in the page (a text that long would not pass through the inspector).
+export function typeRepeatedInPage({ selector, char, count }) {
+  const field = document.querySelector(selector);
+  if (!(field instanceof HTMLTextAreaElement)) return false;
+  field.focus();
+  field.setSelectionRange(field.value.length, field.value.length);
+  return document.execCommand('insertText', false, char.repeat(count));
 }
 
 // In the page: the text of every open dialog.

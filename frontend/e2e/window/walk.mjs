@@ -28,6 +28,7 @@ import {
   pressButtonInPage,
   savingIn,
   timelineOf,
+  typeRepeatedInPage,
   until,
 } from './closeQuestions.mjs';
 import { goTo, signInOnWindow, startWindow } from './desktop.mjs';
@@ -43,6 +44,7 @@ const SHOWS_MS = 30_000;
 // A render of a few seconds of video at 1080P, on a machine busy with other work.
 const SHORT_RENDER_MS = 300_000;
 const RENDER_QUESTION = /退出会停止导出|Quitting stops the export/;
+const UNSTORED_QUESTION = /未能保存|could not be stored/;
 let dir;
 let display;
 let cloud;
@@ -259,4 +261,23 @@ describe('the desktop window', () => {
     assert.ok(await app.page.evaluate(pressButtonInPage, { names: ['稍后', 'Later'], within: '[role=dialog]' }));
   });
 
+  it('closed with a text the store refuses, says so, lets the director go back, and quits only when told', async () => {
+    const field = '[data-shot-action]';
+    await goTo(app.page, `/p/${data.project.id}/shots?ep=${data.episode.id}`);
+    await shows(app.page, field, 'the shot editor');
+    // Past the field's limit of 50 000 characters, whatever it held before.
+    assert.ok(await app.page.evaluate(typeRepeatedInPage, { selector: field, char: '长', count: 50_001 }));
+    for (const [answer, outcome] of [
+      [['返回', 'Go back'], 'open'],
+      [['仍要退出', 'Quit anyway'], 0],
+    ]) {
+      await pressCloseButton(display.name);
+      await dialogShowing(app.page, UNSTORED_QUESTION, 'the question about the unstored text');
+      assert.ok(await app.page.evaluate(pressButtonInPage, { names: answer, within: '[role=dialog]', afterAnswer: true }));
+      const ended = await Promise.race([app.ended, new Promise((r) => setTimeout(() => r('open'), outcome === 'open' ? 1000 : CLOSE_MS))]);
+      assert.equal(ended, outcome, app.output());
+    }
+    const [shot] = await invokeOffline(join(dir, 'app'), 'shot_list', { episodeId: data.episode.id });
+    assert.ok(!shot.action_prompt.endsWith('长长长'), 'the text past the limit is not stored');
+  });
 });
