@@ -124,7 +124,10 @@ const editors = [
       await field.waitFor({ timeout: UI_MS });
       return field;
     },
-    save: (tab) => tab.keyboard.press('Control+s'),
+    async save(tab) {
+      await tab.locator('[data-episode-editor] textarea').focus();
+      await tab.keyboard.press('Control+s');
+    },
     stored: async ({ episode }) => (await invoke('episode_get', { id: episode.id })).script ?? '',
     writeElsewhere: ({ episode }, words) => invoke('episode_update', { id: episode.id, patch: { script: words } }),
   },
@@ -134,6 +137,8 @@ const editors = [
     command: 'asset_update',
     async open(tab, { project }) {
       await go(tab, `/p/${project.id}/assets`);
+      // The script editor names the character too: the assets page must have replaced it.
+      await tab.locator('[data-episode-editor]').waitFor({ state: 'detached', timeout: UI_MS });
       await tab.getByText('老周', { exact: true }).first().click();
       const field = tab.locator('textarea[name=desc]');
       await field.waitFor({ timeout: UI_MS });
@@ -321,9 +326,11 @@ describe('the store decides between two writers of one text', () => {
   });
 });
 
-/** The stand-in's journal entries since `mark` that ask the cloud for work (its own controls aside). */
+/** The stand-in's journal entries since `mark` that ask the cloud for work: not its own controls, nor the records' change events the app sends along. */
 async function cloudWorkSince(mark) {
-  return (await services.cloud.journal(mark)).filter((entry) => entry.method === 'POST' && !entry.path.startsWith('/__dev'));
+  return (await services.cloud.journal(mark)).filter(
+    (entry) => entry.method === 'POST' && !entry.path.startsWith('/__dev') && entry.route !== '/api/v1/events',
+  );
 }
 const journalMark = async () => (await services.cloud.journal(0)).at(-1)?.seq ?? 0;
 const credits = async () => (await services.cloud.addCredits(account.email, 0)).credits_balance;
