@@ -167,6 +167,8 @@ before(async () => {
   page = await browser.context.newPage();
   await page.setViewportSize(WINDOW_SIZES[1]);
   errors = pageErrors(page);
+  // Leaving a page with undecided typing asks; the journey leaves.
+  page.on('dialog', (dialog) => dialog.accept());
   await signInOnPage(page, services.appUrl, account);
 });
 
@@ -216,7 +218,7 @@ describe('the store decides between two writers of one text', () => {
           const shown = await questionTexts(page);
           assert.deepEqual(shown, { mine, stored: '夹在中间写的' });
           await answer(page, 'textChoice.keepStored');
-          await until(async () => (await field.inputValue()) === '夹在中间写的' || !(await field.isVisible()), 'the field to give way');
+          await until(async () => !(await field.isVisible()) || (await field.inputValue()) === '夹在中间写的', 'the field to give way');
           assert.equal(await editor.stored(place), '夹在中间写的');
         } finally {
           await page.unroute(`**/ipc/${editor.command}`);
@@ -318,6 +320,8 @@ describe('the store decides between two writers of one text', () => {
           `${lang} ${size.width}: the message is within the window`,
         );
         await screenshot(`undecided-${lang}-${size.width}`);
+        // The undecided editor stays open: the next size starts on a fresh page.
+        await page.reload();
       }
     }
     await page.evaluate(() => localStorage.setItem('vm.lang', 'zh-CN'));
