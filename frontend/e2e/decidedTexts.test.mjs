@@ -416,8 +416,9 @@ describe('a command that reads an undecided text does not run', () => {
       assert.equal((await invoke('shot_list', { episodeId: place.episode.id })).length, shots, 'no shot was made');
       assert.equal(await field.inputValue(), mine, "the director's typing is intact");
       assert.equal(await editor.stored(place), '代理写的', "the other writer's text is intact");
-      await page.keyboard.press('Escape');
       assert.deepEqual(errors, []);
+      // The undecided typing asks again when its editor goes: the next case starts on a fresh page.
+      await page.reload();
     });
   }
 });
