@@ -120,12 +120,12 @@ const editors = [
     command: 'episode_update',
     async open(tab, { project }) {
       await go(tab, `/p/${project.id}/episodes`);
-      const field = tab.locator('[data-episode-editor] textarea');
+      const field = tab.locator('[data-episode-editor] textarea').first();
       await field.waitFor({ timeout: UI_MS });
       return field;
     },
     async save(tab) {
-      await tab.locator('[data-episode-editor] textarea').focus();
+      await tab.locator('[data-episode-editor] textarea').first().focus();
       await tab.keyboard.press('Control+s');
     },
     stored: async ({ episode }) => (await invoke('episode_get', { id: episode.id })).script ?? '',
