@@ -45,12 +45,12 @@ describe('a restart under an unsaved script', () => {
     await waitFor(() => expect(scriptField()).not.toBeNull());
     fireEvent.input(scriptField()!, { target: { value: TYPED } });
 
-    // A save first reads the stored episode to see whether another window changed it.
+    // A save writes over the stored text its typing began from; the store says whether it moved.
     for (const command of [...READS, 'episode_get', 'episode_update']) app.answer(command, sessionUnknown());
     await readAgain(app);
     await waitFor(() => expect(app.calls.filter((c) => c.command === 'episode_list').length).toBeGreaterThan(1));
     fireEvent.keyDown(scriptField()!, { key: 's', ctrlKey: true });
-    await waitFor(() => expect(app.argsOf('episode_get')).toHaveLength(1));
+    await waitFor(() => expect(app.argsOf('episode_update')).toHaveLength(1));
     await readAgain(app);
 
     const told = translate(lang, 'errors.E_SESSION_ENDED');

@@ -6,7 +6,7 @@ import { boundedText, PASSAGE_CHARS } from '../src/lib/boundedText';
 import { confirmStore } from '../src/stores/confirm';
 import { makeAsset, projectAnswers, toastTexts } from './support/assetFixtures';
 import { refuseMovedTexts } from './support/movedTexts';
-import { fail, renderApp } from './support/renderApp';
+import { fail, renderApp, sessionUnknown } from './support/renderApp';
 
 // The shot board over the fake native side: two episodes, the second opened by its address.
 const EPISODES = [
@@ -518,6 +518,22 @@ describe('typed texts before reads, and kept texts', () => {
     await waitFor(() => expect(within(editor()).getByRole('button', { name: '生成本镜' })).toBeEnabled());
     expect(app.argsOf('shot_generate')).toEqual([]);
     expect(toastTexts().filter((text) => text === '动作描述最多 50000 个字')).toHaveLength(1);
+  });
+
+  it('a write cut off by a restart is no refusal: it is sent again once the server answers, and a generation then runs on the typing', async () => {
+    const app = openBoard([shot('s1', 1, { action_prompt: '列车' })], { shot_update: sessionUnknown() });
+    await waitFor(() => expect(actionOf()).toBeInTheDocument());
+    await app.user.click(actionOf());
+    await app.user.type(actionOf(), '驶过');
+    await app.user.tab();
+    await waitFor(() => expect(app.argsOf('shot_update')).toHaveLength(1));
+    // The printed address is opened elsewhere: the page's calls are answered again.
+    app.answer('shot_update', (args: Parameters<typeof app.store.shot_update>[0]) => app.store.shot_update(args));
+    await act(() => app.client.invalidateQueries());
+    await waitFor(() => expect(app.store.shot_list()[0].action_prompt).toBe('列车驶过'));
+    expect(app.argsOf('shot_update')).toHaveLength(2);
+    await app.user.click(within(editor()).getByRole('button', { name: '生成本镜' }));
+    await waitFor(() => expect(app.argsOf('shot_generate')).toHaveLength(1));
   });
 
   // A text this page could not store, kept with the stored text it was typed over.
