@@ -191,8 +191,9 @@ void MainWindow::show() {
     gtk_window_maximize(window_);
     gtk_widget_show_all(GTK_WIDGET(window_));
     gtk_widget_grab_focus(GTK_WIDGET(view_));
-    if constexpr (kDevelopment) webkit_web_view_load_uri(view_, (origins_.back() + "/").c_str());
-    else webkit_web_view_load_uri(view_, (std::string(app_context::kOrigin) + "/").c_str());
+    std::string start = kDevelopment ? origins_.back() : std::string(app_context::kOrigin);
+    start.push_back('/');
+    webkit_web_view_load_uri(view_, start.c_str());
 }
 
 gboolean MainWindow::remember_press(GtkWidget*, GdkEventButton* e, gpointer self) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "edit_fixture.h"
+#include "support/cloud_fixture.h"
 
 #include <filesystem>
 #include <functional>
@@ -10,7 +11,6 @@
 // What a render leaves on disk and in the process table, for the tests of its end.
 namespace velmora {
 
-std::string read_file(const std::filesystem::path& file);
 // The hidden files beside the destinations in dir.
 std::vector<std::string> hidden_files(const std::filesystem::path& dir);
 // The ffmpeg renders running now (their process ids) whose command line names a file in dir.

@@ -90,7 +90,8 @@ TEST_F(SlowRenderTest, TheNextStartTellsOnlyRendersThatNeverEnded) {
         const Json slow = slow_render(scratch / (c.name + ".mp4"));
         c.end(slow);
         restart();
-        EXPECT_EQ(told(ok("edit_unfinished_renders")), c.told ? Told{{slow["projectId"], slow["destPath"]}} : Told{});
+        const Told expected = c.told ? Told{{slow["projectId"], slow["destPath"]}} : Told{};
+        EXPECT_EQ(told(ok("edit_unfinished_renders")), expected);
     }
 }
 
