@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "commands/common/temp_files.h"
+#include "commands/edit/render_registry.h"
 #include "core/in_flight.h"
 #include "core/mcp_state.h"
 #include "core/path_guard.h"
@@ -23,6 +24,11 @@ namespace velmora {
 namespace fs = std::filesystem;
 
 namespace startup {
+
+namespace {
+// A render stops within a fraction of a second; its clean-up must not hold the exit for long.
+constexpr auto kRenderStop = std::chrono::seconds(5);
+}  // namespace
 
 fs::path resolve_data_dir() {
     if (const char* dir = std::getenv("VELMORA_DATA_DIR"); dir && *dir) return dir;
@@ -67,6 +73,8 @@ States setup(const fs::path& data_dir, const Options& options) {
     set_aside_unlinked_take_files(*states.app->pool, data_dir);
     in_flight::remove_leftovers(data_dir, export_::is_temp_file_name);
     in_flight::keep_records_in(data_dir);
+    // Renders the last run began and never finished, told to the director once asked for.
+    edit::RenderRegistry::shared().keep_records_in(data_dir / "renders");
     remove_stale_temp_dirs();
 
     states.handle = std::make_shared<AppHandle>();
@@ -92,6 +100,8 @@ void stop_companions(const States& states) {
 
 void on_exit(const States& states) {
     stop_companions(states);
+    // No render outlives the process: each ffmpeg is stopped and reaped, its hidden file removed.
+    edit::RenderRegistry::shared().stop_all(kRenderStop);
     if (states.queue) states.queue->stop();
 }
 }  // namespace startup

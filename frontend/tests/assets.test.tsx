@@ -2,6 +2,7 @@ import { act, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { makeAsset, projectAnswers, refList, toastTexts } from './support/assetFixtures';
 import { giveElementsWindowSize } from './support/layoutSize';
+import { refuseMovedTexts } from './support/movedTexts';
 import { renderApp, type RenderAppOptions } from './support/renderApp';
 
 const voices = {
@@ -86,6 +87,7 @@ describe('assets page', () => {
           // The age was not touched: it stays as stored, in its stored form.
           extra: { age: '29岁', gender: '女', mood: 'calm' },
         },
+        basedOn: { name_en: 'Lin', persona_prompt: '沉默寡言' },
       },
     ]);
     expect(screen.queryByRole('dialog')).toBeNull();
@@ -163,14 +165,11 @@ describe('asset editor decisions', () => {
     expect(within(avatarRow).getAllByRole('button', { pressed: false })).toHaveLength(3);
     expect([...avatarRow.querySelectorAll('button img')].map((img) => img.getAttribute('src'))).toContain('https://cdn.test/full.png');
 
+    const writes = app.argsOf('asset_update').length;
     await app.user.click(within(editor).getByRole('button', { name: '保存' }));
-    await waitFor(() =>
-      expect(app.argsOf('asset_update').at(-1)).toEqual({
-        id: 'a1',
-        // Nothing was changed by hand: the stored avatar is left as the set stored it.
-        patch: {},
-      }),
-    );
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    // Nothing was changed by hand: nothing is written, the stored avatar left as the set stored it.
+    expect(app.argsOf('asset_update')).toHaveLength(writes);
   });
 
   it.each(['250', '29.5', '-5'])('refuses to save the age %s with a message and keeps the stored age', async (typed) => {
@@ -195,8 +194,46 @@ describe('asset editor decisions', () => {
     expect(within(row).getByRole('button', { name: /青年男声/ })).toHaveAttribute('aria-pressed', 'true');
     expect(within(row).getByText('男声 · 温和')).toBeInTheDocument();
     await app.user.click(within(editor).getByRole('button', { name: '保存' }));
-    await waitFor(() => expect(app.argsOf('asset_update')).toHaveLength(1));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     // Untouched, the voice is not written at all: it stays as stored.
-    expect(app.argsOf('asset_update')[0].patch).toEqual({});
+    expect(app.argsOf('asset_update')).toEqual([]);
+    expect(toastTexts()).toEqual([]);
+  });
+
+  it('a save over a description stored elsewhere since the typing began asks; closing the question stores nothing and keeps the editor open', async () => {
+    let stored = lin;
+    const { app, editor } = await openLin({
+      asset_get: () => stored,
+      asset_update: ({ patch, basedOn }: { patch: object; basedOn?: object }) => {
+        refuseMovedTexts(stored, patch, basedOn);
+        return (stored = { ...stored, ...patch, head_version: stored.head_version + 1 });
+      },
+    });
+    const desc = editor.querySelector('textarea[name=desc]') as HTMLTextAreaElement;
+    await app.user.type(desc, '，戴眼镜');
+    const name = within(editor).getByRole('textbox', { name: '名称' });
+    await app.user.type(name, '儿');
+    const mine = desc.value;
+    stored = { ...stored, desc_prompt: '代理写的外观' };
+    await app.user.click(within(editor).getByRole('button', { name: '保存' }));
+    const question = (await screen.findByText(/你输入期间，「描述」已被另一个窗口或助手保存为另一段文字/)).closest(
+      '[role=dialog]',
+    ) as HTMLElement;
+    await app.user.click(within(question).getByRole('button', { name: '关闭' }));
+    await waitFor(() =>
+      expect(toastTexts()).toEqual(['「描述」尚未选定保留哪段文字：它没有保存，用到它的操作也没有运行。你的文字仍在输入框中。']),
+    );
+    // Nothing of the save is stored, the other changed field neither: one version for what the director decides.
+    expect(stored).toMatchObject({ desc_prompt: '代理写的外观', name: '林夏', head_version: 3 });
+    expect(screen.getByRole('dialog')).toBe(editor);
+    expect(desc).toHaveValue(mine);
+    expect(name).toHaveValue('林夏儿');
+    // Saved again, it asks again; keeping mine stores both fields in one version.
+    await app.user.click(within(editor).getByRole('button', { name: '保存' }));
+    const again = (await screen.findByText(/你输入期间，「描述」/)).closest('[role=dialog]') as HTMLElement;
+    await app.user.click(within(again).getByRole('button', { name: '保留我的' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(stored).toMatchObject({ desc_prompt: mine, name: '林夏儿', head_version: 4 });
+    expect(toastTexts()).toContain('已保存，产生新版本 v4');
   });
 });

@@ -147,12 +147,12 @@ describe('command wrappers', () => {
     expect(request).toEqual({ method: 'POST', path: `/ipc/${command}`, header: KEY, body: args });
   });
 
-  it('holds exactly the 95 commands, each wrapped once', async () => {
+  it('holds exactly the 96 commands, each wrapped once', async () => {
     const objects = Object.values(apis);
     expect(objects).toHaveLength(15);
     const commands = await commandsOf(objects);
-    expect(commands).toHaveLength(95);
-    expect(new Set(commands).size).toBe(95);
+    expect(commands).toHaveLength(96);
+    expect(new Set(commands).size).toBe(96);
   });
 
   // The modules follow the native command groups (src/commands/<group>/table.cpp); a take's

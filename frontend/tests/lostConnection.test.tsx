@@ -45,12 +45,12 @@ describe('a restart under an unsaved script', () => {
     await waitFor(() => expect(scriptField()).not.toBeNull());
     fireEvent.input(scriptField()!, { target: { value: TYPED } });
 
-    // A save first reads the stored episode to see whether another window changed it.
+    // A save writes over the stored text its typing began from; the store says whether it moved.
     for (const command of [...READS, 'episode_get', 'episode_update']) app.answer(command, sessionUnknown());
     await readAgain(app);
     await waitFor(() => expect(app.calls.filter((c) => c.command === 'episode_list').length).toBeGreaterThan(1));
     fireEvent.keyDown(scriptField()!, { key: 's', ctrlKey: true });
-    await waitFor(() => expect(app.argsOf('episode_get')).toHaveLength(1));
+    await waitFor(() => expect(app.argsOf('episode_update')).toHaveLength(1));
     await readAgain(app);
 
     const told = translate(lang, 'errors.E_SESSION_ENDED');
@@ -69,5 +69,32 @@ describe('a restart under an unsaved script', () => {
     fireEvent.keyDown(scriptField()!, { key: 's', ctrlKey: true });
     await waitFor(() => expect(app.argsOf('episode_update').at(-1)).toMatchObject({ patch: { script: TYPED } }));
     await waitFor(() => expect(document.querySelector('[data-connection-notice]')).toBeNull());
+  });
+});
+
+// Another program on another port signed this browser out of the page's server before its
+// screen was read: what could not be read is shown as not read yet (under the one notice), never
+// as an empty board, an empty list or a made-up version.
+describe('a first read that meets the loss', () => {
+  const board = {
+    ...projectAnswers,
+    episode_list: [EPISODE],
+    asset_list: [],
+    auth_status: { logged_in: true },
+    shot_list: sessionUnknown(),
+  };
+  it.each([
+    { screen: 'the shot board', route: '/p/p1/shots', answers: board, madeUp: [/0 镜/, /预计全集/] },
+    {
+      screen: 'the home list and its title bar',
+      route: '/',
+      answers: { project_list: sessionUnknown(), '__shell/app_version': sessionUnknown() },
+      madeUp: [/新建项目/, /v\d/],
+    },
+  ])('shows $screen as not read yet', async ({ route, answers, madeUp }) => {
+    renderApp({ route, answers });
+    await waitFor(() => expect(document.querySelector('[data-connection-notice]')).not.toBeNull());
+    await waitFor(() => expect(screen.getAllByText(translate('zh-CN', 'common.loading')).length).toBeGreaterThan(0));
+    for (const pattern of madeUp) expect(document.body.textContent).not.toMatch(pattern);
   });
 });

@@ -5,7 +5,8 @@ import { queryKeys } from '../src/bridge/queryKeys';
 import { boundedText, PASSAGE_CHARS } from '../src/lib/boundedText';
 import { confirmStore } from '../src/stores/confirm';
 import { makeAsset, projectAnswers, toastTexts } from './support/assetFixtures';
-import { fail, renderApp } from './support/renderApp';
+import { refuseMovedTexts } from './support/movedTexts';
+import { fail, renderApp, sessionUnknown } from './support/renderApp';
 
 // The shot board over the fake native side: two episodes, the second opened by its address.
 const EPISODES = [
@@ -53,7 +54,14 @@ function shotStore(initial: ShotDTO[]) {
   };
   return {
     shot_list: () => shots,
-    shot_update: ({ id, patch: p }: { id: string; patch: Partial<ShotDTO> }) => patch(id, p),
+    shot_update: ({ id, patch: p, basedOn }: { id: string; patch: Partial<ShotDTO>; basedOn?: Partial<ShotDTO> }) => {
+      refuseMovedTexts(
+        shots.find((s) => s.id === id)!,
+        p,
+        basedOn,
+      );
+      return patch(id, p);
+    },
     shot_set_assets: ({ shotId, picks }: { shotId: string; picks: { asset_id: string }[] }) =>
       patch(shotId, {
         assets: picks.map((pick) => {
@@ -136,7 +144,11 @@ describe('shot board', () => {
     await waitFor(() => expect(editor()).toHaveTextContent('C01'));
     await app.user.click(within(editor()).getByRole('button', { name: 'AI 制片监理' }));
     await app.user.click(await screen.findByRole('button', { name: '一键采纳修改' }));
-    await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { action_prompt: '林夏冲向站台，镜头跟拍' } }]));
+    await waitFor(() =>
+      expect(app.argsOf('shot_update')).toEqual([
+        { id: 's1', patch: { action_prompt: '林夏冲向站台，镜头跟拍' }, basedOn: { action_prompt: '跑向' } },
+      ]),
+    );
     expect(app.argsOf('shot_ai_review')).toEqual([{ shotId: 's1' }]);
     expect(editor().querySelector('[data-shot-action]')).toHaveValue('林夏冲向站台，镜头跟拍');
     // Stored at once: nothing is left for the user to save.
@@ -155,7 +167,11 @@ describe('shot board', () => {
 
     await app.user.click(tile('a2'));
     await waitFor(() => expect(app.argsOf('shot_set_assets')).toHaveLength(1));
-    expect(app.argsOf('shot_update')[0]).toEqual({ id: 's1', patch: { action_prompt: '@a2 站台(夜) 跑向' } });
+    expect(app.argsOf('shot_update')[0]).toEqual({
+      id: 's1',
+      patch: { action_prompt: '@a2 站台(夜) 跑向' },
+      basedOn: { action_prompt: '跑向' },
+    });
     expect(app.argsOf('shot_set_assets')[0]).toEqual({ shotId: 's1', picks: [{ asset_id: 'a2' }] });
     expect(writes()).toEqual(['shot_update', 'shot_set_assets']);
     await waitFor(() => expect(tile('a2')).toHaveAttribute('aria-pressed', 'true'));
@@ -163,7 +179,11 @@ describe('shot board', () => {
 
     await app.user.click(tile('a2'));
     await waitFor(() => expect(app.argsOf('shot_set_assets')).toHaveLength(2));
-    expect(app.argsOf('shot_update')[1]).toEqual({ id: 's1', patch: { action_prompt: '跑向' } });
+    expect(app.argsOf('shot_update')[1]).toEqual({
+      id: 's1',
+      patch: { action_prompt: '跑向' },
+      basedOn: { action_prompt: '@a2 站台(夜) 跑向' },
+    });
     expect(app.argsOf('shot_set_assets')[1]).toEqual({ shotId: 's1', picks: [] });
     expect(writes()).toEqual(['shot_update', 'shot_set_assets', 'shot_update', 'shot_set_assets']);
     expect(action.value).toBe('跑向');
@@ -181,7 +201,7 @@ describe('shot board', () => {
     const before = reads();
     await app.user.tab();
     await waitFor(() => expect(toastTexts()).toContain('本地数据库错误'));
-    expect(app.argsOf('shot_update')[0]).toEqual({ id: 's1', patch: { dialogue: '上车吧' } });
+    expect(app.argsOf('shot_update')[0]).toEqual({ id: 's1', patch: { dialogue: '上车吧' }, basedOn: { dialogue: '' } });
     await waitFor(() => expect(reads()).toBeGreaterThan(before));
     expect(dialogue.value).toBe('上车吧');
   });
@@ -203,9 +223,16 @@ describe('shot board', () => {
     const question = (await screen.findByText(/你输入期间，「台词」已被另一个窗口或助手保存为另一段文字/)).closest(
       '[role=dialog]',
     ) as HTMLElement;
-    expect(app.argsOf('shot_update')).toEqual([]);
+    // The store refused the typing's write: its base had moved.
+    const refused = { id: 's1', patch: { dialogue: '旧台词！' }, basedOn: { dialogue: '旧台词' } };
+    expect(app.argsOf('shot_update')).toEqual([refused]);
     await app.user.click(within(question).getByRole('button', { name: '保留我的' }));
-    await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { dialogue: '旧台词！' } }]));
+    await waitFor(() =>
+      expect(app.argsOf('shot_update')).toEqual([
+        refused,
+        { id: 's1', patch: { dialogue: '旧台词！' }, basedOn: { dialogue: '别处的台词' } },
+      ]),
+    );
   });
 
   it('stores the focused field when another shot is chosen', async () => {
@@ -214,7 +241,9 @@ describe('shot board', () => {
     await app.user.type(dialogue, '上车吧');
     // A pointer press on another card: the field is left only as the editor goes.
     act(() => card('s2').click());
-    await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { dialogue: '上车吧' } }]));
+    await waitFor(() =>
+      expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { dialogue: '上车吧' }, basedOn: { dialogue: '' } }]),
+    );
   });
 
   it('a text refused for its length stays in its field, also when the shot is chosen again, with the field and its limit named', async () => {
@@ -413,7 +442,9 @@ describe('a shot holding a whole pasted scene', () => {
       expect([field.selectionStart, field.selectionEnd]).toEqual([5, 5]);
       await app.user.type(field, '!', { initialSelectionStart: scene.length });
       await app.user.tab();
-      await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { [key]: `${scene}!` } }]));
+      await waitFor(() =>
+        expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { [key]: `${scene}!` }, basedOn: { [key]: scene } }]),
+      );
       expect(field.value).toBe(boundedText(`${scene}!`, PASSAGE_CHARS));
     },
   );
@@ -468,7 +499,11 @@ describe('typed texts before reads, and kept texts', () => {
     await press(app);
     await waitFor(() => expect(app.argsOf('shot_generate')).toHaveLength(1));
     expect(queuedAfterStore).toBe(true);
-    expect(app.argsOf('shot_update').at(-1)).toEqual({ id: 's1', patch: { action_prompt: '列车驶过雪桥' } });
+    expect(app.argsOf('shot_update').at(-1)).toEqual({
+      id: 's1',
+      patch: { action_prompt: '列车驶过雪桥' },
+      basedOn: { action_prompt: '列车' },
+    });
   });
 
   it('a refused write of the typed words keeps the generation from starting and is told once', async () => {
@@ -483,6 +518,22 @@ describe('typed texts before reads, and kept texts', () => {
     await waitFor(() => expect(within(editor()).getByRole('button', { name: '生成本镜' })).toBeEnabled());
     expect(app.argsOf('shot_generate')).toEqual([]);
     expect(toastTexts().filter((text) => text === '动作描述最多 50000 个字')).toHaveLength(1);
+  });
+
+  it('a write cut off by a restart is no refusal: it is sent again once the server answers, and a generation then runs on the typing', async () => {
+    const app = openBoard([shot('s1', 1, { action_prompt: '列车' })], { shot_update: sessionUnknown() });
+    await waitFor(() => expect(actionOf()).toBeInTheDocument());
+    await app.user.click(actionOf());
+    await app.user.type(actionOf(), '驶过');
+    await app.user.tab();
+    await waitFor(() => expect(app.argsOf('shot_update')).toHaveLength(1));
+    // The printed address is opened elsewhere: the page's calls are answered again.
+    app.answer('shot_update', (args: Parameters<typeof app.store.shot_update>[0]) => app.store.shot_update(args));
+    await act(() => app.client.invalidateQueries());
+    await waitFor(() => expect(app.store.shot_list()[0].action_prompt).toBe('列车驶过'));
+    expect(app.argsOf('shot_update')).toHaveLength(2);
+    await app.user.click(within(editor()).getByRole('button', { name: '生成本镜' }));
+    await waitFor(() => expect(app.argsOf('shot_generate')).toHaveLength(1));
   });
 
   // A text this page could not store, kept with the stored text it was typed over.
@@ -526,10 +577,12 @@ describe('typed texts before reads, and kept texts', () => {
     }
     await waitFor(() => expect(actionOf().value).toBe(shown));
     // The choice is stored without the field being visited; a pass through it then sends nothing more.
-    if (atOnce) await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: sent }]));
+    if (atOnce)
+      await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: sent, basedOn: { action_prompt: '列车' } }]));
     await app.user.click(actionOf());
     await app.user.tab();
-    if (sent) await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: sent }]));
+    if (sent)
+      await waitFor(() => expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: sent, basedOn: { action_prompt: '列车' } }]));
     else {
       await waitFor(() => expect(localStorage.getItem('vm.kept.shot.s1.action_prompt')).toBeNull());
       expect(app.argsOf('shot_update')).toEqual([]);
@@ -543,14 +596,15 @@ describe('typed texts before reads, and kept texts', () => {
     await app.user.type(actionOf(), '驶过');
     // An agent stores the action; this page has not read it yet and can no longer ask.
     app.store.set([shot('s1', 1, { action_prompt: '代理写的动作' })]);
-    app.answer('shot_update', fail('E_TEXT_CHANGED', '镜头的动作已在别处修改，未覆盖'));
+    app.answer('shot_update', fail('E_TEXT_CHANGED', 'action_prompt'));
     act(() => void window.dispatchEvent(new Event('pagehide')));
     await waitFor(() =>
       expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { action_prompt: '列车驶过' }, basedOn: { action_prompt: '列车' } }]),
     );
     // Refused, the typing stays kept with its base, to be shown beside the agent's text.
     await waitFor(() => expect(toastTexts()).toContain('这段文字已在别处更改，你的文字未覆盖它，下次打开时可对照选择。'));
-    expect(JSON.parse(localStorage.getItem('vm.kept.shot.s1.action_prompt')!)).toMatchObject({ text: '列车驶过', base: '列车' });
+    const kept = Object.keys(localStorage).filter((key) => key.startsWith('vm.kept.shot.s1.action_prompt'));
+    expect(kept.map((key) => JSON.parse(localStorage.getItem(key)!))).toMatchObject([{ text: '列车驶过', base: '列车' }]);
   });
 
   it('a save over a text another writer stored meanwhile asks; keeping the stored one puts it in the field', async () => {
@@ -569,6 +623,36 @@ describe('typed texts before reads, and kept texts', () => {
     expect(question.querySelector<HTMLTextAreaElement>('[data-text-choice=stored]')!.value).toBe('代理写的动作');
     await app.user.click(within(question).getByRole('button', { name: '保留已存的' }));
     await waitFor(() => expect(actionOf().value).toBe('代理写的动作'));
-    expect(app.argsOf('shot_update')).toEqual([]);
+    // Only the refused write went out: nothing was written over the agent's text.
+    expect(app.argsOf('shot_update')).toEqual([{ id: 's1', patch: { action_prompt: '列车驶过' }, basedOn: { action_prompt: '列车' } }]);
+    expect(app.store.shot_list()[0].action_prompt).toBe('代理写的动作');
+  });
+
+  it('closing the question stores nothing, keeps the typing, and a generation pressed meanwhile does not run: asked once, told once', async () => {
+    const app = openBoard([shot('s1', 1, { action_prompt: '列车' })]);
+    await waitFor(() => expect(actionOf()).toBeInTheDocument());
+    await app.user.click(actionOf());
+    await app.user.type(actionOf(), '驶过');
+    app.store.set([shot('s1', 1, { action_prompt: '代理写的动作' })]);
+    // The press leaves the field (one store) and reads the shot (a second store, which joins the first).
+    await app.user.click(within(editor()).getByRole('button', { name: '生成本镜' }));
+    const question = (await screen.findByText(/你输入期间，「动作描述」已被另一个窗口或助手保存为另一段文字/)).closest(
+      '[role=dialog]',
+    ) as HTMLElement;
+    await app.user.click(within(question).getByRole('button', { name: '关闭' }));
+    const told = '「动作描述」尚未选定保留哪段文字：它没有保存，用到它的操作也没有运行。你的文字仍在输入框中。';
+    await waitFor(() => expect(toastTexts()).toContain(told));
+    await new Promise((r) => setTimeout(r, 300));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(toastTexts()).toEqual([told]);
+    expect(app.argsOf('shot_generate')).toEqual([]);
+    expect(app.store.shot_list()[0].action_prompt).toBe('代理写的动作');
+    expect(actionOf().value).toBe('列车驶过');
+    // The next press asks again, and the answer lets the generation run on the typing.
+    await app.user.click(within(editor()).getByRole('button', { name: '生成本镜' }));
+    const again = (await screen.findByText(/你输入期间，「动作描述」/)).closest('[role=dialog]') as HTMLElement;
+    await app.user.click(within(again).getByRole('button', { name: '保留我的' }));
+    await waitFor(() => expect(app.argsOf('shot_generate')).toHaveLength(1));
+    expect(app.store.shot_list()[0].action_prompt).toBe('列车驶过');
   });
 });

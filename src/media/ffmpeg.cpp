@@ -106,12 +106,17 @@ Exit reap(pid_t pid) {
     return {std::nullopt, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }
 
-// Reads both pipes until each reaches its end, handing the bytes to their splitters.
-void pump(Fd& out, Fd& err, LineSplitter& out_lines, LineSplitter& err_lines) {
+// How often a program that may be stopped is asked about while it prints nothing.
+constexpr int kStopPollMs = 100;
+
+// Reads both pipes until each reaches its end, handing the bytes to their splitters; throws
+// `Stopped` as soon as `stop` says so.
+void pump(Fd& out, Fd& err, LineSplitter& out_lines, LineSplitter& err_lines, const std::function<bool()>& stop) {
     char buffer[65536];
     while (out.fd >= 0 || err.fd >= 0) {
+        if (stop && stop()) throw Stopped();
         pollfd fds[2] = {{out.fd, POLLIN, 0}, {err.fd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        if (::poll(fds, 2, stop ? kStopPollMs : -1) < 0) {
             if (errno == EINTR) continue;
             fail_start("poll", errno);
         }
@@ -139,7 +144,7 @@ std::filesystem::path prepare() {
 }
 
 Exit follow(const std::filesystem::path& program, const std::vector<std::string>& args, const LineHandlers& handlers,
-            const std::vector<std::string>& environment) {
+            const std::vector<std::string>& environment, const std::function<bool()>& stop) {
     int out_pipe[2], err_pipe[2];
     if (::pipe2(out_pipe, O_CLOEXEC) != 0) fail_start("pipe", errno);
     Fd out{out_pipe[0]}, out_w{out_pipe[1]};
@@ -152,7 +157,7 @@ Exit follow(const std::filesystem::path& program, const std::vector<std::string>
 
     LineSplitter out_lines(handlers.out), err_lines(handlers.err);
     try {
-        pump(out, err, out_lines, err_lines);
+        pump(out, err, out_lines, err_lines, stop);
     } catch (...) {
         ::kill(pid, SIGKILL);
         reap(pid);

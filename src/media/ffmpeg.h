@@ -36,6 +36,11 @@ struct LineHandlers {
     std::function<void(std::string_view)> err;
 };
 
+// The program was killed because the `stop` given to `follow` said so.
+struct Stopped : std::runtime_error {
+    Stopped() : std::runtime_error("stopped") {}
+};
+
 // How a program ended: its exit code, or the signal that ended it (then no code).
 struct Exit {
     std::optional<int> code;
@@ -44,8 +49,9 @@ struct Exit {
 
 // Runs the program, following its output line by line, to its end, with the "NAME=value"
 // entries of `environment` set for it. A handler that throws kills the process before the
-// error passes on.
+// error passes on. `stop`, when given, is asked a few times a second whatever the program
+// prints: true kills it, and `Stopped` is thrown once it has been reaped.
 Exit follow(const std::filesystem::path& program, const std::vector<std::string>& args, const LineHandlers& handlers,
-            const std::vector<std::string>& environment = {});
+            const std::vector<std::string>& environment = {}, const std::function<bool()>& stop = {});
 
 }  // namespace velmora::ffmpeg

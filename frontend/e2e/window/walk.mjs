@@ -3,7 +3,7 @@
 // and the walk moves through every screen of SCREENS, saving a picture of each in
 // build/artifacts/. A screen counts only when the page reported no uncaught error there.
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -20,6 +20,17 @@ import {
   typeAtEndInPage,
   typeThenClose,
 } from './closing.mjs';
+import {
+  dialogShowing,
+  dialogsInPage,
+  exportAt1080,
+  ffmpegWritingIn,
+  pressButtonInPage,
+  savingIn,
+  timelineOf,
+  typeRepeatedInPage,
+  until,
+} from './closeQuestions.mjs';
 import { goTo, signInOnWindow, startWindow } from './desktop.mjs';
 import { characterWithImage } from './imageEditing.mjs';
 import { startDisplay } from './display.mjs';
@@ -30,10 +41,15 @@ const artifacts = join(dirname(VELMORA_BIN), 'artifacts');
 const CLOSE_MS = 30_000;
 // A window just started on a busy machine may take a while to show its first screen's data.
 const SHOWS_MS = 30_000;
+// A render of a few seconds of video at 1080P, on a machine busy with other work.
+const SHORT_RENDER_MS = 300_000;
+const RENDER_QUESTION = /退出会停止导出|Quitting stops the export/;
+const UNSTORED_QUESTION = /未能保存|could not be stored/;
 let dir;
 let display;
 let cloud;
 let app;
+let saving;
 const data = {};
 
 /** Resolves once `selector` matches in `page`; fails naming `what` after SHOWS_MS. */
@@ -202,5 +218,66 @@ describe('the desktop window', () => {
     closings.sort((a, b) => a - b);
     t.diagnostic(`close to exit (ms): min ${closings[0]}, median ${closings[10]}, max ${closings.at(-1)}`);
     assert.deepEqual(lost, [], 'closes that lost typed keys');
+  });
+
+  it('lets a question about a render go once the render has ended under it, and shows the end', async () => {
+    saving = savingIn(join(dir, 'saving'));
+    await app.stop();
+    app = await startWindow({ display: display.name, dataDir: join(dir, 'app'), env: saving.env });
+    await timelineOf(app.invoke, data.project.id, 4);
+    await goTo(app.page, `/p/${data.project.id}/editor`);
+    await exportAt1080(app.page);
+    await pressCloseButton(display.name);
+    await dialogShowing(app.page, RENDER_QUESTION, 'the question about the render');
+    await until(
+      async () => !(await app.page.evaluate(dialogsInPage)).some((text) => RENDER_QUESTION.test(text)),
+      'the question to go once the render ended',
+      SHORT_RENDER_MS,
+    );
+    await dialogShowing(app.page, /导出完成|Export complete/, 'the end of the render');
+    assert.equal(await Promise.race([app.ended, new Promise((r) => setTimeout(() => r('open'), 1000))]), 'open');
+    assert.equal(readdirSync(saving.downloads).filter((name) => name.endsWith('.mp4')).length, 1, 'the video');
+  });
+
+  it('closed during a render, says quitting stops it, stops it with no ffmpeg left, and the next start tells it', async () => {
+    for (const name of readdirSync(saving.downloads)) rmSync(join(saving.downloads, name));
+    // Ten minutes of video at 1080P: still rendering whatever the machine's pace.
+    await timelineOf(app.invoke, data.project.id, 600);
+    assert.ok(await app.page.evaluate(pressButtonInPage, { names: ['完成', 'Done'], within: '[role=dialog]' }));
+    await exportAt1080(app.page);
+    await until(() => ffmpegWritingIn(saving.downloads).length > 0, 'ffmpeg to render', SHOWS_MS);
+    await pressCloseButton(display.name);
+    const question = await dialogShowing(app.page, RENDER_QUESTION, 'the question about the render');
+    assert.doesNotMatch(question, /离开编辑器|leave the editor/);
+    assert.ok(await app.page.evaluate(pressButtonInPage, { names: ['停止导出并退出', 'Stop the export and quit'], within: '[role=dialog]', afterAnswer: true }));
+    assert.equal(await app.closesWithin(CLOSE_MS), 0, app.output());
+    assert.deepEqual(ffmpegWritingIn(saving.downloads), [], 'ffmpeg ran on after the window had gone');
+    assert.deepEqual(readdirSync(saving.downloads), [], 'neither a video nor a part of one');
+
+    app = await startWindow({ display: display.name, dataDir: join(dir, 'app'), env: saving.env });
+    const told = await dialogShowing(app.page, /未能生成|never written/, 'the word about the unfinished render');
+    assert.match(told, /夜行列车 Night Train/);
+    assert.match(told, /\.mp4/);
+    assert.ok(await app.page.evaluate(pressButtonInPage, { names: ['稍后', 'Later'], within: '[role=dialog]' }));
+  });
+
+  it('closed with a text the store refuses, says so, lets the director go back, and quits only when told', async () => {
+    const field = '[data-shot-action]';
+    await goTo(app.page, `/p/${data.project.id}/shots?ep=${data.episode.id}`);
+    await shows(app.page, field, 'the shot editor');
+    // Past the field's limit of 50 000 characters, whatever it held before.
+    assert.ok(await app.page.evaluate(typeRepeatedInPage, { selector: field, char: '长', count: 50_001 }));
+    for (const [answer, outcome] of [
+      [['返回', 'Go back'], 'open'],
+      [['仍要退出', 'Quit anyway'], 0],
+    ]) {
+      await pressCloseButton(display.name);
+      await dialogShowing(app.page, UNSTORED_QUESTION, 'the question about the unstored text');
+      assert.ok(await app.page.evaluate(pressButtonInPage, { names: answer, within: '[role=dialog]', afterAnswer: true }));
+      const ended = await Promise.race([app.ended, new Promise((r) => setTimeout(() => r('open'), outcome === 'open' ? 1000 : CLOSE_MS))]);
+      assert.equal(ended, outcome, app.output());
+    }
+    const [shot] = await invokeOffline(join(dir, 'app'), 'shot_list', { episodeId: data.episode.id });
+    assert.ok(!shot.action_prompt.endsWith('长长长'), 'the text past the limit is not stored');
   });
 });

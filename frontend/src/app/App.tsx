@@ -7,6 +7,7 @@ import { ConfirmLayer, RenderEndLayer, TextChoiceLayer, ToastLayer } from './Ove
 import { RouteErrorBoundary } from './RouteErrorBoundary';
 import { RouteGuard } from './RouteGuard';
 import { HomePage, LoginPage, ProjectLayout, projectSections, SettingsPage } from './routes';
+import { tellUnfinishedRenders } from './unfinishedRenders';
 import { installWindowBehaviour } from './windowBehaviour';
 import { listenBeforeRouter } from '../screens/shared/useLeaveGuard';
 
@@ -30,6 +31,7 @@ export function App() {
   useEffect(() => {
     const removeWindowBehaviour = installWindowBehaviour();
     const removeCloseAnswer = installCloseAnswer();
+    void tellUnfinishedRenders();
     const updateTimer = setTimeout(() => void getAvailableUpdate(), SILENT_UPDATE_CHECK_MS);
     const cutoutTimer = setTimeout(
       () => void import('../lib/cutout').then(({ preloadCutout }) => preloadCutout()).catch(() => undefined),

@@ -1,4 +1,4 @@
-import { TEXT_WRITES } from './pendingWrites';
+import { TEXT_WRITES } from './textCommands';
 
 /**
  * The browser lets a request marked keepalive finish after its page has gone (a closed tab, a

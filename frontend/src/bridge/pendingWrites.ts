@@ -1,4 +1,6 @@
-import { asRejection } from './transport';
+import { connectionStore } from '../stores/connection';
+import { TEXT_CHANGED, TEXT_READS, TEXT_WRITES, WAIT_ONLY } from './textCommands';
+import { asRejection, CommandRejection, isConnectionLoss } from './transport';
 
 /**
  * Writes of stored texts and the commands that read them. Each call goes on its own connection,
@@ -8,50 +10,11 @@ import { asRejection } from './transport';
  * when one of those failed, it is not sent and fails with that write's failure.
  */
 
-/** Commands that change texts (or picks and timelines) that later commands read from the store. */
-export const TEXT_WRITES: ReadonlySet<string> = new Set([
-  'asset_update',
-  'edit_save',
-  'episode_update',
-  'project_update',
-  'shot_set_assets',
-  'shot_update',
-]);
-
-/** Commands whose work starts from stored texts: generations, language-model calls, renders and exports. */
-export const TEXT_READS: ReadonlySet<string> = new Set([
-  'asset_ai_suggest',
-  'asset_gen_candidates',
-  'asset_gen_images',
-  'asset_gen_ref_images',
-  'edit_export',
-  'edit_gen_subtitles',
-  'episode_ai_prev_recap',
-  'episode_ai_recap',
-  'episode_ai_review',
-  'episode_ai_write_full',
-  'episode_ai_write_script',
-  'episode_split_shots',
-  'export_fcpxml',
-  'export_srt',
-  'project_export_package',
-  'shot_ai_continue',
-  'shot_ai_review',
-  'shot_compose_prompt',
-  'shot_generate',
-]);
-
-/**
- * Reads that only wait for writes under way: the prompt preview is asked again after every
- * write, and storing a field the director is still typing in for it would store half a word.
- */
-const WAIT_ONLY: ReadonlySet<string> = new Set(['shot_compose_prompt']);
-
 /** Stores a screen's unstored texts; `pageGoing` when the page is being left and can ask nothing. */
 type StoreUnstored = (pageGoing: boolean) => unknown;
 
 const unstoredStores = new Set<StoreUnstored>();
-/** The command failure of each write refused last time, by command and arguments. */
+/** The command's own refusal of each write refused last time, by command and arguments; never a lost connection. */
 const refused = new Map<string, unknown>();
 /** Reads storing what is unstored right now. */
 let storingForReads = 0;
@@ -68,10 +31,36 @@ export function storeBeforeReads(store: StoreUnstored): () => void {
   return () => void unstoredStores.delete(store);
 }
 
+/** The code of a store not made, and of a reading command not run, while the director has not chosen between two texts of a field: its detail names the field. */
+export const TEXT_UNDECIDED = 'E_TEXT_UNDECIDED';
+
+export const textUndecided = (field: string): CommandRejection => new CommandRejection(TEXT_UNDECIDED, field);
+
+const runStores = (pageGoing: boolean) => Promise.allSettled([...unstoredStores].map(async (store) => store(pageGoing)));
+
 /** Runs every registered store; resolves once each has finished, whatever its outcome. */
 export async function storeUnstored(pageGoing = false): Promise<void> {
-  await Promise.allSettled([...unstoredStores].map(async (store) => store(pageGoing)));
+  await runStores(pageGoing);
 }
+
+/** Runs every registered store for a reading command: rejects when one left a text undecided. */
+async function storeForRead(): Promise<void> {
+  const undecided = (await runStores(false)).find(
+    (outcome): outcome is PromiseRejectedResult => outcome.status === 'rejected' && asRejection(outcome.reason).code === TEXT_UNDECIDED,
+  );
+  if (undecided) throw undecided.reason;
+}
+
+/**
+ * Whether a write failed for a lost connection since the page last reached its server. Such a
+ * write is no answer of the store: what is still unstored is stored again once the server answers.
+ */
+let lostWrites = false;
+connectionStore.subscribe(({ loss }) => {
+  if (loss !== null || !lostWrites) return;
+  lostWrites = false;
+  void storeUnstored();
+});
 
 /** Follows a write of stored texts until it answers; `key` names its command and arguments. */
 function trackWrite<R>(key: string, write: Promise<R>): Promise<R> {
@@ -84,7 +73,8 @@ function trackWrite<R>(key: string, write: Promise<R>): Promise<R> {
     },
     (failure: unknown) => {
       underWay.delete(write);
-      if (asRejection(failure).code !== undefined) refused.set(key, failure);
+      if (isConnectionLoss(failure)) lostWrites = true;
+      else if (asRejection(failure).code !== undefined) refused.set(key, failure);
     },
   );
   return write;
@@ -93,7 +83,7 @@ function trackWrite<R>(key: string, write: Promise<R>): Promise<R> {
 /**
  * Resolves once the texts a reading command works from are stored: unstored typing first (unless
  * `waitOnly`), then every write under way, including those begun while waiting. Rejects with the
- * first failure among them.
+ * first failure among them, or as undecided when a store left a text undecided.
  */
 export async function textsStored(waitOnly = false): Promise<void> {
   const watched = [...underWay];
@@ -102,7 +92,7 @@ export async function textsStored(waitOnly = false): Promise<void> {
     if (!waitOnly) {
       storingForReads += 1;
       try {
-        await storeUnstored();
+        await storeForRead();
       } finally {
         storingForReads -= 1;
       }
@@ -110,7 +100,10 @@ export async function textsStored(waitOnly = false): Promise<void> {
     for (let seen = 0; seen < watched.length;) {
       const batch = watched.slice(seen);
       seen = watched.length;
-      const failed = (await Promise.allSettled(batch)).find((outcome) => outcome.status === 'rejected');
+      // A write refused for a moved text is asked about and written again by its store, waited for above.
+      const failed = (await Promise.allSettled(batch)).find(
+        (outcome): outcome is PromiseRejectedResult => outcome.status === 'rejected' && asRejection(outcome.reason).code !== TEXT_CHANGED,
+      );
       if (failed) throw failed.reason;
     }
   } finally {

@@ -6,6 +6,7 @@
 import { connectionAnswered, connectionLost, type ConnectionLoss } from '../stores/connection';
 import { forgetKey, onKeyChange, pageKey, takeHandedKey } from './pageKey';
 import { outliving } from './keepalive';
+import { createEventStream } from './eventStream';
 
 export type EventHandler = (payload: unknown) => void;
 
@@ -131,8 +132,6 @@ function createDesktopTransport(): Transport {
 function createServeTransport(): Transport {
   takeHandedKey();
   const events = new EventRegistry();
-  let source: EventSource | null = null;
-  const forwarded = new Set<string>();
 
   function lost(loss: ConnectionLoss, detail: string): CommandRejection {
     connectionLost(loss);
@@ -140,7 +139,7 @@ function createServeTransport(): Transport {
   }
 
   async function call(path: string, args: object): Promise<unknown> {
-    watchStream();
+    stream.watch();
     const key = pageKey();
     const body = JSON.stringify(args);
     const { keepalive, release } = outliving(path, body);
@@ -170,48 +169,25 @@ function createServeTransport(): Transport {
     return readReply(response);
   }
 
-  function listenTo(target: EventSource, event: string): void {
-    target.addEventListener(event, (message) => {
-      const data = (message as MessageEvent<string>).data;
-      events.dispatch(event, data === undefined || data === '' ? null : JSON.parse(data));
-    });
-  }
-
-  // The stream follows the origin's key: one handed to another tab after a restart reconnects it.
-  function openSource(): void {
-    source?.close();
-    const opened = new EventSource(new URL(`/events?key=${pageKey()}`, location.href));
-    opened.onopen = connectionAnswered;
-    opened.onerror = () => {
-      // A refused stream is closed for good; a lost one is retried by the browser meanwhile.
-      if (opened.readyState === EventSource.CLOSED) void call('__shell/app_version', {}).catch(() => undefined);
-      else connectionLost(SERVER_UNREACHABLE);
-    };
-    for (const event of forwarded) listenTo(opened, event);
-    source = opened;
-  }
-  onKeyChange(() => {
-    if (source) openSource();
-  });
   // The stream is open from the page's first call, listened to or not: a server that goes away
-  // is noticed while the director is still typing, not at the next save.
-  function watchStream(): void {
-    if (!source && typeof EventSource !== 'undefined') openSource();
-  }
-
-  function forward(event: string): void {
-    if (forwarded.has(event)) return;
-    forwarded.add(event);
-    if (source) listenTo(source, event);
-    else watchStream();
-  }
+  // is noticed while the director is still typing, not at the next save. It follows the origin's
+  // key: one handed to another tab after a restart reconnects it.
+  const stream = createEventStream({
+    url: () => new URL(`/events?key=${pageKey()}`, location.href).href,
+    opened: connectionAnswered,
+    lost: () => connectionLost(SERVER_UNREACHABLE),
+    // A refused stream tells nothing of why: a call does.
+    refused: () => void call('__shell/app_version', {}).catch(() => undefined),
+    event: (name, data) => events.dispatch(name, data === '' ? null : JSON.parse(data)),
+  });
+  onKeyChange(() => stream.reopen());
 
   return {
     desktop: false,
     call,
     listen: async (event, handler) => {
       const remove = events.add(event, handler);
-      forward(event);
+      stream.forward(event);
       return remove;
     },
     localFileUrl: (absolutePath) => new URL(`/asset/${encodeURIComponent(absolutePath)}`, location.href).href,

@@ -5,6 +5,7 @@ import { t } from '../i18n/useT';
 import { showToast, type ToastType } from '../stores/toast';
 import { ActionRuns } from './actionRuns';
 import { errorMessage } from './errorMessage';
+import { TEXT_UNDECIDED } from './pendingWrites';
 import { asRejection, isConnectionLoss, type CommandRejection } from './transport';
 import { useSingleFlight } from './useSingleFlight';
 
@@ -62,6 +63,12 @@ export function useCommand<A extends unknown[], R>(fn: (...args: A) => Promise<R
       if (isConnectionLoss(rejection)) return;
       if (told.has(rejection)) return;
       if (!runs.tells(args, 'error')) return;
+      if (rejection.code === TEXT_UNDECIDED) {
+        // A closed question: what was not stored, and the command that did not run, told once.
+        told.add(rejection);
+        showToast(t('textChoice.undecided', { values: { field: rejection.detail } }), 'warning');
+        return;
+      }
       if (errorToast) {
         const { text, type } = errorToast(rejection, ...args);
         showToast(text, type);

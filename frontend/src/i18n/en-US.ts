@@ -17,6 +17,7 @@ export const enUS: Table = {
     screenFailed: "This screen cannot be shown",
     screenFailedHint: "Some of its stored data could not be read; the other screens still work.",
     unreadableRow: "This item cannot be read: {{reason}}",
+    listUnread: "The list could not be read: {{reason}}",
   },
   login: {
     backToLogin: "← Back to sign in",
@@ -464,6 +465,15 @@ export const enUS: Table = {
     leaveConfirm: "The timeline has unsaved changes that will be lost if you leave. Leave anyway?",
     leaveRendering:
       "A video is being exported. It carries on after you leave the editor, and you will be told when it is done. Leave anyway?",
+    closeRendering:
+      "The video “{{file}}” is being exported ({{percent}}%). Quitting stops the export, and no video is written. Quit anyway?",
+    closeStopAndQuit: "Stop the export and quit",
+    closeKeepExporting: "Keep exporting",
+    closeUnfinishedTitle: "An export did not finish",
+    closeUnfinished:
+      "The video “{{file}}” of “{{project}}” was still being exported when Velmora last closed, and was never written. Export it again from the timeline editor.",
+    closeOpenEditor: "Open the timeline editor",
+    closeLater: "Later",
     lock: "Lock track",
     mosaic: "Mosaic",
     mosaicBlur: "Blur",
@@ -722,6 +732,12 @@ export const enUS: Table = {
     keepStored: "Keep the stored one",
     seeBoth: "See both",
     storedElsewhere: "This text was changed elsewhere; yours did not replace it and is offered beside it when you next open it.",
+    undecided:
+      "You have not chosen which text of {{field}} stays: it was not stored, and nothing that reads it ran. Your text is still in its field.",
+    closeUnstored:
+      "Some of your typing could not be stored: a question about it awaits your answer, or it is longer than its field allows. It stays kept and comes back when you next open it. Quit anyway?",
+    closeGoBack: "Go back",
+    closeQuitAnyway: "Quit anyway",
   },
   limits: {
     tooLong: "{{field}}: at most {{limit}} characters",

@@ -2,7 +2,8 @@ import type { ReactNode } from 'react';
 
 export interface TitleBarProps {
   brand: string;
-  version: string;
+  /** Null until it was read: no version is shown rather than a made-up one. */
+  version: string | null;
   crumb?: string;
   /** Shown after the version (the update pill). */
   children?: ReactNode;
@@ -17,7 +18,7 @@ export function TitleBar({ brand, version, crumb, children }: TitleBarProps) {
     <div data-drag-region className="flex h-10 shrink-0 items-center border-b border-hair bg-titlebar pr-4 pl-[78px]">
       <div data-drag-region className="flex items-center gap-2">
         <span className="text-[12px] font-semibold text-t2">{brand}</span>
-        <span className="font-mono text-[10px] text-t4">v{version}</span>
+        {version && <span className="font-mono text-[10px] text-t4">v{version}</span>}
         {children}
       </div>
       <div data-drag-region className="min-w-0 flex-1 truncate text-center font-mono text-[12px] text-t4">

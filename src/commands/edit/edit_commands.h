@@ -26,5 +26,8 @@ OJson edit_gen_subtitles_asr(const AppHandle& handle, AppState& app, const std::
 // Renders the stored timeline to dest_path; "E_TASK_STATE" while the project renders already.
 OJson edit_export(const AppHandle& handle, AppState& app, const std::string& project_id, const std::string& dest_path,
                   int32_t height);
+// The renders an earlier run of the program began and never finished (it was quit or killed
+// meanwhile), oldest first, each with its project's title: told once, then forgotten.
+OJson edit_unfinished_renders(AppState& app);
 
 }  // namespace velmora

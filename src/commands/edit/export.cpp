@@ -37,7 +37,8 @@ OJson edit_export(const AppHandle& handle, AppState& app, const std::string& pro
             // The end is told once the render has returned, as the run's success.
             [&](double percent) {
                 if (percent < 100) tell(handle, run.progressed(percent));
-            });
+            },
+            [&] { return run.stop_asked(); });
     } catch (const std::exception& e) {
         tell(handle, run.failed(AppError::from(e)));
         throw;

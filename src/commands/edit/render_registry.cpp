@@ -3,6 +3,7 @@
 #include "db/ids.h"
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 
 namespace velmora::edit {
@@ -35,6 +36,34 @@ std::optional<RenderStatus> RenderRegistry::status(const std::string& project_id
     return entry.status;
 }
 
+std::vector<RenderStatus> RenderRegistry::running() {
+    std::lock_guard guard(lock_);
+    std::vector<RenderStatus> out;
+    for (const auto& [project, entry] : by_project_)
+        if (entry.status.state == "running") out.push_back(entry.status);
+    return out;
+}
+
+void RenderRegistry::keep_records_in(const std::filesystem::path& dir) {
+    std::lock_guard guard(lock_);
+    journal_.emplace(dir);
+}
+
+std::vector<UnfinishedRender> RenderRegistry::take_unfinished() {
+    std::lock_guard guard(lock_);
+    return journal_ ? journal_->take_earlier() : std::vector<UnfinishedRender>{};
+}
+
+bool RenderRegistry::stop_all(Clock::duration within) {
+    std::unique_lock guard(lock_);
+    for (auto& [project, entry] : by_project_)
+        if (entry.status.state == "running") entry.stop_asked = true;
+    return render_ended_.wait_for(guard, within, [&] {
+        return std::none_of(by_project_.begin(), by_project_.end(),
+                            [](const auto& e) { return e.second.status.state == "running"; });
+    });
+}
+
 RunningRender::RunningRender(RenderRegistry& registry, const std::string& project_id, const std::string& dest_path)
     : registry_(registry), project_id_(project_id) {
     std::lock_guard guard(registry_.lock_);
@@ -46,6 +75,7 @@ RunningRender::RunningRender(RenderRegistry& registry, const std::string& projec
     started.project_id = project_id;
     started.run_id = db::new_id();
     started.dest_path = dest_path;
+    if (registry_.journal_) registry_.journal_->record({project_id, started.run_id, dest_path, std::time(nullptr)});
     entries.insert_or_assign(project_id, RenderRegistry::Entry{std::move(started), {}});
 }
 
@@ -60,8 +90,18 @@ RenderStatus RunningRender::change(const std::function<void(RenderStatus&)>& edi
     if (ends) {
         ended_ = true;
         entry.ended = RenderRegistry::Clock::now();
+        // A render stopped because the process ends stays recorded as unfinished, unless it
+        // finished all the same.
+        if (registry_.journal_ && (entry.status.state == "succeeded" || !entry.stop_asked))
+            registry_.journal_->erase(entry.status.run_id);
+        registry_.render_ended_.notify_all();
     }
     return entry.status;
+}
+
+bool RunningRender::stop_asked() {
+    std::lock_guard guard(registry_.lock_);
+    return registry_.by_project_.at(project_id_).stop_asked;
 }
 
 RenderStatus RunningRender::progressed(double percent) {

@@ -1,17 +1,22 @@
 #pragma once
+#include "commands/edit/render_journal.h"
 #include "core/app_error.h"
 #include "core/json.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The timeline renders of this process: at most one running per project, and each project's
 // last render kept for a while after its end, so that a page loaded during a render (or just
-// after it) finds it, follows its progress and tells its end.
+// after it) finds it, follows its progress and tells its end. The process stops them all
+// before it ends, and a render that never ended is told at the next start.
 namespace velmora::edit {
 
 // One render as the page sees it: in edit_get's "render" and as every "export_progress".
@@ -34,16 +39,32 @@ public:
 
     // The project's running render, else its last one while it ended at most the kept time ago.
     std::optional<RenderStatus> status(const std::string& project_id);
+    // Every render running now.
+    std::vector<RenderStatus> running();
+
+    // Records each render while it runs in `dir` from now on; what is recorded there already
+    // are renders an earlier process did not finish.
+    void keep_records_in(const std::filesystem::path& dir);
+    // The renders an earlier process did not finish, each given once.
+    std::vector<UnfinishedRender> take_unfinished();
+
+    // The process is ending: every running render is stopped (its ffmpeg killed and reaped).
+    // True once each has ended, false when one still runs after `within`. A render stopped
+    // so stays recorded, to be told at the next start.
+    bool stop_all(Clock::duration within);
 
 private:
     friend class RunningRender;
     struct Entry {
         RenderStatus status;
         Clock::time_point ended;
+        bool stop_asked = false;
     };
     const Clock::duration kept_after_end_;
     std::mutex lock_;
+    std::condition_variable render_ended_;
     std::map<std::string, Entry> by_project_;
+    std::optional<RenderJournal> journal_;
 };
 
 // A project's render, registered for as long as it runs. Each change answers the status to
@@ -60,6 +81,8 @@ public:
     RenderStatus progressed(double percent);
     RenderStatus succeeded();
     RenderStatus failed(const AppError& error);
+    // Whether the render is to stop now.
+    bool stop_asked();
 
 private:
     RenderStatus change(const std::function<void(RenderStatus&)>& edit, bool ends);

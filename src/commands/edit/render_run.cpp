@@ -77,7 +77,8 @@ std::string failure_detail(const std::deque<std::string>& kept, const std::vecto
 }
 
 // Runs the steps in order; "E_FFMPEG" with the cause when one cannot start or fails.
-void run_steps(const std::filesystem::path& exe, const std::vector<RenderStep>& steps, const ProgressSink& progress) {
+void run_steps(const std::filesystem::path& exe, const std::vector<RenderStep>& steps, const ProgressSink& progress,
+               const std::function<bool()>& stop) {
     // The meter's thread has stopped before the render reports its end.
     RenderProgress meter(steps, progress, kSetupTick);
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -92,22 +93,22 @@ void run_steps(const std::filesystem::path& exe, const std::vector<RenderStep>& 
                                        if (auto t = text::trim(line); !t.empty()) errors.push_back(std::move(t));
                                        if (errors.size() > kKeptErrorLines) errors.pop_front();
                                    }},
-                                  kRenderEnvironment);
+                                  kRenderEnvironment, stop);
         } catch (const ffmpeg::StartError& e) {
             throw AppError("E_FFMPEG", std::string("ffmpeg 运行失败: ") + e.what());
-        }
+        } catch (const ffmpeg::Stopped&) { throw AppError("E_TASK_STATE", "导出已停止"); }
         if (exit.code != 0) throw AppError("E_FFMPEG", "导出失败: " + failure_detail(errors, step.args, exit));
     }
 }
 }  // namespace
 
 void run_render(const std::filesystem::path& dest, const std::function<RenderPlan(const std::string& output)>& plan,
-                const ProgressSink& progress) {
+                const ProgressSink& progress, const std::function<bool()>& stop) {
     RenderTarget target{dest};
     auto planned = plan(target.temp().string());
 
     const auto exe = ffmpeg::prepare();
-    run_steps(exe, planned.steps, progress);
+    run_steps(exe, planned.steps, progress, stop);
     planned.text_dir.reset();
     planned.work_dir.reset();
     target.place();

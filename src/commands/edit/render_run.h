@@ -11,8 +11,9 @@
 namespace velmora::edit {
 
 // Plans the render with `plan` (given the hidden file to write), runs its steps and moves the
-// file over `dest`. "E_FFMPEG" when a step cannot start or fails; an earlier file at `dest`
-// stays whole until then.
+// file over `dest`. "E_FFMPEG" when a step cannot start or fails; "E_TASK_STATE" once `stop`
+// said so (asked a few times a second: the running step's ffmpeg is killed and reaped first).
+// An earlier file at `dest` stays whole until the render succeeds.
 void run_render(const std::filesystem::path& dest, const std::function<RenderPlan(const std::string& output)>& plan,
-                const ProgressSink& progress);
+                const ProgressSink& progress, const std::function<bool()>& stop = {});
 }  // namespace velmora::edit

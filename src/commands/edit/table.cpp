@@ -50,6 +50,7 @@ constexpr CommandSpec kCommands[] = {
          auto project_id = c.arg<std::string>("projectId");
          return edit_get(c.app(), project_id);
      }},
+    {"edit_unfinished_renders", [](const Call& c) -> OJson { return edit_unfinished_renders(c.app()); }},
 };
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "shell/desktop/main_window.h"
 
+#include "commands/edit/render_registry.h"
 #include "shell/desktop/file_drop.h"
 #include "shell/desktop/ui_thread.h"
 #include "shell/desktop/web_view_policy.h"
@@ -21,14 +22,16 @@ constexpr bool kDevelopment = false;
 constexpr const char* kDevServer = "http://localhost:1420";  // the front end's development server
 
 // The page's answer to a close: `prepare` waits for the `keys` handed to the page so far, stores
-// what is pending and says whether edits remain that only the director can give up; `confirm`
-// asks the director. A page without them (not yet loaded, another origin) has nothing to keep.
+// what is pending and says whether to ask the director first (edits only they can give up,
+// typing that could not be stored, a video being exported as `rendering` says); `confirm` asks,
+// about the `renders` (JSON) running now as well. A page without them (not yet loaded, another
+// origin) has nothing to keep, and the window then asks nothing: quitting stops any render.
 constexpr const char* kPrepareClose =
     "const close = window.__VELMORA_CLOSE__;\n"
-    "return close ? await close.prepare(keys) : false;";
+    "return close ? await close.prepare(keys, rendering > 0) : false;";
 constexpr const char* kConfirmClose =
     "const close = window.__VELMORA_CLOSE__;\n"
-    "return close ? await close.confirm() : true;";
+    "return close ? await close.confirm(JSON.parse(renders)) : true;";
 // How long the page may take to store what is pending before the window closes without it: a
 // hung page must not keep the window open. Longer than the page waits for keys still on their
 // way (12 s at most, on a machine busy enough to hand them over that slowly), so that what
@@ -138,6 +141,9 @@ void MainWindow::ask_page_to_close() {
     GVariantDict arguments;
     g_variant_dict_init(&arguments, nullptr);
     g_variant_dict_insert(&arguments, "keys", "u", keys_->count());
+    // A count: the page's arguments take numbers and text.
+    g_variant_dict_insert(&arguments, "rendering", "u",
+                          static_cast<guint32>(edit::RenderRegistry::shared().running().size()));
     webkit_web_view_call_async_javascript_function(
         view_, kPrepareClose, -1, g_variant_dict_end(&arguments), nullptr, nullptr, closing_,
         +[](GObject* view, GAsyncResult* result, gpointer self) {
@@ -150,13 +156,18 @@ void MainWindow::ask_page_to_close() {
 void MainWindow::page_prepared(bool must_ask) {
     if (close_timer_) g_source_remove(close_timer_);
     close_timer_ = 0;
-    if (!must_ask) {
+    OJson renders = OJson::array();
+    for (const auto& render : edit::RenderRegistry::shared().running()) renders.push_back(render.to_json());
+    if (!must_ask && renders.empty()) {
         gtk_main_quit();
         return;
     }
     // The director takes the time the question needs: no time limit here.
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert(&arguments, "renders", "s", renders.dump().c_str());
     webkit_web_view_call_async_javascript_function(
-        view_, kConfirmClose, -1, nullptr, nullptr, nullptr, closing_,
+        view_, kConfirmClose, -1, g_variant_dict_end(&arguments), nullptr, nullptr, closing_,
         +[](GObject* view, GAsyncResult* result, gpointer self) {
             const std::optional<bool> leave = page_answer(view, result, true);
             if (!leave) return;
@@ -180,8 +191,9 @@ void MainWindow::show() {
     gtk_window_maximize(window_);
     gtk_widget_show_all(GTK_WIDGET(window_));
     gtk_widget_grab_focus(GTK_WIDGET(view_));
-    if constexpr (kDevelopment) webkit_web_view_load_uri(view_, (origins_.back() + "/").c_str());
-    else webkit_web_view_load_uri(view_, (std::string(app_context::kOrigin) + "/").c_str());
+    std::string start = kDevelopment ? origins_.back() : std::string(app_context::kOrigin);
+    start.push_back('/');
+    webkit_web_view_load_uri(view_, start.c_str());
 }
 
 gboolean MainWindow::remember_press(GtkWidget*, GdkEventButton* e, gpointer self) {

@@ -1,5 +1,6 @@
 import type { ListRow } from './listRow';
 import { invokeCommand as call, type JsonValue } from '../invoke';
+import { withBasedOn } from '../textCommands';
 import { CommandRejection } from '../transport';
 import type { Take } from './take';
 import type { TaskStatus } from './task';
@@ -106,7 +107,9 @@ export const assetApi = {
   assetList: (projectId: string, kind?: string) => call<ListRow<Asset>[]>('asset_list', { projectId, kind }),
   assetGet: (id: string) => call<AssetDetail>('asset_get', { id }),
   assetCreate: (input: AssetCreate) => call<Asset>('asset_create', { input }),
-  assetUpdate: (id: string, patch: AssetUpdate) => call<Asset>('asset_update', { id, patch }),
+  /** With `basedOn` (the stored texts the typing began from), a text stored otherwise since is not replaced: E_TEXT_CHANGED. */
+  assetUpdate: (id: string, patch: AssetUpdate, basedOn?: AssetUpdate) =>
+    call<Asset>('asset_update', withBasedOn('asset_update', { id, patch }, basedOn)),
   assetDeleteCheck: (id: string) => call<DeleteCheck>('asset_delete_check', { id }),
   assetDelete: (id: string) => call<null>('asset_delete', { id }),
   assetUploadRefImage: (assetId: string, filePath: string, view?: string) =>

@@ -40,6 +40,17 @@ export interface RenderStatus {
   error: { code: string; detail: string } | null;
 }
 
+/** A render an earlier run of the program began and never finished: it was quit or killed meanwhile. */
+export interface UnfinishedRender {
+  project_id: string;
+  run_id: string;
+  dest_path: string;
+  /** Seconds since the epoch. */
+  started_at: number;
+  /** Null for a project deleted since. */
+  project_title: string | null;
+}
+
 export interface Timeline {
   clips: EditClip[];
   tracks: EditTrack[];
@@ -93,4 +104,6 @@ export const editApi = {
   importMedia: (projectId: string, srcPath: string) => call<ImportedAudio>('edit_import_media', { projectId, srcPath }),
   /** Progress arrives as "export_progress" events; refused with "E_TASK_STATE" while the project renders already. */
   exportVideo: (projectId: string, destPath: string, height: number) => call<null>('edit_export', { projectId, destPath, height }),
+  /** The renders an earlier run began and never finished, oldest first: told once, then forgotten. */
+  unfinishedRenders: () => call<UnfinishedRender[]>('edit_unfinished_renders'),
 };

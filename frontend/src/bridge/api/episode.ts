@@ -1,5 +1,6 @@
 import type { ListRow } from './listRow';
 import { invokeCommand as call } from '../invoke';
+import { withBasedOn } from '../textCommands';
 
 export interface Episode {
   id: string;
@@ -19,6 +20,8 @@ export const episodeApi = {
   episodeCreate: (projectId: string, title?: string) => call<Episode>('episode_create', { projectId, title }),
   episodeList: (projectId: string) => call<ListRow<Episode>[]>('episode_list', { projectId }),
   episodeGet: (id: string) => call<Episode>('episode_get', { id }),
-  episodeUpdate: (id: string, patch: EpisodeUpdate) => call<Episode>('episode_update', { id, patch }),
+  /** With `basedOn` (the stored texts the typing began from), a text stored otherwise since is not replaced: E_TEXT_CHANGED. */
+  episodeUpdate: (id: string, patch: EpisodeUpdate, basedOn?: EpisodeUpdate) =>
+    call<Episode>('episode_update', withBasedOn('episode_update', { id, patch }, basedOn)),
   episodeDelete: (id: string) => call<null>('episode_delete', { id }),
 };

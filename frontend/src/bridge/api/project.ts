@@ -1,4 +1,5 @@
 import { invokeCommand as call } from '../invoke';
+import { withBasedOn } from '../textCommands';
 
 // Records as the native side returns them (snake_case members); the bridge passes results through
 // untouched and these types only describe them for the screens.
@@ -38,6 +39,8 @@ export const projectApi = {
   /** The stored path of the take that serves as the project's cover, or null. */
   projectCoverVideo: (projectId: string) => call<string | null>('project_cover_video', { projectId }),
   projectCreate: (input: ProjectCreate) => call<Project>('project_create', { input }),
-  projectUpdate: (id: string, patch: ProjectUpdate) => call<Project>('project_update', { id, patch }),
+  /** With `basedOn` (the stored texts the typing began from), a text stored otherwise since is not replaced: E_TEXT_CHANGED. */
+  projectUpdate: (id: string, patch: ProjectUpdate, basedOn?: ProjectUpdate) =>
+    call<Project>('project_update', withBasedOn('project_update', { id, patch }, basedOn)),
   projectArchive: (id: string, archived: boolean) => call<null>('project_archive', { id, archived }),
 };

@@ -1,5 +1,6 @@
 import type { ListRow } from './listRow';
 import { invokeCommand as call } from '../invoke';
+import { withBasedOn } from '../textCommands';
 
 export interface ShotAssetEntry {
   shot_id: string;
@@ -65,7 +66,7 @@ export const shotApi = {
   shotList: (episodeId: string) => call<ListRow<ShotDTO>[]>('shot_list', { episodeId }),
   /** With `basedOn` (the stored texts the typing began from), a text stored otherwise since is not replaced: E_TEXT_CHANGED. */
   shotUpdate: (id: string, patch: ShotUpdate, basedOn?: ShotUpdate) =>
-    call<ShotDTO>('shot_update', basedOn ? { id, patch, basedOn } : { id, patch }),
+    call<ShotDTO>('shot_update', withBasedOn('shot_update', { id, patch }, basedOn)),
   shotDelete: (id: string) => call<null>('shot_delete', { id }),
   shotSetAssets: (shotId: string, picks: ShotAssetPick[]) => call<ShotDTO>('shot_set_assets', { shotId, picks }),
   shotComposePrompt: (shotId: string) => call<ComposedPrompt>('shot_compose_prompt', { shotId }),

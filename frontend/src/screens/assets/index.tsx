@@ -10,6 +10,7 @@ import { ASSET_TABS, type AssetTab } from '../shared/assets/assetModel';
 import { AssetEditor } from './editor/AssetEditor';
 import { VoiceLibrary } from './voices/VoiceLibrary';
 import { CreationWizard } from '../shared/assets/wizard/CreationWizard';
+import { ReadList } from '../shared/ReadList';
 
 /** Route "/p/:projectId/assets": the project's assets of one kind, or the voice library. */
 export default function AssetsPage() {
@@ -40,12 +41,18 @@ export default function AssetsPage() {
       <div className="mt-6">
         {kind === 'voice' ? (
           <VoiceLibrary projectId={projectId} />
-        ) : list.length === 0 ? (
-          <div data-assets-empty className="rounded-xl border border-dashed border-line-btn py-16 text-center text-[13px] text-t4">
-            {t('assets.empty')}
-          </div>
         ) : (
-          <AssetGrid assets={list} mediaReady={mediaReady} onOpen={setEditing} />
+          <ReadList read={assets}>
+            {(read) =>
+              read.length === 0 ? (
+                <div data-assets-empty className="rounded-xl border border-dashed border-line-btn py-16 text-center text-[13px] text-t4">
+                  {t('assets.empty')}
+                </div>
+              ) : (
+                <AssetGrid assets={read} mediaReady={mediaReady} onOpen={setEditing} />
+              )
+            }
+          </ReadList>
         )}
       </div>
 

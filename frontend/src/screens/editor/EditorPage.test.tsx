@@ -232,12 +232,11 @@ describe('timeline editor', () => {
       await app.user.click(within(await screen.findByRole('dialog')).getByRole('button', { name: '确认' }));
       await waitFor(() => expect(button('一键字幕')).toBeEnabled());
     }
-    expect(app.calls.map((c) => c.command).filter((c) => c.startsWith('edit_') && !['edit_get', 'edit_clip_still'].includes(c))).toEqual([
-      'edit_save',
-      'edit_gen_subtitles',
-      'edit_save',
-      'edit_gen_subtitles_asr',
-    ]);
+    expect(
+      app.calls
+        .map((c) => c.command)
+        .filter((c) => c.startsWith('edit_') && !['edit_get', 'edit_clip_still', 'edit_unfinished_renders'].includes(c)),
+    ).toEqual(['edit_save', 'edit_gen_subtitles', 'edit_save', 'edit_gen_subtitles_asr']);
     stopWatching();
     expect(shown).toEqual(
       expect.arrayContaining([

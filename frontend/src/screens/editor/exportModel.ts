@@ -32,6 +32,9 @@ export function exportDestPath(folder: string, fileName: string): string {
   return `${folder.replace(/\/+$/, '')}/${fileName}`;
 }
 
+/** The file name a render writes, from its destination. */
+export const fileNameOf = (destPath: string): string => destPath.split('/').pop() ?? destPath;
+
 export type ExportHeight = 720 | 1080;
 
 /** The rendered file's expected size in MB, at least 1. */

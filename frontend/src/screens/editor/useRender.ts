@@ -4,7 +4,7 @@ import { useProject } from '../../bridge/hooks';
 import { downloadsDir, listen, openDialog, revealInFileManager } from '../../bridge/shell';
 import { useCommand } from '../../bridge/useCommand';
 import { t } from '../../i18n/useT';
-import { exportDestPath, exportFileName, type ExportHeight } from './exportModel';
+import { exportDestPath, exportFileName, fileNameOf, type ExportHeight } from './exportModel';
 import { errorWithDetail } from '../../bridge/errorMessage';
 import { asRejection, isConnectionLoss } from '../../bridge/transport';
 import { renderCleared, renderDropped, renderFinished, renderStarted, renderStore, watchRenders } from '../../stores/render';
@@ -22,7 +22,6 @@ export async function pickDirectory(): Promise<string | null> {
 const RENDER_RUNNING = 'E_TASK_STATE';
 
 const folderOf = (path: string) => path.slice(0, path.lastIndexOf('/') + 1);
-const fileOf = (path: string) => path.split('/').pop() ?? path;
 
 /**
  * The export dialog and the render it starts. The render is kept in the render store, not
@@ -108,7 +107,7 @@ export function useRender(projectId: string, timeline: TimelineState) {
     open: open || result !== null,
     // The project's render shows where it writes, whoever started it.
     folder: writing === null ? folder : folderOf(writing),
-    fileName: writing === null ? fileName : fileOf(writing),
+    fileName: writing === null ? fileName : fileNameOf(writing),
     height,
     progress: run?.progress ?? 0,
     result,

@@ -3,6 +3,7 @@ import { describe, expect, it } from 'vitest';
 import type { Episode } from '../../bridge/api/episode';
 import { queryKeys } from '../../bridge/queryKeys';
 import { makeAsset, projectAnswers, toastTexts } from '../../../tests/support/assetFixtures';
+import { refuseMovedTexts } from '../../../tests/support/movedTexts';
 import { fail, renderApp } from '../../../tests/support/renderApp';
 
 // jsdom lays nothing out: an observer that never calls back lets the script editor mount.
@@ -88,7 +89,7 @@ describe('episodes page', () => {
 
     await waitFor(() => expect(toastTexts()).toContain('已保存'));
     expect(app.argsOf('episode_update')).toEqual([
-      { id: 'e1', patch: { title: '夜车', script: '场1 内景·车厢·夜\n林夏', ...statusPatch } },
+      { id: 'e1', patch: { title: '夜车', script: '场1 内景·车厢·夜\n林夏', ...statusPatch }, basedOn: { title: '', script: '' } },
     ]);
   });
 
@@ -136,8 +137,12 @@ describe('episodes page', () => {
     expect(toastTexts()).toContain('已生成标题与剧本');
     expect(app.argsOf('episode_ai_write_full')).toEqual([{ episodeId: 'e1', instruction: '前情提要参考:\n林夏上了夜车。' }]);
     expect(app.argsOf('episode_update')).toEqual([
-      { id: 'e1', patch: { title: '草稿名', logline: '新梗概' } },
-      { id: 'e1', patch: { title: '第一夜', logline: '新梗概', script: '场1 外景·站台·夜\n林夏：走。', status: 'scripted' } },
+      { id: 'e1', patch: { title: '草稿名', logline: '新梗概', status: 'scripted' }, basedOn: { title: '', logline: '旧梗概' } },
+      {
+        id: 'e1',
+        patch: { title: '第一夜', script: '场1 外景·站台·夜\n林夏：走。', status: 'scripted' },
+        basedOn: { title: '草稿名', script: '旧剧本' },
+      },
     ]);
     expect(screen.getByRole('textbox', { name: '集标题' })).toHaveValue('第一夜');
     expect(scriptField()).toHaveValue('场1 外景·站台·夜\n林夏：走。');
@@ -166,7 +171,9 @@ describe('episodes page', () => {
     await app.user.click(button('AI 制片监理'));
     const dialog = await screen.findByRole('dialog');
     await within(dialog).findByText('动机不足');
-    expect(app.argsOf('episode_update')).toEqual([{ id: 'e1', patch: { script: '场1 内景·客厅', status: 'scripted' } }]);
+    expect(app.argsOf('episode_update')).toEqual([
+      { id: 'e1', patch: { script: '场1 内景·客厅', status: 'scripted' }, basedOn: { script: '场1 内景' } },
+    ]);
     await app.user.click(within(dialog).getByRole('button', { name: '一键采纳修改' }));
     expect(scriptField()).toHaveValue('场1 内景\n林夏：我不走。');
     expect(toastTexts()).toContain('已采纳修订，请检查并保存');
@@ -182,7 +189,9 @@ describe('episodes page', () => {
     await confirmWith(app, /即将用 AI 把本集剧本拆解成分镜/, '确认');
     await waitFor(() => expect(window.location.hash).toBe('#/p/p1/shots?ep=e1'));
     expect(toastTexts()).toContain('已拆出 2 个分镜');
-    expect(app.argsOf('episode_update')).toEqual([{ id: 'e1', patch: { script: '场1 内景·站台' } }]);
+    expect(app.argsOf('episode_update')).toEqual([
+      { id: 'e1', patch: { script: '场1 内景·站台', status: 'scripted' }, basedOn: { script: '场1 内景' } },
+    ]);
     expect(app.argsOf('episode_split_shots')).toEqual([{ episodeId: 'e1' }]);
   });
 
@@ -209,19 +218,35 @@ describe('episodes page', () => {
     await waitFor(() => expect(scriptField()).toHaveValue('场1 内景\n林夏：别处写的。'));
     await app.user.click(button('保存'));
     await waitFor(() => expect(toastTexts()).toContain('已保存'));
-    expect(app.argsOf('episode_update')).toEqual([{ id: 'e1', patch: { title: '夜车', status: 'scripted' } }]);
+    expect(app.argsOf('episode_update')).toEqual([{ id: 'e1', patch: { title: '夜车', status: 'scripted' }, basedOn: { title: '' } }]);
     expect(stored.script).toBe('场1 内景\n林夏：别处写的。');
   });
 
+  const refused = { id: 'e1', patch: { script: '场1 内景\n我写的', status: 'scripted' }, basedOn: { script: '场1 内景' } };
   it.each([
-    { choice: '保留我的', sent: { script: '场1 内景\n我写的', status: 'scripted' }, shown: '场1 内景\n我写的' },
-    { choice: '保留已存的', sent: { status: 'scripted' }, shown: '场1 内景\n代理写的' },
-  ])('a save over a script an agent stored since the typing began asks first: $choice', async ({ choice, sent, shown }) => {
+    {
+      choice: '保留我的',
+      calls: [refused, { ...refused, basedOn: { script: '场1 内景\n代理写的' } }],
+      shown: '场1 内景\n我写的',
+      told: '已保存',
+    },
+    { choice: '保留已存的', calls: [refused], shown: '场1 内景\n代理写的', told: undefined },
+    // Closed: nothing is written, no status either, and nothing is said to be saved.
+    {
+      choice: '关闭',
+      calls: [refused],
+      shown: '场1 内景\n我写的',
+      told: '「剧本」尚未选定保留哪段文字：它没有保存，用到它的操作也没有运行。你的文字仍在输入框中。',
+    },
+  ])('a save over a script an agent stored since the typing began is refused and asks: $choice', async ({ choice, calls, shown, told }) => {
     let stored = episode({ script: '场1 内景' });
     const app = openEpisodes([], {
       episode_list: () => [stored],
       episode_get: () => stored,
-      episode_update: ({ patch }: { patch: Partial<Episode> }) => (stored = { ...stored, ...patch }),
+      episode_update: ({ patch, basedOn }: { patch: Partial<Episode>; basedOn?: Partial<Episode> }) => {
+        refuseMovedTexts(stored, patch, basedOn);
+        return (stored = { ...stored, ...patch });
+      },
     });
     await editor();
     typeScript('场1 内景\n我写的');
@@ -231,10 +256,38 @@ describe('episodes page', () => {
     const question = (await screen.findByText(/你输入期间，「剧本」已被另一个窗口或助手保存为另一段文字/)).closest(
       '[role=dialog]',
     ) as HTMLElement;
-    expect(app.argsOf('episode_update')).toEqual([]);
+    expect(app.argsOf('episode_update')).toEqual([refused]);
     await app.user.click(within(question).getByRole('button', { name: choice }));
-    await waitFor(() => expect(app.argsOf('episode_update')).toEqual([{ id: 'e1', patch: sent }]));
+    await waitFor(() => expect(app.argsOf('episode_update')).toEqual(calls));
     await waitFor(() => expect(scriptField()).toHaveValue(shown));
+    await waitFor(() => expect(toastTexts()).toEqual(told ? [told] : []));
+    expect(stored.status).toBe(choice === '保留我的' ? 'scripted' : 'planning');
+  });
+
+  it('"AI 一键创建剧集" over a script left undecided calls no model and keeps the typing', async () => {
+    let stored = episode({ script: '场1 内景' });
+    const app = openEpisodes([], {
+      episode_list: () => [stored],
+      episode_get: () => stored,
+      episode_update: ({ patch, basedOn }: { patch: Partial<Episode>; basedOn?: Partial<Episode> }) => {
+        refuseMovedTexts(stored, patch, basedOn);
+        return (stored = { ...stored, ...patch });
+      },
+      episode_ai_write_full: { title: '模型标题', logline: '', recap: '', script: '场1 模型写的' },
+    });
+    await editor();
+    typeScript('场1 内景\n我写的');
+    stored = { ...stored, script: '场1 内景\n代理写的' };
+    await app.user.click(button('AI 一键创建剧集 ✦'));
+    await app.user.click(within(await screen.findByRole('dialog')).getByRole('button', { name: '一键生成' }));
+    const question = (await screen.findByText(/你输入期间，「剧本」/)).closest('[role=dialog]') as HTMLElement;
+    await app.user.click(within(question).getByRole('button', { name: '关闭' }));
+    await waitFor(() =>
+      expect(toastTexts()).toEqual(['「剧本」尚未选定保留哪段文字：它没有保存，用到它的操作也没有运行。你的文字仍在输入框中。']),
+    );
+    expect(app.argsOf('episode_ai_write_full')).toEqual([]);
+    expect(scriptField()).toHaveValue('场1 内景\n我写的');
+    expect(stored.script).toBe('场1 内景\n代理写的');
   });
 
   it("asks before the browser's Back leaves unsaved texts: staying keeps them, leaving goes back", async () => {

@@ -6,7 +6,7 @@ import { useCommand } from '../../bridge/useCommand';
 import { t } from '../../i18n/useT';
 import { showToast } from '../../stores/toast';
 import type { FieldDraftsHandle } from '../shared/useFieldDrafts';
-import { applyDraft, draftInstruction, episodeSavePatch, episodeTexts, savedStatus, type EpisodeTexts } from './episodeModel';
+import { applyDraft, draftInstruction, episodeSavePatch, episodeTexts, type EpisodeTexts } from './episodeModel';
 
 // Every language-model call of the editor fails with the same words.
 const AI_FAILURE = { codeKeys: { E_QUOTA: 'ai.llmLimit' }, errorKey: 'ai.suggestFailed' } as const;
@@ -28,44 +28,35 @@ export function useEpisodeCommands(projectId: string, { episode, drafts }: Episo
     if (result === undefined) void client.invalidateQueries({ queryKey: episodesKey });
     return result;
   };
-  // Only texts the director changed (or a flow wrote) are sent: a save never puts back a text
-  // that another window stored meanwhile.
-  const store = async (patch: Partial<EpisodeTexts> & { status?: string }) => {
-    const stored = await episodeApi.episodeUpdate(episode.id, patch);
-    const { status: _status, ...sent } = patch;
-    drafts.saved(sent, episodeTexts(stored));
-    return stored;
-  };
+  // Only texts the director changed (or a flow wrote) are sent, each over the stored text its
+  // typing began from: a save never puts back unseen a text another window stored meanwhile,
+  // and a closed question stores nothing.
+  const store = () =>
+    drafts.store({
+      write: (sent, basedOn) =>
+        episodeApi.episodeUpdate(episode.id, episodeSavePatch(sent, sent.script ?? episode.script ?? '', episode.status), basedOn),
+      read: async () => episodeTexts(await episodeApi.episodeGet(episode.id)),
+      fieldsOf: episodeTexts,
+    });
 
-  // The episode as stored right now: a text stored elsewhere since the typing began is put to the
-  // director before a save replaces it.
-  const checkedChanges = async () => {
-    const fresh = await episodeApi.episodeGet(episode.id);
-    return { fresh, changed: await drafts.changesOver(episodeTexts(fresh)) };
-  };
-
-  const save = useCommand(
-    async () => {
-      const { fresh, changed } = await checkedChanges();
-      return store(episodeSavePatch(changed, changed.script ?? fresh.script ?? '', fresh.status));
-    },
-    {
-      successKey: 'episodes.saved',
-      invalidate: [episodesKey],
-    },
-  );
+  // Resolves with what was written (nothing when nothing had changed): "saved" is told only for a write.
+  const save = useCommand(async () => ({ written: await store() }), {
+    invalidate: [episodesKey],
+    onSuccess: ({ written }) => written && showToast(t('episodes.saved'), 'success'),
+  });
 
   const prevRecap = useCommand(() => aiApi.episodeAiPrevRecap(episode.id), AI_FAILURE);
 
   // The model writes from the stored episode, so the editor's texts are stored first: what the
-  // user typed is what the draft builds on, and nothing unsaved is dropped without a trace.
+  // user typed is what the draft builds on, and nothing runs on a text the director has not chosen.
   const draft = useCommand(
     async (texts: EpisodeTexts, logline: string, storySoFar: string) => {
-      const before = await store({ ...(await checkedChanges()).changed, logline });
+      drafts.edit({ logline });
+      await store();
       const written = await aiApi.episodeAiWriteFull(episode.id, draftInstruction(storySoFar));
       const next = applyDraft(texts, written, logline);
-      const status = savedStatus(next.script, before.status);
-      await store({ title: next.title, logline: next.logline, script: next.script, ...(status && { status }) });
+      drafts.edit(next);
+      await store();
       return next;
     },
     { ...AI_FAILURE, successKey: 'ai.writeFullDone', invalidate: [episodesKey] },
@@ -73,8 +64,7 @@ export function useEpisodeCommands(projectId: string, { episode, drafts }: Episo
 
   const split = useCommand(
     async () => {
-      const { changed } = await checkedChanges();
-      if (Object.keys(changed).length > 0) await store(changed);
+      await store();
       return aiApi.episodeSplitShots(episode.id);
     },
     {

@@ -23,7 +23,14 @@ export default function HomePage() {
       <PageTitleBar crumb={t('projects.title')} />
       <div ref={pane} className="vm-slide relative flex-1 overflow-y-auto px-8 py-6">
         <HomeHeader onSettings={() => navigate('/settings')} onImport={() => void importing.run()} importing={importing.pending} />
-        <ProjectGrid projects={projects.data ?? []} onOpen={(id) => navigate(`/p/${id}`)} onNew={newProject.show} scrollRef={pane} />
+        {projects.data ? (
+          <ProjectGrid projects={projects.data} onOpen={(id) => navigate(`/p/${id}`)} onNew={newProject.show} scrollRef={pane} />
+        ) : (
+          // A list that could not be read is not an empty one: no grid, not even the new-project tile.
+          <p data-unread-list className="mt-6 text-[13px] text-t3">
+            {t('common.loading')}
+          </p>
+        )}
         <NewProjectDialog dialog={newProject} />
       </div>
     </div>

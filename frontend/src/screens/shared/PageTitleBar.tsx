@@ -4,12 +4,10 @@ import { useT } from '../../i18n/useT';
 import { TitleBar } from '../../ui';
 import { UpdatePill } from './UpdatePill';
 
-const FALLBACK_VERSION = '1.0.0';
-
 /** The title bar of a full-page screen: the application's version and, when one exists, the update. */
 export function PageTitleBar({ crumb }: { crumb?: string }) {
   const t = useT();
-  const [version, setVersion] = useState(FALLBACK_VERSION);
+  const [version, setVersion] = useState<string | null>(null);
   const [update, setUpdate] = useState<Update | null>(null);
 
   useEffect(() => {

@@ -1,5 +1,15 @@
 import { describe, expect, it } from 'vitest';
-import { afterSave, changedFields, chooseKept, conflictingFields, followStore, hasChanges, openDrafts } from './fieldDraftsModel';
+import {
+  afterSave,
+  answerOver,
+  changedFields,
+  chooseKept,
+  conflictingFields,
+  followStore,
+  hasChanges,
+  openDrafts,
+  type FieldAnswer,
+} from './fieldDraftsModel';
 
 const opened = openDrafts({ action: 'A0', dialogue: 'D0' });
 
@@ -61,5 +71,26 @@ describe('field drafts against the store', () => {
     expect(changedFields(chosen)).toEqual({ action: 'kept' });
     expect(conflictingFields(chosen, { action: 'A1', dialogue: 'D0' })).toEqual([]);
     expect(conflictingFields(chosen, { action: 'A2', dialogue: 'D0' })).toEqual(['action']);
+  });
+
+  // The director typed "mine" over "A0"; the store refused it, and the question showed "A1".
+  const typed = { ...opened, draft: { action: 'mine', dialogue: 'D0' } };
+  const shown = { action: 'A1', dialogue: 'D1' };
+  it.each<[string, FieldAnswer, object, string[], string[]]>([
+    // answer, what the fields show, what a save sends, what is asked again over "A1", and over a newer "A2"
+    ['keep mine: written over the text shown, asked again over a newer one', 'mine', { action: 'mine', dialogue: 'D1' }, [], ['action']],
+    ['keep the stored one: the typing gives way, nothing to send', 'stored', { action: 'A1', dialogue: 'D1' }, [], []],
+    ['closed: the typing stays on its old base and is asked about again', null, { action: 'mine', dialogue: 'D1' }, ['action'], ['action']],
+  ])('an answer to a refused write: %s', (_name, answer, fields, againOverShown, againOverNewer) => {
+    const next = answerOver(typed, shown, { action: answer });
+    expect(next.draft).toEqual(fields);
+    expect(changedFields(next)).toEqual(answer === 'stored' ? {} : { action: 'mine' });
+    expect(conflictingFields(next, shown)).toEqual(againOverShown);
+    expect(conflictingFields(next, { ...shown, action: 'A2' })).toEqual(againOverNewer);
+  });
+
+  it('typing made while the question was open stays with the answer "mine"', () => {
+    const during = { ...typed, draft: { action: 'mine and more', dialogue: 'D0' } };
+    expect(changedFields(answerOver(during, shown, { action: 'mine' }))).toEqual({ action: 'mine and more' });
   });
 });

@@ -57,18 +57,30 @@ export function conflictingFields<F extends object>(drafts: FieldDrafts<F>, fres
   return keysOf(fresh).filter((key) => edited(drafts, key) && fresh[key] !== drafts.base[key] && fresh[key] !== drafts.draft[key]);
 }
 
+/** The director's answer for one field: keep the typing, take the stored text, or none (the question was closed). */
+export type FieldAnswer = 'mine' | 'stored' | null;
+
 /**
- * The director has seen `fresh` and chosen: conflicting fields in `keepMine` keep the typing
- * (now based on `fresh`), the other conflicting fields take the stored text; typing without a
- * conflict stays.
+ * The store refused a write and the director was asked about the fields `fresh` (the record read
+ * after the refusal) shows moved: a field answered "mine" keeps its typing, now typed over the
+ * text the question showed, so a store moved since is refused and asked about again; "stored"
+ * takes that text; an unanswered field keeps its typing on its old base and decides nothing.
+ * Untouched fields follow `fresh`; typing made meanwhile stays.
  */
-export function settleOn<F extends object>(drafts: FieldDrafts<F>, fresh: F, keepMine: ReadonlySet<keyof F>): FieldDrafts<F> {
-  const conflicting = new Set(conflictingFields(drafts, fresh));
-  const draft = { ...fresh };
-  for (const key of keysOf(fresh)) {
-    if (edited(drafts, key) && (!conflicting.has(key) || keepMine.has(key))) draft[key] = drafts.draft[key];
+export function answerOver<F extends object>(
+  drafts: FieldDrafts<F>,
+  fresh: F,
+  answers: Partial<Record<keyof F, FieldAnswer>>,
+): FieldDrafts<F> {
+  const next = followStore(drafts, fresh);
+  for (const key of keysOf(answers)) {
+    if (answers[key] === 'mine') next.base[key] = fresh[key];
+    if (answers[key] === 'stored') {
+      next.draft[key] = fresh[key];
+      next.base[key] = fresh[key];
+    }
   }
-  return { draft, loaded: { ...fresh }, base: { ...fresh } };
+  return next;
 }
 
 /** Texts kept from an earlier page, each with the stored text it was typed over, brought back as typing. */
@@ -93,14 +105,20 @@ export function sameFields<F extends object>(a: F, b: F): boolean {
 export interface KeptText {
   text: string;
   base: string;
+  /** The stored text shown beside it when the director closed its question unanswered. */
+  dismissedOver?: string;
 }
 
 /**
- * What becomes of a kept text when its field opens over `stored`: already stored, brought back
- * as typing (the store still holds its base), or shown beside the newer stored text for the
- * director to choose.
+ * What becomes of a kept text when its field opens over `stored`: brought back as typing (the
+ * store still holds its base), shown beside the newer stored text for the director to choose, or
+ * done with: the store holds it, or holds newer typing of it whole (the store moved on from its
+ * base and contains it), or the director already closed the question showing it beside this very
+ * stored text (nothing new to ask).
  */
-export function keptOutcome(kept: KeptText, stored: string): 'stored' | 'restore' | 'choose' {
-  if (kept.text === stored) return 'stored';
-  return kept.base === stored ? 'restore' : 'choose';
+export function keptOutcome(kept: KeptText, stored: string): 'done' | 'restore' | 'choose' {
+  if (kept.text === stored) return 'done';
+  if (kept.base === stored) return 'restore';
+  const holdsIt = kept.text !== '' && stored.includes(kept.text);
+  return holdsIt || kept.dismissedOver === stored ? 'done' : 'choose';
 }

@@ -1,17 +1,32 @@
 import { useCallback, useLayoutEffect, useRef, useState } from 'react';
+import { textUndecided } from '../../bridge/pendingWrites';
+import { TEXT_CHANGED } from '../../bridge/textCommands';
+import { asRejection } from '../../bridge/transport';
 import {
   afterSave,
+  answerOver,
   changedFields,
   conflictingFields,
   followStore,
   hasChanges,
   openDrafts,
   sameFields,
-  settleOn,
+  type FieldAnswer,
   type FieldDrafts,
 } from './fieldDraftsModel';
 import { draftsWithKept, useKeptTexts, type KeptFields } from './useKeptTexts';
 import { requestTextChoice } from '../../stores/textChoice';
+
+/** What a store of the changed texts goes through; see `FieldDraftsHandle.store`. */
+export interface TextStore<F, R> {
+  /** Writes the texts sent, each over the stored text its typing began from; answers with the stored record. */
+  write: (send: Partial<F>, basedOn: Partial<F>) => Promise<R>;
+  /** The record as stored right now: what a question shows; undefined when it cannot be read. */
+  read: () => Promise<F | undefined>;
+  fieldsOf: (record: R) => F;
+  /** The changes this store sends (all by default). */
+  pick?: (changes: Partial<F>) => Partial<F>;
+}
 
 export interface FieldDraftsHandle<F> {
   /** What the fields show. */
@@ -23,12 +38,15 @@ export interface FieldDraftsHandle<F> {
   /** A save of `sent` answered with the stored record's fields. */
   saved: (sent: Partial<F>, stored: F) => void;
   /**
-   * Before a save, with the record as read right now: every field whose stored text changed
-   * since the director began typing in it is put to the director (keep mine, keep the stored
-   * one, see both). Resolves with what the save may send; a question closed unanswered leaves
-   * its field unsent and its typing in place.
+   * Stores the changed texts, each over the stored text its typing began from. When the store
+   * refuses (a text moved since), each moved field is put to the director (keep mine, keep the
+   * stored one, see both) and the answer written over the text the question showed, asking
+   * again if the store moved once more. A question closed unanswered stores nothing and rejects
+   * as undecided, the typing kept in place. A store asked for while another is under way waits
+   * for it, and one that left a field it would send undecided leaves it so: one press asks once.
+   * Resolves with the stored record, or undefined when nothing was changed.
    */
-  changesOver: (fresh: F) => Promise<Partial<F>>;
+  store: <R>(how: TextStore<F, R>) => Promise<R | undefined>;
   /** The changes that replace no stored text the page knows changed since the typing began: what may go without asking. */
   unaskedChanges: () => Partial<F>;
   /** The stored texts the typing of these changed fields began from. */
@@ -69,27 +87,7 @@ export function useFieldDrafts<F extends Record<keyof F, string>>(stored: F, kep
     [put, keepNow],
   );
   const name = kept?.name;
-  const changesOver = useCallback(
-    async (fresh: F) => {
-      const before = latest.current;
-      const keepMine = new Set<keyof F>();
-      const undecided = new Set<keyof F>();
-      for (const key of conflictingFields(before, fresh)) {
-        const choice = await requestTextChoice({ field: name?.(key) ?? String(key), mine: before.draft[key], stored: fresh[key] });
-        if (choice === 'mine') keepMine.add(key);
-        if (choice === null) undecided.add(key);
-      }
-      // Typing made while the question was open stays; an unanswered field stays in conflict.
-      const settled = settleOn({ ...before, draft: latest.current.draft }, fresh, new Set([...keepMine, ...undecided]));
-      for (const key of undecided) settled.base[key] = before.base[key];
-      put(settled);
-      keepNow(settled);
-      const send = changedFields(settled);
-      for (const key of undecided) delete send[key];
-      return send;
-    },
-    [put, name, keepNow],
-  );
+  const fieldName = useCallback((key: keyof F) => name?.(key) ?? String(key), [name]);
   const unaskedChanges = useCallback(() => {
     const send = changedFields(latest.current);
     for (const key of conflictingFields(latest.current, latest.current.loaded)) delete send[key];
@@ -100,5 +98,65 @@ export function useFieldDrafts<F extends Record<keyof F, string>>(stored: F, kep
       Object.fromEntries(Object.keys(changed).map((key) => [key, latest.current.base[key as keyof F]])) as Partial<F>,
     [],
   );
-  return { draft: drafts.draft, edit, changes, dirty: hasChanges(drafts), saved, changesOver, unaskedChanges, basesOf };
+  // One store at a time; the fields left undecided by the last one, with the failure told for them.
+  const queue = useRef<Promise<unknown>>(Promise.resolve());
+  const running = useRef(0);
+  const undecided = useRef<{ keys: Set<keyof F>; failure: unknown } | null>(null);
+  // Writes over the moved texts, until they are stored or a question is closed.
+  const settle = useCallback(
+    async <R>({ write, read, fieldsOf, pick = (all) => all }: TextStore<F, R>): Promise<R | undefined> => {
+      for (;;) {
+        const send = pick(changedFields(latest.current));
+        if (Object.keys(send).length === 0) return undefined;
+        let refusal: unknown;
+        try {
+          const record = await write(send, basesOf(send));
+          saved(send, fieldsOf(record));
+          return record;
+        } catch (failure) {
+          if (asRejection(failure).code !== TEXT_CHANGED) throw failure;
+          refusal = failure;
+        }
+        const fresh = await read();
+        const moved = fresh ? conflictingFields(latest.current, fresh).filter((key) => key in send) : [];
+        // A refusal the record does not explain is told as it is, never written over.
+        if (!fresh || moved.length === 0) throw refusal;
+        const answers: Partial<Record<keyof F, FieldAnswer>> = {};
+        for (const key of moved) {
+          answers[key] = await requestTextChoice({ field: fieldName(key), mine: latest.current.draft[key], stored: fresh[key] });
+        }
+        const answered = answerOver(latest.current, fresh, answers);
+        put(answered);
+        keepNow(answered);
+        const open = moved.filter((key) => answers[key] === null);
+        if (open.length > 0) {
+          undecided.current = { keys: new Set(open), failure: textUndecided(open.map(fieldName).join('、')) };
+          throw undecided.current.failure;
+        }
+      }
+    },
+    [basesOf, saved, put, keepNow, fieldName],
+  );
+  const store = useCallback(
+    <R>(how: TextStore<F, R>): Promise<R | undefined> => {
+      const joined = running.current > 0;
+      running.current += 1;
+      const next = queue.current
+        .catch(() => undefined)
+        .then(() => {
+          const left = undecided.current;
+          const sends = Object.keys((how.pick ?? ((all) => all))(changedFields(latest.current))) as (keyof F)[];
+          if (joined && left && sends.some((key) => left.keys.has(key))) throw left.failure;
+          undecided.current = null;
+          return settle(how);
+        })
+        .finally(() => {
+          running.current -= 1;
+        });
+      queue.current = next;
+      return next;
+    },
+    [settle],
+  );
+  return { draft: drafts.draft, edit, changes, dirty: hasChanges(drafts), saved, store, unaskedChanges, basesOf };
 }

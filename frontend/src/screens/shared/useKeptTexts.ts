@@ -1,7 +1,18 @@
 import { useCallback, useEffect, useRef, type RefObject } from 'react';
 import { requestTextChoice } from '../../stores/textChoice';
 import { chooseKept, keptOutcome, withKept, type FieldDrafts } from './fieldDraftsModel';
-import { forgetText, keepText, keptText, type KeptKind } from './keptTexts';
+import {
+  dismissKept,
+  forgetKept,
+  forgetText,
+  keepText,
+  keptTexts,
+  livePages,
+  setKeptAside,
+  takeKept,
+  type KeptEntry,
+  type KeptKind,
+} from './keptTexts';
 
 /** Where an editor's unsaved texts are kept, and what becomes of them when the editor goes. */
 export interface KeptFields<F> {
@@ -26,34 +37,49 @@ const KEEP_AFTER_MS = 400;
 
 const keysOf = <F extends object>(fields: F) => Object.keys(fields) as (keyof F & string)[];
 
-/**
- * Keeps each changed field with the stored text it was typed over, and forgets each field that
- * holds its stored text again, but for those in `held` (a kept text the director is being asked
- * about). Texts kept as the page goes may come back in any tab.
- */
+/** Keeps each changed field with the stored text it was typed over, and forgets each field that holds its stored text again. */
 function keepFields<F extends Record<keyof F, string>>(
   { kind, id }: KeptFields<F>,
   { draft, loaded, base }: FieldDrafts<F>,
-  held: ReadonlySet<string>,
   pageGoing = false,
 ): void {
   for (const key of keysOf(draft)) {
-    if (held.has(key)) continue;
     if (draft[key] !== loaded[key]) keepText(kind, id, key, { text: draft[key], base: base[key] }, pageGoing);
     else forgetText(kind, id, key);
   }
 }
 
-/** The drafts an editor opens with: kept texts typed over what is still stored come back as typing. */
+/** The kept texts of a field over `stored` that are still to be offered; those done with are forgotten. */
+function undone(entries: KeptEntry[], stored: string): KeptEntry[] {
+  return entries.filter((entry) => {
+    if (keptOutcome(entry, stored) !== 'done') return true;
+    forgetKept(entry);
+    return false;
+  });
+}
+
+/** The one kept text of a field that comes back as its typing without a question, if there is exactly one and it was typed over what is stored. */
+const alone = (entries: KeptEntry[], stored: string) =>
+  entries.length === 1 && keptOutcome(entries[0], stored) === 'restore' ? entries[0] : undefined;
+
+/**
+ * The drafts an editor opens with: a field's one kept text typed over what is still stored comes
+ * back as typing. Texts of pages still open are not taken here, and a field with several kept
+ * texts brings none back: each is offered once the editor is open (see `useKeptTexts`).
+ */
 export function draftsWithKept<F extends Record<keyof F, string>>(opened: FieldDrafts<F>, kept?: KeptFields<F>): FieldDrafts<F> {
   if (!kept) return opened;
   const restored: Partial<F> = {};
   for (const key of keysOf(opened.loaded)) {
-    const entry = keptText(kept.kind, kept.id, key);
-    if (!entry) continue;
-    const outcome = keptOutcome(entry, opened.loaded[key]);
-    if (outcome === 'stored') forgetText(kept.kind, kept.id, key);
-    if (outcome === 'restore') restored[key] = entry.text as F[typeof key];
+    const entries = undone(keptTexts(kept.kind, kept.id, key), opened.loaded[key]);
+    const back = alone(entries, opened.loaded[key]);
+    if (back) {
+      takeKept(kept.kind, kept.id, key, back);
+      restored[key] = back.text as F[typeof key];
+    } else {
+      // What this page kept earlier waits beside the others: the field keeps its new typing in its place.
+      entries.forEach(setKeptAside);
+    }
   }
   return withKept(opened, restored);
 }
@@ -61,8 +87,10 @@ export function draftsWithKept<F extends Record<keyof F, string>>(opened: FieldD
 /**
  * Unsaved texts outlive the page: kept while they differ from the store (and written at once as
  * the page goes: a closed tab, a reload, the new address of a restarted server), they come back
- * when the record is opened next. One typed over a text that has changed since is shown beside
- * it, and the director chooses. Returns what keeps a state at once (after a save or a choice).
+ * when the record is opened next, in any page. One typed over a text that has changed since,
+ * and every one of a field that several pages kept, is shown beside the stored text and the
+ * director chooses; each is asked about once per open. Returns what keeps a state at once (after
+ * a save or a choice).
  */
 export function useKeptTexts<F extends Record<keyof F, string>>(
   drafts: FieldDrafts<F>,
@@ -74,39 +102,52 @@ export function useKeptTexts<F extends Record<keyof F, string>>(
   useEffect(() => {
     options.current = kept;
   });
-  const held = useRef(new Set<string>());
   const keepNow = useCallback((next: FieldDrafts<F>, pageGoing = false) => {
-    if (options.current) keepFields(options.current, next, held.current, pageGoing);
+    if (options.current) keepFields(options.current, next, pageGoing);
   }, []);
 
-  // Kept texts typed over a text stored since: asked once, when the editor opens.
+  // The kept texts not brought back as the editor opened, those of pages gone without a word included.
   const asked = useRef(false);
   useEffect(() => {
     const fields = options.current;
     if (!fields || asked.current) return;
     asked.current = true;
+    const { kind, id } = fields;
     void (async () => {
-      const asking = keysOf(latest.current.loaded).flatMap((key) => {
-        const entry = keptText(fields.kind, fields.id, key);
-        return entry && keptOutcome(entry, latest.current.loaded[key]) === 'choose' ? [{ key, entry }] : [];
-      });
-      for (const { key } of asking) held.current.add(key);
-      for (const { key, entry } of asking) {
-        const seen = latest.current.loaded[key];
-        const choice = await requestTextChoice({ field: fields.name(key), mine: entry.text, stored: seen, kept: true });
-        // Unanswered: kept as it was, asked again next time.
-        if (choice === null) continue;
-        held.current.delete(key);
-        if (choice === 'stored') {
-          forgetText(fields.kind, fields.id, key);
+      const live = await livePages();
+      for (const key of keysOf(latest.current.loaded)) {
+        const others = () => undone(keptTexts(kind, id, key, live), latest.current.loaded[key]).filter((entry) => !entry.own);
+        const untyped = () => latest.current.draft[key] === latest.current.loaded[key];
+        const back = untyped() ? alone(others(), latest.current.loaded[key]) : undefined;
+        if (back) {
+          takeKept(kind, id, key, back);
+          put(withKept(latest.current, { [key]: back.text } as Partial<F>));
           continue;
         }
-        // Mine: typing over the stored text just seen, stored at once where the editor stores as it goes.
-        put(chooseKept(latest.current, key, entry.text as F[keyof F], seen));
-        options.current?.storeChosen?.(key);
+        for (const entry of others()) {
+          const seen = latest.current.loaded[key];
+          const choice = await requestTextChoice({ field: fields.name(key), mine: entry.text, stored: seen, kept: true });
+          if (choice === null) dismissKept(entry, seen);
+          if (choice !== 'mine') {
+            if (choice === 'stored') forgetKept(entry);
+            continue;
+          }
+          // Typing the field holds now is set aside, to be offered at the next open: the director chose over the stored text, not over it.
+          if (!untyped()) {
+            keepNow(latest.current);
+            keptTexts(kind, id, key)
+              .filter((mine) => mine.own)
+              .forEach(setKeptAside);
+          }
+          // Mine: typing over the stored text just seen, stored at once where the editor stores as it goes.
+          put(chooseKept(latest.current, key, entry.text as F[keyof F], seen));
+          keepNow(latest.current);
+          forgetKept(entry);
+          options.current?.storeChosen?.(key);
+        }
       }
     })();
-  }, [latest, put]);
+  }, [latest, put, keepNow]);
 
   useEffect(() => {
     const timer = setTimeout(() => keepNow(drafts), KEEP_AFTER_MS);
@@ -118,13 +159,12 @@ export function useKeptTexts<F extends Record<keyof F, string>>(
     if (!fields) return;
     // What the fields hold when the page or the editor goes, not when they opened.
     const now = () => latest.current;
-    const asking = held.current;
     const onPageHide = () => keepNow(now(), true);
     window.addEventListener('pagehide', onPageHide);
     return () => {
       window.removeEventListener('pagehide', onPageHide);
       if (fields.keepWhenGone) keepNow(now());
-      else for (const key of keysOf(now().draft)) if (!asking.has(key)) forgetText(fields.kind, fields.id, key);
+      else for (const key of keysOf(now().draft)) forgetText(fields.kind, fields.id, key);
     };
   }, [latest, keepNow]);
 

@@ -14,8 +14,8 @@ import { readableRows, type ListRow } from '../../bridge/api/listRow';
 interface ShotColumnProps {
   episodes: readonly Episode[];
   episode: Episode;
-  /** The board's rows, a damaged one in its place. */
-  shots: readonly ListRow<ShotDTO>[];
+  /** The board's rows, a damaged one in its place; undefined until they were read. */
+  shots: readonly ListRow<ShotDTO>[] | undefined;
   selectedId: string | undefined;
   onChooseEpisode: (id: string) => void;
   onSelect: (shotId: string) => void;
@@ -30,25 +30,26 @@ interface ShotColumnProps {
 export function ShotColumn({ episodes, episode, shots, selectedId, onChooseEpisode, onSelect, commands }: ShotColumnProps) {
   const t = useT();
   const batch = useBatchGeneration(episode.id);
-  const summary = boardSummary(readableRows(shots));
+  // Until the rows were read nothing is counted: a board that could not be read is not an empty one.
+  const summary = shots && boardSummary(readableRows(shots));
   const listBox = useRef<HTMLDivElement>(null);
   return (
     <aside className="flex w-[340px] shrink-0 flex-col gap-3 overflow-y-auto border-r border-hair p-4">
       <h1 className="text-[18px] font-bold">{t('shots.title')}</h1>
       <EpisodePicker episodes={episodes} shown={episode} onChoose={onChooseEpisode} />
       <div data-shot-summary className="text-[12px] text-t3">
-        {t('shots.shotCount', { values: { count: summary.count, secs: summary.secs } })}
+        {summary ? t('shots.shotCount', { values: { count: summary.count, secs: summary.secs } }) : t('common.loading')}
       </div>
       <Button
         className="flex w-full items-center justify-center gap-2"
-        disabled={batch.running || shots.length === 0}
+        disabled={batch.running || !shots?.length}
         onClick={() => void batch.start()}
       >
         {batch.running && <Spinner />}
         {t(batch.running ? 'shots.batchRunning' : 'shots.batchBtn')}
       </Button>
       <div ref={listBox} data-shot-list-box className="relative min-h-[120px] flex-1 overflow-y-auto">
-        <ShotList shots={shots} selectedId={selectedId} onSelect={onSelect} onDelete={commands.remove} scrollRef={listBox} />
+        {shots && <ShotList shots={shots} selectedId={selectedId} onSelect={onSelect} onDelete={commands.remove} scrollRef={listBox} />}
       </div>
       <div className="flex shrink-0 gap-2">
         <Button

@@ -25,8 +25,8 @@ export default function ShotsPage() {
   const episodeList = readableRows(episodes.data ?? []);
   const episode = shownEpisode(episodeList, chosenId);
   const shots = useShots(episode?.id);
-  const rows = shots.data ?? [];
-  const list = readableRows(rows);
+  const rows = shots.data;
+  const list = readableRows(rows ?? []);
   const { shot, previous } = selectedShot(list, episode ? selection[episode.id] : undefined);
   // The editor first appears one render after the list, in a render React may interrupt: opening
   // the board lays out the list and then the editor, not both in one block of the page's thread.

@@ -10,6 +10,7 @@ import { useTasksPage } from './useTasksPage';
 import { WaitingTasksPill } from './WaitingTasksPill';
 import { isDamaged } from '../../bridge/api/listRow';
 import { DamagedRowNotice } from '../shared/DamagedRowNotice';
+import { ReadList } from '../shared/ReadList';
 
 /** Route "/p/:projectId/tasks": the generation queue of every project, newest first. */
 export default function TasksPage() {
@@ -28,21 +29,25 @@ export default function TasksPage() {
       <div className="relative" {...view.holdListeners}>
         {view.waiting > 0 && <WaitingTasksPill count={view.waiting} more={view.more} onShow={showWaiting} />}
         <Card className="!p-0">
-          {view.tasks.length === 0 ? (
-            <div className="py-16 text-center text-[13px] text-t4">{t('tasks.empty')}</div>
-          ) : (
-            <ul ref={list} tabIndex={-1} onClickCapture={settleClick} className="outline-none">
-              {view.tasks.map((task, i) =>
-                isDamaged(task) ? (
-                  <li key={`damaged-${i}-${task.id}`} className="border-b border-line px-5 py-3 last:border-b-0">
-                    <DamagedRowNotice row={task} />
-                  </li>
-                ) : (
-                  <TaskRow key={task.id} task={task} readAt={view.readAt} />
-                ),
-              )}
-            </ul>
-          )}
+          <ReadList read={view.read}>
+            {() =>
+              view.tasks.length === 0 ? (
+                <div className="py-16 text-center text-[13px] text-t4">{t('tasks.empty')}</div>
+              ) : (
+                <ul ref={list} tabIndex={-1} onClickCapture={settleClick} className="outline-none">
+                  {view.tasks.map((task, i) =>
+                    isDamaged(task) ? (
+                      <li key={`damaged-${i}-${task.id}`} className="border-b border-line px-5 py-3 last:border-b-0">
+                        <DamagedRowNotice row={task} />
+                      </li>
+                    ) : (
+                      <TaskRow key={task.id} task={task} readAt={view.readAt} />
+                    ),
+                  )}
+                </ul>
+              )
+            }
+          </ReadList>
         </Card>
       </div>
       {view.count > TASKS_PAGE_SIZE && <Pager page={view.page} pages={view.pages} onPrevious={view.previous} onNext={view.next} />}

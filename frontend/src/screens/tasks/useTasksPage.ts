@@ -46,6 +46,8 @@ export function useTasksPage() {
     more: view.more,
     showWaiting: hold.show,
     holdListeners: hold.listeners,
+    /** The shown page's read: its tasks once read. */
+    read: tasks,
     /** When the shown page was read: the day its times are told against. */
     readAt: tasks.dataUpdatedAt,
     page: shown,

@@ -6,6 +6,7 @@ import { queryKeys } from '../../../bridge/queryKeys';
 import { useCommand } from '../../../bridge/useCommand';
 import { t } from '../../../i18n/useT';
 import { requestConfirm } from '../../../stores/confirm';
+import { showToast } from '../../../stores/toast';
 import { isAgeInvalid, parseExtra, withSuggestion, type Gender } from '../../shared/assets/assetModel';
 import { usePictureUpload } from '../../shared/assets/imageEditor/usePictureUpload';
 import { voiceAfterGender } from '../voices/voiceModel';
@@ -35,24 +36,32 @@ export function useAssetEditor(asset: Asset, projectId: string, onClose: () => v
   const setGender = (gender: Gender) => set({ gender, voiceId: voiceAfterGender(fields.voiceId, gender, voices) });
   const invalidate = [queryKeys.assets(projectId)];
 
+  // Every changed field is stored over the stored text its typing began from; a text stored
+  // elsewhere meanwhile is put to the director first. A question closed unanswered stores
+  // nothing (a save makes a version: one for what the director decided, none for half of it)
+  // and the editor stays open with the typing.
   const save = useCommand(
-    async () => {
-      // Read right before the save: a field stored elsewhere since the typing began is put to
-      // the director, and the changed details go into the extra stored now.
-      const current = await assetApi.assetGet(asset.id);
-      const changed = await drafts.changesOver(initialFields(current));
-      const saved = await assetApi.assetUpdate(
-        asset.id,
-        editorPatch(asset.kind, changed, changesExtra(changed) ? parseExtra(current.extra) : {}, voices),
-      );
-      drafts.saved(changed, initialFields(saved));
-      return saved;
-    },
+    () =>
+      drafts.store({
+        write: async (changed, basedOn) => {
+          // The changed details go into the extra as stored right now.
+          const extra = changesExtra(changed) ? parseExtra((await assetApi.assetGet(asset.id)).extra) : {};
+          return assetApi.assetUpdate(
+            asset.id,
+            editorPatch(asset.kind, changed, extra, voices),
+            editorPatch(asset.kind, basedOn, {}, voices),
+          );
+        },
+        read: async () => initialFields(await assetApi.assetGet(asset.id)),
+        fieldsOf: initialFields,
+      }),
     {
       invalidate,
-      successKey: 'assets.updated',
-      successValues: (saved) => ({ version: saved.head_version }),
-      onSuccess: onClose,
+      // Nothing changed is nothing stored: the editor closes without a word.
+      onSuccess: (saved) => {
+        if (saved) showToast(t('assets.updated', { values: { version: saved.head_version } }), 'success');
+        onClose();
+      },
     },
   );
 

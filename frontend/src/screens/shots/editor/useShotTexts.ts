@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useRef } from 'react';
 import { isDamaged } from '../../../bridge/api/listRow';
 import { shotApi, type ShotDTO } from '../../../bridge/api/shot';
-import { useCommand } from '../../../bridge/useCommand';
 import { t } from '../../../i18n/useT';
 import { storeOnLeaving } from '../../shared/leaving';
 import { useFieldDrafts } from '../../shared/useFieldDrafts';
@@ -27,24 +26,19 @@ const only = (changes: Partial<ShotTexts>, field?: keyof ShotTexts): Partial<Sho
 export function useShotTexts(shot: ShotDTO, writes: ReturnType<typeof useShotWrites>) {
   // The latest store, for what runs outside the render: a kept text chosen, the editor going.
   const latestStore = useRef<(field?: keyof ShotTexts, pageGoing?: boolean) => Promise<void>>(() => Promise.resolve());
-  const { draft, edit, changes, saved, changesOver, unaskedChanges, basesOf } = useFieldDrafts(shotTexts(shot), {
+  const {
+    draft,
+    edit,
+    store: storeDrafts,
+    unaskedChanges,
+    basesOf,
+  } = useFieldDrafts(shotTexts(shot), {
     kind: 'shot',
     id: shot.id,
     name: (key) => t(`limits.fields.${key}`),
     keepWhenGone: true,
-    storeChosen: (key) => void latestStore.current(key),
+    storeChosen: (key) => void latestStore.current(key).catch(() => undefined),
   });
-  const reread = useCommand(() => shotApi.shotList(shot.episode_id));
-  const send = useCallback(
-    async (sent: Partial<ShotTexts>, basedOn?: Partial<ShotTexts>) => {
-      if (Object.keys(sent).length === 0) return;
-      const stored = await writes.update(sent, basedOn);
-      if (stored) saved(sent, shotTexts(stored));
-    },
-    [writes, saved],
-  );
-  // One store at a time: a second waits for the first and then finds only what is still unstored.
-  const queue = useRef<Promise<void>>(Promise.resolve());
   const store = useCallback(
     (field?: keyof ShotTexts, pageGoing = false): Promise<void> => {
       // A page that goes can neither wait, read nor ask: what needs no question as far as it knows
@@ -52,18 +46,24 @@ export function useShotTexts(shot: ShotDTO, writes: ReturnType<typeof useShotWri
       // meanwhile stays, and the typing, kept for the tab, is offered beside it at the next open.
       if (pageGoing) {
         const sent = only(unaskedChanges(), field);
-        return send(sent, basesOf(sent));
+        if (Object.keys(sent).length === 0) return Promise.resolve();
+        return writes.update(sent, basesOf(sent)).then(() => undefined);
       }
-      const next = queue.current.then(async () => {
-        if (Object.keys(only(changes(), field)).length === 0) return;
-        const fresh = (await reread.run())?.find((entry) => entry.id === shot.id);
+      const settled = storeDrafts({
+        write: (sent, basedOn) => shotApi.shotUpdate(shot.id, sent, basedOn),
         // A row that can no longer be read gives no stored text to write over.
-        if (fresh && !isDamaged(fresh)) await send(only(await changesOver(shotTexts(fresh)), field));
+        read: async () => {
+          const fresh = (await shotApi.shotList(shot.episode_id)).find((entry) => entry.id === shot.id);
+          return fresh && !isDamaged(fresh) ? shotTexts(fresh) : undefined;
+        },
+        fieldsOf: shotTexts,
+        pick: (changes) => only(changes, field),
       });
-      queue.current = next;
-      return next;
+      // Told once, by the store's own feedback; a reading command waiting on it is not run.
+      void writes.storeTexts(() => settled);
+      return settled.then(() => undefined);
     },
-    [send, unaskedChanges, basesOf, changes, reread, changesOver, shot.id],
+    [storeDrafts, unaskedChanges, basesOf, writes, shot.id, shot.episode_id],
   );
   useEffect(() => {
     latestStore.current = store;
@@ -72,16 +72,18 @@ export function useShotTexts(shot: ShotDTO, writes: ReturnType<typeof useShotWri
     const removeFromLeaving = storeOnLeaving((pageGoing) => latestStore.current(undefined, pageGoing));
     return () => {
       removeFromLeaving();
-      void latestStore.current();
+      void latestStore.current().catch(() => undefined);
     };
   }, []);
+  /** Stores a field; resolves once the store has answered, whatever it said (it told it). */
+  const storeField = useCallback((field: keyof ShotTexts) => store(field).catch(() => undefined), [store]);
   /** Sets a text and stores it at once (a mention, an applied review); resolves once the store has answered. */
   const replace = useCallback(
     (key: keyof ShotTexts, text: string) => {
       edit({ [key]: text });
-      return store(key);
+      return storeField(key);
     },
-    [edit, store],
+    [edit, storeField],
   );
-  return { texts: draft, edit, store: (field: keyof ShotTexts) => store(field), replace };
+  return { texts: draft, edit, store: storeField, replace };
 }

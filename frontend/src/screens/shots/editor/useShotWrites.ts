@@ -27,6 +27,12 @@ export function useShotWrites(shot: ShotDTO) {
     onSuccess: take,
     codeKeys: { E_TEXT_CHANGED: 'textChoice.storedElsewhere' },
   });
+  // A store of the typed texts runs its writes itself (a refused one is asked about and written
+  // again); its outcome goes through the same feedback as a single write.
+  const storeTexts = useStoredWrite((settle: () => Promise<ShotDTO | undefined>) => settle(), touched, {
+    invalidate: [],
+    onSuccess: (stored) => stored && take(stored),
+  });
   const setAssets = useStoredWrite(
     (assetIds: string[]) =>
       shotApi.shotSetAssets(
@@ -38,5 +44,5 @@ export function useShotWrites(shot: ShotDTO) {
   );
   /** The shot's picks as last stored, even when the editor has not rendered them yet. */
   const storedPicks = () => client.getQueryData<ShotDTO[]>(listKey)?.find((entry) => entry.id === shot.id)?.assets ?? shot.assets;
-  return { update: update.run, setAssets: setAssets.run, storedPicks };
+  return { update: update.run, storeTexts: storeTexts.run, setAssets: setAssets.run, storedPicks };
 }

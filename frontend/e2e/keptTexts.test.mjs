@@ -1,0 +1,155 @@
+// Texts the page could not store outlive the tab that typed them, against the real `velmora
+// serve` in Debian's headless Chromium: two tabs typing in one script, both closed, and a tab
+// gone without a word (its renderer crashed); then kept texts that are done with, because the
+// store holds newer typing of them or the director closed their question over the same stored
+// text, are not asked about again.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { signedInAccount, signInOnPage } from './account.mjs';
+import { launchBrowser } from './browser.mjs';
+import { journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
+import { makeEpisode, makeProject } from './production.mjs';
+import { startServices } from './processes.mjs';
+import { anotherTab } from './tabs.mjs';
+
+// Typing is kept once it has held still this long (and at once when the page goes).
+const KEPT_MS = 1000;
+// Long enough for a question to have come, had it been going to.
+const NO_QUESTION_MS = 2500;
+const STORED = '场1 夜。站台。';
+
+let services;
+let browser;
+let page;
+let invoke;
+let account;
+
+const { until } = journeyPage(() => page, 'kept-texts');
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+const scriptOf = (target) => target.locator('[data-episode-editor] textarea');
+const keptQuestion = (target) => target.getByRole('dialog').filter({ hasText: '上次未能保存的「剧本」回来了' });
+
+/** A project of its own whose one episode holds the script `STORED`. */
+async function scriptedEpisode(title) {
+  const project = await makeProject(invoke, { title });
+  const episode = await makeEpisode(invoke, project.id, title);
+  await invoke('episode_update', { id: episode.id, patch: { script: STORED } });
+  return { route: `/p/${project.id}/episodes`, episode };
+}
+
+const storedScript = async (episode) => (await invoke('episode_get', { id: episode.id })).script;
+
+/** A tab types `words` at the end of the script and holds still until they are kept. */
+async function typeInTab(route, words) {
+  const tab = await anotherTab(page, services.appOrigin, route);
+  await scriptOf(tab).click();
+  await tab.keyboard.press('Control+End');
+  await tab.keyboard.type(words);
+  await pause(KEPT_MS);
+  return tab;
+}
+
+/** The journey's own tab opens the script afresh (a reload reads what is stored now). */
+async function openScript(route) {
+  await go(page, route);
+  await page.reload();
+  await scriptOf(page).waitFor({ timeout: UI_MS });
+}
+
+/** Answers the kept-text questions as they come with `answers`, returning the kept text each showed. */
+async function answerQuestions(answers) {
+  const shown = [];
+  for (const answer of answers) {
+    const asked = keptQuestion(page);
+    await asked.waitFor({ timeout: UI_MS });
+    const mine = () => asked.locator('[data-text-choice=mine]').inputValue();
+    const text = await mine();
+    shown.push(text);
+    await asked.getByRole('button', { name: answer }).click();
+    // The next question takes this one's place in the same dialog.
+    await until(async () => (await asked.count()) === 0 || (await mine()) !== text, 'the question to be answered');
+  }
+  return shown;
+}
+
+async function noQuestion(what) {
+  await pause(NO_QUESTION_MS);
+  assert.equal(await keptQuestion(page).count(), 0, what);
+}
+
+before(async () => {
+  services = await startServices();
+  invoke = services.invoke;
+  account = await signedInAccount(invoke, services.cloud);
+  browser = await launchBrowser();
+  page = await browser.context.newPage();
+  page.on('dialog', (dialog) => dialog.accept());
+  await signInOnPage(page, services.appUrl, account);
+});
+
+after(async () => {
+  await browser?.close();
+  await services?.stop();
+});
+
+describe('kept texts', () => {
+  it('two tabs with unsaved typing in one script, both closed: both typings are offered, and neither is lost by choosing both', async () => {
+    const { route, episode } = await scriptedEpisode('两个标签');
+    const typed = ['\n场2 甲写的', '\n场3 乙写的'];
+    const tabs = [];
+    for (const words of typed) tabs.push(await typeInTab(route, words));
+    for (const tab of tabs) await tab.close({ runBeforeUnload: false });
+    assert.equal(await storedScript(episode), STORED, 'nothing was stored by the closes');
+
+    await openScript(route);
+    const offered = await answerQuestions(['保留我的', '保留我的']);
+    assert.deepEqual(offered.sort(), typed.map((words) => STORED + words).sort(), 'each tab’s typing was offered');
+    // The second choice is in the field; the first waits for the next open beside what is stored.
+    await until(async () => (await scriptOf(page).inputValue()) === offered[1], 'the second chosen text in the field');
+    await scriptOf(page).focus();
+    await page.keyboard.press('Control+s');
+    await until(async () => (await storedScript(episode)) === offered[1], 'the second chosen text to be stored');
+    await openScript(route);
+    assert.deepEqual(await answerQuestions(['保留已存的']), [offered[0]], 'the first chosen text was offered again');
+  });
+
+  it('a tab gone without a word (its renderer crashed) leaves its typing to the next open', async () => {
+    const { route } = await scriptedEpisode('崩溃');
+    const tab = await typeInTab(route, '\n场2 崩溃前');
+    const session = await browser.context.newCDPSession(tab);
+    const crashed = new Promise((resolve) => tab.once('crash', resolve));
+    // The renderer dies before it can answer.
+    session.send('Page.crash').catch(() => {});
+    await crashed;
+    await openScript(route);
+    await until(async () => (await scriptOf(page).inputValue()) === `${STORED}\n场2 崩溃前`, 'the crashed tab’s typing in the field');
+    await tab.close({ runBeforeUnload: false }).catch(() => {});
+  });
+
+  const settled = [
+    { name: 'the store now holds newer typing of it', storeLater: (mine) => `${mine}，后来又补了一句`, dismissFirst: false },
+    { name: 'its question was closed over the same stored text', storeLater: () => '代理改写的剧本', dismissFirst: true },
+  ];
+  for (const { name, storeLater, dismissFirst } of settled) {
+    it(`a kept text is not asked about again once ${name}`, async () => {
+      const { route, episode } = await scriptedEpisode(name);
+      const tab = await typeInTab(route, '\n场2 我的');
+      await tab.close({ runBeforeUnload: false });
+      const later = storeLater(`${STORED}\n场2 我的`);
+      await invoke('episode_update', { id: episode.id, patch: { script: later } });
+      await openScript(route);
+      if (dismissFirst) {
+        const asked = keptQuestion(page);
+        await asked.waitFor({ timeout: UI_MS });
+        await asked.getByRole('button', { name: '关闭' }).click();
+        assert.equal(await scriptOf(page).inputValue(), later, 'closing the question changed nothing');
+        await openScript(route);
+      }
+      await noQuestion(`no question once ${name}`);
+      assert.equal(await scriptOf(page).inputValue(), later);
+      assert.equal(await storedScript(episode), later, 'nothing was written');
+      const left = await page.evaluate((id) => Object.keys(localStorage).filter((key) => key.startsWith(`vm.kept.episode.${id}.`)).length, episode.id);
+      assert.equal(left, 0, 'the kept text is gone from the storage');
+    });
+  }
+});

@@ -1,0 +1,121 @@
+// The machine's network goes (Wi-Fi lost: the browser says `offline` and navigator.onLine turns
+// false) while the director works, against the real `velmora serve` and stand-in cloud in Debian's
+// headless Chromium. The page's own server is on loopback: every read and command still reaches
+// it, and nothing fires late once the network is back. (The browser context is not taken
+// offline: that would cut loopback too, which a lost Wi-Fi does not.)
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { signedInAccount, signInOnPage } from './account.mjs';
+import { launchBrowser } from './browser.mjs';
+import { journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
+import { makeAsset, makeEpisode, makeProject, makeShot } from './production.mjs';
+import { startServices } from './processes.mjs';
+import { anotherTab } from './tabs.mjs';
+
+// Long enough for presses held back until the network returns to have fired, had there been any.
+const LATE_MS = 2500;
+const ASSETS = ['林夏', '老周', '乘务员', '司机', '旅客'];
+
+let services;
+let browser;
+let page;
+let invoke;
+let project;
+let episode;
+let shot;
+
+const { until } = journeyPage(() => page, 'network-gone');
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+const shotBoard = () => `/p/${project.id}/shots?ep=${episode.id}`;
+const shots = () => invoke('shot_list', { episodeId: episode.id });
+const storedAction = async () => (await shots()).find((s) => s.id === shot.id).action_prompt;
+const actionOf = (target) => target.locator('[data-shot-editor] [data-shot-action]');
+
+/** The browser reports the network gone, or back, as it does to every page on a lost Wi-Fi. */
+function networkIs(target, online) {
+  return target.evaluate((on) => {
+    Object.defineProperty(Navigator.prototype, 'onLine', { configurable: true, get: () => on });
+    window.dispatchEvent(new Event(on ? 'online' : 'offline'));
+  }, online);
+}
+
+/** Types at the end of the shot's action in `target`, on the shot board. */
+async function typeInAction(target, words) {
+  await target.locator(`[data-shot-card="${shot.id}"]`).click();
+  await actionOf(target).click();
+  await target.keyboard.press('Control+End');
+  await target.keyboard.type(words);
+}
+
+before(async () => {
+  services = await startServices();
+  invoke = services.invoke;
+  const account = await signedInAccount(invoke, services.cloud);
+  project = await makeProject(invoke, { title: '断网' });
+  episode = await makeEpisode(invoke, project.id, '夜车');
+  shot = await makeShot(invoke, episode.id, { action_prompt: '列车进站' });
+  for (const name of ASSETS) await makeAsset(invoke, project.id, { name });
+  browser = await launchBrowser();
+  page = await browser.context.newPage();
+  await signInOnPage(page, services.appUrl, account);
+  await page.getByText('断网').first().waitFor({ timeout: UI_MS });
+});
+
+after(async () => {
+  await browser?.close();
+  await services?.stop();
+});
+
+describe('the network gone from the browser', () => {
+  const steps = [
+    {
+      does: 'a screen opened meanwhile lists what is stored',
+      async run() {
+        await go(page, `/p/${project.id}/assets`);
+        for (const name of ASSETS) await page.getByText(name, { exact: true }).first().waitFor({ timeout: UI_MS });
+        assert.equal(await page.locator('[data-assets-empty]').count(), 0, 'no empty list over stored assets');
+      },
+    },
+    {
+      does: 'typing in a shot’s action is stored when the field is left',
+      async run() {
+        await go(page, shotBoard());
+        await typeInAction(page, '，断网时写的');
+        await page.locator('[data-shot-editor] header > span').first().click();
+        await until(async () => (await storedAction()).endsWith('，断网时写的'), 'the typing to be stored');
+      },
+    },
+    {
+      does: '“+ 新建分镜” makes a shot',
+      async run() {
+        const before = (await shots()).length;
+        await page.getByRole('button', { name: '+ 新建分镜' }).click();
+        await until(async () => (await shots()).length === before + 1, 'the new shot to be stored');
+      },
+    },
+    {
+      does: 'a tab closed right after typing stores the typing',
+      async run() {
+        const tab = await anotherTab(page, services.appOrigin, shotBoard());
+        await actionOf(tab).or(tab.locator(`[data-shot-card="${shot.id}"]`)).first().waitFor({ timeout: UI_MS });
+        await networkIs(tab, false);
+        await typeInAction(tab, '，关前写的');
+        await tab.close({ runBeforeUnload: false });
+        await until(async () => (await storedAction()).endsWith('，关前写的'), 'the closed tab’s typing to be stored');
+      },
+    },
+  ];
+
+  before(() => networkIs(page, false));
+
+  for (const { does, run } of steps) it(does, run);
+
+  it('nothing fires late once the network is back', async () => {
+    const shotsBefore = (await shots()).length;
+    const action = await storedAction();
+    await networkIs(page, true);
+    await pause(LATE_MS);
+    assert.equal((await shots()).length, shotsBefore, 'no shot made again');
+    assert.equal(await storedAction(), action, 'no text written again');
+  });
+});

@@ -1,0 +1,76 @@
+import { screen, waitFor } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import type { RenderStatus } from '../bridge/api/edit';
+import { renderApp } from '../../tests/support/renderApp';
+import { installCloseAnswer } from './closeAnswer';
+import { tellUnfinishedRenders } from './unfinishedRenders';
+
+const running: RenderStatus = {
+  project_id: 'p1',
+  run_id: 'r1',
+  dest_path: '/videos/夜行列车.mp4',
+  percent: 42.7,
+  state: 'running',
+  error: null,
+};
+const QUESTION = '视频「夜行列车.mp4」正在导出（42%）。退出会停止导出，不会生成视频。仍要退出吗？';
+
+let removeCloseAnswer = () => {};
+afterEach(() => removeCloseAnswer());
+
+/** The page as the window finds it with a render running; the window's close asks about it. */
+async function closeDuringRender(toldNow: RenderStatus | null = running) {
+  const app = renderApp({ element: <div />, answers: { edit_get: { clips: [], tracks: [], render: toldNow } } });
+  removeCloseAnswer = installCloseAnswer();
+  const close = window.__VELMORA_CLOSE__!;
+  expect(await close.prepare(0, true)).toBe(true);
+  return { app, answer: close.confirm([running]) };
+}
+
+describe("the window's close during an export", () => {
+  it.each([
+    ['停止导出并退出', true],
+    ['继续导出', false],
+  ])('asks its own question, not the editor’s: %s closes: %s', async (button, closes) => {
+    const { app, answer } = await closeDuringRender();
+    await screen.findByText(QUESTION);
+    await app.user.click(screen.getByRole('button', { name: button }));
+    expect(await answer).toBe(closes);
+  });
+
+  it.each([
+    ['succeeded', { percent: 100, error: null }],
+    ['failed', { error: { code: 'E_FFMPEG', detail: 'killed' } }],
+  ] as const)('withdraws the question once the render has %s under it', async (state, end) => {
+    const { app, answer } = await closeDuringRender();
+    await screen.findByText(QUESTION);
+    app.emit('export_progress', { ...running, run_id: 'another', state, ...end });
+    expect(screen.getByText(QUESTION)).toBeInTheDocument();
+    app.emit('export_progress', { ...running, state, ...end });
+    expect(await answer).toBe(false);
+    expect(screen.queryByText(QUESTION)).toBeNull();
+  });
+
+  it('withdraws at once a question about a render that ended before the page listened', async () => {
+    const { answer } = await closeDuringRender({ ...running, state: 'succeeded', percent: 100 });
+    expect(await answer).toBe(false);
+    expect(screen.queryByText(QUESTION)).toBeNull();
+  });
+});
+
+describe('an export an earlier run left unfinished', () => {
+  it.each([
+    ['夜行列车', '打开剪辑中心', '#/p/p1/editor'],
+    [null, '确认', '#/'],
+  ])('is told at the start (project %s); %s', async (title, button, hash) => {
+    window.location.hash = '#/';
+    const unfinished = [{ project_id: 'p1', run_id: 'r1', dest_path: '/videos/夜行列车.mp4', started_at: 1, project_title: title }];
+    const app = renderApp({ element: <div />, answers: { edit_unfinished_renders: unfinished } });
+    const telling = tellUnfinishedRenders();
+    await screen.findByText(/「夜行列车.mp4」仍在导出，未能生成/);
+    await app.user.click(screen.getByRole('button', { name: button }));
+    await telling;
+    await waitFor(() => expect(window.location.hash).toBe(hash));
+    expect(app.argsOf('edit_unfinished_renders')).toHaveLength(1);
+  });
+});
