@@ -110,3 +110,13 @@ export function savingIn(root) {
   writeFileSync(join(config, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
   return { env: { XDG_CONFIG_HOME: config }, downloads };
 }
+
+// In the page: whether the textarea `selector`, given the focus (a long text is whole in its
+// field only then), holds `start` followed by `char` `count` times; compared in the page, as a
+// text that long would not pass back through the inspector.
+export function holdsRepeatedInPage({ selector, start, char, count }) {
+  const field = document.querySelector(selector);
+  if (!(field instanceof HTMLTextAreaElement)) return false;
+  field.focus();
+  return field.value === `${start}${char.repeat(count)}`;
+}

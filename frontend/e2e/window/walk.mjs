@@ -25,6 +25,7 @@ import {
   dialogsInPage,
   exportAt1080,
   ffmpegWritingIn,
+  holdsRepeatedInPage,
   pressButtonInPage,
   savingIn,
   timelineOf,
@@ -261,23 +262,61 @@ describe('the desktop window', () => {
     assert.ok(await app.page.evaluate(pressButtonInPage, { names: ['稍后', 'Later'], within: '[role=dialog]' }));
   });
 
-  it('closed with a text the store refuses, says so, lets the director go back, and quits only when told', async () => {
-    const field = '[data-shot-action]';
-    await goTo(app.page, `/p/${data.project.id}/shots?ep=${data.episode.id}`);
-    await shows(app.page, field, 'the shot editor');
-    // Past the field's limit of 50 000 characters, whatever it held before.
-    assert.ok(await app.page.evaluate(typeRepeatedInPage, { selector: field, char: '长', count: 50_001 }));
-    for (const [answer, outcome] of [
-      [['返回', 'Go back'], 'open'],
-      [['仍要退出', 'Quit anyway'], 0],
-    ]) {
-      await pressCloseButton(display.name);
-      await dialogShowing(app.page, UNSTORED_QUESTION, 'the question about the unstored text');
-      assert.ok(await app.page.evaluate(pressButtonInPage, { names: answer, within: '[role=dialog]', afterAnswer: true }));
-      const ended = await Promise.race([app.ended, new Promise((r) => setTimeout(() => r('open'), outcome === 'open' ? 1000 : CLOSE_MS))]);
-      assert.equal(ended, outcome, app.output());
-    }
-    const [shot] = await invokeOffline(join(dir, 'app'), 'shot_list', { episodeId: data.episode.id });
-    assert.ok(!shot.action_prompt.endsWith('长长长'), 'the text past the limit is not stored');
-  });
+  // Typing the store cannot take at the close: the window says so, lets the director go back,
+  // quits only when told, and the next start offers the typing again.
+  const unstored = [
+    {
+      name: 'a text-choice question on screen',
+      // Written elsewhere while the field holds typing: storing it at the close asks which stays.
+      make: async (page, field) => {
+        const typed = await page.evaluate(typeAtEndInPage, { selector: field, text: '，窗外起了雾' });
+        await app.invoke('shot_update', { id: data.shot.id, patch: { action_prompt: '别处写的动作' } });
+        return typed;
+      },
+      typed: (before) => `${before}，窗外起了雾`,
+      // Typed over a text stored since: offered beside it.
+      comesBack: async (page, field, typed) => {
+        await dialogShowing(page, /上次未能保存|unsaved .* from last time/, 'the kept text offered beside the stored one');
+        const mine = await page.evaluate(() => document.querySelector('[role=dialog] [data-text-choice=mine]')?.value);
+        assert.equal(mine, typed);
+        assert.ok(await page.evaluate(pressButtonInPage, { names: ['保留我的', 'Keep mine'], within: '[role=dialog]' }));
+      },
+    },
+    {
+      name: 'a text over its field’s limit',
+      // Past the field's limit of 50 000 characters, whatever it held before.
+      make: (page, field) => page.evaluate(typeRepeatedInPage, { selector: field, char: '长', count: 50_001 }),
+      typed: (before) => `${before}${'长'.repeat(50_001)}`,
+      // Typed over the text still stored: it comes back in the field as it was.
+      comesBack: (page, field, typed, before) =>
+        until(() => page.evaluate(holdsRepeatedInPage, { selector: field, start: before, char: '长', count: 50_001 }), 'the kept text in its field', SHOWS_MS),
+    },
+  ];
+  for (const { name, make, typed, comesBack } of unstored) {
+    it(`closed with ${name}, says so, lets the director go back, quits only when told, and offers the text at the next start`, async () => {
+      const field = '[data-shot-action]';
+      await goTo(app.page, `/p/${data.project.id}/shots?ep=${data.episode.id}`);
+      await shows(app.page, field, 'the shot editor');
+      // What the field holds before the typing: the stored text (a long one shows only its start).
+      const [{ action_prompt: before }] = await app.invoke('shot_list', { episodeId: data.episode.id });
+      assert.ok(await make(app.page, field));
+      for (const [answer, outcome] of [
+        [['返回', 'Go back'], 'open'],
+        [['仍要退出', 'Quit anyway'], 0],
+      ]) {
+        await pressCloseButton(display.name);
+        await dialogShowing(app.page, UNSTORED_QUESTION, 'the question about the unstored text');
+        assert.ok(await app.page.evaluate(pressButtonInPage, { names: answer, within: '[role=dialog]', afterAnswer: true }));
+        const ended = await Promise.race([app.ended, new Promise((r) => setTimeout(() => r('open'), outcome === 'open' ? 1000 : CLOSE_MS))]);
+        assert.equal(ended, outcome, app.output());
+      }
+      const [shot] = await invokeOffline(join(dir, 'app'), 'shot_list', { episodeId: data.episode.id });
+      assert.notEqual(shot.action_prompt, typed(before), 'the unstored text was stored');
+
+      app = await startWindow({ display: display.name, dataDir: join(dir, 'app') });
+      await goTo(app.page, `/p/${data.project.id}/shots?ep=${data.episode.id}`);
+      await shows(app.page, field, 'the shot editor');
+      await comesBack(app.page, field, typed(before), before);
+    });
+  }
 });
