@@ -6,7 +6,7 @@ import { boundedText, PASSAGE_CHARS } from '../src/lib/boundedText';
 import { confirmStore } from '../src/stores/confirm';
 import { makeAsset, projectAnswers, toastTexts } from './support/assetFixtures';
 import { refuseMovedTexts } from './support/movedTexts';
-import { fail, renderApp, sessionUnknown } from './support/renderApp';
+import { cutOff, fail, renderApp, sessionUnknown } from './support/renderApp';
 
 // The shot board over the fake native side: two episodes, the second opened by its address.
 const EPISODES = [
@@ -534,6 +534,26 @@ describe('typed texts before reads, and kept texts', () => {
     expect(app.argsOf('shot_update')).toHaveLength(2);
     await app.user.click(within(editor()).getByRole('button', { name: '生成本镜' }));
     await waitFor(() => expect(app.argsOf('shot_generate')).toHaveLength(1));
+  });
+
+  it('a write the connection loses again and again while other calls are answered is not sent on every answer', async () => {
+    const app = openBoard([shot('s1', 1, { action_prompt: '列车' })], { shot_update: cutOff() });
+    await waitFor(() => expect(actionOf()).toBeInTheDocument());
+    await app.user.click(actionOf());
+    await app.user.type(actionOf(), '驶过');
+    await app.user.tab();
+    await waitFor(() => expect(app.argsOf('shot_update')).toHaveLength(1));
+    // Twenty reads answered within about two seconds: each clears the connection notice.
+    for (let read = 0; read < 20; read += 1) {
+      await act(() => app.client.invalidateQueries({ queryKey: queryKeys.shots('e2') }));
+      await act(() => new Promise((done) => setTimeout(done, 100)));
+    }
+    // Sent again at the first answer and a second later, not at each of the twenty.
+    expect(app.argsOf('shot_update').length).toBeGreaterThanOrEqual(2);
+    expect(app.argsOf('shot_update').length).toBeLessThanOrEqual(5);
+    app.answer('shot_update', (args: Parameters<typeof app.store.shot_update>[0]) => app.store.shot_update(args));
+    await act(() => app.client.invalidateQueries());
+    await waitFor(() => expect(app.store.shot_list()[0].action_prompt).toBe('列车驶过'), { timeout: 5000 });
   });
 
   // A text this page could not store, kept with the stored text it was typed over.

@@ -148,11 +148,27 @@ function sharedStream(signals: StreamSignals, locks: LockManager): EventStream {
   };
 }
 
-/** Where the page has no EventSource (a document without a browser's networking), there is no stream. */
-const NO_STREAM: EventStream = { watch: () => undefined, forward: () => undefined, reopen: () => undefined };
-
+/**
+ * The stream is chosen at its first use, not at load: a document without a browser's networking
+ * has no EventSource until one is given to it. Until then there is no stream, and the events
+ * asked for meanwhile are followed once there is.
+ */
 export function createEventStream(signals: StreamSignals): EventStream {
-  if (typeof EventSource === 'undefined') return NO_STREAM;
-  const locks = typeof navigator === 'undefined' ? undefined : navigator.locks;
-  return locks && typeof BroadcastChannel !== 'undefined' ? sharedStream(signals, locks) : ownStream(signals);
+  const asked = new Set<string>();
+  let chosen: EventStream | null = null;
+  const stream = (): EventStream | null => {
+    if (chosen || typeof EventSource === 'undefined') return chosen;
+    const locks = typeof navigator === 'undefined' ? undefined : navigator.locks;
+    chosen = locks && typeof BroadcastChannel !== 'undefined' ? sharedStream(signals, locks) : ownStream(signals);
+    for (const event of asked) chosen.forward(event);
+    return chosen;
+  };
+  return {
+    watch: () => stream()?.watch(),
+    forward(event) {
+      asked.add(event);
+      stream()?.forward(event);
+    },
+    reopen: () => chosen?.reopen(),
+  };
 }

@@ -54,12 +54,24 @@ async function storeForRead(): Promise<void> {
 /**
  * Whether a write failed for a lost connection since the page last reached its server. Such a
  * write is no answer of the store: what is still unstored is stored again once the server answers.
+ * A connection that answers other calls but loses the writes again (a request the browser cuts
+ * off alone) would have them sent on every answer: each further round waits longer, up to
+ * `RESEND_MAX_MS`, until a write is stored.
  */
 let lostWrites = false;
+const RESEND_MAX_MS = 30_000;
+let resendDelay = 0;
+let resendDue: ReturnType<typeof setTimeout> | undefined;
 connectionStore.subscribe(({ loss }) => {
-  if (loss !== null || !lostWrites) return;
-  lostWrites = false;
-  void storeUnstored();
+  if (loss !== null || !lostWrites || resendDue !== undefined) return;
+  resendDue = setTimeout(() => {
+    resendDue = undefined;
+    // Lost again meanwhile: the next answer sends them.
+    if (connectionStore.getState().loss !== null) return;
+    lostWrites = false;
+    void storeUnstored();
+  }, resendDelay);
+  resendDelay = Math.min(Math.max(1000, resendDelay * 2), RESEND_MAX_MS);
 });
 
 /** Follows a write of stored texts until it answers; `key` names its command and arguments. */
@@ -70,6 +82,7 @@ function trackWrite<R>(key: string, write: Promise<R>): Promise<R> {
     () => {
       underWay.delete(write);
       refused.delete(key);
+      resendDelay = 0;
     },
     (failure: unknown) => {
       underWay.delete(write);

@@ -1,11 +1,13 @@
 import { useCallback } from 'react';
 import { useQueryClient, type QueryKey } from '@tanstack/react-query';
+import { connectionStore } from '../../stores/connection';
 import { useCommand, type Command, type CommandOptions } from '../../bridge/useCommand';
 
 /**
  * A write whose failure is shown through the error rule and re-reads what it touched, so the
  * screen never differs silently from what is stored; success marks the same keys stale unless
- * the options say otherwise.
+ * the options say otherwise. A write cut off from the server re-reads nothing: nothing changed
+ * through it, and the reads would meet the same loss.
  */
 export function useStoredWrite<A extends unknown[], R>(
   fn: (...args: A) => Promise<R>,
@@ -18,7 +20,8 @@ export function useStoredWrite<A extends unknown[], R>(
   const run = useCallback(
     (...args: A) =>
       send(...args).then((result) => {
-        if (result === undefined) for (const queryKey of touched(...args)) void client.invalidateQueries({ queryKey });
+        if (result === undefined && connectionStore.getState().loss === null)
+          for (const queryKey of touched(...args)) void client.invalidateQueries({ queryKey });
         return result;
       }),
     [send, touched, client],
