@@ -159,7 +159,11 @@ describe('presses reach the action they were aimed at', () => {
         const aimed = mine.at(-2);
         const box = await rowOf(aimed).getByRole('button', { name: '取消' }).boundingBox();
         const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
-        if (resting) await page.mouse.move(x, y);
+        if (resting) {
+          await page.mouse.move(x, y);
+          // A resting pointer has been there a while: the page has taken it in before the task comes.
+          await page.locator('[data-rows-held]').waitFor({ timeout: UI_MS });
+        }
         const from = reads.length;
         const arriving = await newTask();
         mine.push(arriving);

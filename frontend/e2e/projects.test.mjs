@@ -134,6 +134,8 @@ describe('projects journey', () => {
     // One job at a time, and the stand-in holds it: the next task waits in the queue.
     await services.invoke('settings_set', { key: 'concurrency', value: '1' });
     await services.cloud.configureJobs({ timing: 'manual' });
+    // The pointer is away from the list, so the new tasks take their places at once.
+    await page.mouse.move(0, 0);
     const running = await services.invoke('shot_generate', { shotId: made.shot.id });
     const waiting = await services.invoke('shot_generate', { shotId: made.shot.id });
     const queuedRow = page.locator('main ul > li').filter({ hasText: '排队中' });

@@ -26,7 +26,7 @@ export default function TasksPage() {
   return (
     <div className="vm-slide flex flex-col gap-5 p-8">
       <StatCards stats={view.stats} />
-      <div className="relative" {...view.holdListeners}>
+      <div className="relative" data-rows-held={view.held || undefined} {...view.holdListeners}>
         {view.waiting > 0 && <WaitingTasksPill count={view.waiting} more={view.more} onShow={showWaiting} />}
         <Card className="!p-0">
           <ReadList read={view.read}>

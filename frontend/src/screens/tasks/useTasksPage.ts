@@ -44,6 +44,8 @@ export function useTasksPage() {
     /** Tasks that came above the held rows, and whether there are more than were read. */
     waiting: view.waiting,
     more: view.more,
+    /** Rows are held in their places right now. */
+    held: hold.held !== null,
     showWaiting: hold.show,
     holdListeners: hold.listeners,
     /** The shown page's read: its tasks once read. */
