@@ -162,7 +162,7 @@ describe('presses reach the action they were aimed at', () => {
         if (resting) {
           await page.mouse.move(x, y);
           // A resting pointer has been there a while: the page has taken it in before the task comes.
-          await page.locator('[data-rows-held]').waitFor({ timeout: UI_MS });
+          await until(() => page.evaluate(() => document.querySelector('[data-rows-held]') !== null), 'the rows to be held');
         }
         const from = reads.length;
         const arriving = await newTask();

@@ -139,6 +139,9 @@ describe('projects journey', () => {
     const running = await services.invoke('shot_generate', { shotId: made.shot.id });
     const waiting = await services.invoke('shot_generate', { shotId: made.shot.id });
     const queuedRow = page.locator('main ul > li').filter({ hasText: '排队中' });
+    await queuedRow.waitFor({ timeout: UI_MS });
+    // A row that just took its place takes no press for half a second; a person's eye needs longer.
+    await new Promise((r) => setTimeout(r, 600));
     await queuedRow.getByRole('button', { name: '取消' }).click({ timeout: UI_MS });
     await page.locator('main ul > li').filter({ hasText: '已取消' }).waitFor({ timeout: UI_MS });
     assert.equal((await taskEnded(services.invoke, waiting)).status, 'canceled');

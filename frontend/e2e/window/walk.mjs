@@ -166,6 +166,42 @@ describe('the desktop window', () => {
     );
   });
 
+  it('stores typing and lists its data with the network gone', async () => {
+    const { page } = app;
+    const field = '[data-shot-action]';
+    const typed = '，断网时写的';
+    await goTo(page, `/p/${data.project.id}/shots?ep=${data.episode.id}`);
+    await shows(page, field, 'the shot editor');
+    // What WebKitGTK fires when the machine's network goes: the page talks to its own program only.
+    await page.evaluate(() => {
+      window.dispatchEvent(new Event('offline'));
+      return null;
+    });
+    try {
+      assert.ok(await page.evaluate(typeAtEndInPage, { selector: field, text: typed }));
+      await page.evaluate(() => {
+        document.activeElement?.blur();
+        return null;
+      });
+      await until(
+        async () => (await app.invoke('shot_list', { episodeId: data.episode.id }))[0].action_prompt.endsWith(typed),
+        'the typing left offline to be stored',
+        SHOWS_MS,
+      );
+      // A screen opened meanwhile lists what the project holds.
+      await goTo(page, `/p/${data.project.id}/assets`);
+      await page.waitFor(() => document.querySelector('main')?.textContent.includes('阿岚'), null, {
+        what: 'the assets listed offline',
+        timeout: SHOWS_MS,
+      });
+    } finally {
+      await page.evaluate(() => {
+        window.dispatchEvent(new Event('online'));
+        return null;
+      });
+    }
+  });
+
   it('asks before its close button gives up an unsaved script, and stores a focused shot text as it closes, cleanly', async () => {
     // A window of its own whose GTK warnings are fatal: a close that touched a widget GTK had
     // already destroyed would abort it.
