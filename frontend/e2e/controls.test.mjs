@@ -157,7 +157,10 @@ describe('presses reach the action they were aimed at', () => {
         await rowOf(mine.at(-1)).waitFor({ timeout: UI_MS });
         await new Promise((r) => setTimeout(r, 2 * SETTLE_MS));
         const aimed = mine.at(-2);
+        // The list may have been left scrolled by an earlier journey: the press must land on the row.
+        await rowOf(aimed).scrollIntoViewIfNeeded();
         const box = await rowOf(aimed).getByRole('button', { name: '取消' }).boundingBox();
+        assert.ok(box.y >= 0 && box.y + box.height <= page.viewportSize().height, `the aimed row is in view: ${JSON.stringify(box)}`);
         const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
         if (resting) {
           await page.mouse.move(x, y);
