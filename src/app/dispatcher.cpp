@@ -27,7 +27,13 @@ Outcome execute(const CommandSpec& command, const Json& arguments, const States&
     try {
         Call call(command.name, arguments, states);
         return {Outcome::Kind::Resolved, command.result_text(call)};
-    } catch (const DispatchError& e) { return {Outcome::Kind::Rejected, e.what()}; } catch (const std::exception& e) {
+    } catch (const DispatchError& e) {
+        return {Outcome::Kind::Rejected, e.what()};
+    } catch (const Runtime::NoThread& e) {
+        // A thread the command needed for itself was refused: a command lets this through only
+        // once it has undone what it did, so it is answered as one too busy to run.
+        return Outcome::no_thread(command.name, e);
+    } catch (const std::exception& e) {
         return {Outcome::Kind::Failed,
                 AppError::from(e).to_json().dump(-1, ' ', false, Json::error_handler_t::replace)};
     }

@@ -1,6 +1,6 @@
 #include "core/runtime.h"
 
-#include <new>
+#include "core/own_threads.h"
 
 namespace velmora {
 
@@ -30,7 +30,7 @@ void Runtime::spawn(std::function<void()> job) {
 }
 
 void Runtime::start_worker() {
-    try {
+    refused_as_no_thread("no worker thread", [this] {
         const auto slot = threads_.emplace(threads_.end());
         try {
             *slot = std::thread([this, slot] { work(slot); });
@@ -38,11 +38,7 @@ void Runtime::start_worker() {
             threads_.erase(slot);
             throw;
         }
-    } catch (const std::system_error& e) {
-        throw NoThread(e.code(), "no worker thread");
-    } catch (const std::bad_alloc&) {
-        throw NoThread(std::make_error_code(std::errc::not_enough_memory), "no worker thread");
-    }
+    });
     ++workers_;
 }
 

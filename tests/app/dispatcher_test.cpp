@@ -1,7 +1,9 @@
 #include "app/dispatcher.h"
 
 #include "core/app_error.h"
+#include "core/own_threads.h"
 #include "models/inputs.h"
+#include "support/own_user.h"
 
 #include <future>
 #include <gtest/gtest.h>
@@ -148,6 +150,34 @@ TEST(Dispatch, WaitingCallersRunOnlyQuickCommandsThemselves) {
         EXPECT_EQ(outcome.body == here, c.on_caller) << outcome.body;
     }
     EXPECT_EQ(d.answer("nope", Json::object()).body, "Command nope not found");
+}
+
+// A command whose own thread the system refuses is answered as one the program was too busy
+// to run, not as a failure of its work, and runs again once threads are to be had.
+TEST(Dispatch, ACommandRefusedAThreadOfItsOwnIsTooBusyNotFailed) {
+    if (const auto why = own_user::why_unavailable(); !why.empty()) GTEST_SKIP() << why;
+    const std::string report = own_user::in_child([](const own_user::ThreadCap& cap) {
+        const auto on_a_thread = [](const Call&) -> OJson {
+            OJson counted = 0;
+            start_thread([&] { counted = 1; }).join();
+            return counted;
+        };
+        const Dispatcher d(States{}, {{"project_import_package", +on_a_thread}});
+        std::ostringstream said;
+        cap.impose();
+        const Outcome refused = d.run("project_import_package", Json::object());
+        cap.lift();
+        if (refused.kind != Outcome::Kind::Refused ||
+            refused.body !=
+                "Velmora is too busy to run project_import_package now (no thread: Resource temporarily "
+                "unavailable); nothing was done, try again in a moment")
+            said << "at the limit: " << static_cast<int>(refused.kind) << " " << refused.body << "; ";
+        const Outcome later = d.run("project_import_package", Json::object());
+        if (later.kind != Outcome::Kind::Resolved || later.body != "1")
+            said << "after the limit: " << static_cast<int>(later.kind) << " " << later.body << "; ";
+        return said.str();
+    });
+    EXPECT_EQ(report, "");
 }
 
 TEST(Inputs, ReadingRules) {

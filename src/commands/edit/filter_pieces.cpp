@@ -2,11 +2,12 @@
 
 #include "commands/edit/number_text.h"
 #include "commands/edit/probe.h"
+#include "core/own_threads.h"
 #include "media/probe_report.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <future>
 
 namespace velmora::edit {
 namespace {
@@ -36,17 +37,18 @@ std::set<std::string> silent_files(const MediaStore& store, const std::vector<Ed
     for (const auto& c : clips)
         if (!c.file_path.empty()) files.insert(c.file_path);
     const std::vector<std::string> asked(files.begin(), files.end());
-    const size_t at_once = media::usable_cpus();
+    // As many probes at once as there are processors, one after another where the system
+    // refuses the threads.
+    const size_t at_once = std::min(asked.size(), media::usable_cpus());
+    std::vector<char> answers(asked.size());
+    std::atomic<size_t> next{0};
+    run_shared(at_once, [&](const std::atomic<bool>& failed) {
+        for (size_t i; !failed && (i = next++) < asked.size();)
+            answers[i] = is_silent(media_input_path(store, asked[i]));
+    });
     std::set<std::string> silent;
-    for (size_t first = 0; first < asked.size(); first += at_once) {
-        std::vector<std::future<bool>> answers;
-        const size_t last = std::min(asked.size(), first + at_once);
-        for (size_t i = first; i < last; ++i)
-            answers.push_back(
-                std::async(std::launch::async, [&, i] { return is_silent(media_input_path(store, asked[i])); }));
-        for (size_t i = first; i < last; ++i)
-            if (answers[i - first].get()) silent.insert(asked[i]);
-    }
+    for (size_t i = 0; i < asked.size(); ++i)
+        if (answers[i]) silent.insert(asked[i]);
     return silent;
 }
 

@@ -1,5 +1,7 @@
 #include "commands/edit/render_progress.h"
 
+#include "core/own_threads.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,10 +11,14 @@ RenderProgress::RenderProgress(const std::vector<RenderStep>& steps, ProgressSin
     : steps_(steps), sink_(std::move(sink)) {
     for (const auto& step : steps_) total_ += step.weight;
     if (!tick) return;
-    ticker_ = std::thread([this, every = *tick] {
-        std::unique_lock lock(mutex_);
-        while (!wake_.wait_for(lock, every, [this] { return stopping_; })) tick_locked(Clock::now());
-    });
+    try {
+        ticker_ = start_thread([this, every = *tick] {
+            std::unique_lock lock(mutex_);
+            while (!wake_.wait_for(lock, every, [this] { return stopping_; })) tick_locked(Clock::now());
+        });
+    } catch (const Runtime::NoThread&) {
+        // The render goes on all the same; its share then moves only as ffmpeg reports.
+    }
 }
 
 RenderProgress::~RenderProgress() {

@@ -22,7 +22,8 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Tells `sink` the share done of `steps`, by their weights, only ever more. With `tick`,
-    // a thread of its own moves the share on through each step's set-up every `tick`.
+    // a thread of its own moves the share on through each step's set-up every `tick` (where
+    // the system refuses that thread, the share moves only as ffmpeg reports).
     RenderProgress(const std::vector<RenderStep>& steps, ProgressSink sink,
                    std::optional<std::chrono::milliseconds> tick = std::nullopt);
     ~RenderProgress();

@@ -7,6 +7,7 @@
 #include "commands/export/package_manifest.h"
 #include "commands/export/zip_reader.h"
 #include "core/atomic_file.h"
+#include "core/own_threads.h"
 #include "core/path_guard.h"
 #include "db/ids.h"
 
@@ -16,7 +17,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <sys/statvfs.h>
 #include <thread>
 #include <unordered_set>
@@ -187,30 +187,17 @@ void extract_one(const ZipReader& zip, const MediaEntry& e, export_::StagedFiles
 
 // Several entries are written at once, each worker reading through an archive handle of its
 // own: checksumming what is read and copying it into the page cache is most of the time,
-// and it divides across cores. The first failure stops the workers at their next entry.
+// and it divides across cores (over fewer where the system refuses threads). The first
+// failure stops the workers at their next entry.
 void extract(const fs::path& src, const std::vector<MediaEntry>& entries, export_::StagedFiles& staged) {
     const size_t workers =
         std::min<size_t>({kMaxWorkers, entries.size(), std::max(1u, std::thread::hardware_concurrency())});
     std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::exception_ptr failure;
-    std::mutex failure_mutex;
-    auto work = [&] {
-        try {
-            const ZipReader zip(src);
-            std::vector<char> buffer(kChunk);
-            for (size_t i; !failed && (i = next++) < entries.size();) extract_one(zip, entries[i], staged, buffer);
-        } catch (...) {
-            std::lock_guard lock(failure_mutex);
-            if (!failure) failure = std::current_exception();
-            failed = true;
-        }
-    };
-    std::vector<std::jthread> threads;
-    for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
-    work();
-    threads.clear();  // joins
-    if (failure) std::rethrow_exception(failure);
+    run_shared(workers, [&](const std::atomic<bool>& failed) {
+        const ZipReader zip(src);
+        std::vector<char> buffer(kChunk);
+        for (size_t i; !failed && (i = next++) < entries.size();) extract_one(zip, entries[i], staged, buffer);
+    });
 }
 // Writes the package's rows in one transaction, parents first, each row replacing the row of
 // the same key; the project's updated_at becomes the time of the import. Another project's

@@ -1,5 +1,7 @@
 #include "commands/export/write_behind.h"
 
+#include "core/own_threads.h"
+
 namespace velmora::export_ {
 namespace {
 // Deep enough that the writer may fall a few pieces behind for a moment (while it gives back
@@ -7,7 +9,13 @@ namespace {
 constexpr size_t kMaxInFlight = 6;
 }  // namespace
 
-WriteBehind::WriteBehind(Sink sink) : sink_(std::move(sink)), thread_([this] { run(); }) {}
+WriteBehind::WriteBehind(Sink sink) : sink_(std::move(sink)) {
+    try {
+        thread_ = start_thread([this] { run(); });
+    } catch (const Runtime::NoThread&) {
+        // Without a thread of its own each piece is written as it is handed over: slower, the same file.
+    }
+}
 
 WriteBehind::~WriteBehind() {
     {
@@ -15,7 +23,7 @@ WriteBehind::~WriteBehind() {
         stopping_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void WriteBehind::run() {
@@ -28,10 +36,7 @@ void WriteBehind::run() {
             piece = std::move(queue_.front());
             queue_.pop_front();
         }
-        std::exception_ptr failure;
-        try {
-            sink_(piece.offset, std::string_view(piece.bytes.data(), piece.bytes.size()));
-        } catch (...) { failure = std::current_exception(); }
+        const std::exception_ptr failure = write(piece.offset, piece.bytes);
         piece.bytes.clear();
         {
             std::lock_guard lock(mutex_);
@@ -51,8 +56,22 @@ void WriteBehind::raise_failure() {
     if (failure_) std::rethrow_exception(failure_);
 }
 
+std::exception_ptr WriteBehind::write(uint64_t offset, const std::vector<char>& bytes) {
+    try {
+        sink_(offset, std::string_view(bytes.data(), bytes.size()));
+        return nullptr;
+    } catch (...) { return std::current_exception(); }
+}
+
 std::vector<char> WriteBehind::write_at(uint64_t offset, std::vector<char> bytes) {
     std::unique_lock lock(mutex_);
+    if (!thread_.joinable()) {
+        raise_failure();
+        failure_ = write(offset, bytes);
+        raise_failure();
+        bytes.clear();
+        return bytes;
+    }
     changed_.wait(lock, [&] { return failure_ || in_flight_ < kMaxInFlight; });
     raise_failure();
     queue_.push_back({offset, std::move(bytes)});

@@ -13,8 +13,9 @@ namespace velmora::export_ {
 
 // Writes the pieces of a file on a thread of its own, in the order they were handed over,
 // so that libzip checksums the next piece while the kernel copies the last one into the
-// page cache. The first failure of the sink is raised by the next hand-over or by
-// finish(); nothing after it is written.
+// page cache; where the system refuses that thread, each piece is written as it is handed
+// over. The first failure of the sink is raised by the next hand-over or by finish();
+// nothing after it is written.
 class WriteBehind {
 public:
     using Sink = std::function<void(uint64_t offset, std::string_view bytes)>;
@@ -36,7 +37,8 @@ private:
         std::vector<char> bytes;
     };
     void run();
-    void raise_failure();  // with the lock held
+    std::exception_ptr write(uint64_t offset, const std::vector<char>& bytes);  // the sink's failure
+    void raise_failure();                                                       // with the lock held
 
     Sink sink_;
     std::mutex mutex_;

@@ -6,11 +6,13 @@
 #include "commands/edit/render_plan.h"
 #include "commands/edit/render_run.h"
 #include "edit_fixture.h"
+#include "support/own_user.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace velmora {
 
@@ -86,6 +88,34 @@ TEST(RenderProgress, MovesThroughAPiecesSetUpAtThePaceOfTheOnesBefore) {
     before = shown.size();
     meter.reached(1, t0 + milliseconds(32000));
     EXPECT_EQ(shown.size(), before);
+}
+
+// A render whose meter the system refuses a thread for its ticks goes on: the bar then moves
+// as ffmpeg reports.
+TEST(RenderProgress, WithoutAThreadForItsTicksTheBarMovesAsFfmpegReports) {
+    if (const auto why = own_user::why_unavailable(); !why.empty()) GTEST_SKIP() << why;
+    const std::string report = own_user::in_child([](const own_user::ThreadCap& cap) {
+        std::ostringstream said;
+        const std::vector<edit::RenderStep> steps = {{{}, 20, 20}, {{}, 20, 20}};
+        std::vector<double> shown;
+        const edit::RenderProgress::Clock::time_point t0{};
+        cap.impose();
+        try {
+            edit::RenderProgress meter(
+                steps, [&](double p) { shown.push_back(p); }, std::chrono::milliseconds(1));
+            meter.start(0, t0);
+            meter.reached(10, t0 + std::chrono::seconds(1));
+            meter.start(1, t0 + std::chrono::seconds(2));
+            meter.reached(20, t0 + std::chrono::seconds(3));
+        } catch (const std::exception& e) { said << "the meter failed: " << e.what() << "; "; }
+        cap.lift();
+        if (shown != std::vector<double>{25, 99}) {
+            said << "shown:";
+            for (const double p : shown) said << " " << p;
+        }
+        return said.str();
+    });
+    EXPECT_EQ(report, "");
 }
 
 TEST(RenderProgress, RisesThroughEveryStepOfAPieceByPieceRenderAndEndsWithTheFile) {
