@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser } from './browser.mjs';
-import { journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
+import { journeyPage, UI_MS } from './journeyPage.mjs';
 import { makeEpisode, makeProject } from './production.mjs';
 import { startServices } from './processes.mjs';
 import { anotherTab } from './tabs.mjs';
@@ -49,10 +49,18 @@ async function typeInTab(route, words) {
   return tab;
 }
 
-/** The journey's own tab opens the script afresh (a reload reads what is stored now). */
+/**
+ * The journey's own tab opens the script afresh (a reload reads what is stored now). The address
+ * changes and the page reloads in one step: typing left in the field would otherwise have the
+ * page ask before leaving, and the reload would bring back the script left.
+ */
 async function openScript(route) {
-  await go(page, route);
-  await page.reload();
+  await page.evaluate((hash) => {
+    location.hash = hash;
+    location.reload();
+  }, `#${route}`);
+  await page.waitForURL((url) => url.hash === `#${route}`, { timeout: UI_MS });
+  await page.waitForLoadState('load');
   await scriptOf(page).waitFor({ timeout: UI_MS });
 }
 

@@ -445,11 +445,15 @@ void GuardedHttpServer::evict_past_budget(Clock::time_point now) {
     }
 }
 
+// At the ceiling, in turn: a connection done with its requests, one inside a request, one whose
+// bytes no thread has read yet (on a starved machine a flood's newest heads wait there before they
+// show as arriving), one idle (a browser's connection opened ahead of its request), then any.
 bool GuardedHttpServer::make_room_for_newcomer() {
     const std::function<bool(const Connection&)> in_turn[] = {
         [](const Connection& c) { return c.spent; },
         [](const Connection& c) { return c.arriving; },
-        [](const Connection& c) { return !c.busy && !has_pending_input(c.fd); },
+        [](const Connection& c) { return !c.busy && has_pending_input(c.fd); },
+        [](const Connection& c) { return !c.busy; },
         [](const Connection&) { return true; },
     };
     for (const auto& chosen : in_turn) {
