@@ -1,5 +1,5 @@
 import { screen, waitFor, within } from '@testing-library/react';
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { SETTLE_MS } from '../src/ui';
 import type { TaskDTO } from '../src/bridge/api/task';
 import { queryKeys } from '../src/bridge/queryKeys';
@@ -212,15 +212,23 @@ describe('tasks page', () => {
     it('a press on a row that moved a moment ago is not taken; one once the rows have settled is', async () => {
       const { app, arrive } = await threeQueued();
       const aimed = cancelOf(2);
-      await arrive();
-      await waitFor(() => expect(targets()).toEqual(['4', '3', '2', '1']));
-      // Where the pointer aimed at task 2 now is task 3.
-      await app.user.click(rows()[1].querySelector('button')!);
-      expect(app.argsOf('task_cancel')).toEqual([]);
-      expect(toastTexts()).toEqual([]);
-      await new Promise((r) => setTimeout(r, SETTLE_MS));
-      await app.user.click(aimed);
-      expect(app.argsOf('task_cancel')).toEqual([{ id: 't2' }]);
+      // The clock that stamps presses stands still unless moved here: a busy machine's pauses
+      // between the steps below do not count.
+      vi.useFakeTimers({ toFake: ['Date'] });
+      try {
+        await arrive();
+        await waitFor(() => expect(targets()).toEqual(['4', '3', '2', '1']));
+        // Where the pointer aimed at task 2 now is task 3.
+        vi.advanceTimersByTime(SETTLE_MS - 1);
+        await app.user.click(rows()[1].querySelector('button')!);
+        expect(app.argsOf('task_cancel')).toEqual([]);
+        expect(toastTexts()).toEqual([]);
+        vi.advanceTimersByTime(1);
+        await app.user.click(aimed);
+        expect(app.argsOf('task_cancel')).toEqual([{ id: 't2' }]);
+      } finally {
+        vi.useRealTimers();
+      }
     });
   });
 });
