@@ -21,7 +21,7 @@ let invoke;
 let errors;
 
 const hash = () => new URL(page.url()).hash;
-const { shot, toast, until } = journeyPage(() => page, '');
+const { shot, toastAfter, until } = journeyPage(() => page, '');
 const storage = (key) => page.evaluate((k) => localStorage.getItem(k), key);
 const card = () => page.locator('[data-mode]');
 
@@ -69,8 +69,7 @@ describe('sign-in foundation', () => {
   it('refuses bad input locally and sends nothing', async () => {
     await card().locator('input[name=email]').fill('no-at-sign');
     await card().locator('input[name=password]').fill('12345678');
-    await page.getByRole('button', { name: '登 录' }).click();
-    await toast('参数不完整或不合法');
+    await toastAfter(() => page.getByRole('button', { name: '登 录' }).click(), '参数不完整或不合法');
     await atRoute('/login');
   });
 
@@ -81,8 +80,7 @@ describe('sign-in foundation', () => {
     await card().locator('input[name=nickname]').fill(nickname);
     await card().locator('input[name=password]').fill(password);
     await shot('register');
-    await page.getByRole('button', { name: '注 册' }).click();
-    await toast('注册成功，礼包钻石已到账');
+    await toastAfter(() => page.getByRole('button', { name: '注 册' }).click(), '注册成功，礼包钻石已到账');
     await atRoute('/');
     await page.getByRole('heading', { name: '我的剧组' }).waitFor();
     assert.deepEqual(JSON.parse(await storage('vm.session')), { state: { user: { name: 'Lumière' } }, version: 1 });
@@ -112,16 +110,14 @@ describe('sign-in foundation', () => {
   });
 
   it('shows the translated failure for a wrong password', async () => {
-    await signIn('wrong-pass-9');
-    await toast('登录失败，请检查邮箱和密码');
+    await toastAfter(() => signIn('wrong-pass-9'), '登录失败，请检查邮箱和密码');
     await atRoute('/login');
     await shot('login-failed');
   });
 
   it('signs in again, remembering only the e-mail', async () => {
     await card().locator('input[name=remember]').check();
-    await signIn(password);
-    await toast('登录成功');
+    await toastAfter(() => signIn(password), '登录成功');
     await atRoute('/');
     assert.deepEqual(JSON.parse(await storage('vm.login')), { email });
     assert.equal((await invoke('auth_status')).logged_in, true);
@@ -132,15 +128,13 @@ describe('sign-in foundation', () => {
     assert.equal(await card().locator('input[name=email]').inputValue(), email, 'the remembered e-mail');
     assert.equal(await card().locator('input[name=remember]').isChecked(), true);
     await page.getByRole('button', { name: '忘记密码?' }).click();
-    await page.getByRole('button', { name: '发送验证码' }).click();
-    await toast('验证码已发送到邮箱，请查收');
+    await toastAfter(() => page.getByRole('button', { name: '发送验证码' }).click(), '验证码已发送到邮箱，请查收');
     const code = await services.cloud.mailedCode(email);
     await card().locator('input[name=code]').pressSequentially(`a${code}x9`);
     assert.equal(await card().locator('input[name=code]').inputValue(), code, 'digits only, at most six');
     await card().locator('input[name=newPassword]').fill(newPassword);
     await shot('forgot');
-    await page.getByRole('button', { name: '重置密码' }).click();
-    await toast('密码已重置，请用新密码登录');
+    await toastAfter(() => page.getByRole('button', { name: '重置密码' }).click(), '密码已重置，请用新密码登录');
     assert.equal(await card().getAttribute('data-mode'), 'login');
     assert.equal(await card().locator('input[name=password]').inputValue(), '');
     await signIn(newPassword);
@@ -167,9 +161,9 @@ describe('sign-in foundation', () => {
     await page.goto(`${services.appOrigin}/#/p/${project.id}`);
     await page.getByText('E2E Night Train').first().waitFor();
     await shot('project');
-    const take = await generateTake(invoke, created.id);
+    let take;
+    await toastAfter(async () => (take = await generateTake(invoke, created.id)), 'Generation done ✓', { timeout: TASK_MS });
     assert.ok(take.file_path, 'the take is stored');
-    await toast('Generation done ✓', TASK_MS);
     await shot('task-toast');
   });
 

@@ -30,7 +30,7 @@ let prop;
 let media;
 let refused;
 
-const { shot, toast, dialog } = journeyPage(() => page, 'assets');
+const { shot, toastAfter, dialog, until } = journeyPage(() => page, 'assets');
 const closeName = await text('common.close');
 const count = (key) => page.locator(`[data-count=${key}] > div`).first().innerText();
 const goto = (path) => page.evaluate((hash) => (location.hash = hash), `#/p/${production.project.id}${path}`);
@@ -66,12 +66,9 @@ async function cropAndCutOut(ratio) {
   // user is told to try again, and the next try waits for the same run.
   const started = Date.now();
   for (;;) {
-    await editor.getByRole('button', { name: 'AI 抠图' }).click();
-    const outcome = page.getByRole('status').filter({ hasText: /抠图完成|抠图失败/ }).last();
-    await outcome.waitFor({ timeout: CUTOUT_MS });
-    if ((await outcome.innerText()).includes('抠图完成')) return editor;
+    const outcome = await toastAfter(() => editor.getByRole('button', { name: 'AI 抠图' }).click(), /抠图完成|抠图失败/, { timeout: CUTOUT_MS });
+    if (outcome.includes('抠图完成')) return editor;
     assert.ok(Date.now() - started < 3 * CUTOUT_MS, 'the cutout works within a few tries');
-    await page.getByRole('status').filter({ hasText: '抠图失败' }).first().waitFor({ state: 'detached', timeout: UI_MS });
   }
 }
 
@@ -104,8 +101,7 @@ describe('assets journey', () => {
     const wizard = dialog('创建角色');
     await wizard.getByPlaceholder('角色名称').fill('阿岚');
     await wizard.locator('input[name=age]').fill('250');
-    await wizard.getByRole('button', { name: '下一步' }).click();
-    await toast('年龄需为 0–200 的整数');
+    await toastAfter(() => wizard.getByRole('button', { name: '下一步' }).click(), '年龄需为 0–200 的整数');
     await wizard.locator('input[name=age]').fill('24');
     await wizard.getByRole('button', { name: '女', exact: true }).click();
     await wizard.getByRole('button', { name: '下一步' }).click();
@@ -187,15 +183,13 @@ describe('assets journey', () => {
     });
     assert.ok(await imagesLoaded('[data-set-tile] img'), "the service's images load in the isolated page");
     await shot('generation-set');
-    await gen.getByRole('button', { name: '确认加入素材' }).dblclick();
-    await toast('素材图已生成并加入', UI_MS);
+    await toastAfter(() => gen.getByRole('button', { name: '确认加入素材' }).dblclick(), '素材图已生成并加入');
     const added = JSON.parse((await invoke('asset_get', { id: prop.id })).ref_images);
     await editor.locator('[data-ref-count]').filter({ hasText: `${added.length}/9` }).waitFor({ timeout: UI_MS });
 
     const desc = editor.locator('textarea[name=desc]');
     await desc.fill('一块刻着名字的黄铜怀表');
-    await editor.getByRole('button', { name: '保存' }).click();
-    await toast(/已保存，产生新版本 v\d+/);
+    await toastAfter(() => editor.getByRole('button', { name: '保存' }).click(), /已保存，产生新版本 v\d+/);
     const saved = await invoke('asset_get', { id: prop.id });
     assert.equal(saved.desc_prompt, '一块刻着名字的黄铜怀表');
     // The stand-in may serve equal images under one URL: each path is one reference, one of them primary.
@@ -206,8 +200,7 @@ describe('assets journey', () => {
     assert.ok(saved.versions.length >= refs.length + 2, 'each image, the primary mark and the edit made a version');
 
     await page.locator(`[data-asset-card="${prop.id}"]`).click();
-    await dialog('怀表').getByText('删除', { exact: true }).click();
-    await toast('该素材被 1 个分镜引用，无法删除');
+    await toastAfter(() => dialog('怀表').getByText('删除', { exact: true }).click(), '该素材被 1 个分镜引用，无法删除');
     assert.equal((await invoke('asset_list', { projectId: production.project.id, kind: 'prop' })).length, 1);
     await dialog('怀表').getByRole('button', { name: '取消' }).click();
   });
@@ -228,8 +221,7 @@ describe('assets journey', () => {
     await page.getByPlaceholder('音色名称').fill('旁白');
     dialogs.open(media.mp3);
     await page.getByRole('button', { name: '上传音频复刻' }).click();
-    await page.getByRole('dialog').getByRole('button', { name: '确认' }).click();
-    await toast('复刻已提交，训练中…');
+    await toastAfter(() => page.getByRole('dialog').getByRole('button', { name: '确认' }).click(), '复刻已提交，训练中…');
 
     await page.getByRole('tab', { name: '角色' }).click();
     await page.locator('[data-asset-card]').first().click({ timeout: UI_MS });
@@ -240,11 +232,12 @@ describe('assets journey', () => {
     await gen.locator('[data-candidate] button').first().click({ timeout: GENERATION_MS });
     await gen.getByRole('button', { name: '下一步' }).click();
     await page.waitForFunction(() => document.querySelectorAll('[data-set-tile] img').length === 2, null, { timeout: GENERATION_MS });
-    await gen.getByRole('button', { name: '确认加入素材' }).click();
-    await toast('素材图已生成并加入', UI_MS);
+    await toastAfter(() => gen.getByRole('button', { name: '确认加入素材' }).click(), '素材图已生成并加入');
+    const [{ id: characterId }] = await invoke('asset_list', { projectId: production.project.id, kind: 'character' });
+    const storedAvatar = async () => JSON.parse((await invoke('asset_get', { id: characterId })).extra).avatar;
+    await until(async () => typeof (await storedAvatar()) === 'string', 'the avatar the set made to be stored');
+    const avatar = await storedAvatar();
     await editor.locator('[data-avatar-block] img').first().waitFor({ timeout: UI_MS });
-    const { avatar } = JSON.parse((await invoke('asset_get', { id: (await invoke('asset_list', { projectId: production.project.id, kind: 'character' }))[0].id })).extra);
-    assert.equal(typeof avatar, 'string');
 
     // An age out of range is refused and changes nothing.
     const age = editor.locator('input[name=age]');
@@ -257,8 +250,7 @@ describe('assets journey', () => {
     await voice.waitFor({ timeout: UI_MS });
     const voiceId = await voice.getAttribute('data-voice-row');
     await voice.locator('button[aria-pressed]').click();
-    await editor.getByRole('button', { name: '保存' }).click();
-    await toast(/已保存/);
+    await toastAfter(() => editor.getByRole('button', { name: '保存' }).click(), /已保存/);
     const [character] = await invoke('asset_list', { projectId: production.project.id, kind: 'character' });
     const extra = JSON.parse(character.extra);
     assert.equal(extra.voice_id, voiceId);
@@ -282,13 +274,8 @@ describe('assets journey', () => {
 
   it('with the stand-in unreachable: uploads, AI descriptions, generation and voices fail and say so; crop and cutout still work', async () => {
     const character = await makeAsset(invoke, production.project.id, { name: '离线', desc_prompt: '雨夜的旅人' });
-    const errors = page.locator('[role=status][data-toast-type=error]');
-    // Each failure is told by a toast of its own: the one before is gone first.
-    const failsWith = async (text, action) => {
-      await errors.first().waitFor({ state: 'detached', timeout: UI_MS });
-      await action();
-      await errors.filter({ hasText: text }).first().waitFor({ timeout: UI_MS });
-    };
+    // Each failure is told by a toast of its own.
+    const failsWith = (text, action) => toastAfter(action, text, { type: 'error' });
     // Nothing listens on the discard port: every call to the service fails at once.
     await invoke('settings_set', { key: 'server_base_url', value: 'http://127.0.0.1:9' });
     try {
@@ -313,8 +300,7 @@ describe('assets journey', () => {
       await editor.getByRole('button', { name: 'AI 生成素材' }).click();
       const gen = dialog('AI 生成素材');
       // The request is queued here; its task fails at the service and says so.
-      await gen.getByRole('button', { name: '开始生成' }).click();
-      await page.getByRole('status').filter({ hasText: '生成失败：E_NETWORK' }).first().waitFor({ timeout: GENERATION_MS });
+      await toastAfter(() => gen.getByRole('button', { name: '开始生成' }).click(), '生成失败：E_NETWORK', { timeout: GENERATION_MS });
       await gen.getByText('生成失败', { exact: true }).first().waitFor({ timeout: UI_MS });
       await gen.getByRole('button', { name: closeName }).last().click();
       await editor.getByRole('button', { name: closeName }).click();

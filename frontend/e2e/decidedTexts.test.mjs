@@ -16,6 +16,7 @@ import { journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
 import { WINDOW_SIZES } from './layout.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot } from './production.mjs';
 import { startServices } from './processes.mjs';
+import { shownMark, shownSince, toastSince } from './shown.mjs';
 import { text } from './texts.mjs';
 
 // How long a page is watched for a second question or message that must not come.
@@ -30,21 +31,6 @@ let errors;
 
 const { until, shot: screenshot } = journeyPage(() => page, 'decided-texts');
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-
-/** Every toast and dialog a tab showed since it loaded, in order, recorded by the tab itself. */
-const SEEN_SCRIPT = () => {
-  window.__seen = [];
-  const marked = new WeakSet();
-  new MutationObserver(() => {
-    for (const el of document.querySelectorAll('[role=status], [role=dialog]')) {
-      if (marked.has(el)) continue;
-      marked.add(el);
-      window.__seen.push({ role: el.getAttribute('role'), text: el.textContent });
-    }
-  }).observe(document, { childList: true, subtree: true });
-};
-const seenCount = (tab) => tab.evaluate(() => window.__seen.length);
-const seenSince = (tab, mark) => tab.evaluate((n) => window.__seen.slice(n), mark);
 
 const questionTitle = await text('textChoice.title');
 const question = (tab) => tab.getByRole('dialog').filter({ hasText: questionTitle });
@@ -153,17 +139,16 @@ const editors = [
 /** What a tab said was saved since `mark`: the toasts of a success. */
 async function successesSince(tab, mark) {
   const saved = [await text('episodes.saved'), (await text('assets.updated')).split('{{')[0]];
-  return (await seenSince(tab, mark)).filter((seen) => seen.role === 'status' && saved.some((words) => seen.text.includes(words)));
+  return (await shownSince(tab, mark)).filter((seen) => seen.role === 'status' && saved.some((words) => seen.text.includes(words)));
 }
 const questionsSince = async (tab, mark) =>
-  (await seenSince(tab, mark)).filter((seen) => seen.role === 'dialog' && seen.text.includes(questionTitle));
+  (await shownSince(tab, mark)).filter((seen) => seen.role === 'dialog' && seen.text.includes(questionTitle));
 
 before(async () => {
   services = await startServices();
   invoke = services.invoke;
   account = await signedInAccount(invoke, services.cloud, { credits: 1_000_000 });
   browser = await launchBrowser();
-  await browser.context.addInitScript(SEEN_SCRIPT);
   page = await browser.context.newPage();
   await page.setViewportSize(WINDOW_SIZES[1]);
   errors = pageErrors(page);
@@ -243,7 +228,7 @@ describe('the store decides between two writers of one text', () => {
           assert.equal((await questionTexts(tab)).stored, '代理写的');
           await answer(page, 'textChoice.keepMine');
           await until(async () => (await editor.stored(place)) === mineFirst, "the first tab's choice to be stored");
-          const mark = await seenCount(tab);
+          const mark = await shownMark(tab);
           await answer(tab, 'textChoice.keepMine');
           await until(async () => (await questionsSince(tab, mark)).length > 0, 'the second tab to be asked again');
           assert.deepEqual(await questionTexts(tab), { mine: mineSecond, stored: mineFirst });
@@ -264,15 +249,11 @@ describe('the store decides between two writers of one text', () => {
         await typeAtEnd(page, field, '，我写的');
         const mine = await field.inputValue();
         await editor.writeElsewhere(place, '代理写的');
-        const mark = await seenCount(page);
+        const mark = await shownMark(page);
         await editor.save(page);
         await question(page).waitFor({ timeout: UI_MS });
         await closeQuestion(page);
-        await page
-          .getByRole('status')
-          .filter({ hasText: await undecidedMessage() })
-          .first()
-          .waitFor({ timeout: UI_MS });
+        await toastSince(page, mark, await undecidedMessage(), { timeout: UI_MS });
         await pause(QUIET_MS);
         assert.deepEqual(await successesSince(page, mark), [], 'no success was told for what was not stored');
         assert.equal(await editor.stored(place), '代理写的', 'nothing was written for the undecided text');
@@ -398,14 +379,14 @@ describe('a command that reads an undecided text does not run', () => {
       ];
       const calls = [];
       page.on('request', (request) => request.url().endsWith(`/ipc/${command}`) && calls.push(request.url()));
-      const mark = await seenCount(page);
+      const mark = await shownMark(page);
       await press();
       await question(page).waitFor({ timeout: UI_MS });
       await closeQuestion(page);
       const message = await undecidedMessage();
-      await page.getByRole('status').filter({ hasText: message }).first().waitFor({ timeout: UI_MS });
+      await toastSince(page, mark, message, { timeout: UI_MS });
       await pause(QUIET_MS);
-      const seen = await seenSince(page, mark);
+      const seen = await shownSince(page, mark);
       assert.equal((await questionsSince(page, mark)).length, 1, 'one press asked once');
       assert.equal(seen.filter((entry) => entry.role === 'status' && entry.text.includes(message)).length, 1, 'one message');
       assert.equal(await question(page).count(), 0, 'no question is left open');

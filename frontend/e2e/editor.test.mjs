@@ -28,7 +28,7 @@ let outDir;
 let project;
 const revealed = [];
 
-const { shot, toast, until } = journeyPage(() => page, 'editor');
+const { shot, toastAfter, until } = journeyPage(() => page, 'editor');
 const button = (name) => page.getByRole('button', { name, exact: true });
 const blocks = (kind) => page.locator(kind ? `[data-clip][data-kind="${kind}"]` : '[data-clip]');
 const stored = () => services.invoke('edit_get', { projectId: project.id });
@@ -93,8 +93,7 @@ describe('timeline editor', () => {
   it('auto-imports the episode’s takes into an empty timeline and plays them in the preview', async () => {
     await page.goto(`${services.appOrigin}/#/p/${project.id}/editor`);
     await page.getByText('时间线为空，点击自动导入把已生成的分镜排进来').waitFor({ timeout: UI_MS });
-    await button('自动导入分镜').last().click();
-    await toast('已导入分镜到时间线');
+    await toastAfter(() => button('自动导入分镜').last().click(), '已导入分镜到时间线');
     await count('av', 2);
     // Each clip's face is a still of its take, decoded from the stored file.
     await until(
@@ -149,23 +148,20 @@ describe('timeline editor', () => {
 
     const { mp3 } = await mediaFixtures();
     dialogs.open(mp3);
-    await button('背景音乐').click();
-    await toast('背景音乐已添加到新音轨');
+    await toastAfter(() => button('背景音乐').click(), '背景音乐已添加到新音轨');
     await count('audio', 1);
 
     await button('一键转场').click();
     await page.getByRole('menuitem', { name: '淡入淡出' }).click();
 
     await button('一键字幕').click();
-    await page.getByRole('menuitem', { name: /按台词生成/ }).click();
-    await toast('字幕已生成');
+    await toastAfter(() => page.getByRole('menuitem', { name: /按台词生成/ }).click(), '字幕已生成');
     await until(async () => (await blocks('subtitle').count()) > 0, 'subtitle clips');
     await shot('dressed');
   });
 
   it('saves, and a reload shows the same timeline', async () => {
-    await button('保存').click();
-    await toast('时间线已保存');
+    await toastAfter(() => button('保存').click(), '时间线已保存');
     const kinds = (await stored()).clips.map((c) => c.kind).sort();
     assert.deepEqual([...new Set(kinds)], ['audio', 'av', 'mosaic', 'subtitle', 'text']);
     assert.equal(kinds.length, await blocks().count());
@@ -248,8 +244,7 @@ describe('timeline editor', () => {
     for (const [entry, done] of exported) {
       dialogs.directory(outDir);
       await button('导出素材').click();
-      await page.getByRole('menuitem', { name: new RegExp(`^${entry}`) }).click();
-      await toast(done);
+      await toastAfter(() => page.getByRole('menuitem', { name: new RegExp(`^${entry}`) }).click(), done);
     }
     const files = readdirSync(outDir);
     assert.ok(files.includes('E01.fcpxml') && files.includes('E01.srt'), files.join(', '));
@@ -301,8 +296,7 @@ describe('timeline editor', () => {
     await ask.getByRole('button', { name: await text('common.confirm') }).click();
     await until(async () => page.url().endsWith(`#/p/${other.id}/editor`), "the other project's editor");
     await count('av', 2);
-    await button('保存').click();
-    await toast('时间线已保存');
+    await toastAfter(() => button('保存').click(), '时间线已保存');
     const kept = await services.invoke('edit_get', { projectId: other.id });
     assert.deepEqual(kept.clips.map((c) => [c.track, c.start_s, c.file_path]), [
       [0, 0, a.file_path],

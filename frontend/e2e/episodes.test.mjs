@@ -22,9 +22,9 @@ let invoke;
 let project;
 let errors;
 
-const { shot, toast, dialog } = journeyPage(() => page, 'episodes');
-const errorToast = (timeout = AI_MS) => page.locator('[role=status][data-toast-type=error]').first().waitFor({ timeout });
-const toastsGone = () => page.waitForFunction(() => document.querySelector('[role=status]') === null, null, { timeout: UI_MS });
+const { shot, toastAfter, dialog } = journeyPage(() => page, 'episodes');
+/** Runs `press`, then waits for an error toast that came after it. */
+const failsAfter = (press) => toastAfter(press, '', { type: 'error', timeout: AI_MS });
 const titleField = () => page.getByRole('textbox', { name: '集标题' });
 const scriptField = () => page.locator('[data-episode-editor] textarea');
 const stored = async () => (await invoke('episode_list', { projectId: project.id }))[0];
@@ -62,11 +62,9 @@ describe('episodes journey', () => {
 
     await page.getByRole('button', { name: 'AI 一键创建剧集 ✦' }).click();
     const draft = dialog('AI 一键创建剧集 ✦');
-    await draft.getByRole('button', { name: '自动生成前情' }).click();
-    await toast('暂无前情（可能是第 1 集）');
+    await toastAfter(() => draft.getByRole('button', { name: '自动生成前情' }).click(), '暂无前情（可能是第 1 集）');
     await draft.getByRole('textbox', { name: '本集梗概' }).fill('林夏在末班车上发现一名乘客凭空消失。');
-    await draft.getByRole('button', { name: '一键生成' }).click();
-    await toast('已生成标题与剧本', AI_MS);
+    await toastAfter(() => draft.getByRole('button', { name: '一键生成' }).click(), '已生成标题与剧本', { timeout: AI_MS });
     await draft.waitFor({ state: 'detached', timeout: UI_MS });
     await shot('drafted');
 
@@ -87,28 +85,23 @@ describe('episodes journey', () => {
       await page.locator('[data-asset-bar]').getByRole('button', { name: '林夏' }).click();
       await page.keyboard.type('：到站了。');
       await page.locator('[data-episode-editor] span', { hasText: '场9 内景·车厢·夜' }).first().waitFor({ timeout: UI_MS });
-      await page.keyboard.press('Control+s');
-      await toast('已保存');
+      await toastAfter(() => page.keyboard.press('Control+s'), '已保存');
       assert.ok((await stored()).script.endsWith('\n场9 内景·车厢·夜\n林夏：到站了。'));
 
-      await page.getByRole('button', { name: 'AI 制片监理' }).click();
       const review = dialog('AI 制片监理');
+      await failsAfter(() => page.getByRole('button', { name: 'AI 制片监理' }).click());
       await review.locator('[data-review-state=failed]').waitFor({ timeout: AI_MS });
-      await errorToast();
       await review.getByRole('button', { name: '忽略' }).click();
       await review.waitFor({ state: 'detached', timeout: UI_MS });
 
-      await toastsGone();
       await page.getByRole('button', { name: '剧本 → 分镜拆解' }).click();
-      await confirm();
-      await errorToast();
+      await failsAfter(confirm);
       await page.getByRole('button', { name: '剧本 → 分镜拆解' }).waitFor({ timeout: UI_MS });
       assert.match(await page.evaluate(() => location.hash), /\/episodes$/);
       assert.deepEqual(await invoke('shot_list', { episodeId: (await stored()).id }), []);
 
       await titleField().fill('末班车');
-      await page.getByRole('button', { name: '保存', exact: true }).click();
-      await toast('已保存');
+      await toastAfter(() => page.getByRole('button', { name: '保存', exact: true }).click(), '已保存');
       assert.equal((await stored()).title, '末班车');
     } finally {
       await services.cloud.clearFaults();
@@ -116,13 +109,11 @@ describe('episodes journey', () => {
   });
 
   it('reviews the stored script and applies the revision', async () => {
-    await toastsGone();
     await page.getByRole('button', { name: 'AI 制片监理' }).click();
     const review = dialog('AI 制片监理');
     await review.locator('[data-review-issue]').first().waitFor({ timeout: AI_MS });
     await shot('review');
-    await review.getByRole('button', { name: '一键采纳修改' }).click();
-    await toast('已采纳修订，请检查并保存');
+    await toastAfter(() => review.getByRole('button', { name: '一键采纳修改' }).click(), '已采纳修订，请检查并保存');
     await review.waitFor({ state: 'detached', timeout: UI_MS });
     // The stand-in's revision is the script it was given: what is stored.
     assert.equal(await scriptField().inputValue(), (await stored()).script);
@@ -131,8 +122,7 @@ describe('episodes journey', () => {
   it('splits the script into shots and opens the shot board on the episode', async () => {
     const episode = await stored();
     await page.getByRole('button', { name: '剧本 → 分镜拆解' }).click();
-    await confirm();
-    await toast(/已拆出 \d+ 个分镜/, AI_MS);
+    await toastAfter(confirm, /已拆出 \d+ 个分镜/, { timeout: AI_MS });
     await page.waitForFunction((want) => location.hash === want, `#/p/${project.id}/shots?ep=${episode.id}`, { timeout: UI_MS });
     const shots = await invoke('shot_list', { episodeId: episode.id });
     assert.ok(shots.length > 0, 'the split stored shots');

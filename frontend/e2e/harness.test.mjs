@@ -1,6 +1,6 @@
 // The harness itself against the real `velmora serve` page in Chromium: the offline browser,
-// dialogs answered in the test where the page asks the shell, and media fixtures that the
-// browser decodes as what they claim to be.
+// dialogs answered in the test where the page asks the shell, media fixtures that the browser
+// decodes as what they claim to be, and waits for toasts that only a toast after the press ends.
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -8,6 +8,7 @@ import { dirname, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { launchBrowser } from './browser.mjs';
 import { answerDialogs, refusal } from './dialogs.mjs';
+import { journeyPage } from './journeyPage.mjs';
 import { MEDIA, mediaFixtures } from './media.mjs';
 import { startServices } from './processes.mjs';
 
@@ -139,6 +140,37 @@ describe('the browser harness', () => {
       assert.deepEqual(decoded[name], expected, name);
     }
     await blank.close();
+  });
+
+  it('waits for a toast that came after its press: not one an earlier step left on screen, and one already gone counts', async () => {
+    const blank = await browser.context.newPage();
+    try {
+      await blank.setContent('<!doctype html><body></body>');
+      const { toastAfter } = journeyPage(() => blank);
+      // In the page: a toast as the app's toaster shows one, taken away at once when `gone`.
+      const tell = (text, gone = false) =>
+        blank.evaluate(
+          ({ text, gone }) => {
+            const toast = Object.assign(document.createElement('div'), { textContent: text });
+            toast.setAttribute('role', 'status');
+            toast.setAttribute('data-toast-type', 'success');
+            document.body.append(toast);
+            if (gone) setTimeout(() => toast.remove());
+          },
+          { text, gone },
+        );
+      await tell('已保存');
+      await assert.rejects(
+        toastAfter(async () => {}, '已保存', { timeout: 500 }),
+        /no toast reading 已保存 came after the press/,
+      );
+      assert.equal(await blank.getByRole('status').count(), 1, 'the earlier toast is still on screen');
+      assert.equal(await toastAfter(() => tell('已保存，产生新版本 v3'), /已保存，产生新版本 v\d/), '已保存，产生新版本 v3');
+      await assert.rejects(toastAfter(() => tell('已复制'), '已复制', { type: 'error', timeout: 500 }), /no error toast/);
+      assert.equal(await toastAfter(() => tell('已导入', true), '已导入'), '已导入');
+    } finally {
+      await blank.close();
+    }
   });
 });
 

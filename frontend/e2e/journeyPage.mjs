@@ -1,7 +1,8 @@
-// What every journey does with its page: wait for a toast, a dialog or a condition, and take
-// screenshots into e2e/artifacts/.
+// What every journey does with its page: wait for a toast its own press brought, a dialog or a
+// condition, and take screenshots into e2e/artifacts/.
 import { join } from 'node:path';
 import { artifactsDir } from './browser.mjs';
+import { shownMark, toastSince } from './shown.mjs';
 
 /** How long a journey waits for the page to show what a step asked for. */
 export const UI_MS = 15_000;
@@ -26,7 +27,16 @@ export async function comeBack(target) {
 export function journeyPage(current, journey) {
   return {
     shot: (name) => current().screenshot({ path: join(artifactsDir(), journey ? `${journey}-${name}.png` : `${name}.png`) }),
-    toast: (text, timeout = UI_MS) => current().getByRole('status').filter({ hasText: text }).first().waitFor({ timeout }),
+    /**
+     * Runs `press`, then waits for a toast reading `text` (a string it contains, or a RegExp) of
+     * the toast type `type` when given, that came after the press began: never one an earlier step
+     * left on screen. Resolves with the toast's text.
+     */
+    async toastAfter(press, text, { timeout = UI_MS, type } = {}) {
+      const mark = await shownMark(current());
+      await press();
+      return toastSince(current(), mark, text, { timeout, type });
+    },
     dialog: (title) => current().getByRole('dialog').filter({ has: current().getByRole('heading', { name: title, exact: true }) }),
     /** Polls `predicate` until it holds; fails naming `what` and where the page was. */
     async until(predicate, what, timeout = UI_MS) {

@@ -32,7 +32,7 @@ let packageDir;
 const made = {};
 
 const hash = () => new URL(page.url()).hash;
-const { shot, toast } = journeyPage(() => page, 'projects');
+const { shot, toastAfter } = journeyPage(() => page, 'projects');
 const atRoute = (route) => page.waitForFunction((h) => location.hash === h, `#${route}`, { timeout: UI_MS });
 const card = (text) => page.locator('li').filter({ has: page.getByRole('heading', { name: text }) });
 
@@ -80,8 +80,7 @@ describe('projects journey', () => {
     await dialog.getByRole('button', { name: /水墨国风/ }).click();
     await dialog.getByText('chinese ink wash painting, rice paper texture').waitFor();
     await shot('new-project');
-    await dialog.getByRole('button', { name: '创建' }).dblclick();
-    await toast(`已创建「${title}」`);
+    await toastAfter(() => dialog.getByRole('button', { name: '创建' }).dblclick(), `已创建「${title}」`);
     await page.waitForFunction(() => /^#\/p\/[^/]+$/.test(location.hash), null, { timeout: UI_MS });
     made.projectId = hash().slice('#/p/'.length);
     assert.equal((await services.invoke('project_list', { includeArchived: true })).length, 1, 'a double click makes one project');
@@ -167,8 +166,7 @@ describe('projects journey', () => {
     const destFile = join(packageDir, 'night-train.vmpkg');
     dialogs.save(destFile);
     await card(title).hover();
-    await card(title).getByRole('button', { name: '打包导出 .vmpkg' }).click();
-    await toast('已导出（');
+    await toastAfter(() => card(title).getByRole('button', { name: '打包导出 .vmpkg' }).click(), '已导出（');
     assert.equal(dialogs.callsOf('dialog_save').at(-1).filters[0].name, 'Velmora Package');
     assert.ok(statSync(destFile).size > 0);
     assert.equal(hash(), '#/');
@@ -185,8 +183,8 @@ describe('projects journey', () => {
     await signInOnPage(other, fresh.url, account);
     await other.getByRole('heading', { name: '我的剧组' }).waitFor();
     otherDialogs.open(made.packageFile);
-    await other.getByRole('button', { name: '导入 .vmpkg' }).click();
-    await other.getByRole('status').filter({ hasText: `已导入「${title}」` }).first().waitFor({ timeout: UI_MS });
+    const { toastAfter: toastInOther } = journeyPage(() => other, 'projects');
+    await toastInOther(() => other.getByRole('button', { name: '导入 .vmpkg' }).click(), `已导入「${title}」`);
     const imported = other.locator('li').filter({ has: other.getByRole('heading', { name: title }) });
     await imported.getByText('2 集 · 0 素材').waitFor({ timeout: UI_MS });
     // The generated take came along: the card's cover is its last frame.
@@ -220,10 +218,8 @@ describe('projects journey', () => {
     const dialog = page.getByRole('dialog');
     await dialog.getByPlaceholder('如：夜航西站').fill('离线片');
     await dialog.getByRole('textbox', { name: '一句话梗概' }).fill('没有网络的一天');
-    await dialog.getByRole('button', { name: 'AI 优化' }).click();
-    await toast('网络不可用');
-    await dialog.getByRole('button', { name: '创建' }).click();
-    await toast('已创建「离线片」');
+    await toastAfter(() => dialog.getByRole('button', { name: 'AI 优化' }).click(), '网络不可用');
+    await toastAfter(() => dialog.getByRole('button', { name: '创建' }).click(), '已创建「离线片」');
     await page.getByTitle('返回项目列表').click();
     await card('离线片').waitFor({ timeout: UI_MS });
     // The local take's cover still shows.

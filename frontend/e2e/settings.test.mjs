@@ -28,7 +28,7 @@ let invoke;
 let account;
 let errors;
 
-const { shot, toast } = journeyPage(() => page, 'settings');
+const { shot, toastAfter, until } = journeyPage(() => page, 'settings');
 const tab = (name) => page.getByRole('tab', { name, exact: true }).click();
 const text = (selector) => page.locator(selector).first().textContent();
 const payDialog = () => page.getByRole('dialog').filter({ hasText: '微信扫码支付' });
@@ -63,8 +63,7 @@ async function payShownOrder(orderId, amount) {
   await qr.waitFor({ timeout: UI_MS });
   assert.match(await qr.getAttribute('src'), /^data:image\/png;base64,/);
   await shot(`pay-${orderId}`);
-  await services.cloud.payOrder(orderId);
-  await toast('支付成功，钻石已到账', PAYMENT_MS);
+  await toastAfter(() => services.cloud.payOrder(orderId), '支付成功，钻石已到账', { timeout: PAYMENT_MS });
   await dialog.waitFor({ state: 'detached', timeout: UI_MS });
 }
 
@@ -134,8 +133,7 @@ describe('account centre journey', () => {
 
   it('picks models and a resolution, and tests the connection', async () => {
     await tab('AI设置');
-    await group('视频模型').getByRole('button', { name: /Velmora Video 极速/ }).click();
-    await toast('已保存');
+    await toastAfter(() => group('视频模型').getByRole('button', { name: /Velmora Video 极速/ }).click(), '已保存');
     await page.waitForFunction(() => document.querySelector('[title="vid-fast"]')?.getAttribute('aria-pressed') === 'true', null, {
       timeout: UI_MS,
     });
@@ -146,11 +144,12 @@ describe('account centre journey', () => {
     await page.waitForFunction(() => document.querySelector('[title="llm-lite"]')?.getAttribute('aria-pressed') === 'true', null, {
       timeout: UI_MS,
     });
-    const stored = await invoke('settings_get');
-    assert.deepEqual(
-      [stored.model_video, stored.resolution, stored.model_image, stored.model_llm],
-      ['vid-fast', '1080p', 'img-hd', 'llm-lite'],
-    );
+    // Each press is its own write, answered in any order: the last one shown is not all stored.
+    const picked = async () => {
+      const stored = await invoke('settings_get');
+      return [stored.model_video, stored.resolution, stored.model_image, stored.model_llm].join(' ');
+    };
+    await until(async () => (await picked()) === 'vid-fast 1080p img-hd llm-lite', 'the picks to be stored');
     // Not read back by settings_get: the shot prompt composer reads it from the database.
     assert.equal(storedSetting('video_ref_limit'), '9');
 
@@ -174,8 +173,7 @@ describe('account centre journey', () => {
   it('starts the MCP server, which an outside MCP client reaches at the copied URL, then stops it', async () => {
     await page.getByRole('button', { name: '启动', exact: true }).click();
     await page.locator('[data-mcp="running"]').waitFor({ timeout: MCP_MS });
-    await page.getByRole('button', { name: '复制命令' }).click();
-    await toast('已复制');
+    await toastAfter(() => page.getByRole('button', { name: '复制命令' }).click(), '已复制');
     const command = await page.evaluate(() => navigator.clipboard.readText());
     assert.equal(command, await text('pre'));
     const url = command.match(/^claude mcp add --transport http velmora (http:\/\/127\.0\.0\.1:\d+)$/)?.[1];
@@ -210,13 +208,11 @@ describe('account centre journey', () => {
       await page.getByText('暂无订单').waitFor({ timeout: UI_MS });
       assert.match(await page.locator('[data-settings-tab]').innerText(), /当前账号：—/);
       assert.equal(await text('[data-credits]'), '钻石余额：0');
-      await page.locator('[data-pack="1000"]').click();
-      await toast('网络不可用');
+      await toastAfter(() => page.locator('[data-pack="1000"]').click(), '网络不可用');
       assert.equal(await payDialog().count(), 0);
 
       await tab('AI设置');
-      await page.getByRole('button', { name: '连通性测试' }).click();
-      await toast('连接失败：E_NETWORK');
+      await toastAfter(() => page.getByRole('button', { name: '连通性测试' }).click(), '连接失败：E_NETWORK');
       assert.equal(await text('[data-rating]'), '拥堵');
       assert.equal(await group('视频模型').count(), 0);
       assert.deepEqual(await group('默认分辨率').getByRole('button').allInnerTexts(), ['480p', '720p', '1080p']);
@@ -227,8 +223,7 @@ describe('account centre journey', () => {
       await invoke('auth_logout').catch(() => undefined);
       assert.equal((await invoke('auth_status')).logged_in, false);
       await tab('其他设置');
-      await page.getByRole('button', { name: '启动', exact: true }).click();
-      await toast('请先登录账号: 请先登录后再开启 MCP 服务');
+      await toastAfter(() => page.getByRole('button', { name: '启动', exact: true }).click(), '请先登录账号: 请先登录后再开启 MCP 服务');
       assert.equal(await page.locator('[data-mcp="stopped"]').count(), 1);
     } finally {
       await invoke('settings_set', { key: 'server_base_url', value: services.cloud.apiBase });

@@ -13,6 +13,7 @@ import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
 import { journeyPage, UI_MS } from './journeyPage.mjs';
+import { shownMark, toastSince } from './shown.mjs';
 import { answerDialogs } from './dialogs.mjs';
 import { startServices } from './processes.mjs';
 import { videoPlays } from './window/checks.mjs';
@@ -33,7 +34,7 @@ let lin;
 let saveDir;
 let errors;
 
-const { shot: picture, toast, until } = journeyPage(() => page, 'shots');
+const { shot: picture, toastAfter, until } = journeyPage(() => page, 'shots');
 const card = (id) => page.locator(`[data-shot-card="${id}"]`);
 const editor = () => page.locator('[data-shot-editor]');
 const stored = async (id) => (await invoke('shot_list', { episodeId: episode.id })).find((s) => s.id === id);
@@ -82,16 +83,14 @@ describe('shots journey', () => {
 
   it('generates one shot, then the whole episode without charging the running shot again', async () => {
     await services.cloud.configureJobs({ timing: 'manual' });
-    await editor().getByRole('button', { name: '生成本镜' }).click();
-    await toast('已入队…');
+    await toastAfter(() => editor().getByRole('button', { name: '生成本镜' }).click(), '已入队…');
     await statusIs(shots[0].id, 'generating', UI_MS);
     await until(async () => (await services.cloud.jobs()).length === 1, 'the first job at the stand-in', TASK_MS);
 
     await page.getByRole('button', { name: '一键创建整集' }).click();
     const confirm = page.getByRole('dialog');
     await confirm.getByText('本集有 2 个待生成分镜。', { exact: false }).waitFor({ timeout: UI_MS });
-    await confirm.getByRole('button', { name: '开始生成' }).click();
-    await toast('已提交 2 个分镜生成任务');
+    await toastAfter(() => confirm.getByRole('button', { name: '开始生成' }).click(), '已提交 2 个分镜生成任务');
 
     // The queue runs one job at a time; the stand-in holds each until it is told to finish it.
     await until(
@@ -121,8 +120,7 @@ describe('shots journey', () => {
 
     const dest = join(saveDir, 'C02_take1.mp4');
     dialogs.save(dest);
-    await take.getByRole('button', { name: '下载视频' }).click();
-    await toast('已保存视频');
+    await toastAfter(() => take.getByRole('button', { name: '下载视频' }).click(), '已保存视频');
     assert.deepEqual(dialogs.callsOf('dialog_save').at(-1).defaultPath, 'C02_take1.mp4');
     assert.ok(statSync(dest).size > 0, 'the saved file holds the video');
 
@@ -145,9 +143,11 @@ describe('shots journey', () => {
     await createdEditor.locator('[data-shot-action]').fill('雪停了，列车远去');
     await createdEditor.locator('[data-shot-dialogue]').click();
     await until(async () => (await stored(created.id)).action_prompt === '雪停了，列车远去', 'the action to be stored');
+    // Queued at once, failed later: both told after the press.
+    const pressed = await shownMark(page);
     await editor().getByRole('button', { name: '生成本镜' }).click();
-    await toast('已入队…');
-    await toast('生成失败', TASK_MS);
+    await toastSince(page, pressed, '已入队…', { timeout: UI_MS });
+    await toastSince(page, pressed, '生成失败', { timeout: TASK_MS });
     await statusIs(created.id, 'none', UI_MS);
     const [task] = await invoke('task_list', { limit: 100, offset: 0 }).then((tasks) => tasks.filter((t) => t.target_id === created.id));
     assert.equal((await taskEnded(invoke, task.id)).status, 'failed');
@@ -191,8 +191,7 @@ describe('shots journey', () => {
     assert.deepEqual(focused, { name: '删除分镜', inCard: last.id, opacity: '1' });
 
     const aiContinue = page.getByRole('button', { name: 'AI 续写' });
-    await aiContinue.dblclick();
-    await toast('已续写下一镜');
+    await toastAfter(() => aiContinue.dblclick(), '已续写下一镜');
     await aiContinue.waitFor({ timeout: UI_MS });
     await until(() => aiContinue.isEnabled(), 'the continuation to end');
     const shots = await invoke('shot_list', { episodeId: long.id });

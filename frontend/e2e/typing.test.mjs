@@ -21,7 +21,7 @@ let project;
 let episode;
 let shot;
 
-const { toast, until } = journeyPage(() => page, 'typing');
+const { toastAfter, until } = journeyPage(() => page, 'typing');
 const shotBoard = () => `/p/${project.id}/shots?ep=${episode.id}`;
 const storedShot = async (id = shot.id) => (await invoke('shot_list', { episodeId: episode.id })).find((s) => s.id === id);
 const storedEpisode = async () => (await invoke('episode_list', { projectId: project.id })).find((e) => e.id === episode.id);
@@ -138,8 +138,7 @@ describe('no typed word is lost', () => {
       const save = page.locator('[data-episode-editor] button').first();
       await title.fill(tooLong);
       await page.locator('[data-limit-counter=title]').waitFor({ timeout: UI_MS });
-      await save.click();
-      await toast(named);
+      await toastAfter(() => save.click(), named);
       assert.equal(await title.inputValue(), tooLong);
       await title.fill(`第一夜 ${lang}`);
       await save.click();
@@ -151,8 +150,7 @@ describe('no typed word is lost', () => {
     await action.click();
     const text = '雪'.repeat(50_001);
     await action.fill(text);
-    await clickOut();
-    await toast('动作描述最多 50000 个字');
+    await toastAfter(clickOut, '动作描述最多 50000 个字');
     await action.click();
     assert.equal(await action.inputValue(), text);
     await action.fill('列车驶过雪桥');

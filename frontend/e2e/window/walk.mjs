@@ -345,6 +345,14 @@ describe('the desktop window', () => {
         assert.ok(await app.page.evaluate(pressButtonInPage, { names: answer, within: '[role=dialog]', afterAnswer: true }));
         const ended = await Promise.race([app.ended, new Promise((r) => setTimeout(() => r('open'), outcome === 'open' ? 1000 : CLOSE_MS))]);
         assert.equal(ended, outcome, app.output());
+        // The next close must be asked anew, not answered by this question still on screen.
+        if (outcome === 'open') {
+          await until(
+            async () => !(await app.page.evaluate(dialogsInPage)).some((text) => UNSTORED_QUESTION.test(text)),
+            'the question to go once answered',
+            SHOWS_MS,
+          );
+        }
       }
       const [shot] = await invokeOffline(join(dir, 'app'), 'shot_list', { episodeId: data.episode.id });
       assert.notEqual(shot.action_prompt, typed(before), 'the unstored text was stored');
