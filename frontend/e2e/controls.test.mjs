@@ -44,6 +44,21 @@ async function pressAt(x, y, clickCount, at) {
   }
 }
 
+/** In the page: from now on, the moment (ms since the epoch) each row that came into a list took its place, with its text. */
+function recordRowsInPage() {
+  window.__rowsCame = [];
+  new MutationObserver((changes) => {
+    const at = Date.now();
+    for (const change of changes) {
+      for (const node of change.addedNodes) if (node instanceof HTMLLIElement) window.__rowsCame.push({ text: node.textContent, at });
+    }
+  }).observe(document.body, { childList: true, subtree: true });
+}
+
+/** The moment the row reading `label` took its place in the page, once it has. */
+const rowCameAt = async (label) =>
+  (await page.waitForFunction((l) => window.__rowsCame.find((row) => row.text.includes(l))?.at ?? false, label, { timeout: UI_MS })).jsonValue();
+
 /** A statement on the serving app's own database file, as a damaged store would have it. */
 const damage = (sql) => execFileSync('sqlite3', [join(services.appDataDir, 'velmora.db'), sql]);
 
@@ -150,6 +165,7 @@ describe('presses reach the action they were aimed at', () => {
       const rowOf = (task) => taskRows().filter({ hasText: task.label });
       await go(`/p/${project.id}/tasks`);
       const away = await page.locator('main').getByText(await text('tasks.total')).boundingBox({ timeout: UI_MS });
+      await page.evaluate(recordRowsInPage);
       const expected = [];
       for (let i = 0; i < ARRIVALS; i++) {
         // The newest task heads the list; aimed at is the one below it, which the next one pushes down.
@@ -175,6 +191,9 @@ describe('presses reach the action they were aimed at', () => {
           for (const read of reads.slice(from)) if ((await read.body).includes(arriving.id)) return (arrived = read.at);
           return false;
         }, 'the page to read the new task');
+        // Rows not held take the new one in: the press comes after the page moved them, however late
+        // a busy machine does it, and is stamped as made soon after.
+        if (!resting) arrived = await rowCameAt(arriving.label);
         await new Promise((r) => setTimeout(r, Math.max(0, arrived + ARRIVAL_GAP_MS - Date.now())));
         if (!resting) await page.mouse.move(x, y);
         await pressAt(x, y, 1, arrived + ARRIVAL_GAP_MS);
