@@ -9,12 +9,14 @@ import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser } from './browser.mjs';
 import { journeyPage, UI_MS } from './journeyPage.mjs';
-import { callFigures, timedCalls } from './pageCalls.mjs';
+import { callFigures, oneCallEach, timedCalls } from './pageCalls.mjs';
 import { startServices } from './processes.mjs';
 import { makeProject } from './production.mjs';
 
-// A command of a tab that is not answered within this long counts as not answered.
-const ANSWER_MS = 2000;
+// A command of a tab that is not answered within this long counts as not answered: a tab whose
+// call waits for a connection the other tabs' streams hold would wait for good. How long the
+// calls take bench/page-calls.mjs measures.
+const ANSWER_MS = UI_MS;
 const TABS = 8;
 
 let services;
@@ -29,16 +31,6 @@ before(async () => {
 after(async () => {
   await services?.stop();
 });
-
-/** One command from each tab in turn, as the director brings it to the front: {status, ms} of each. */
-async function oneCallEach(tabs) {
-  const calls = [];
-  for (const tab of tabs) {
-    await tab.bringToFront();
-    calls.push(...(await timedCalls(tab, { boundMs: ANSWER_MS })));
-  }
-  return calls;
-}
 
 /** The event streams of `origin` open now, by the tab that opened them. */
 function openStreams(context, origin) {
@@ -71,7 +63,7 @@ describe('tabs and programs in one browser', () => {
         tabs.push(tab);
       }
       for (const tab of tabs) await tab.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
-      const calls = await oneCallEach(tabs);
+      const calls = await oneCallEach(tabs, { boundMs: ANSWER_MS });
       t.diagnostic(`${TABS} tabs, one call each: ${callFigures(calls)}`);
       assert.deepEqual(
         calls.map((c) => c.status),
@@ -84,7 +76,7 @@ describe('tabs and programs in one browser', () => {
       await holder.close();
       const left = tabs.filter((tab) => tab !== holder);
       await until(async () => streams.count() === 1, 'another tab to take up the stream');
-      const after = await oneCallEach(left);
+      const after = await oneCallEach(left, { boundMs: ANSWER_MS });
       t.diagnostic(`after the stream's tab closed: ${callFigures(after)}`);
       assert.deepEqual(
         after.map((c) => c.status),
