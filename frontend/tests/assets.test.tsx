@@ -216,12 +216,14 @@ describe('asset editor decisions', () => {
     const mine = desc.value;
     stored = { ...stored, desc_prompt: '代理写的外观' };
     await app.user.click(within(editor).getByRole('button', { name: '保存' }));
-    const question = (await screen.findByText(/你输入期间，「描述」已被另一个窗口或助手保存为另一段文字/)).closest(
+    const question = (await screen.findByText(/你输入期间，角色「林夏」的「描述」已被另一个窗口或助手保存为另一段文字/)).closest(
       '[role=dialog]',
     ) as HTMLElement;
     await app.user.click(within(question).getByRole('button', { name: '关闭' }));
     await waitFor(() =>
-      expect(toastTexts()).toEqual(['「描述」尚未选定保留哪段文字：它没有保存，用到它的操作也没有运行。你的文字仍在输入框中。']),
+      expect(toastTexts()).toEqual([
+        '角色「林夏」的「描述」尚未选定保留哪段文字：它没有保存，用到它的操作也没有运行。你的文字仍在输入框中。',
+      ]),
     );
     // Nothing of the save is stored, the other changed field neither: one version for what the director decides.
     expect(stored).toMatchObject({ desc_prompt: '代理写的外观', name: '林夏', head_version: 3 });
@@ -230,7 +232,7 @@ describe('asset editor decisions', () => {
     expect(name).toHaveValue('林夏儿');
     // Saved again, it asks again; keeping mine stores both fields in one version.
     await app.user.click(within(editor).getByRole('button', { name: '保存' }));
-    const again = (await screen.findByText(/你输入期间，「描述」/)).closest('[role=dialog]') as HTMLElement;
+    const again = (await screen.findByText(/你输入期间，角色「林夏」的「描述」/)).closest('[role=dialog]') as HTMLElement;
     await app.user.click(within(again).getByRole('button', { name: '保留我的' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(stored).toMatchObject({ desc_prompt: mine, name: '林夏儿', head_version: 4 });

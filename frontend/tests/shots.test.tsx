@@ -220,7 +220,7 @@ describe('shot board', () => {
     await app.user.click(dialogue);
     await app.user.tab();
     // The dialogue was typed over a text stored since: the director says which one stays.
-    const question = (await screen.findByText(/你输入期间，「台词」已被另一个窗口或助手保存为另一段文字/)).closest(
+    const question = (await screen.findByText(/你输入期间，镜头 C01的「台词」已被另一个窗口或助手保存为另一段文字/)).closest(
       '[role=dialog]',
     ) as HTMLElement;
     // The store refused the typing's write: its base had moved.
@@ -588,7 +588,7 @@ describe('typed texts before reads, and kept texts', () => {
     const app = openBoard([shot('s1', 1, { action_prompt: '列车' })]);
     await waitFor(() => expect(actionOf()).toBeInTheDocument());
     if (choose) {
-      const question = (await screen.findByText(/上次未能保存的「动作描述」回来了/)).closest('[role=dialog]') as HTMLElement;
+      const question = (await screen.findByText(/镜头 C01上次未能保存的「动作描述」回来了/)).closest('[role=dialog]') as HTMLElement;
       // Both texts are there to compare before anything is chosen.
       expect(question.querySelector<HTMLTextAreaElement>('[data-text-choice=mine]')!.value).toBe('列车驶过雪桥');
       expect(question.querySelector<HTMLTextAreaElement>('[data-text-choice=stored]')!.value).toBe('列车');
@@ -635,7 +635,7 @@ describe('typed texts before reads, and kept texts', () => {
     // An agent stores the action; this page has not read it yet.
     app.store.set([shot('s1', 1, { action_prompt: '代理写的动作' })]);
     await app.user.tab();
-    const question = (await screen.findByText(/你输入期间，「动作描述」已被另一个窗口或助手保存为另一段文字/)).closest(
+    const question = (await screen.findByText(/你输入期间，镜头 C01的「动作描述」已被另一个窗口或助手保存为另一段文字/)).closest(
       '[role=dialog]',
     ) as HTMLElement;
     await app.user.click(within(question).getByRole('button', { name: '两者都看' }));
@@ -656,11 +656,11 @@ describe('typed texts before reads, and kept texts', () => {
     app.store.set([shot('s1', 1, { action_prompt: '代理写的动作' })]);
     // The press leaves the field (one store) and reads the shot (a second store, which joins the first).
     await app.user.click(within(editor()).getByRole('button', { name: '生成本镜' }));
-    const question = (await screen.findByText(/你输入期间，「动作描述」已被另一个窗口或助手保存为另一段文字/)).closest(
+    const question = (await screen.findByText(/你输入期间，镜头 C01的「动作描述」已被另一个窗口或助手保存为另一段文字/)).closest(
       '[role=dialog]',
     ) as HTMLElement;
     await app.user.click(within(question).getByRole('button', { name: '关闭' }));
-    const told = '「动作描述」尚未选定保留哪段文字：它没有保存，用到它的操作也没有运行。你的文字仍在输入框中。';
+    const told = '镜头 C01的「动作描述」尚未选定保留哪段文字：它没有保存，用到它的操作也没有运行。你的文字仍在输入框中。';
     await waitFor(() => expect(toastTexts()).toContain(told));
     await new Promise((r) => setTimeout(r, 300));
     expect(screen.queryByRole('dialog')).toBeNull();
@@ -670,7 +670,7 @@ describe('typed texts before reads, and kept texts', () => {
     expect(actionOf().value).toBe('列车驶过');
     // The next press asks again, and the answer lets the generation run on the typing.
     await app.user.click(within(editor()).getByRole('button', { name: '生成本镜' }));
-    const again = (await screen.findByText(/你输入期间，「动作描述」/)).closest('[role=dialog]') as HTMLElement;
+    const again = (await screen.findByText(/你输入期间，镜头 C01的「动作描述」/)).closest('[role=dialog]') as HTMLElement;
     await app.user.click(within(again).getByRole('button', { name: '保留我的' }));
     await waitFor(() => expect(app.argsOf('shot_generate')).toHaveLength(1));
     expect(app.store.shot_list()[0].action_prompt).toBe('列车驶过');

@@ -3,7 +3,7 @@ import { HashRouter, Navigate, Route, Routes } from 'react-router-dom';
 import { getAvailableUpdate } from '../bridge/updater';
 import { installCloseAnswer } from './closeAnswer';
 import { ConnectionNotice } from './ConnectionNotice';
-import { ConfirmLayer, RenderEndLayer, TextChoiceLayer, ToastLayer } from './Overlays';
+import { QuestionLayer, RenderEndLayer, ToastLayer } from './Overlays';
 import { RouteErrorBoundary } from './RouteErrorBoundary';
 import { RouteGuard } from './RouteGuard';
 import { HomePage, LoginPage, ProjectLayout, projectSections, SettingsPage } from './routes';
@@ -71,8 +71,7 @@ export function App() {
         <ToastLayer />
         <ConnectionNotice />
         <RenderEndLayer />
-        <ConfirmLayer />
-        <TextChoiceLayer />
+        <QuestionLayer />
       </HashRouter>
     </>
   );

@@ -13,35 +13,37 @@ export function ToastLayer() {
   return <Toaster toasts={toasts} />;
 }
 
-/** The confirmation dialog that `requestConfirm` opens, rendered once outside the routes. */
-export function ConfirmLayer() {
+/** The confirmation dialog that `requestConfirm` opens. */
+function ConfirmQuestion({ onTop }: { onTop: boolean }) {
   const t = useT();
-  const { open, options, respond } = confirmStore();
-  if (!open || !options) return null;
+  const { options, order, respond } = confirmStore();
+  if (!options) return null;
   return (
     <ConfirmDialog
+      // Each question opens with its own state.
+      key={order}
       title={options.title ?? t('common.confirmTitle')}
       message={options.message}
       confirmText={options.confirmText ?? t('common.confirm')}
       cancelText={options.cancelText ?? t('common.cancel')}
       closeText={t('common.close')}
       danger={options.danger}
+      question={onTop ? `confirm ${order}` : undefined}
       onRespond={respond}
     />
   );
 }
 
-/** The question of `requestTextChoice`: which of two texts of one field stays. Rendered once outside the routes. */
-export function TextChoiceLayer() {
+/** The question of `requestTextChoice`: which of two texts of one field stays. */
+function TextChoiceQuestion({ onTop }: { onTop: boolean }) {
   const t = useT();
   const asked = textChoiceStore((s) => s.asked[0]);
   const respond = textChoiceStore((s) => s.respond);
   if (!asked) return null;
-  const values = { field: asked.field };
+  const values = { record: asked.record, field: asked.field };
   return (
     <TextChoiceDialog
-      // Each question opens with its own state.
-      key={`${asked.field}\n${asked.mine}\n${asked.stored}`}
+      key={asked.order}
       texts={{
         title: t('textChoice.title'),
         message: t(asked.kept ? 'textChoice.keptMessage' : 'textChoice.message', { values }),
@@ -55,9 +57,27 @@ export function TextChoiceLayer() {
       mine={asked.mine}
       stored={asked.stored}
       showBoth={asked.kept}
+      question={onTop ? `text ${asked.order}` : undefined}
       onChoose={respond}
     />
   );
+}
+
+/**
+ * The questions `requestConfirm` and `requestTextChoice` put, rendered once outside the routes:
+ * the one asked last is drawn over the others (all stand at one level, so the later in the page
+ * is on top), and only it settles as it comes to the top.
+ */
+export function QuestionLayer() {
+  const confirmOrder = confirmStore((s) => (s.open ? s.order : undefined));
+  const choiceOrder = textChoiceStore((s) => s.asked[0]?.order);
+  const shown = [
+    { order: confirmOrder, Question: ConfirmQuestion, key: 'confirm' },
+    { order: choiceOrder, Question: TextChoiceQuestion, key: 'text' },
+  ]
+    .filter((layer) => layer.order !== undefined)
+    .sort((a, b) => a.order! - b.order!);
+  return shown.map(({ Question, key }, place) => <Question key={key} onTop={place === shown.length - 1} />);
 }
 
 /**

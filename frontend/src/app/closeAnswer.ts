@@ -71,19 +71,19 @@ const pageGoes = () => window.dispatchEvent(new Event('pagehide'));
  * pending, in requests that outlive it. Installed for the life of the page; returns the removal.
  */
 export function installCloseAnswer(): () => void {
-  let unstored = false;
   window.__VELMORA_CLOSE__ = {
     prepare: async (keys, rendering = false) => {
       await untilInputSettles(keys);
-      unstored = !(await storedForClose());
-      const mustAsk = unstored || rendering || heldEditsQuestion() !== undefined;
+      const mustAsk = !(await storedForClose()) || rendering || heldEditsQuestion() !== undefined;
       if (!mustAsk) pageGoes();
       return mustAsk;
     },
+    // Each question is worked out as it comes: one answered meanwhile (a text question that
+    // stored the typing) may have taken its reason away.
     confirm: async (renders = []) => {
       const messageKey = heldEditsQuestion();
       if (messageKey !== undefined && !(await requestConfirm({ message: t(messageKey), danger: true }))) return false;
-      if (unstored && !(await askQuitUnstored())) return false;
+      if (!(await storedForClose()) && !(await askQuitUnstored())) return false;
       for (const render of renders) if (!(await askStopRender(render))) return false;
       pageGoes();
       return true;

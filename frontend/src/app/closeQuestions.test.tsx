@@ -1,9 +1,10 @@
-import { screen, waitFor } from '@testing-library/react';
+import { screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { RenderStatus } from '../bridge/api/edit';
 import { renderApp } from '../../tests/support/renderApp';
 import { installCloseAnswer } from './closeAnswer';
 import { tellUnfinishedRenders } from './unfinishedRenders';
+import { requestTextChoice, type TextChoice } from '../stores/textChoice';
 
 const running: RenderStatus = {
   project_id: 'p1',
@@ -56,6 +57,54 @@ describe("the window's close during an export", () => {
     expect(await answer).toBe(false);
     expect(screen.queryByText(QUESTION)).toBeNull();
   });
+});
+
+describe("the window's close with a text question on screen", () => {
+  const UNSTORED = /有输入的文字未能保存/;
+  const texts = () => [...document.querySelectorAll('[role=dialog]')].map((dialog) => dialog.textContent ?? '');
+
+  /** A text question open (its answer stores the typing) as the window's close begins. */
+  async function closeUnderQuestion(rendering: boolean) {
+    const app = renderApp({ element: <div />, answers: { edit_get: { clips: [], tracks: [], render: running } } });
+    removeCloseAnswer = installCloseAnswer();
+    const chosen = requestTextChoice({ record: '镜头 C02', field: '动作描述', mine: '我的', stored: '别处写的' });
+    await screen.findByText(/镜头 C02的「动作描述」/);
+    const close = window.__VELMORA_CLOSE__!;
+    expect(await close.prepare(0, rendering)).toBe(true);
+    return { app, close, chosen };
+  }
+
+  it.each([
+    ['without a render', false, []],
+    ['with a render running', true, [running]],
+  ] as const)('%s: its question is drawn over the text question and says the typing waits on it', async (_, rendering, renders) => {
+    const { app, close } = await closeUnderQuestion(rendering);
+    const answer = close.confirm([...renders]);
+    await waitFor(() => expect(texts()).toHaveLength(2));
+    expect(texts()[1]).toMatch(UNSTORED);
+    await app.user.click(within(screen.getAllByRole('dialog')[1]).getByRole('button', { name: '返回' }));
+    expect(await answer).toBe(false);
+    expect(texts()).toEqual([expect.stringMatching(/镜头 C02的「动作描述」/)]);
+  });
+
+  it.each([
+    ['without a render', false, [], undefined],
+    ['with a render running', true, [running], QUESTION],
+  ] as const)(
+    '%s: once the text question was answered first, no question says the typing could not be stored',
+    async (_, rendering, renders, next) => {
+      const { app, close, chosen } = await closeUnderQuestion(rendering);
+      await app.user.click(screen.getByRole('button', { name: '保留我的' }));
+      expect(await chosen).toBe<TextChoice>('mine');
+      const answer = close.confirm([...renders]);
+      if (next) {
+        await waitFor(() => expect(texts()).toEqual([expect.stringContaining(next)]));
+        await app.user.click(screen.getByRole('button', { name: '停止导出并退出' }));
+      }
+      expect(await answer).toBe(true);
+      expect(texts().filter((text) => UNSTORED.test(text))).toEqual([]);
+    },
+  );
 });
 
 describe('an export an earlier run left unfinished', () => {

@@ -18,24 +18,18 @@ export function askQuitUnstored(): Promise<boolean> {
 }
 
 /**
- * Asks whether to stop `render` and quit. The question goes away as declined once the render
- * ends meanwhile: nothing is left to stop, and the render's end shows instead.
+ * Asks whether to stop `render` and quit, about the render as it stands when asked: none is
+ * asked about one that has ended since the close began. The question goes away as declined once
+ * the render ends meanwhile: nothing is left to stop, and the render's end shows instead.
  */
 export async function askStopRender(render: RenderStatus): Promise<boolean> {
-  const answer = requestConfirm({
-    message: t('edit.closeRendering', { values: { file: fileNameOf(render.dest_path), percent: Math.floor(render.percent) } }),
-    confirmText: t('edit.closeStopAndQuit'),
-    cancelText: t('edit.closeKeepExporting'),
-    danger: true,
-  });
-  let answered = false;
-  void answer.finally(() => (answered = true));
-  const withdraw = () => {
-    if (!answered) confirmStore.getState().respond(false);
-  };
+  let ended = false;
+  let withdraw = () => {};
   const stop = await listen('export_progress', (payload) => {
     const status = renderStatusFrom(payload);
-    if (status?.run_id === render.run_id && status.state !== 'running') withdraw();
+    if (status?.run_id !== render.run_id || status.state === 'running') return;
+    ended = true;
+    withdraw();
   });
   try {
     // An end told before the page listened is read instead.
@@ -43,7 +37,19 @@ export async function askStopRender(render: RenderStatus): Promise<boolean> {
       (timeline) => timeline.render,
       () => undefined,
     );
-    if (now !== undefined && (now?.run_id !== render.run_id || now.state !== 'running')) withdraw();
+    if (ended || (now !== undefined && (now?.run_id !== render.run_id || now.state !== 'running'))) return false;
+    const shown = now ?? render;
+    const answer = requestConfirm({
+      message: t('edit.closeRendering', { values: { file: fileNameOf(shown.dest_path), percent: Math.floor(shown.percent) } }),
+      confirmText: t('edit.closeStopAndQuit'),
+      cancelText: t('edit.closeKeepExporting'),
+      danger: true,
+    });
+    let answered = false;
+    void answer.finally(() => (answered = true));
+    withdraw = () => {
+      if (!answered) confirmStore.getState().respond(false);
+    };
     return await answer;
   } finally {
     stop();

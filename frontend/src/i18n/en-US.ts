@@ -723,9 +723,17 @@ export const enUS: Table = {
   },
   textChoice: {
     title: "This text was changed elsewhere",
-    message: "While you typed, {{field}} was saved with another text by another window or an agent. Which one stays?",
+    message: "While you typed, {{field}} of {{record}} was saved with another text by another window or an agent. Which one stays?",
     keptMessage:
-      "Your unsaved {{field}} from last time is back, but the stored text has changed since. Compare them and choose which stays.",
+      "Your unsaved {{field}} of {{record}} from last time is back, but the stored text has changed since. Compare them and choose which stays.",
+    // What a question is about, as the notice of one left undecided names it.
+    subject: "{{field}} of {{record}}",
+    records: {
+      shot: "shot {{code}}",
+      episode: "episode {{no}} “{{title}}”",
+      untitledEpisode: "episode {{no}}",
+      asset: "{{kind}} “{{name}}”",
+    },
     mine: "My text",
     stored: "Stored text",
     keepMine: "Keep mine",

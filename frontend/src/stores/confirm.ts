@@ -1,4 +1,5 @@
 import { create } from 'zustand';
+import { nextQuestion } from './questionOrder';
 
 export interface ConfirmOptions {
   title?: string;
@@ -11,6 +12,8 @@ export interface ConfirmOptions {
 interface ConfirmState {
   open: boolean;
   options: ConfirmOptions | null;
+  /** When the open question was asked, among all the page's questions. */
+  order: number;
   request: (options: ConfirmOptions) => Promise<boolean>;
   respond: (answer: boolean) => void;
 }
@@ -20,10 +23,11 @@ let pending: ((answer: boolean) => void) | null = null;
 export const confirmStore = create<ConfirmState>((set) => ({
   open: false,
   options: null,
+  order: 0,
   request: (options) => {
     // A request that replaces an unanswered one counts the old one as declined.
     pending?.(false);
-    set({ open: true, options });
+    set({ open: true, options, order: nextQuestion() });
     return new Promise<boolean>((resolve) => {
       pending = resolve;
     });

@@ -19,12 +19,14 @@ export interface TextChoiceDialogProps {
   stored: string;
   /** Both texts shown from the start. */
   showBoth?: boolean;
+  /** Which question this is, while it is on top (see Dialog). */
+  question?: string;
   /** The close button answers null: nothing is decided, nothing is written. */
   onChoose: (choice: 'mine' | 'stored' | null) => void;
 }
 
 /** Two texts of one field, the director's and the stored one: which stays. */
-export function TextChoiceDialog({ texts, mine, stored, showBoth = false, onChoose }: TextChoiceDialogProps) {
+export function TextChoiceDialog({ texts, mine, stored, showBoth = false, question, onChoose }: TextChoiceDialogProps) {
   const [both, setBoth] = useState(showBoth);
   const side = (heading: string, text: string, name: string) => (
     <label className="flex min-w-0 flex-1 flex-col gap-1">
@@ -39,7 +41,7 @@ export function TextChoiceDialog({ texts, mine, stored, showBoth = false, onChoo
     </label>
   );
   return (
-    <Dialog open title={texts.title} closeLabel={texts.close} width={both ? 760 : 460} onClose={() => onChoose(null)}>
+    <Dialog open title={texts.title} closeLabel={texts.close} width={both ? 760 : 460} question={question} onClose={() => onChoose(null)}>
       <p className="whitespace-pre-line text-[13px] leading-relaxed text-t2">{texts.message}</p>
       {both && (
         <div className="mt-4 flex flex-wrap gap-3">

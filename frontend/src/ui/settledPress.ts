@@ -39,9 +39,10 @@ export interface SettledPress<E extends HTMLElement> {
 
 /**
  * For a control whose action changes in place (cancel that becomes retry, start that becomes
- * stop): when it appears, or `action` changes, under the pointer or with the focus, it takes
- * no press for SETTLE_MS and says so with aria-disabled. Elsewhere a press needs the pointer to
- * move there first, which is a fresh wish. `action` undefined: no settling.
+ * stop), or a question put where another was: when it appears, or `action` changes, under the
+ * pointer or holding the focus, it takes no press (on it or anything inside it) for SETTLE_MS
+ * and says so with aria-disabled. Elsewhere a press needs the pointer to move there first,
+ * which is a fresh wish. `action` undefined: no settling.
  */
 export function useSettledPress<E extends HTMLElement>(action: string | undefined): SettledPress<E> {
   const shown = useRef<E | null>(null);
@@ -52,7 +53,7 @@ export function useSettledPress<E extends HTMLElement>(action: string | undefine
   useLayoutEffect(() => {
     const element = shown.current;
     if (action === undefined || !element) return;
-    if (!underPointer(element) && document.activeElement !== element) return;
+    if (!underPointer(element) && !element.contains(document.activeElement)) return;
     until.current = eventClock() + SETTLE_MS;
     // An attribute of its own, outside React's props: the settling needs no render.
     element.setAttribute('aria-disabled', 'true');

@@ -4,7 +4,7 @@ import { render } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { HashRouter } from 'react-router-dom';
 import { App } from '../../src/app/App';
-import { ConfirmLayer, TextChoiceLayer, ToastLayer } from '../../src/app/Overlays';
+import { QuestionLayer, ToastLayer } from '../../src/app/Overlays';
 import { createQueryClient } from '../../src/app/queryClient';
 import { languageStore } from '../../src/i18n/language';
 import { confirmStore } from '../../src/stores/confirm';
@@ -50,8 +50,7 @@ export function renderApp({ route = '/', element, answers = {}, signedInAs = 'te
         <HashRouter>
           {element}
           <ToastLayer />
-          <ConfirmLayer />
-          <TextChoiceLayer />
+          <QuestionLayer />
         </HashRouter>
       ) : (
         <App />

@@ -12,6 +12,7 @@ import { ReviewDialog } from '../shared/ReviewDialog';
 import { useLeaveGuard } from '../shared/useLeaveGuard';
 import { AiEpisodeDialog } from './AiEpisodeDialog';
 import { AssetBar } from './AssetBar';
+import { episodeRecord } from '../shared/recordNames';
 import { useFieldDrafts } from '../shared/useFieldDrafts';
 import { episodeTexts, highlightNames, shotBoardAddress } from './episodeModel';
 import { ScriptEditor, type ScriptEditorHandle } from './ScriptEditor';
@@ -35,6 +36,7 @@ export function EpisodeEditor({ projectId, episode, assets, onDirtyChange }: Epi
   const drafts = useFieldDrafts(episodeTexts(episode), {
     kind: 'episode',
     id: episode.id,
+    record: episodeRecord(episode),
     name: (key) => t(`limits.fields.${key}`),
     keepWhenGone: false,
   });

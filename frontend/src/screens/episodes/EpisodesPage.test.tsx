@@ -236,7 +236,7 @@ describe('episodes page', () => {
       choice: '关闭',
       calls: [refused],
       shown: '场1 内景\n我写的',
-      told: '「剧本」尚未选定保留哪段文字：它没有保存，用到它的操作也没有运行。你的文字仍在输入框中。',
+      told: '第 1 集的「剧本」尚未选定保留哪段文字：它没有保存，用到它的操作也没有运行。你的文字仍在输入框中。',
     },
   ])('a save over a script an agent stored since the typing began is refused and asks: $choice', async ({ choice, calls, shown, told }) => {
     let stored = episode({ script: '场1 内景' });
@@ -253,7 +253,7 @@ describe('episodes page', () => {
     // Stored elsewhere; this page has not read it yet.
     stored = { ...stored, script: '场1 内景\n代理写的' };
     await app.user.click(button('保存'));
-    const question = (await screen.findByText(/你输入期间，「剧本」已被另一个窗口或助手保存为另一段文字/)).closest(
+    const question = (await screen.findByText(/你输入期间，第 1 集的「剧本」已被另一个窗口或助手保存为另一段文字/)).closest(
       '[role=dialog]',
     ) as HTMLElement;
     expect(app.argsOf('episode_update')).toEqual([refused]);
@@ -280,10 +280,10 @@ describe('episodes page', () => {
     stored = { ...stored, script: '场1 内景\n代理写的' };
     await app.user.click(button('AI 一键创建剧集 ✦'));
     await app.user.click(within(await screen.findByRole('dialog')).getByRole('button', { name: '一键生成' }));
-    const question = (await screen.findByText(/你输入期间，「剧本」/)).closest('[role=dialog]') as HTMLElement;
+    const question = (await screen.findByText(/你输入期间，第 1 集的「剧本」/)).closest('[role=dialog]') as HTMLElement;
     await app.user.click(within(question).getByRole('button', { name: '关闭' }));
     await waitFor(() =>
-      expect(toastTexts()).toEqual(['「剧本」尚未选定保留哪段文字：它没有保存，用到它的操作也没有运行。你的文字仍在输入框中。']),
+      expect(toastTexts()).toEqual(['第 1 集的「剧本」尚未选定保留哪段文字：它没有保存，用到它的操作也没有运行。你的文字仍在输入框中。']),
     );
     expect(app.argsOf('episode_ai_write_full')).toEqual([]);
     expect(scriptField()).toHaveValue('场1 内景\n我写的');

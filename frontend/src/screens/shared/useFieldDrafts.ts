@@ -16,6 +16,7 @@ import {
 } from './fieldDraftsModel';
 import { draftsWithKept, useKeptTexts, type KeptFields } from './useKeptTexts';
 import { requestTextChoice } from '../../stores/textChoice';
+import { t } from '../../i18n/useT';
 
 /** What a store of the changed texts goes through; see `FieldDraftsHandle.store`. */
 export interface TextStore<F, R> {
@@ -87,6 +88,7 @@ export function useFieldDrafts<F extends Record<keyof F, string>>(stored: F, kep
     [put, keepNow],
   );
   const name = kept?.name;
+  const record = kept?.record ?? '';
   const fieldName = useCallback((key: keyof F) => name?.(key) ?? String(key), [name]);
   const unaskedChanges = useCallback(() => {
     const send = changedFields(latest.current);
@@ -123,19 +125,22 @@ export function useFieldDrafts<F extends Record<keyof F, string>>(stored: F, kep
         if (!fresh || moved.length === 0) throw refusal;
         const answers: Partial<Record<keyof F, FieldAnswer>> = {};
         for (const key of moved) {
-          answers[key] = await requestTextChoice({ field: fieldName(key), mine: latest.current.draft[key], stored: fresh[key] });
+          answers[key] = await requestTextChoice({ record, field: fieldName(key), mine: latest.current.draft[key], stored: fresh[key] });
         }
         const answered = answerOver(latest.current, fresh, answers);
         put(answered);
         keepNow(answered);
         const open = moved.filter((key) => answers[key] === null);
         if (open.length > 0) {
-          undecided.current = { keys: new Set(open), failure: textUndecided(open.map(fieldName).join('、')) };
+          undecided.current = {
+            keys: new Set(open),
+            failure: textUndecided(t('textChoice.subject', { values: { record, field: open.map(fieldName).join('、') } })),
+          };
           throw undecided.current.failure;
         }
       }
     },
-    [basesOf, saved, put, keepNow, fieldName],
+    [basesOf, saved, put, keepNow, fieldName, record],
   );
   const store = useCallback(
     <R>(how: TextStore<F, R>): Promise<R | undefined> => {

@@ -18,6 +18,8 @@ import {
 export interface KeptFields<F> {
   kind: KeptKind;
   id: string;
+  /** The record's name in the page's language (a shot's number, an episode, an asset), for the questions. */
+  record: string;
   /** A field's name in the page's language, for the questions. */
   name: (key: keyof F) => string;
   /**
@@ -126,7 +128,13 @@ export function useKeptTexts<F extends Record<keyof F, string>>(
         }
         for (const entry of others()) {
           const seen = latest.current.loaded[key];
-          const choice = await requestTextChoice({ field: fields.name(key), mine: entry.text, stored: seen, kept: true });
+          const choice = await requestTextChoice({
+            record: fields.record,
+            field: fields.name(key),
+            mine: entry.text,
+            stored: seen,
+            kept: true,
+          });
           if (choice === null) dismissKept(entry, seen);
           if (choice !== 'mine') {
             if (choice === 'stored') forgetKept(entry);

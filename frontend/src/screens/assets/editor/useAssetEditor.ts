@@ -10,6 +10,7 @@ import { showToast } from '../../../stores/toast';
 import { isAgeInvalid, parseExtra, withSuggestion, type Gender } from '../../shared/assets/assetModel';
 import { usePictureUpload } from '../../shared/assets/imageEditor/usePictureUpload';
 import { voiceAfterGender } from '../voices/voiceModel';
+import { assetRecord } from '../../shared/recordNames';
 import { useFieldDrafts } from '../../shared/useFieldDrafts';
 import { changesExtra, editorPatch, FIELD_NAMES, initialFields } from './editorModel';
 
@@ -29,6 +30,7 @@ export function useAssetEditor(asset: Asset, projectId: string, onClose: () => v
   const drafts = useFieldDrafts(initialFields(stored), {
     kind: 'asset',
     id: asset.id,
+    record: assetRecord(stored),
     name: (key) => t(FIELD_NAMES[key]),
     keepWhenGone: false,
   });

@@ -3,6 +3,7 @@ import { isDamaged } from '../../../bridge/api/listRow';
 import { shotApi, type ShotDTO } from '../../../bridge/api/shot';
 import { t } from '../../../i18n/useT';
 import { storeOnLeaving } from '../../shared/leaving';
+import { shotRecord } from '../../shared/recordNames';
 import { useFieldDrafts } from '../../shared/useFieldDrafts';
 import type { useShotWrites } from './useShotWrites';
 
@@ -35,6 +36,7 @@ export function useShotTexts(shot: ShotDTO, writes: ReturnType<typeof useShotWri
   } = useFieldDrafts(shotTexts(shot), {
     kind: 'shot',
     id: shot.id,
+    record: shotRecord(shot),
     name: (key) => t(`limits.fields.${key}`),
     keepWhenGone: true,
     storeChosen: (key) => void latestStore.current(key).catch(() => undefined),
