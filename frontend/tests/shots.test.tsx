@@ -675,4 +675,23 @@ describe('typed texts before reads, and kept texts', () => {
     await waitFor(() => expect(app.argsOf('shot_generate')).toHaveLength(1));
     expect(app.store.shot_list()[0].action_prompt).toBe('列车驶过');
   });
+
+  it('a refusal is not the answer to a later write: with the store back at the typing’s base, a generation stores the typing first', async () => {
+    const app = openBoard([shot('s1', 1, { action_prompt: '列车' })]);
+    await waitFor(() => expect(actionOf()).toBeInTheDocument());
+    await app.user.click(actionOf());
+    await app.user.type(actionOf(), '驶过');
+    app.store.set([shot('s1', 1, { action_prompt: '代理写的动作' })]);
+    await app.user.tab();
+    const question = (await screen.findByText(/你输入期间，「动作描述」/)).closest('[role=dialog]') as HTMLElement;
+    await app.user.click(within(question).getByRole('button', { name: '关闭' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    // The other writer puts the text back: the typing's base is stored again.
+    app.store.set([shot('s1', 1, { action_prompt: '列车' })]);
+    await app.user.click(within(editor()).getByRole('button', { name: '生成本镜' }));
+    await waitFor(() => expect(app.argsOf('shot_generate')).toHaveLength(1));
+    // The same write went again and the store took it: the generation read the director's text.
+    expect(app.argsOf('shot_update')).toHaveLength(2);
+    expect(app.store.shot_list()[0].action_prompt).toBe('列车驶过');
+  });
 });

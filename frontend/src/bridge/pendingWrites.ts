@@ -14,10 +14,6 @@ import { asRejection, CommandRejection, isConnectionLoss } from './transport';
 type StoreUnstored = (pageGoing: boolean) => unknown;
 
 const unstoredStores = new Set<StoreUnstored>();
-/** The command's own refusal of each write refused last time, by command and arguments; never a lost connection. */
-const refused = new Map<string, unknown>();
-/** Reads storing what is unstored right now. */
-let storingForReads = 0;
 const underWay = new Set<Promise<unknown>>();
 /** The lists of writes that reads waiting now must see answered, writes begun meanwhile included. */
 const watchers = new Set<Promise<unknown>[]>();
@@ -43,12 +39,14 @@ export async function storeUnstored(pageGoing = false): Promise<void> {
   await runStores(pageGoing);
 }
 
-/** Runs every registered store for a reading command: rejects when one left a text undecided. */
+/**
+ * Runs every registered store for a reading command: rejects when one did not store its texts
+ * (a text left undecided, a write refused or lost), so the command never works from a text
+ * other than the one the field shows.
+ */
 async function storeForRead(): Promise<void> {
-  const undecided = (await runStores(false)).find(
-    (outcome): outcome is PromiseRejectedResult => outcome.status === 'rejected' && asRejection(outcome.reason).code === TEXT_UNDECIDED,
-  );
-  if (undecided) throw undecided.reason;
+  const failed = (await runStores(false)).find((outcome): outcome is PromiseRejectedResult => outcome.status === 'rejected');
+  if (failed) throw failed.reason;
 }
 
 /**
@@ -74,20 +72,18 @@ connectionStore.subscribe(({ loss }) => {
   resendDelay = Math.min(Math.max(1000, resendDelay * 2), RESEND_MAX_MS);
 });
 
-/** Follows a write of stored texts until it answers; `key` names its command and arguments. */
-function trackWrite<R>(key: string, write: Promise<R>): Promise<R> {
+/** Follows a write of stored texts until it answers. */
+function trackWrite<R>(write: Promise<R>): Promise<R> {
   underWay.add(write);
   for (const watched of watchers) watched.push(write);
   write.then(
     () => {
       underWay.delete(write);
-      refused.delete(key);
       resendDelay = 0;
     },
     (failure: unknown) => {
       underWay.delete(write);
       if (isConnectionLoss(failure)) lostWrites = true;
-      else if (asRejection(failure).code !== undefined) refused.set(key, failure);
     },
   );
   return write;
@@ -102,14 +98,7 @@ export async function textsStored(waitOnly = false): Promise<void> {
   const watched = [...underWay];
   watchers.add(watched);
   try {
-    if (!waitOnly) {
-      storingForReads += 1;
-      try {
-        await storeForRead();
-      } finally {
-        storingForReads -= 1;
-      }
-    }
+    if (!waitOnly) await storeForRead();
     for (let seen = 0; seen < watched.length;) {
       const batch = watched.slice(seen);
       seen = watched.length;
@@ -125,16 +114,12 @@ export async function textsStored(waitOnly = false): Promise<void> {
 }
 
 /**
- * `send()` ordered against the writes of stored texts, as the command's name asks. A read that
- * stores what is unstored does not send again a write just refused with the same arguments: it
- * fails with that refusal, which was told already.
+ * `send()` ordered against the writes of stored texts, as the command's name asks. Every write is
+ * sent: only the store's answer to it now says whether it may replace what is stored (a refusal
+ * given to an earlier write says nothing of a store that has moved since).
  */
-export function inTextOrder<R>(name: string, args: object, send: () => Promise<R>): Promise<R> {
-  if (TEXT_WRITES.has(name)) {
-    const key = `${name}\n${JSON.stringify(args)}`;
-    const again = storingForReads > 0 && refused.has(key);
-    return trackWrite(key, again ? Promise.reject(refused.get(key)) : send());
-  }
+export function inTextOrder<R>(name: string, send: () => Promise<R>): Promise<R> {
+  if (TEXT_WRITES.has(name)) return trackWrite(send());
   if (TEXT_READS.has(name)) return textsStored(WAIT_ONLY.has(name)).then(send);
   return send();
 }
