@@ -542,7 +542,8 @@ describe('typed texts before reads, and kept texts', () => {
     await app.user.click(actionOf());
     await app.user.type(actionOf(), '驶过');
     await app.user.tab();
-    await waitFor(() => expect(app.argsOf('shot_update')).toHaveLength(1));
+    // Cut off alone while the server answers, it is sent again at once: no need to wait for another call.
+    await waitFor(() => expect(app.argsOf('shot_update').length).toBeGreaterThanOrEqual(2));
     // Twenty reads answered within about two seconds: each clears the connection notice.
     for (let read = 0; read < 20; read += 1) {
       await act(() => app.client.invalidateQueries({ queryKey: queryKeys.shots('e2') }));

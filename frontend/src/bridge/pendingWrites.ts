@@ -1,6 +1,6 @@
 import { connectionStore } from '../stores/connection';
 import { TEXT_CHANGED, TEXT_READS, TEXT_WRITES, WAIT_ONLY } from './textCommands';
-import { asRejection, CommandRejection, isConnectionLoss } from './transport';
+import { asRejection, CALL_CUT_OFF, CommandRejection, isConnectionLoss } from './transport';
 
 /**
  * Writes of stored texts and the commands that read them. Each call goes on its own connection,
@@ -50,18 +50,19 @@ async function storeForRead(): Promise<void> {
 }
 
 /**
- * Whether a write failed for a lost connection since the page last reached its server. Such a
- * write is no answer of the store: what is still unstored is stored again once the server answers.
- * A connection that answers other calls but loses the writes again (a request the browser cuts
- * off alone) would have them sent on every answer: each further round waits longer, up to
- * `RESEND_MAX_MS`, until a write is stored.
+ * Whether a write got no answer (or met a lost session) since the page last reached its server. Such a write is no
+ * answer of the store: what is still unstored is sent again as soon as the server answers, at
+ * once when it answers the page's own check right after the loss (the call was cut off alone),
+ * else when the page reaches it again (its event stream or another call). A connection that
+ * answers other calls but loses the writes again would have them sent on every answer: each
+ * further round waits longer, up to `RESEND_MAX_MS`, until a write is stored.
  */
 let lostWrites = false;
 const RESEND_MAX_MS = 30_000;
 let resendDelay = 0;
 let resendDue: ReturnType<typeof setTimeout> | undefined;
-connectionStore.subscribe(({ loss }) => {
-  if (loss !== null || !lostWrites || resendDue !== undefined) return;
+function resendLost(): void {
+  if (!lostWrites || resendDue !== undefined) return;
   resendDue = setTimeout(() => {
     resendDue = undefined;
     // Lost again meanwhile: the next answer sends them.
@@ -70,6 +71,9 @@ connectionStore.subscribe(({ loss }) => {
     void storeUnstored();
   }, resendDelay);
   resendDelay = Math.min(Math.max(1000, resendDelay * 2), RESEND_MAX_MS);
+}
+connectionStore.subscribe(({ loss }) => {
+  if (loss === null) resendLost();
 });
 
 /** Follows a write of stored texts until it answers. */
@@ -83,7 +87,10 @@ function trackWrite<R>(write: Promise<R>): Promise<R> {
     },
     (failure: unknown) => {
       underWay.delete(write);
-      if (isConnectionLoss(failure)) lostWrites = true;
+      const cutOffAlone = asRejection(failure).code === CALL_CUT_OFF;
+      if (!cutOffAlone && !isConnectionLoss(failure)) return;
+      lostWrites = true;
+      if (cutOffAlone) resendLost();
     },
   );
   return write;
