@@ -12,7 +12,7 @@ import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
 import { openIpc } from './ipc.mjs';
-import { journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
+import { comeBack, journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
 import { WINDOW_SIZES } from './layout.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot } from './production.mjs';
 import { startServices } from './processes.mjs';
@@ -436,4 +436,60 @@ describe('a write cut off by a restart', () => {
       await tab.close({ runBeforeUnload: false });
     }
   });
+});
+
+describe('a refusal is never the answer to a later write', () => {
+  it('refused, the question closed, the store back at its base: "生成本镜" stores the typing and queues on it', async () => {
+    await services.cloud.configureJobs({ timing: 'manual' });
+    const place = await production();
+    const editor = editors[0];
+    const field = await editor.open(page, place);
+    await typeAtEnd(page, field, '，导演写的');
+    const mine = await field.inputValue();
+    await editor.writeElsewhere(place, '代理写的');
+    await editor.save(page);
+    await question(page).waitFor({ timeout: UI_MS });
+    await closeQuestion(page);
+    await page
+      .getByRole('status')
+      .filter({ hasText: await undecidedMessage() })
+      .first()
+      .waitFor({ timeout: UI_MS });
+    await editor.writeElsewhere(place, '列车进站');
+    await page
+      .locator('[data-shot-editor]')
+      .getByRole('button', { name: await text('shots.generate') })
+      .click();
+    await until(async () => queuedRequest(place.shot.id) !== undefined, 'the generation to be queued');
+    assert.equal(await editor.stored(place), mine, 'the typing was stored before the generation');
+    assert.ok(queuedRequest(place.shot.id).includes('导演写的'), 'the generation was queued on the text the field shows');
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('"AI 一键创建剧集" writes its draft back over the texts the call was made from', () => {
+  // The model's answer is held long enough for another writer and a fresh read of the episode.
+  const HELD_MS = 15_000;
+  for (const field of ['logline', 'recap']) {
+    it(`a ${field} stored elsewhere during the call is asked about, not overwritten`, async () => {
+      const place = await production();
+      await editors[1].open(page, place);
+      await services.cloud.inject({ path: '/v1/ai/llm/complete', delay_ms: HELD_MS });
+      const calling = page.waitForRequest((request) => request.url().endsWith('/ipc/episode_ai_write_full'));
+      await page.getByRole('button', { name: await text('ai.createEpisode') }).click();
+      await page.getByRole('button', { name: await text('ai.oneClickGen') }).click();
+      await calling;
+      const elsewhere = `代理写的${field}`;
+      await invoke('episode_update', { id: place.episode.id, patch: { [field]: elsewhere } });
+      // The page reads the episode again while the model writes, as coming back to it does.
+      await comeBack(page);
+      assert.equal((await questionTexts(page)).stored, elsewhere);
+      await answer(page, 'textChoice.keepStored');
+      const episode = () => invoke('episode_get', { id: place.episode.id });
+      await until(async () => (await episode()).script !== '场1 夜。车厢\n林夏走过空荡的车厢。', 'the draft to be stored');
+      assert.equal((await episode())[field], elsewhere, 'the other writer’s text stays');
+      assert.deepEqual(errors, []);
+      await page.reload();
+    });
+  }
 });

@@ -1,8 +1,8 @@
 // Texts the page could not store outlive the tab that typed them, against the real `velmora
 // serve` in Debian's headless Chromium: two tabs typing in one script, both closed, and a tab
-// gone without a word (its renderer crashed); then kept texts that are done with, because the
-// store holds newer typing of them or the director closed their question over the same stored
-// text, are not asked about again.
+// gone without a word (its renderer crashed); then kept texts that the store has moved past
+// (grown around them, or a question about them closed) are offered while they differ from it,
+// until declined or answered by the same tab's newer stored typing.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
@@ -39,11 +39,12 @@ async function scriptedEpisode(title) {
 
 const storedScript = async (episode) => (await invoke('episode_get', { id: episode.id })).script;
 
-/** A tab types `words` at the end of the script and holds still until they are kept. */
-async function typeInTab(route, words) {
+/** A tab erases `erase` characters at the end of the script, types `words` there and holds still until they are kept. */
+async function typeInTab(route, words, erase = 0) {
   const tab = await anotherTab(page, services.appOrigin, route);
   await scriptOf(tab).click();
   await tab.keyboard.press('Control+End');
+  for (let i = 0; i < erase; i += 1) await tab.keyboard.press('Backspace');
   await tab.keyboard.type(words);
   await pause(KEPT_MS);
   return tab;
@@ -134,30 +135,64 @@ describe('kept texts', () => {
     await tab.close({ runBeforeUnload: false }).catch(() => {});
   });
 
-  const settled = [
-    { name: 'the store now holds newer typing of it', storeLater: (mine) => `${mine}，后来又补了一句`, dismissFirst: false },
-    { name: 'its question was closed over the same stored text', storeLater: () => '代理改写的剧本', dismissFirst: true },
+  // A kept text goes only once stored or declined: a stored text that contains it is no answer,
+  // nor is a closed question; the director's own newer typing stored in the same tab is.
+  const changes = [
+    {
+      name: 'a shortened line, the stored text then grown around it',
+      erase: 3,
+      storedLater: `${STORED}灯灭了。`,
+      kept: '场1 夜。站台',
+    },
+    {
+      name: 'a deleted last scene, the stored script then grown past it',
+      script: `${STORED}\n场2 晨。`,
+      erase: 5,
+      storedLater: `${STORED}\n场2 晨。林夏醒来。`,
+      kept: STORED,
+    },
+    { name: 'a question closed, then another open', words: '\n场2 我的', storedLater: '代理改写的剧本', closeFirst: true },
   ];
-  for (const { name, storeLater, dismissFirst } of settled) {
-    it(`a kept text is not asked about again once ${name}`, async () => {
+  for (const { name, script, words = '', erase = 0, storedLater, kept, closeFirst } of changes) {
+    it(`a kept text is offered while it differs from the store: ${name}`, async () => {
       const { route, episode } = await scriptedEpisode(name);
-      const tab = await typeInTab(route, '\n场2 我的');
+      if (script) await invoke('episode_update', { id: episode.id, patch: { script } });
+      const tab = await typeInTab(route, words, erase);
       await tab.close({ runBeforeUnload: false });
-      const later = storeLater(`${STORED}\n场2 我的`);
-      await invoke('episode_update', { id: episode.id, patch: { script: later } });
+      await invoke('episode_update', { id: episode.id, patch: { script: storedLater } });
+      const mine = kept ?? `${STORED}${words}`;
       await openScript(route);
-      if (dismissFirst) {
-        const asked = keptQuestion(page);
-        await asked.waitFor({ timeout: UI_MS });
-        await asked.getByRole('button', { name: '关闭' }).click();
-        assert.equal(await scriptOf(page).inputValue(), later, 'closing the question changed nothing');
+      if (closeFirst) {
+        assert.deepEqual(await answerQuestions(['关闭']), [mine]);
+        assert.equal(await scriptOf(page).inputValue(), storedLater, 'closing the question changed nothing');
         await openScript(route);
       }
-      await noQuestion(`no question once ${name}`);
-      assert.equal(await scriptOf(page).inputValue(), later);
-      assert.equal(await storedScript(episode), later, 'nothing was written');
-      const left = await page.evaluate((id) => Object.keys(localStorage).filter((key) => key.startsWith(`vm.kept.episode.${id}.`)).length, episode.id);
-      assert.equal(left, 0, 'the kept text is gone from the storage');
+      assert.deepEqual(await answerQuestions(['保留已存的']), [mine], 'the kept text was offered beside the stored one');
+      assert.equal(await storedScript(episode), storedLater, 'nothing was written unasked');
+      await openScript(route);
+      await noQuestion('declined, it is not offered again');
     });
   }
+
+  it('a kept text whose question was closed is answered by the same tab’s newer typing of the field, once stored', async () => {
+    const { route, episode } = await scriptedEpisode('关闭后再写');
+    const tab = await typeInTab(route, '\n场2 旧的');
+    await tab.close({ runBeforeUnload: false });
+    await invoke('episode_update', { id: episode.id, patch: { script: '代理改写的剧本' } });
+    await openScript(route);
+    assert.deepEqual(await answerQuestions(['关闭']), [`${STORED}\n场2 旧的`]);
+    await scriptOf(page).click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type('，导演新写的');
+    await page.keyboard.press('Control+s');
+    await until(async () => (await storedScript(episode)) === '代理改写的剧本，导演新写的', 'the newer typing to be stored');
+    await openScript(route);
+    await noQuestion('the older typing is not offered against the newer stored typing');
+    assert.equal(await scriptOf(page).inputValue(), '代理改写的剧本，导演新写的');
+    const left = await page.evaluate(
+      (id) => Object.keys(localStorage).filter((key) => key.startsWith(`vm.kept.episode.${id}.`)).length,
+      episode.id,
+    );
+    assert.equal(left, 0, 'the answered kept text is gone from the storage');
+  });
 });

@@ -119,3 +119,38 @@ describe('the network gone from the browser', () => {
     assert.equal(await storedAction(), action, 'no text written again');
   });
 });
+
+// A write the way to the server cuts off alone (the event stream and every other call go on): it
+// is sent again as soon as the server is found answering, and the notice never says the server
+// is gone. Cut again and again, each further round waits longer (the back-off's bound).
+describe('a shot write cut off while the server answers', () => {
+  for (const cuts of [1, 3]) {
+    it(`cut off ${cuts} time(s): sent again without another call, the notice never shown`, async () => {
+      await go(page, shotBoard());
+      await page.evaluate(() => {
+        window.__noticeShown = false;
+        new MutationObserver(() => {
+          if (document.querySelector('[data-connection-notice]')) window.__noticeShown = true;
+        }).observe(document.body, { childList: true, subtree: true });
+      });
+      const words = `，断${cuts}次`;
+      await typeInAction(page, words);
+      const sentAt = [];
+      const noteSent = (request) => request.url().endsWith('/ipc/shot_update') && sentAt.push(Date.now());
+      page.on('request', noteSent);
+      let cut = 0;
+      await page.route('**/ipc/shot_update', (route) => (cut++ < cuts ? route.abort() : route.continue()));
+      try {
+        await page.locator('[data-shot-editor] header > span').first().click();
+        await until(async () => (await storedAction()).endsWith(words), 'the cut-off write to be sent again', 60_000);
+        const gaps = sentAt.slice(1).map((at, i) => at - sentAt[i]);
+        console.log(`cut off ${cuts} time(s): each re-send came ${gaps.join(', ')} ms after the write before it`);
+        assert.ok(sentAt.length > cuts, 'the write was sent again after its last cut');
+        assert.equal(await page.evaluate(() => window.__noticeShown), false, 'no notice said the server was unreachable');
+      } finally {
+        page.off('request', noteSent);
+        await page.unroute('**/ipc/shot_update');
+      }
+    });
+  }
+});

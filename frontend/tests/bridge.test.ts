@@ -1,6 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import * as apis from '../src/bridge/api';
 import {
   aiApi,
@@ -24,7 +24,7 @@ import { isNoDialogue } from '../src/bridge/api/edit';
 import { invokeCommand } from '../src/bridge/invoke';
 import { ONCE_COMMANDS, REPEAT_MS } from '../src/bridge/onceCommands';
 import { forgetKey, pageKey, takeHandedKey } from '../src/bridge/pageKey';
-import { asRejection, CommandRejection, NO_PAGE_KEY, SERVER_UNREACHABLE, SESSION_ENDED } from '../src/bridge/transport';
+import { asRejection, CALL_CUT_OFF, CommandRejection, NO_PAGE_KEY, SERVER_UNREACHABLE, SESSION_ENDED } from '../src/bridge/transport';
 import { connectionStore } from '../src/stores/connection';
 import { toastStore } from '../src/stores/toast';
 import { hangUp, json, startLoopback, text, type Answer } from './loopbackServer';
@@ -229,12 +229,16 @@ describe('a lost connection', () => {
   });
   afterAll(() => localStorage.setItem('velmora-key', KEY));
 
+  afterEach(() => answers.delete('/ipc/__shell/app_version'));
+
   it.each<[string, Answer, string]>([
     ['a session the server does not know (a restart)', text('unknown session', 401), SESSION_ENDED],
     ['a key the server does not take', text('missing page key', 401), NO_PAGE_KEY],
     ['a server that does not answer', hangUp, SERVER_UNREACHABLE],
   ])('%s is one notice, not a toast per call, until a call is answered', async (_name, answer, code) => {
     answers.set('/ipc/probe', answer);
+    // A server that does not answer answers nothing else either.
+    if (answer === hangUp) answers.set('/ipc/__shell/app_version', hangUp);
     for (let i = 0; i < 3; i += 1) {
       const rejection = await invokeCommand('probe').then(() => expect.fail('the call resolved'), asRejection);
       expect(rejection.code).toBe(code);
@@ -243,6 +247,13 @@ describe('a lost connection', () => {
     expect(toastStore.getState().toasts).toEqual([]);
     answers.set('/ipc/probe', json('back'));
     await expect(invokeCommand('probe')).resolves.toBe('back');
+    expect(connectionStore.getState().loss).toBeNull();
+  });
+
+  it('a call cut off alone while the server answers is no notice: it fails as cut off', async () => {
+    answers.set('/ipc/probe', hangUp);
+    const rejection = await invokeCommand('probe').then(() => expect.fail('the call resolved'), asRejection);
+    expect(rejection.code).toBe(CALL_CUT_OFF);
     expect(connectionStore.getState().loss).toBeNull();
   });
 

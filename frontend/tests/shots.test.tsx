@@ -542,7 +542,8 @@ describe('typed texts before reads, and kept texts', () => {
     await app.user.click(actionOf());
     await app.user.type(actionOf(), '驶过');
     await app.user.tab();
-    await waitFor(() => expect(app.argsOf('shot_update')).toHaveLength(1));
+    // Cut off alone while the server answers, it is sent again at once: no need to wait for another call.
+    await waitFor(() => expect(app.argsOf('shot_update').length).toBeGreaterThanOrEqual(2));
     // Twenty reads answered within about two seconds: each clears the connection notice.
     for (let read = 0; read < 20; read += 1) {
       await act(() => app.client.invalidateQueries({ queryKey: queryKeys.shots('e2') }));
@@ -673,6 +674,25 @@ describe('typed texts before reads, and kept texts', () => {
     const again = (await screen.findByText(/你输入期间，镜头 C01的「动作描述」/)).closest('[role=dialog]') as HTMLElement;
     await app.user.click(within(again).getByRole('button', { name: '保留我的' }));
     await waitFor(() => expect(app.argsOf('shot_generate')).toHaveLength(1));
+    expect(app.store.shot_list()[0].action_prompt).toBe('列车驶过');
+  });
+
+  it('a refusal is not the answer to a later write: with the store back at the typing’s base, a generation stores the typing first', async () => {
+    const app = openBoard([shot('s1', 1, { action_prompt: '列车' })]);
+    await waitFor(() => expect(actionOf()).toBeInTheDocument());
+    await app.user.click(actionOf());
+    await app.user.type(actionOf(), '驶过');
+    app.store.set([shot('s1', 1, { action_prompt: '代理写的动作' })]);
+    await app.user.tab();
+    const question = (await screen.findByText(/你输入期间，「动作描述」/)).closest('[role=dialog]') as HTMLElement;
+    await app.user.click(within(question).getByRole('button', { name: '关闭' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    // The other writer puts the text back: the typing's base is stored again.
+    app.store.set([shot('s1', 1, { action_prompt: '列车' })]);
+    await app.user.click(within(editor()).getByRole('button', { name: '生成本镜' }));
+    await waitFor(() => expect(app.argsOf('shot_generate')).toHaveLength(1));
+    // The same write went again and the store took it: the generation read the director's text.
+    expect(app.argsOf('shot_update')).toHaveLength(2);
     expect(app.store.shot_list()[0].action_prompt).toBe('列车驶过');
   });
 });

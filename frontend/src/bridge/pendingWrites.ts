@@ -1,6 +1,6 @@
 import { connectionStore } from '../stores/connection';
 import { TEXT_CHANGED, TEXT_READS, TEXT_WRITES, WAIT_ONLY } from './textCommands';
-import { asRejection, CommandRejection, isConnectionLoss } from './transport';
+import { asRejection, CALL_CUT_OFF, CommandRejection, isConnectionLoss } from './transport';
 
 /**
  * Writes of stored texts and the commands that read them. Each call goes on its own connection,
@@ -14,10 +14,6 @@ import { asRejection, CommandRejection, isConnectionLoss } from './transport';
 type StoreUnstored = (pageGoing: boolean) => unknown;
 
 const unstoredStores = new Set<StoreUnstored>();
-/** The command's own refusal of each write refused last time, by command and arguments; never a lost connection. */
-const refused = new Map<string, unknown>();
-/** Reads storing what is unstored right now. */
-let storingForReads = 0;
 const underWay = new Set<Promise<unknown>>();
 /** The lists of writes that reads waiting now must see answered, writes begun meanwhile included. */
 const watchers = new Set<Promise<unknown>[]>();
@@ -43,27 +39,30 @@ export async function storeUnstored(pageGoing = false): Promise<void> {
   await runStores(pageGoing);
 }
 
-/** Runs every registered store for a reading command: rejects when one left a text undecided. */
+/**
+ * Runs every registered store for a reading command: rejects when one did not store its texts
+ * (a text left undecided, a write refused or lost), so the command never works from a text
+ * other than the one the field shows.
+ */
 async function storeForRead(): Promise<void> {
-  const undecided = (await runStores(false)).find(
-    (outcome): outcome is PromiseRejectedResult => outcome.status === 'rejected' && asRejection(outcome.reason).code === TEXT_UNDECIDED,
-  );
-  if (undecided) throw undecided.reason;
+  const failed = (await runStores(false)).find((outcome): outcome is PromiseRejectedResult => outcome.status === 'rejected');
+  if (failed) throw failed.reason;
 }
 
 /**
- * Whether a write failed for a lost connection since the page last reached its server. Such a
- * write is no answer of the store: what is still unstored is stored again once the server answers.
- * A connection that answers other calls but loses the writes again (a request the browser cuts
- * off alone) would have them sent on every answer: each further round waits longer, up to
- * `RESEND_MAX_MS`, until a write is stored.
+ * Whether a write got no answer (or met a lost session) since the page last reached its server. Such a write is no
+ * answer of the store: what is still unstored is sent again as soon as the server answers, at
+ * once when it answers the page's own check right after the loss (the call was cut off alone),
+ * else when the page reaches it again (its event stream or another call). A connection that
+ * answers other calls but loses the writes again would have them sent on every answer: each
+ * further round waits longer, up to `RESEND_MAX_MS`, until a write is stored.
  */
 let lostWrites = false;
 const RESEND_MAX_MS = 30_000;
 let resendDelay = 0;
 let resendDue: ReturnType<typeof setTimeout> | undefined;
-connectionStore.subscribe(({ loss }) => {
-  if (loss !== null || !lostWrites || resendDue !== undefined) return;
+function resendLost(): void {
+  if (!lostWrites || resendDue !== undefined) return;
   resendDue = setTimeout(() => {
     resendDue = undefined;
     // Lost again meanwhile: the next answer sends them.
@@ -72,22 +71,26 @@ connectionStore.subscribe(({ loss }) => {
     void storeUnstored();
   }, resendDelay);
   resendDelay = Math.min(Math.max(1000, resendDelay * 2), RESEND_MAX_MS);
+}
+connectionStore.subscribe(({ loss }) => {
+  if (loss === null) resendLost();
 });
 
-/** Follows a write of stored texts until it answers; `key` names its command and arguments. */
-function trackWrite<R>(key: string, write: Promise<R>): Promise<R> {
+/** Follows a write of stored texts until it answers. */
+function trackWrite<R>(write: Promise<R>): Promise<R> {
   underWay.add(write);
   for (const watched of watchers) watched.push(write);
   write.then(
     () => {
       underWay.delete(write);
-      refused.delete(key);
       resendDelay = 0;
     },
     (failure: unknown) => {
       underWay.delete(write);
-      if (isConnectionLoss(failure)) lostWrites = true;
-      else if (asRejection(failure).code !== undefined) refused.set(key, failure);
+      const cutOffAlone = asRejection(failure).code === CALL_CUT_OFF;
+      if (!cutOffAlone && !isConnectionLoss(failure)) return;
+      lostWrites = true;
+      if (cutOffAlone) resendLost();
     },
   );
   return write;
@@ -102,14 +105,7 @@ export async function textsStored(waitOnly = false): Promise<void> {
   const watched = [...underWay];
   watchers.add(watched);
   try {
-    if (!waitOnly) {
-      storingForReads += 1;
-      try {
-        await storeForRead();
-      } finally {
-        storingForReads -= 1;
-      }
-    }
+    if (!waitOnly) await storeForRead();
     for (let seen = 0; seen < watched.length;) {
       const batch = watched.slice(seen);
       seen = watched.length;
@@ -125,16 +121,12 @@ export async function textsStored(waitOnly = false): Promise<void> {
 }
 
 /**
- * `send()` ordered against the writes of stored texts, as the command's name asks. A read that
- * stores what is unstored does not send again a write just refused with the same arguments: it
- * fails with that refusal, which was told already.
+ * `send()` ordered against the writes of stored texts, as the command's name asks. Every write is
+ * sent: only the store's answer to it now says whether it may replace what is stored (a refusal
+ * given to an earlier write says nothing of a store that has moved since).
  */
-export function inTextOrder<R>(name: string, args: object, send: () => Promise<R>): Promise<R> {
-  if (TEXT_WRITES.has(name)) {
-    const key = `${name}\n${JSON.stringify(args)}`;
-    const again = storingForReads > 0 && refused.has(key);
-    return trackWrite(key, again ? Promise.reject(refused.get(key)) : send());
-  }
+export function inTextOrder<R>(name: string, send: () => Promise<R>): Promise<R> {
+  if (TEXT_WRITES.has(name)) return trackWrite(send());
   if (TEXT_READS.has(name)) return textsStored(WAIT_ONLY.has(name)).then(send);
   return send();
 }

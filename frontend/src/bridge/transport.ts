@@ -16,6 +16,8 @@ export const SESSION_ENDED = 'E_SESSION_ENDED';
 export const NO_PAGE_KEY = 'E_NO_PAGE_KEY';
 /** The code of a call that nothing answered: `velmora serve` is not running. */
 export const SERVER_UNREACHABLE = 'E_SERVER_UNREACHABLE';
+/** The code of a call that got no answer while the server answers others: the way to it cut this one off. */
+export const CALL_CUT_OFF = 'E_CALL_CUT_OFF';
 
 const LOSSES: readonly string[] = [SESSION_ENDED, NO_PAGE_KEY, SERVER_UNREACHABLE] satisfies ConnectionLoss[];
 
@@ -138,6 +140,30 @@ function createServeTransport(): Transport {
     return new CommandRejection(loss, detail);
   }
 
+  // Resolved against the page's own origin at call time: the cookie and Host check need it.
+  const post = (path: string, key: string, body: string, keepalive = false) =>
+    fetch(new URL(`/ipc/${path}`, location.href).href, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Velmora-Ipc': key },
+      body,
+      credentials: 'same-origin',
+      keepalive,
+    });
+
+  /**
+   * A call that got no answer: the server is unreachable only if it answers nothing, so a light
+   * call of its own asks it before the notice says so.
+   */
+  async function unanswered(detail: string): Promise<CommandRejection> {
+    try {
+      await post('__shell/app_version', pageKey(), '{}');
+    } catch {
+      return lost(SERVER_UNREACHABLE, detail);
+    }
+    connectionAnswered();
+    return new CommandRejection(CALL_CUT_OFF, detail);
+  }
+
   async function call(path: string, args: object): Promise<unknown> {
     stream.watch();
     const key = pageKey();
@@ -145,16 +171,9 @@ function createServeTransport(): Transport {
     const { keepalive, release } = outliving(path, body);
     let response: Response;
     try {
-      // Resolved against the page's own origin at call time: the cookie and Host check need it.
-      response = await fetch(new URL(`/ipc/${path}`, location.href).href, {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json', 'X-Velmora-Ipc': key },
-        body,
-        credentials: 'same-origin',
-        keepalive,
-      });
+      response = await post(path, key, body, keepalive);
     } catch (err) {
-      throw lost(SERVER_UNREACHABLE, asRejection(err).detail);
+      throw await unanswered(asRejection(err).detail);
     } finally {
       release();
     }

@@ -62,7 +62,11 @@ export function useCommand<A extends unknown[], R>(fn: (...args: A) => Promise<R
       // The page's connection notice tells it, once for every call that meets it.
       if (isConnectionLoss(rejection)) return;
       if (told.has(rejection)) return;
-      if (!runs.tells(args, 'error')) return;
+      // The second run of one action meets what the first told: a command held back by it says nothing more.
+      if (!runs.tells(args, 'error')) {
+        told.add(rejection);
+        return;
+      }
       if (rejection.code === TEXT_UNDECIDED) {
         // A closed question: what was not stored, and the command that did not run, told once.
         told.add(rejection);

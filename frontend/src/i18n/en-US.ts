@@ -211,6 +211,8 @@ export const enUS: Table = {
     E_RATE_LIMIT: "Too many requests — retry later",
     E_REF_LIMIT: "Reference image limit reached",
     E_SERVER: "Server error",
+    E_CALL_CUT_OFF:
+      "This call was cut off on its way and got no answer from Velmora. Unsaved text is sent again by itself; try anything else again.",
     E_SERVER_UNREACHABLE:
       "Velmora cannot be reached; it may have quit. Start Velmora again, then open the address it prints. This page keeps what it shows meanwhile.",
     E_SESSION_ENDED: "Velmora was restarted, so this page's session has ended. Open the address Velmora printed when it started.",

@@ -68,7 +68,7 @@ export function EpisodeEditor({ projectId, episode, assets, onDirtyChange }: Epi
     if (!(await requestConfirm({ title: t('ai.split'), message: t('ai.splitConfirm') }))) return;
     if (await commands.split.run()) setLeaveTo(shotBoardAddress(projectId, episode.id));
   };
-  const generate = async (logline: string, storySoFar: string) => (await commands.draft.run(texts, logline, storySoFar)) !== undefined;
+  const generate = async (logline: string, storySoFar: string) => (await commands.draft.run(logline, storySoFar)) !== undefined;
 
   return (
     <div data-episode-editor={episode.id} className="vm-slide flex min-h-0 flex-1 flex-col gap-3">

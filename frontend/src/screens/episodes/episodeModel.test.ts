@@ -67,13 +67,13 @@ describe('episode rules', () => {
 
   it('takes the draft’s title and script, keeping the editor’s where the draft left them empty', () => {
     const texts = { title: '旧标题', logline: '旧', script: '旧剧本', recap: 'r' };
-    expect(applyDraft(texts, { title: '  新标题 ', script: '新剧本\n' }, '新梗概')).toEqual({
+    expect(applyDraft(texts, { title: '  新标题 ', script: '新剧本\n' })).toEqual({
       title: '新标题',
-      logline: '新梗概',
+      logline: '旧',
       script: '新剧本',
       recap: 'r',
     });
-    expect(applyDraft(texts, { title: ' ', script: '' }, '新梗概')).toEqual({ ...texts, logline: '新梗概' });
+    expect(applyDraft(texts, { title: ' ', script: '' })).toEqual(texts);
   });
 
   it('names an untitled episode by its code and shows its shot count without a logline', () => {

@@ -45,13 +45,12 @@ export function draftInstruction(storySoFar: string): string | undefined {
   return story ? `前情提要参考:\n${story}` : undefined;
 }
 
-/** The editor's texts after a draft: its title and script where the model wrote them. */
-export function applyDraft(texts: EpisodeTexts, draft: { title: string; script: string }, logline: string): EpisodeTexts {
+/** The texts a draft made from `texts` leaves: its title and script where the model wrote them. */
+export function applyDraft(texts: EpisodeTexts, draft: { title: string; script: string }): EpisodeTexts {
   return {
     ...texts,
     title: draft.title.trim() || texts.title,
     script: draft.script.trim() || texts.script,
-    logline,
   };
 }
 

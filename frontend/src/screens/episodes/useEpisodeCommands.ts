@@ -49,13 +49,16 @@ export function useEpisodeCommands(projectId: string, { episode, drafts }: Episo
 
   // The model writes from the stored episode, so the editor's texts are stored first: what the
   // user typed is what the draft builds on, and nothing runs on a text the director has not chosen.
+  // The draft is written back over the texts the call was made from: one stored elsewhere during
+  // the call is asked about, never replaced unseen.
   const draft = useCommand(
-    async (texts: EpisodeTexts, logline: string, storySoFar: string) => {
+    async (logline: string, storySoFar: string) => {
       drafts.edit({ logline });
       await store();
+      const from = drafts.loaded();
       const written = await aiApi.episodeAiWriteFull(episode.id, draftInstruction(storySoFar));
-      const next = applyDraft(texts, written, logline);
-      drafts.edit(next);
+      const next = applyDraft(from, written);
+      drafts.editOver(next, from);
       await store();
       return next;
     },
@@ -89,7 +92,7 @@ export function useEpisodeCommands(projectId: string, { episode, drafts }: Episo
     },
     draft: {
       pending: draft.pending,
-      run: (texts: EpisodeTexts, logline: string, storySoFar: string) => draft.run(texts, logline, storySoFar).then(refreshOnFailure),
+      run: (logline: string, storySoFar: string) => draft.run(logline, storySoFar).then(refreshOnFailure),
     },
     split: { pending: split.pending, run: () => split.run().then(refreshOnFailure) },
   };

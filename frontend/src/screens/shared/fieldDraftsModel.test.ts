@@ -3,12 +3,12 @@ import {
   afterSave,
   answerOver,
   changedFields,
-  chooseKept,
   conflictingFields,
   followStore,
   hasChanges,
   openDrafts,
   type FieldAnswer,
+  typedOver,
 } from './fieldDraftsModel';
 
 const opened = openDrafts({ action: 'A0', dialogue: 'D0' });
@@ -67,7 +67,7 @@ describe('field drafts against the store', () => {
 
   it('a kept text chosen over the stored one it was shown beside is sent over that one, and asked again over a newer one', () => {
     // The question showed "A1"; the store may have moved to "A2" before the answer.
-    const chosen = chooseKept(followStore(opened, { action: 'A2', dialogue: 'D0' }), 'action', 'kept', 'A1');
+    const chosen = typedOver(followStore(opened, { action: 'A2', dialogue: 'D0' }), { action: 'kept' }, { action: 'A1' });
     expect(changedFields(chosen)).toEqual({ action: 'kept' });
     expect(conflictingFields(chosen, { action: 'A1', dialogue: 'D0' })).toEqual([]);
     expect(conflictingFields(chosen, { action: 'A2', dialogue: 'D0' })).toEqual(['action']);

@@ -89,11 +89,14 @@ export function withKept<F extends object>(drafts: FieldDrafts<F>, kept: Partial
 }
 
 /**
- * The director chose a kept text over `seen`, the stored text shown beside it: the text is typing
- * over `seen`, so a store that has moved on since is asked about again before it is written over.
+ * Texts put in the fields as typed over `over`, the stored texts they were made from (a kept text
+ * chosen over the stored one shown beside it, a draft written from the texts stored at the call):
+ * a store that has moved on since is asked about again before it is written over.
  */
-export function chooseKept<F extends object>(drafts: FieldDrafts<F>, key: keyof F, text: F[keyof F], seen: F[keyof F]): FieldDrafts<F> {
-  return { ...drafts, draft: { ...drafts.draft, [key]: text }, base: { ...drafts.base, [key]: seen } };
+export function typedOver<F extends object>(drafts: FieldDrafts<F>, texts: Partial<F>, over: Partial<F>): FieldDrafts<F> {
+  const base = { ...drafts.base };
+  for (const key of keysOf(texts)) base[key] = over[key] as F[keyof F];
+  return { ...drafts, draft: { ...drafts.draft, ...texts }, base };
 }
 
 /** Field-by-field equality, for records rebuilt on every render. */
@@ -105,20 +108,15 @@ export function sameFields<F extends object>(a: F, b: F): boolean {
 export interface KeptText {
   text: string;
   base: string;
-  /** The stored text shown beside it when the director closed its question unanswered. */
-  dismissedOver?: string;
 }
 
 /**
- * What becomes of a kept text when its field opens over `stored`: brought back as typing (the
- * store still holds its base), shown beside the newer stored text for the director to choose, or
- * done with: the store holds it, or holds newer typing of it whole (the store moved on from its
- * base and contains it), or the director already closed the question showing it beside this very
- * stored text (nothing new to ask).
+ * What becomes of a kept text when its field opens over `stored`: done with once the store holds
+ * it, brought back as typing while the store still holds its base, and otherwise shown beside
+ * the stored text for the director to choose. A stored text that merely contains it (a shortened
+ * line, a deleted last scene) is no answer for it.
  */
 export function keptOutcome(kept: KeptText, stored: string): 'done' | 'restore' | 'choose' {
   if (kept.text === stored) return 'done';
-  if (kept.base === stored) return 'restore';
-  const holdsIt = kept.text !== '' && stored.includes(kept.text);
-  return holdsIt || kept.dismissedOver === stored ? 'done' : 'choose';
+  return kept.base === stored ? 'restore' : 'choose';
 }

@@ -92,16 +92,43 @@ describe('kept texts, per page and field', () => {
     expect(texts(other)).toEqual([{ text: 'S 早先', own: false }]);
   });
 
-  it('notes the stored text a dismissed question showed, and forgets a text once answered', async () => {
-    const gone = await openPage();
-    gone.keepText('episode', 'e1', 'script', { text: 'S 我的', base: 'S' }, true);
+  it.each([
+    ['a closed question keeps the text for the next open', () => undefined, ['S 我的', 'S 别页的']],
+    [
+      'this page storing typing of the field answers the text it showed',
+      (page: KeptModule) => page.answerClosedByStore('episode', 'e1', 'script'),
+      ['S 别页的'],
+    ],
+    [
+      'typing of another field or record answers nothing',
+      (page: KeptModule) => {
+        page.answerClosedByStore('episode', 'e1', 'logline');
+        page.answerClosedByStore('episode', 'e2', 'script');
+      },
+      ['S 我的', 'S 别页的'],
+    ],
+  ])('%s', async (_, afterClosing, left) => {
+    for (const text of ['S 我的', 'S 别页的']) {
+      const gone = await openPage();
+      gone.keepText('episode', 'e1', 'script', { text, base: 'S' }, true);
+    }
     const page = await openPage();
-    const [entry] = page.keptTexts('episode', 'e1', 'script');
-    page.dismissKept(entry, '别处写的');
-    const [dismissed] = page.keptTexts('episode', 'e1', 'script');
-    expect(dismissed.dismissedOver).toBe('别处写的');
-    page.forgetKept(dismissed);
-    expect(texts(page)).toEqual([]);
+    const shown = page.keptTexts('episode', 'e1', 'script').find((entry) => entry.text === 'S 我的')!;
+    page.dismissKept(shown);
+    afterClosing(page);
+    expect(
+      texts(page)
+        .map(({ text }) => text)
+        .sort(),
+    ).toEqual([...left].sort());
+    // Another page never answers what this one showed.
+    const other = await openPage();
+    other.answerClosedByStore('episode', 'e1', 'script');
+    expect(
+      texts(other)
+        .map(({ text }) => text)
+        .sort(),
+    ).toEqual([...left].sort());
   });
 
   it('finds a text kept under the field’s name alone, and drops a damaged one', async () => {
@@ -118,11 +145,16 @@ describe('what a kept text comes to over the stored text', () => {
     ['the store holds it', { text: 'S 我的', base: 'S' }, 'S 我的', 'done'],
     ['the store still holds its base', { text: 'S 我的', base: 'S' }, 'S', 'restore'],
     ['its base went and the store holds another text', { text: 'S 我的', base: 'S' }, '代理写的', 'choose'],
-    ['the store holds newer typing of it whole', { text: 'S 我的', base: 'S' }, 'S 我的，后来又写了', 'done'],
+    ['a shortened line inside the stored text', { text: '你好', base: '你好吗' }, '你好吗？我很好', 'choose'],
+    [
+      'a deleted last scene: the stored script holds the rest',
+      { text: '场1 夜', base: '场1 夜\n场2 晨' },
+      '场1 夜\n场2 晨\n场3 午',
+      'choose',
+    ],
+    ['newer typing that holds it whole is still another text', { text: 'S 我的', base: 'S' }, 'S 我的，后来又写了', 'choose'],
     ['an emptied field is no part of every text', { text: '', base: 'S' }, '代理写的', 'choose'],
     ['a shortened field over its base is still typing', { text: 'S', base: 'S 长' }, 'S 长', 'restore'],
-    ['dismissed beside this very stored text', { text: 'S 我的', base: 'S', dismissedOver: '代理写的' }, '代理写的', 'done'],
-    ['dismissed, and the store moved since', { text: 'S 我的', base: 'S', dismissedOver: '代理写的' }, '又一次', 'choose'],
   ] as const)('%s', (_, kept, stored, outcome) => {
     expect(keptOutcome(kept, stored)).toBe(outcome);
   });

@@ -103,8 +103,8 @@ export function keptTexts(kind: KeptKind, id: string, field: string, live: Reado
     for (const slot of slots) {
       const entry = read(slot);
       if (!entry || !(entry.tab === own || entry.released || (live !== null && !live.has(entry.tab)))) continue;
-      const { text, base, at = 0, dismissedOver } = entry;
-      entries.push({ slot, text, base, at, dismissedOver, own: entry.tab === own && slot === ownSlot(kind, id, field) });
+      const { text, base, at = 0 } = entry;
+      entries.push({ slot, text, base, at, own: entry.tab === own && slot === ownSlot(kind, id, field) });
     }
     return entries.sort((a, b) => a.at - b.at);
   }, []);
@@ -145,18 +145,32 @@ export function setKeptAside(entry: KeptEntry): KeptEntry {
   return tryStorage(() => {
     if (!entry.own) return entry;
     const slot = `${entry.slot.slice(0, -thisTab().length)}${crypto.randomUUID()}`;
-    const { text, base, at, dismissedOver } = entry;
-    write(slot, { text, base, tab: thisTab(), at, released: true, dismissedOver });
+    const { text, base, at } = entry;
+    write(slot, { text, base, tab: thisTab(), at, released: true });
     localStorage.removeItem(entry.slot);
     return { ...entry, slot, own: false };
   }, entry);
 }
 
-/** The director closed the question about a kept text shown beside `stored`: it stays, noting what it was shown against. */
-export function dismissKept(entry: KeptEntry, stored: string): void {
+/** The kept texts whose questions the director closed in this page: they stay, offered again at the next open. */
+const closedHere = new Set<string>();
+
+/** The director closed the question about a kept text: it stays kept, and this page remembers showing it. */
+export function dismissKept(entry: KeptEntry): void {
+  closedHere.add(entry.slot);
+}
+
+/**
+ * This page stored the director's typing of a field: the kept texts of that field whose
+ * questions the director closed here are answered by it, newer typing made after seeing them.
+ */
+export function answerClosedByStore(kind: KeptKind, id: string, field: string): void {
   tryStorage(() => {
-    const current = read(entry.slot);
-    if (current) write(entry.slot, { ...current, dismissedOver: stored });
+    for (const slot of closedHere) {
+      if (slot !== fieldKey(kind, id, field) && !slot.startsWith(fieldPrefix(kind, id, field))) continue;
+      closedHere.delete(slot);
+      localStorage.removeItem(slot);
+    }
   }, undefined);
 }
 

@@ -11,6 +11,7 @@ import {
   hasChanges,
   openDrafts,
   sameFields,
+  typedOver,
   type FieldAnswer,
   type FieldDrafts,
 } from './fieldDraftsModel';
@@ -33,6 +34,10 @@ export interface FieldDraftsHandle<F> {
   /** What the fields show. */
   draft: F;
   edit: (patch: Partial<F>) => void;
+  /** Puts texts made from the stored texts `over` in the fields: their store asks where the store moved from `over`. */
+  editOver: (texts: Partial<F>, over: Partial<F>) => void;
+  /** The texts as the page last read or stored them. */
+  loaded: () => F;
   /** The fields changed since they were loaded: what a save sends. Reads the latest typing. */
   changes: () => Partial<F>;
   dirty: boolean;
@@ -77,15 +82,18 @@ export function useFieldDrafts<F extends Record<keyof F, string>>(stored: F, kep
     latest.current = next;
     setDrafts(next);
   }, []);
-  const keepNow = useKeptTexts(drafts, latest, put, kept);
+  const { keepNow, stored: typingStored } = useKeptTexts(drafts, latest, put, kept);
   const edit = useCallback((patch: Partial<F>) => put({ ...latest.current, draft: { ...latest.current.draft, ...patch } }), [put]);
+  const editOver = useCallback((texts: Partial<F>, over: Partial<F>) => put(typedOver(latest.current, texts, over)), [put]);
+  const loaded = useCallback(() => latest.current.loaded, []);
   const changes = useCallback(() => changedFields(latest.current), []);
   const saved = useCallback(
     (sent: Partial<F>, record: F) => {
       put(afterSave(latest.current, sent, record));
       keepNow(latest.current);
+      typingStored(Object.keys(sent) as (keyof F)[]);
     },
-    [put, keepNow],
+    [put, keepNow, typingStored],
   );
   const name = kept?.name;
   const record = kept?.record ?? '';
@@ -163,5 +171,5 @@ export function useFieldDrafts<F extends Record<keyof F, string>>(stored: F, kep
     },
     [settle],
   );
-  return { draft: drafts.draft, edit, changes, dirty: hasChanges(drafts), saved, store, unaskedChanges, basesOf };
+  return { draft: drafts.draft, edit, editOver, loaded, changes, dirty: hasChanges(drafts), saved, store, unaskedChanges, basesOf };
 }

@@ -1,7 +1,8 @@
-import { useCallback, useEffect, useRef, type RefObject } from 'react';
+import { useCallback, useEffect, useMemo, useRef, type RefObject } from 'react';
 import { requestTextChoice } from '../../stores/textChoice';
-import { chooseKept, keptOutcome, withKept, type FieldDrafts } from './fieldDraftsModel';
+import { keptOutcome, typedOver, withKept, type FieldDrafts } from './fieldDraftsModel';
 import {
+  answerClosedByStore,
   dismissKept,
   forgetKept,
   forgetText,
@@ -86,20 +87,29 @@ export function draftsWithKept<F extends Record<keyof F, string>>(opened: FieldD
   return withKept(opened, restored);
 }
 
+/** What the editor tells its kept texts at once. */
+export interface KeptTextsHandle<F> {
+  /** Keeps a state of the fields (after a save or a choice). */
+  keepNow: (next: FieldDrafts<F>) => void;
+  /** The director's typing of these fields was stored. */
+  stored: (keys: (keyof F)[]) => void;
+}
+
 /**
  * Unsaved texts outlive the page: kept while they differ from the store (and written at once as
  * the page goes: a closed tab, a reload, the new address of a restarted server), they come back
  * when the record is opened next, in any page. One typed over a text that has changed since,
  * and every one of a field that several pages kept, is shown beside the stored text and the
- * director chooses; each is asked about once per open. Returns what keeps a state at once (after
- * a save or a choice).
+ * director chooses; each is asked about once per open. A kept text goes only once stored or
+ * declined: one whose question was closed is offered again at the next open, unless the
+ * director's own typing of its field is stored in this page meanwhile.
  */
 export function useKeptTexts<F extends Record<keyof F, string>>(
   drafts: FieldDrafts<F>,
   latest: RefObject<FieldDrafts<F>>,
   put: (next: FieldDrafts<F>) => void,
   kept: KeptFields<F> | undefined,
-): (next: FieldDrafts<F>) => void {
+): KeptTextsHandle<F> {
   const options = useRef(kept);
   useEffect(() => {
     options.current = kept;
@@ -135,7 +145,7 @@ export function useKeptTexts<F extends Record<keyof F, string>>(
             stored: seen,
             kept: true,
           });
-          if (choice === null) dismissKept(entry, seen);
+          if (choice === null) dismissKept(entry);
           if (choice !== 'mine') {
             if (choice === 'stored') forgetKept(entry);
             continue;
@@ -148,7 +158,7 @@ export function useKeptTexts<F extends Record<keyof F, string>>(
               .forEach(setKeptAside);
           }
           // Mine: typing over the stored text just seen, stored at once where the editor stores as it goes.
-          put(chooseKept(latest.current, key, entry.text as F[keyof F], seen));
+          put(typedOver(latest.current, { [key]: entry.text } as Partial<F>, { [key]: seen } as Partial<F>));
           keepNow(latest.current);
           forgetKept(entry);
           options.current?.storeChosen?.(key);
@@ -176,5 +186,9 @@ export function useKeptTexts<F extends Record<keyof F, string>>(
     };
   }, [latest, keepNow]);
 
-  return keepNow;
+  const stored = useCallback((keys: (keyof F)[]) => {
+    const fields = options.current;
+    if (fields) for (const key of keys) answerClosedByStore(fields.kind, fields.id, String(key));
+  }, []);
+  return useMemo(() => ({ keepNow, stored }), [keepNow, stored]);
 }
