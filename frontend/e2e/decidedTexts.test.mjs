@@ -289,13 +289,17 @@ describe('the store decides between two writers of one text', () => {
         await page.getByRole('button', { name: await text('common.save', lang), exact: true }).click();
         const asked = page.getByRole('dialog').filter({ hasText: await text('textChoice.title', lang) });
         await asked.getByRole('button', { name: await text('common.close', lang) }).click();
-        const message = page
-          .getByRole('status')
-          .filter({ hasText: await undecidedMessage(lang) })
-          .first();
-        await message.waitFor({ timeout: UI_MS });
-        assert.ok((await message.innerText()).includes(await text(editor.fieldKey, lang)), `${lang}: the message names the field`);
-        const box = await message.boundingBox();
+        // Read where it first shows: a toast is gone seconds later, sooner than a busy machine's next step.
+        const message = await page.waitForFunction(
+          (words) => {
+            const toast = [...document.querySelectorAll('[role=status]')].find((el) => el.textContent.includes(words));
+            return toast ? { text: toast.innerText, box: toast.getBoundingClientRect().toJSON() } : false;
+          },
+          await undecidedMessage(lang),
+          { timeout: UI_MS },
+        );
+        const { text: told, box } = await message.jsonValue();
+        assert.ok(told.includes(await text(editor.fieldKey, lang)), `${lang}: the message names the field`);
         assert.ok(
           box.x >= 0 && box.x + box.width <= size.width && box.y + box.height <= size.height,
           `${lang} ${size.width}: the message is within the window`,

@@ -18,6 +18,9 @@ import { makeProject } from './production.mjs';
 // calls take bench/page-calls.mjs measures.
 const ANSWER_MS = UI_MS;
 const TABS = 8;
+// Eight tabs loading at once on a busy machine: a tab in the background may take that long to
+// show its data.
+const TAB_SHOWS_MS = 60_000;
 
 let services;
 let account;
@@ -62,7 +65,7 @@ describe('tabs and programs in one browser', () => {
         await tab.goto(`${services.appOrigin}/`);
         tabs.push(tab);
       }
-      for (const tab of tabs) await tab.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+      for (const tab of tabs) await tab.getByText('夜行列车').first().waitFor({ timeout: TAB_SHOWS_MS });
       const calls = await oneCallEach(tabs, { boundMs: ANSWER_MS });
       t.diagnostic(`${TABS} tabs, one call each: ${callFigures(calls)}`);
       assert.deepEqual(
