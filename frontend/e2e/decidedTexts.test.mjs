@@ -456,3 +456,107 @@ describe('a write cut off by a restart', () => {
     }
   });
 });
+
+// In the page: from now on, when each question appeared and where each press landed, on the
+// clock that stamps input events.
+const WATCH_PRESSES = () => {
+  window.__asked = [];
+  window.__presses = [];
+  const marked = new WeakSet();
+  new MutationObserver(() => {
+    for (const dialog of document.querySelectorAll('[role=dialog]')) {
+      if (marked.has(dialog)) continue;
+      marked.add(dialog);
+      window.__asked.push({ at: performance.now(), text: dialog.textContent });
+    }
+  }).observe(document.body, { childList: true, subtree: true });
+  document.addEventListener('click', (event) => window.__presses.push({ at: event.timeStamp }), { capture: true });
+};
+
+const scriptName = await text('limits.fields.script');
+
+describe('a double click on a question never answers the one put right after it', () => {
+  const place = async () => {
+    const made = await production();
+    await invoke('episode_update', { id: made.episode.id, patch: { title: '夜车' } });
+    return made;
+  };
+  // What puts the later question: the episode's next moved text asked right after the first is
+  // answered, or the same text asked again because the store moved while the question was open
+  // and "keep mine" was refused.
+  const causes = {
+    nextField: {
+      async ask({ episode }) {
+        const title = page.locator('[data-episode-editor] input').first();
+        await typeAtEnd(page, title, '·导演');
+        await typeAtEnd(page, page.locator('[data-episode-editor] textarea').first(), '，导演写的');
+        await invoke('episode_update', { id: episode.id, patch: { title: '代理的标题', script: '代理写的剧本' } });
+        await editors[1].save(page);
+      },
+      later: scriptName,
+      laterStored: '代理写的剧本',
+    },
+    storeMovedAgain: {
+      async ask({ episode }) {
+        await typeAtEnd(page, page.locator('[data-episode-editor] textarea').first(), '，导演写的');
+        await invoke('episode_update', { id: episode.id, patch: { script: '代理一写的' } });
+        await editors[1].save(page);
+        await question(page).waitFor({ timeout: UI_MS });
+        await invoke('episode_update', { id: episode.id, patch: { script: '代理二写的' } });
+      },
+      later: scriptName,
+      laterStored: '代理二写的',
+    },
+  };
+  const cases = [];
+  for (const gap of [100, 150, 250]) {
+    for (const button of ['textChoice.keepMine', 'textChoice.keepStored', 'common.close']) cases.push({ cause: 'nextField', button, gap });
+    cases.push({ cause: 'storeMovedAgain', button: 'textChoice.keepMine', gap });
+  }
+  const landed = [];
+
+  for (const { cause, button, gap } of cases) {
+    it(`${cause}: a double click ${gap} ms apart on "${button}"`, async () => {
+      const { ask, later, laterStored } = causes[cause];
+      const made = await place();
+      await editors[1].open(page, made);
+      await page.evaluate(WATCH_PRESSES);
+      await ask(made);
+      const first = question(page);
+      await first.waitFor({ timeout: UI_MS });
+      // The first question takes presses once it has settled.
+      await page.locator('[role=dialog]:not([aria-disabled])').waitFor({ timeout: UI_MS });
+      const askedBefore = await page.evaluate(() => window.__asked.length);
+      const box = await first.getByRole('button', { name: await text(button), exact: true }).boundingBox();
+      const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+      await page.mouse.click(x, y);
+      await pause(gap);
+      await page.mouse.click(x, y);
+      // The later question is there, unanswered, whenever the second press came.
+      await until(async () => (await page.evaluate(() => window.__asked.length)) > askedBefore, 'the later question');
+      const shown = await questionTexts(page);
+      assert.equal(shown.stored, laterStored, 'the later question is the one on screen');
+      const { asked, presses } = await page.evaluate(() => ({ asked: window.__asked, presses: window.__presses }));
+      landed.push({ cause, button, gap, afterAsked: Math.round(presses.at(-1).at - asked.at(-1).at) });
+      assert.ok((await question(page).innerText()).includes(later), 'the later question names its field');
+      // Answered on purpose once settled: closed, so nothing of it is stored.
+      const mark = await seenCount(page);
+      await closeQuestion(page);
+      await page
+        .getByRole('status')
+        .filter({ hasText: await undecidedMessage() })
+        .first()
+        .waitFor({ timeout: UI_MS });
+      assert.equal((await questionsSince(page, mark)).length, 0, 'no question came after the one closed');
+      assert.equal(await editors[1].stored(made), laterStored, 'the later question’s text was not answered by the second press');
+      assert.deepEqual(errors, []);
+      // The undecided typing asks again when its editor goes: the next case starts on a fresh page.
+      await page.reload();
+    });
+  }
+
+  after(() => {
+    // Where the second press landed: after the later question appeared (ms, positive) it aimed at its place.
+    console.log(`second presses, ms after the later question appeared: ${JSON.stringify(landed)}`);
+  });
+});
