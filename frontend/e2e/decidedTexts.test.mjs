@@ -534,10 +534,9 @@ describe('a double click on a question never answers the one put right after it'
       await page.mouse.click(x, y);
       // The later question is there, unanswered, whenever the second press came.
       await until(async () => (await page.evaluate(() => window.__asked.length)) > askedBefore, 'the later question');
-      const shown = await questionTexts(page);
-      assert.equal(shown.stored, laterStored, 'the later question is the one on screen');
       const { asked, presses } = await page.evaluate(() => ({ asked: window.__asked, presses: window.__presses }));
       landed.push({ cause, button, gap, afterAsked: Math.round(presses.at(-1).at - asked.at(-1).at) });
+      assert.equal((await questionTexts(page)).stored, laterStored, 'the later question is the one on screen');
       assert.ok((await question(page).innerText()).includes(later), 'the later question names its field');
       // Answered on purpose once settled: closed, so nothing of it is stored.
       const mark = await seenCount(page);
