@@ -31,7 +31,7 @@ let errors;
 const { until, shot: screenshot } = journeyPage(() => page, 'decided-texts');
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** Every toast and dialog a tab showed since it loaded, in order, recorded by the tab itself. */
+/** Every toast and dialog a tab showed since it loaded, in order and when, recorded by the tab itself. */
 const SEEN_SCRIPT = () => {
   window.__seen = [];
   const marked = new WeakSet();
@@ -39,7 +39,7 @@ const SEEN_SCRIPT = () => {
     for (const el of document.querySelectorAll('[role=status], [role=dialog]')) {
       if (marked.has(el)) continue;
       marked.add(el);
-      window.__seen.push({ role: el.getAttribute('role'), text: el.textContent });
+      window.__seen.push({ role: el.getAttribute('role'), text: el.textContent, at: performance.now() });
     }
   }).observe(document, { childList: true, subtree: true });
 };
@@ -457,20 +457,10 @@ describe('a write cut off by a restart', () => {
   });
 });
 
-// In the page: from now on, when each question appeared and where each press landed, on the
-// clock that stamps input events.
+// In the page: from now on, when each press was made, on the clock that stamps the tab's records.
 const WATCH_PRESSES = () => {
-  window.__asked = [];
   window.__presses = [];
-  const marked = new WeakSet();
-  new MutationObserver(() => {
-    for (const dialog of document.querySelectorAll('[role=dialog]')) {
-      if (marked.has(dialog)) continue;
-      marked.add(dialog);
-      window.__asked.push({ at: performance.now(), text: dialog.textContent });
-    }
-  }).observe(document.body, { childList: true, subtree: true });
-  document.addEventListener('click', (event) => window.__presses.push({ at: event.timeStamp }), { capture: true });
+  document.addEventListener('click', (event) => window.__presses.push(event.timeStamp), { capture: true });
 };
 
 const scriptName = await text('limits.fields.script');
@@ -493,7 +483,6 @@ describe('a double click on a question never answers the one put right after it'
         await invoke('episode_update', { id: episode.id, patch: { title: '代理的标题', script: '代理写的剧本' } });
         await editors[1].save(page);
       },
-      later: scriptName,
       laterStored: '代理写的剧本',
     },
     storeMovedAgain: {
@@ -504,7 +493,6 @@ describe('a double click on a question never answers the one put right after it'
         await question(page).waitFor({ timeout: UI_MS });
         await invoke('episode_update', { id: episode.id, patch: { script: '代理二写的' } });
       },
-      later: scriptName,
       laterStored: '代理二写的',
     },
   };
@@ -517,7 +505,7 @@ describe('a double click on a question never answers the one put right after it'
 
   for (const { cause, button, gap } of cases) {
     it(`${cause}: a double click ${gap} ms apart on "${button}"`, async () => {
-      const { ask, later, laterStored } = causes[cause];
+      const { ask, laterStored } = causes[cause];
       const made = await place();
       await editors[1].open(page, made);
       await page.evaluate(WATCH_PRESSES);
@@ -526,27 +514,28 @@ describe('a double click on a question never answers the one put right after it'
       await first.waitFor({ timeout: UI_MS });
       // The first question takes presses once it has settled.
       await page.locator('[role=dialog]:not([aria-disabled])').waitFor({ timeout: UI_MS });
-      const askedBefore = await page.evaluate(() => window.__asked.length);
+      const mark = await seenCount(page);
       const box = await first.getByRole('button', { name: await text(button), exact: true }).boundingBox();
       const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
       await page.mouse.click(x, y);
       await pause(gap);
       await page.mouse.click(x, y);
       // The later question is there, unanswered, whenever the second press came.
-      await until(async () => (await page.evaluate(() => window.__asked.length)) > askedBefore, 'the later question');
-      const { asked, presses } = await page.evaluate(() => ({ asked: window.__asked, presses: window.__presses }));
-      landed.push({ cause, button, gap, afterAsked: Math.round(presses.at(-1).at - asked.at(-1).at) });
+      await until(async () => (await questionsSince(page, mark)).length > 0, 'the later question');
+      const [laterSeen] = await questionsSince(page, mark);
+      const secondPress = await page.evaluate(() => window.__presses.at(-1));
+      landed.push({ cause, button, gap, afterAsked: Math.round(secondPress - laterSeen.at) });
       assert.equal((await questionTexts(page)).stored, laterStored, 'the later question is the one on screen');
-      assert.ok((await question(page).innerText()).includes(later), 'the later question names its field');
+      assert.ok(laterSeen.text.includes(scriptName), 'the later question names its field');
       // Answered on purpose once settled: closed, so nothing of it is stored.
-      const mark = await seenCount(page);
+      const closing = await seenCount(page);
       await closeQuestion(page);
       await page
         .getByRole('status')
         .filter({ hasText: await undecidedMessage() })
         .first()
         .waitFor({ timeout: UI_MS });
-      assert.equal((await questionsSince(page, mark)).length, 0, 'no question came after the one closed');
+      assert.equal((await questionsSince(page, closing)).length, 0, 'no question came after the one closed');
       assert.equal(await editors[1].stored(made), laterStored, 'the later question’s text was not answered by the second press');
       assert.deepEqual(errors, []);
       // The undecided typing asks again when its editor goes: the next case starts on a fresh page.
