@@ -466,6 +466,7 @@ const WATCH_PRESSES = () => {
 const scriptName = await text('limits.fields.script');
 
 describe('a double click on a question never answers the one put right after it', () => {
+  const { toast: told } = journeyPage(() => page, 'decided-texts');
   const place = async () => {
     const made = await production();
     await invoke('episode_update', { id: made.episode.id, patch: { title: '夜车' } });
@@ -530,11 +531,7 @@ describe('a double click on a question never answers the one put right after it'
       // Answered on purpose once settled: closed, so nothing of it is stored.
       const closing = await seenCount(page);
       await closeQuestion(page);
-      await page
-        .getByRole('status')
-        .filter({ hasText: await undecidedMessage() })
-        .first()
-        .waitFor({ timeout: UI_MS });
+      await told(await undecidedMessage());
       assert.equal((await questionsSince(page, closing)).length, 0, 'no question came after the one closed');
       assert.equal(await editors[1].stored(made), laterStored, 'the later question’s text was not answered by the second press');
       assert.deepEqual(errors, []);
