@@ -453,12 +453,9 @@ describe('a refusal is never the answer to a later write', () => {
     await editor.writeElsewhere(place, '代理写的');
     await editor.save(page);
     await question(page).waitFor({ timeout: UI_MS });
+    const closing = await shownMark(page);
     await closeQuestion(page);
-    await page
-      .getByRole('status')
-      .filter({ hasText: await undecidedMessage() })
-      .first()
-      .waitFor({ timeout: UI_MS });
+    await toastSince(page, closing, await undecidedMessage(), { timeout: UI_MS });
     await editor.writeElsewhere(place, '列车进站');
     await page
       .locator('[data-shot-editor]')
@@ -496,4 +493,92 @@ describe('"AI 一键创建剧集" writes its draft back over the texts the call 
       await page.reload();
     });
   }
+});
+
+// In the page: from now on, when each press was made, on the clock that stamps the tab's records.
+const WATCH_PRESSES = () => {
+  window.__presses = [];
+  document.addEventListener('click', (event) => window.__presses.push(event.timeStamp), { capture: true });
+};
+
+const scriptName = await text('limits.fields.script');
+
+describe('a double click on a question never answers the one put right after it', () => {
+  const place = async () => {
+    const made = await production();
+    await invoke('episode_update', { id: made.episode.id, patch: { title: '夜车' } });
+    return made;
+  };
+  // What puts the later question: the episode's next moved text asked right after the first is
+  // answered, or the same text asked again because the store moved while the question was open
+  // and "keep mine" was refused.
+  const causes = {
+    nextField: {
+      async ask({ episode }) {
+        const title = page.locator('[data-episode-editor] input').first();
+        await typeAtEnd(page, title, '·导演');
+        await typeAtEnd(page, page.locator('[data-episode-editor] textarea').first(), '，导演写的');
+        await invoke('episode_update', { id: episode.id, patch: { title: '代理的标题', script: '代理写的剧本' } });
+        await editors[1].save(page);
+      },
+      laterStored: '代理写的剧本',
+    },
+    storeMovedAgain: {
+      async ask({ episode }) {
+        await typeAtEnd(page, page.locator('[data-episode-editor] textarea').first(), '，导演写的');
+        await invoke('episode_update', { id: episode.id, patch: { script: '代理一写的' } });
+        await editors[1].save(page);
+        await question(page).waitFor({ timeout: UI_MS });
+        await invoke('episode_update', { id: episode.id, patch: { script: '代理二写的' } });
+      },
+      laterStored: '代理二写的',
+    },
+  };
+  const cases = [];
+  for (const gap of [100, 150, 250]) {
+    for (const button of ['textChoice.keepMine', 'textChoice.keepStored', 'common.close']) cases.push({ cause: 'nextField', button, gap });
+    cases.push({ cause: 'storeMovedAgain', button: 'textChoice.keepMine', gap });
+  }
+  const landed = [];
+
+  for (const { cause, button, gap } of cases) {
+    it(`${cause}: a double click ${gap} ms apart on "${button}"`, async () => {
+      const { ask, laterStored } = causes[cause];
+      const made = await place();
+      await editors[1].open(page, made);
+      await page.evaluate(WATCH_PRESSES);
+      await ask(made);
+      const first = question(page);
+      await first.waitFor({ timeout: UI_MS });
+      // The first question takes presses once it has settled.
+      await page.locator('[role=dialog]:not([aria-disabled])').waitFor({ timeout: UI_MS });
+      const mark = await shownMark(page);
+      const box = await first.getByRole('button', { name: await text(button), exact: true }).boundingBox();
+      const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+      await page.mouse.click(x, y);
+      await pause(gap);
+      await page.mouse.click(x, y);
+      // The later question is there, unanswered, whenever the second press came.
+      await until(async () => (await questionsSince(page, mark)).length > 0, 'the later question');
+      const [laterSeen] = await questionsSince(page, mark);
+      const secondPress = await page.evaluate(() => window.__presses.at(-1));
+      landed.push({ cause, button, gap, afterAsked: Math.round(secondPress - laterSeen.at) });
+      assert.equal((await questionTexts(page)).stored, laterStored, 'the later question is the one on screen');
+      assert.ok(laterSeen.text.includes(scriptName), 'the later question names its field');
+      // Answered on purpose once settled: closed, so nothing of it is stored.
+      const closing = await shownMark(page);
+      await closeQuestion(page);
+      await toastSince(page, closing, await undecidedMessage(), { timeout: UI_MS });
+      assert.equal((await questionsSince(page, closing)).length, 0, 'no question came after the one closed');
+      assert.equal(await editors[1].stored(made), laterStored, 'the later question’s text was not answered by the second press');
+      assert.deepEqual(errors, []);
+      // The undecided typing asks again when its editor goes: the next case starts on a fresh page.
+      await page.reload();
+    });
+  }
+
+  after(() => {
+    // Where the second press landed: after the later question appeared (ms, positive) it aimed at its place.
+    console.log(`second presses, ms after the later question appeared: ${JSON.stringify(landed)}`);
+  });
 });

@@ -13,7 +13,12 @@ function recordShown() {
     for (const el of document.querySelectorAll('[role=status], [role=dialog]')) {
       if (marked.has(el)) continue;
       marked.add(el);
-      shown.entries.push({ role: el.getAttribute('role'), type: el.getAttribute('data-toast-type'), text: el.textContent });
+      shown.entries.push({
+        role: el.getAttribute('role'),
+        type: el.getAttribute('data-toast-type'),
+        text: el.textContent,
+        at: performance.now(),
+      });
     }
   };
   new MutationObserver(look).observe(document, { childList: true, subtree: true });
@@ -48,7 +53,7 @@ function shownInPage({ mark, role, type, wanted, first }) {
   return first ? (found[0]?.text ?? false) : found;
 }
 
-/** The toasts and dialogs `page` showed since `mark`, in order: {role, type, text} each. */
+/** The toasts and dialogs `page` showed since `mark`, in order: {role, type, text, at} each (`at` on the page's clock). */
 export const shownSince = (page, mark) => page.evaluate(shownInPage, { mark });
 
 /**

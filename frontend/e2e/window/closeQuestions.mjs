@@ -50,11 +50,12 @@ export async function timelineOf(invoke, projectId, seconds) {
 }
 
 // In the page: presses the button whose words are one of `names` (each language's), inside
-// `within` when given; false when there is none or it is disabled. `afterAnswer` presses it
-// once this answer is on its way, for a press that ends the window.
+// `within` when given; false when there is none, it is disabled, or it is settling (a question
+// just put takes no press for a moment). `afterAnswer` presses it once this answer is on its
+// way, for a press that ends the window.
 export function pressButtonInPage({ names, within = 'body', afterAnswer = false }) {
   const button = [...document.querySelectorAll(`${within} button`)].find((b) => names.includes(b.textContent.trim()));
-  if (!button || button.disabled) return false;
+  if (!button || button.disabled || button.closest('[aria-disabled=true]')) return false;
   if (afterAnswer) setTimeout(() => button.click(), 100);
   else button.click();
   return true;
@@ -70,7 +71,7 @@ export function typeRepeatedInPage({ selector, char, count }) {
   return document.execCommand('insertText', false, char.repeat(count));
 }
 
-// In the page: the text of every open dialog.
+// In the page: the text of every open dialog, the one on top last.
 export function dialogsInPage() {
   return [...document.querySelectorAll('[role=dialog]')].map((d) => d.textContent);
 }
