@@ -125,7 +125,7 @@ OJson asset_update(AppState& app, const std::string& id, const AssetUpdate& patc
         if (based_on) asset::refuse_moved_texts(*conn, head, patch, *based_on);
         const int64_t now = db::now_ms();
         if (patch.desc_prompt || patch.persona_prompt || patch.ref_images || patch.variant) {
-            asset::append_version(*conn, id, head.head_version + 1,
+            asset::append_version(*conn, id,
                                   {patch.desc_prompt.value_or(head.desc_prompt),
                                    patch.persona_prompt ? patch.persona_prompt : head.persona_prompt,
                                    json_text(patch.ref_images).value_or(head.ref_images),
