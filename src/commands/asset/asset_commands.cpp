@@ -1,5 +1,6 @@
 #include "commands/asset/asset_commands.h"
 
+#include "commands/asset/extra_members.h"
 #include "commands/asset/moved_texts.h"
 #include "commands/asset/versions.h"
 #include "core/app_error.h"
@@ -135,7 +136,7 @@ OJson asset_update(AppState& app, const std::string& id, const AssetUpdate& patc
         ColumnPatch()
             .set("name", patch.name)
             .set("name_en", patch.name_en)
-            .set("extra", json_text(patch.extra))
+            .set("extra", asset::patched_extra(head.extra, patch.extra))
             .set("updated_at", std::optional<int64_t>(now))
             .update(*conn, "asset", id);
         tx.commit();
