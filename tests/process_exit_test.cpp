@@ -4,6 +4,7 @@
 #include "core/json.h"
 #include "support/child_process.h"
 #include "support/devcloud_process.h"
+#include "support/invoked_data.h"
 #include "support/serve_sign_in.h"
 #include "support/temp_dir.h"
 
@@ -25,21 +26,12 @@ constexpr int kRuns = 100;
 constexpr int kLanes = 4;
 
 // A signed-in data directory holding one episode, with the cloud service at `cloud`.
-struct SignedInData {
-    TempDir dir;
-    std::string env = "VELMORA_DATA_DIR=" + dir.path().string();
+struct SignedInData : InvokedData {
     std::string episode;
 
-    SignedInData(const test_support::DevcloudProcess& cloud, const std::string& email) {
-        invoke("settings_set", {{"key", "server_base_url"}, {"value", cloud.base_url()}});
-        invoke("auth_register", {{"email", email}, {"password", "secret-pass-1"}});
+    SignedInData(const test_support::DevcloudProcess& cloud, const std::string& email) : InvokedData(cloud, email) {
         const Json project = invoke("project_create", {{"input", {{"title", "Film"}}}});
         episode = invoke("episode_create", {{"projectId", project.value("id", "")}}).value("id", "");
-    }
-    Json invoke(const std::string& command, const Json& args) const {
-        const auto r = test_support::run_command({"env", env, VELMORA_BIN, "invoke", command, args.dump()});
-        EXPECT_EQ(r.exit_code, 0) << command << ": " << r.output;
-        return r.exit_code == 0 ? Json::parse(r.output) : Json();
     }
 };
 

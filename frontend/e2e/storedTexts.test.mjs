@@ -292,3 +292,60 @@ describe('stored texts', () => {
     });
   }
 });
+
+// A character's typed details (age, gender, voice, avatar) are typed texts like the others: each
+// carries the stored value its typing began from, and a write changes only the members it names.
+describe('typed details of an asset', () => {
+  const storedExtra = async (id) => JSON.parse((await invoke('asset_get', { id })).extra);
+  const openAsset = async (name, extra) => {
+    const asset = await makeAsset(invoke, project.id, { name, desc_prompt: '站长', extra });
+    await go(page, `/p/${project.id}/assets`);
+    await page.reload();
+    await page.getByText(name, { exact: true }).first().click();
+    await descOf(page).waitFor({ timeout: UI_MS });
+    return asset;
+  };
+  const save = () => page.getByRole('button', { name: '保存', exact: true }).click();
+  const opened = { age: 30, gender: '女', voice_id: 'v-old', avatar: 'old.png' };
+  // Per member: the director's change in the editor, what another writer stores meanwhile, and
+  // what the director's change stores (undefined: the member is removed).
+  const members = [
+    { name: '年龄', member: 'age', change: () => page.locator('input[name=age]').fill('41'), elsewhere: 40, mine: 41 },
+    { name: '性别', member: 'gender', change: () => page.getByRole('button', { name: '男', exact: true }).click(), elsewhere: '女性', mine: '男' },
+    { name: '配音音色', member: 'voice_id', change: () => page.locator('[data-voice-row=""] button').first().click(), elsewhere: 'v-new', mine: undefined },
+    { name: '角色头像', member: 'avatar', change: () => page.getByRole('button', { name: '清除', exact: true }).click(), elsewhere: 'new.png', mine: undefined },
+  ];
+  for (const { name, member, change, elsewhere, mine } of members) {
+    it(`${name} stored by another writer while the editor is open is asked about, not replaced; its other members stay`, async () => {
+      const asset = await openAsset(`老周·${member}`, opened);
+      await change();
+      await invoke('asset_update', { id: asset.id, patch: { extra: { [member]: elsewhere, motto: '别处的' } } });
+      await save();
+      const asked = question(page, `「${name}」`);
+      await asked.waitFor({ timeout: UI_MS });
+      assert.equal((await storedExtra(asset.id))[member], elsewhere, 'nothing was stored before the answer');
+      await asked.getByRole('button', { name: '保留我的' }).click();
+      await until(async () => (await storedExtra(asset.id))[member] === mine, `the director's ${member} to be stored`);
+      const expected = { ...opened, [member]: mine, motto: '别处的' };
+      if (mine === undefined) delete expected[member];
+      assert.deepEqual(await storedExtra(asset.id), expected);
+    });
+  }
+
+  it('a member stored between the page sending its write and the store taking it survives', async () => {
+    const asset = await openAsset('老周·同时', opened);
+    const held = [];
+    await page.route('**/ipc/asset_update', (route) => held.push(route));
+    try {
+      await page.locator('input[name=age]').fill('52');
+      await save();
+      await until(async () => held.length === 1, 'the page to send its write');
+      await invoke('asset_update', { id: asset.id, patch: { extra: { voice_id: 'v-9', voice_name: '老周的声音' } } });
+      await held[0].continue();
+      await until(async () => (await storedExtra(asset.id)).age === 52, 'the age to be stored');
+      assert.deepEqual(await storedExtra(asset.id), { ...opened, age: 52, voice_id: 'v-9', voice_name: '老周的声音' });
+    } finally {
+      await page.unroute('**/ipc/asset_update');
+    }
+  });
+});

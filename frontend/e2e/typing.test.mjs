@@ -273,3 +273,78 @@ describe('no typed word is lost', () => {
   }
 });
 
+
+// The asset editor is a dialog over the library: 取消 and ✕ give its typing up on purpose, every
+// other way out asks, and a save never closes away typing made while it was on its way.
+describe("the asset editor's ways out", () => {
+  let asset;
+  const desc = () => page.locator('textarea[name=desc]');
+  const storedDesc = async () => (await invoke('asset_get', { id: asset.id })).desc_prompt;
+  const leaveQuestion = async () => page.getByRole('dialog').filter({ hasText: await text('assets.unsavedConfirm') });
+  const openEditor = async () => {
+    await go(page, `/p/${project.id}/episodes`);
+    await go(page, `/p/${project.id}/assets`);
+    await page.getByText('周站长', { exact: true }).first().click();
+    await desc().waitFor({ timeout: UI_MS });
+  };
+  const typeInDesc = async (words) => {
+    await desc().click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type(words);
+  };
+
+  before(async () => {
+    asset = await makeAsset(invoke, project.id, { name: '周站长', desc_prompt: '灰色制服' });
+  });
+
+  const ways = [
+    { way: 'Back', leave: () => page.goBack() },
+    { way: 'a route change', leave: () => go(page, `/p/${project.id}/episodes`) },
+  ];
+  for (const { way, leave } of ways) {
+    it(`${way} over a typed description asks; staying keeps the typing, leaving gives it up knowingly`, async () => {
+      await openEditor();
+      await typeInDesc(`，${way}`);
+      const typed = await desc().inputValue();
+      const ask = await leaveQuestion();
+      await leave();
+      await ask.getByRole('button', { name: await text('common.cancel') }).click();
+      await ask.waitFor({ state: 'detached', timeout: UI_MS });
+      assert.equal(await desc().inputValue(), typed, 'the typing stays when the director stays');
+      assert.ok(page.url().endsWith(`#/p/${project.id}/assets`));
+
+      await leave();
+      await ask.getByRole('button', { name: await text('common.confirm') }).click();
+      await until(async () => page.url().endsWith(`#/p/${project.id}/episodes`), 'the page to leave');
+      await desc().waitFor({ state: 'detached', timeout: UI_MS });
+      assert.equal(await storedDesc(), '灰色制服', 'nothing was stored without 保存');
+    });
+  }
+
+  it('typing during a save whose answer is held stays open and guarded, and is stored by the next save', async () => {
+    await openEditor();
+    const held = [];
+    await page.route('**/ipc/asset_update', (route) => held.push(route));
+    try {
+      await typeInDesc('，戴帽子');
+      await page.getByRole('button', { name: '保存', exact: true }).click();
+      await until(async () => held.length === 1, 'the save to be sent');
+      await typeInDesc('，拿提灯');
+      await held[0].continue();
+      await until(async () => (await storedDesc()) === '灰色制服，戴帽子', 'the first save to be stored');
+    } finally {
+      await page.unroute('**/ipc/asset_update');
+    }
+    const version = (await invoke('asset_get', { id: asset.id })).head_version;
+    await toast(`v${version}`);
+    assert.equal(await desc().inputValue(), '灰色制服，戴帽子，拿提灯', 'the editor stays open with the newer typing');
+
+    const ask = await leaveQuestion();
+    await page.goBack();
+    await ask.getByRole('button', { name: await text('common.cancel') }).click();
+    await ask.waitFor({ state: 'detached', timeout: UI_MS });
+    await page.getByRole('button', { name: '保存', exact: true }).click();
+    await until(async () => (await storedDesc()) === '灰色制服，戴帽子，拿提灯', 'the newer typing to be stored');
+    await desc().waitFor({ state: 'detached', timeout: UI_MS });
+  });
+});

@@ -34,8 +34,6 @@ describe('asset image generation', () => {
         asset_gen_images: () => `t${++task}`,
         gen_task_result: ({ taskId }: { taskId: string }) => results[taskId],
         asset_add_ref_from_take: asset,
-        // Meanwhile the asset gained an age: the avatar joins the extra as it is now.
-        asset_get: { ...asset, extra: JSON.stringify({ gender: '女', age: 30 }), versions: [] },
         asset_update: asset,
         asset_set_primary_ref: asset,
       },
@@ -69,7 +67,8 @@ describe('asset image generation', () => {
     await waitFor(() => expect(onDone).toHaveBeenCalled());
     expect(app.argsOf('asset_add_ref_from_take')).toEqual([{ assetId: 'a1', takeId: 'full' }]);
     expect(app.argsOf('asset_update')).toEqual([
-      { id: 'a1', patch: { extra: { gender: '女', age: 30, avatar: 'p1/assets/a1/gen/head.png' } } },
+      // The avatar alone, over the one shown (none): the store merges it into the extra as it is then.
+      { id: 'a1', patch: { extra: { avatar: 'p1/assets/a1/gen/head.png' } }, basedOn: { extra: { avatar: null } } },
     ]);
     expect(app.argsOf('asset_set_primary_ref')).toEqual([{ assetId: 'a1', path: 'p1/assets/a1/gen/full.png' }]);
     expect(toastTexts()).toContain('素材图已生成并加入');

@@ -84,10 +84,10 @@ describe('assets page', () => {
         patch: {
           name_en: '',
           persona_prompt: '话少',
-          // The age was not touched: it stays as stored, in its stored form.
-          extra: { age: '29岁', gender: '女', mood: 'calm' },
+          // Only the details changed go: the store keeps the untouched age and mood as it holds them.
+          extra: { gender: '女', voice_id: null, voice_name: null },
         },
-        basedOn: { name_en: 'Lin', persona_prompt: '沉默寡言' },
+        basedOn: { name_en: 'Lin', persona_prompt: '沉默寡言', extra: { gender: '男', voice_id: 'm1' } },
       },
     ]);
     expect(screen.queryByRole('dialog')).toBeNull();
@@ -165,6 +165,10 @@ describe('asset editor decisions', () => {
     expect(within(avatarRow).getAllByRole('button', { pressed: false })).toHaveLength(3);
     expect([...avatarRow.querySelectorAll('button img')].map((img) => img.getAttribute('src'))).toContain('https://cdn.test/full.png');
 
+    // The set's avatar goes alone, over the avatar the director saw (none).
+    expect(app.argsOf('asset_update')).toEqual([
+      { id: 'a1', patch: { extra: { avatar: 'https://cdn.test/head.png' } }, basedOn: { extra: { avatar: null } } },
+    ]);
     const writes = app.argsOf('asset_update').length;
     await app.user.click(within(editor).getByRole('button', { name: '保存' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
@@ -184,7 +188,7 @@ describe('asset editor decisions', () => {
     expect(within(editor).queryByRole('alert')).toBeNull();
     await app.user.click(within(editor).getByRole('button', { name: '保存' }));
     await waitFor(() => expect(app.argsOf('asset_update')).toHaveLength(1));
-    expect(app.argsOf('asset_update')[0].patch).toMatchObject({ extra: { age: 31, gender: '女', mood: 'calm' } });
+    expect(app.argsOf('asset_update')[0]).toEqual({ id: 'a1', patch: { extra: { age: 31 } }, basedOn: { extra: { age: 30 } } });
   });
 
   it('shows and checks a stored voice that does not suit the gender, and keeps it on save', async () => {
@@ -237,5 +241,40 @@ describe('asset editor decisions', () => {
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(stored).toMatchObject({ desc_prompt: mine, name: '林夏儿', head_version: 4 });
     expect(toastTexts()).toContain('已保存，产生新版本 v4');
+  });
+});
+
+describe('asset editor ways out', () => {
+  it('keeps typing made while a save was on its way open and unsaved; 取消 then gives it up without a question', async () => {
+    let answer: (value: object) => void = () => undefined;
+    const { app, editor } = await openLin({
+      asset_update: ({ patch }: { patch: object }) =>
+        new Promise((resolve) => (answer = () => resolve({ ...lin, ...patch, head_version: 4 }))),
+    });
+    const desc = editor.querySelector('textarea[name=desc]') as HTMLTextAreaElement;
+    await app.user.type(desc, '，戴眼镜');
+    await app.user.click(within(editor).getByRole('button', { name: '保存' }));
+    await waitFor(() => expect(app.argsOf('asset_update')).toHaveLength(1));
+    await app.user.type(desc, '，穿风衣');
+    act(() => answer({}));
+
+    await waitFor(() => expect(toastTexts()).toEqual(['已保存，产生新版本 v4']));
+    expect(app.argsOf('asset_update')[0].patch).toEqual({ desc_prompt: `${lin.desc_prompt}，戴眼镜` });
+    expect(screen.getByRole('dialog')).toBe(editor);
+    expect(desc).toHaveValue(`${lin.desc_prompt}，戴眼镜，穿风衣`);
+
+    await app.user.click(within(editor).getByRole('button', { name: '取消' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(app.argsOf('asset_update')).toHaveLength(1);
+  });
+
+  it('asks before the voice link closes a typed description, and stays when the director stays', async () => {
+    const { app, editor } = await openLin({});
+    await app.user.type(editor.querySelector('textarea[name=desc]') as HTMLTextAreaElement, '，戴眼镜');
+    await app.user.click(within(editor).getByRole('button', { name: '去克隆/创建音色' }));
+    const ask = (await screen.findByText('这个素材有未保存的修改，离开后将丢失。确定离开？')).closest('[role=dialog]') as HTMLElement;
+    await app.user.click(within(ask).getByRole('button', { name: '取消' }));
+    await waitFor(() => expect(screen.getAllByRole('dialog')).toEqual([editor]));
+    expect(editor.querySelector('textarea[name=desc]')).toHaveValue(`${lin.desc_prompt}，戴眼镜`);
   });
 });

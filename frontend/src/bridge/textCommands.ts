@@ -9,10 +9,11 @@ export const TEXT_CHANGED = 'E_TEXT_CHANGED';
 /**
  * The writes of typed texts and their text fields. Each takes `basedOn`: for each text sent, the
  * stored text its typing began from; the native side refuses the write (E_TEXT_CHANGED) when a
- * stored text moved from it and is not already what is sent.
+ * stored text moved from it and is not already what is sent. "extra.age" names a member of the
+ * object field `extra`, based on its own stored value (null for none).
  */
 export const TYPED_TEXT_WRITES: Readonly<Record<string, readonly string[]>> = {
-  asset_update: ['name', 'name_en', 'desc_prompt', 'persona_prompt', 'note'],
+  asset_update: ['name', 'name_en', 'desc_prompt', 'persona_prompt', 'note', 'extra.age', 'extra.gender', 'extra.voice_id', 'extra.avatar'],
   episode_update: ['title', 'logline', 'script', 'recap'],
   project_update: ['title', 'title_en', 'genre', 'logline', 'style_prompt', 'negative_prompt'],
   shot_update: ['action_prompt', 'dialogue'],
@@ -56,7 +57,23 @@ export const WAIT_ONLY: ReadonlySet<string> = new Set(['shot_compose_prompt']);
  */
 export function withBasedOn<A extends { patch: object }>(command: string, args: A, basedOn?: object): A & { basedOn?: object } {
   if (!basedOn) return args;
-  const texts = TYPED_TEXT_WRITES[command] ?? [];
-  const bases = Object.entries(basedOn).filter(([field, base]) => texts.includes(field) && field in args.patch && typeof base === 'string');
-  return bases.length === 0 ? args : { ...args, basedOn: Object.fromEntries(bases) };
+  const sent = args.patch as Record<string, unknown>;
+  const given = basedOn as Record<string, unknown>;
+  const bases: Record<string, unknown> = {};
+  for (const field of TYPED_TEXT_WRITES[command] ?? []) {
+    const [name, member] = field.split('.');
+    if (member === undefined) {
+      if (name in sent && typeof given[name] === 'string') bases[name] = given[name];
+      continue;
+    }
+    const [sentObject, baseObject] = [sent[name], given[name]];
+    if (isObject(sentObject) && member in sentObject && isObject(baseObject) && member in baseObject && isScalar(baseObject[member]))
+      bases[name] = { ...(bases[name] as object | undefined), [member]: baseObject[member] };
+  }
+  return Object.keys(bases).length === 0 ? args : { ...args, basedOn: bases };
 }
+
+const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
+
+/** A stored member the director types: a text, a number, a choice, or null for none. */
+const isScalar = (value: unknown) => value === null || ['string', 'number', 'boolean'].includes(typeof value);

@@ -168,6 +168,7 @@ export const enUS: Table = {
     refLimit: "Reference image limit (9) reached",
     removeImageConfirm: "Delete this reference image? This cannot be undone.",
     setPrimary: "Set primary",
+    unsavedConfirm: "This asset has unsaved changes that will be lost if you leave. Leave anyway?",
     updated: "Saved as new version v{{version}}",
     upload: "Upload Reference",
     uploadHint: "JPG / PNG / WebP, up to 9 images",

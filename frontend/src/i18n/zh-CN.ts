@@ -167,6 +167,7 @@ export const zhCN = {
     refLimit: "参考图已达 9 张上限",
     removeImageConfirm: "确定删除这张参考图？删除后不可恢复。",
     setPrimary: "设为主图",
+    unsavedConfirm: "这个素材有未保存的修改，离开后将丢失。确定离开？",
     updated: "已保存，产生新版本 v{{version}}",
     upload: "上传参考图",
     uploadHint: "支持 JPG / PNG / WebP，最多 9 张",

@@ -1,5 +1,6 @@
 #include "commands/asset/asset_commands.h"
 
+#include "commands/asset/extra_members.h"
 #include "commands/asset/moved_texts.h"
 #include "commands/asset/versions.h"
 #include "core/app_error.h"
@@ -125,7 +126,7 @@ OJson asset_update(AppState& app, const std::string& id, const AssetUpdate& patc
         if (based_on) asset::refuse_moved_texts(*conn, head, patch, *based_on);
         const int64_t now = db::now_ms();
         if (patch.desc_prompt || patch.persona_prompt || patch.ref_images || patch.variant) {
-            asset::append_version(*conn, id, head.head_version + 1,
+            asset::append_version(*conn, id,
                                   {patch.desc_prompt.value_or(head.desc_prompt),
                                    patch.persona_prompt ? patch.persona_prompt : head.persona_prompt,
                                    json_text(patch.ref_images).value_or(head.ref_images),
@@ -135,7 +136,7 @@ OJson asset_update(AppState& app, const std::string& id, const AssetUpdate& patc
         ColumnPatch()
             .set("name", patch.name)
             .set("name_en", patch.name_en)
-            .set("extra", json_text(patch.extra))
+            .set("extra", asset::patched_extra(head.extra, patch.extra))
             .set("updated_at", std::optional<int64_t>(now))
             .update(*conn, "asset", id);
         tx.commit();

@@ -1,5 +1,6 @@
 #include "commands/asset/moved_texts.h"
 
+#include "commands/asset/extra_members.h"
 #include "commands/common/text_bases.h"
 #include "db/row.h"
 
@@ -10,19 +11,15 @@
 namespace velmora::asset {
 
 namespace {
-// The members of `extra` the editors let a director type, by the name the refusal gives them.
+// The members of `extra` the editors let a director type, by the name the refusal gives them. The
+// page's list of typed fields names the same members.
+constexpr std::pair<std::string_view, const char*> kTypedExtraMembers[] = {
+    {"age", "年龄"}, {"gender", "性别"}, {"voice_id", "音色"}, {"avatar", "头像"}};
+
 const char* extra_label(std::string_view member) {
-    constexpr std::pair<std::string_view, const char*> kLabels[] = {
-        {"age", "年龄"}, {"gender", "性别"}, {"voice_id", "音色"}, {"voice_name", "音色"}, {"avatar", "头像"}};
-    for (const auto& [name, label] : kLabels)
+    for (const auto& [name, label] : kTypedExtraMembers)
         if (name == member) return label;
     return "附加信息";
-}
-
-// The stored extra as an object; text that is not one reads as no members.
-Json extra_object(const std::optional<std::string>& text) {
-    const Json v = text ? Json::parse(*text, nullptr, false) : Json();
-    return v.is_object() ? v : Json::object();
 }
 
 std::optional<std::string> head_note(SQLite::Database& db, const Asset& head) {
@@ -34,6 +31,13 @@ std::optional<std::string> head_note(SQLite::Database& db, const Asset& head) {
 
 Json member_or_null(const Json& object, const std::string& member) {
     return object.is_object() ? object.value(member, Json()) : Json();
+}
+
+// What the patch writes into a member: nothing when an object patch leaves it out; removed (as
+// empty) when it gives null or replaces the whole extra with another value.
+std::optional<Json> written_member(const Json& patch, const std::string& member) {
+    if (patch.is_object() && !patch.contains(member)) return std::nullopt;
+    return member_or_null(patch, member);
 }
 }  // namespace
 
@@ -47,9 +51,8 @@ void refuse_moved_texts(SQLite::Database& db, const Asset& head, const AssetUpda
     if (based_on.note && patch.note) moved.text("备注", head_note(db, head), based_on.note, patch.note);
     if (based_on.extra && based_on.extra->is_object() && patch.extra) {
         const Json stored = extra_object(head.extra);
-        // A member the patch leaves out is one the write removes: it is sent as empty.
         for (const auto& [member, base] : based_on.extra->items())
-            moved.text(extra_label(member), member_or_null(stored, member), base, member_or_null(*patch.extra, member));
+            moved.text(extra_label(member), member_or_null(stored, member), base, written_member(*patch.extra, member));
     }
     moved.refuse_moved();
 }

@@ -47,9 +47,8 @@ Asset change_ref_list(AppState& app, const std::string& asset_id, const char* no
         const Asset head = asset::fetch_asset(*conn, asset_id);
         Json list = parse_list(head.ref_images);
         if (!change(list)) return head;
-        asset::append_version(*conn, asset_id, head.head_version + 1,
-                              {head.desc_prompt, head.persona_prompt, compact(list), head.variant}, std::string(note),
-                              db::now_ms());
+        asset::append_version(*conn, asset_id, {head.desc_prompt, head.persona_prompt, compact(list), head.variant},
+                              std::string(note), db::now_ms());
         tx.commit();
     }
     return asset::fetch_asset(*conn, asset_id);

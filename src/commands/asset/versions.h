@@ -15,7 +15,9 @@ struct VersionContent {
 
 void insert_version(SQLite::Database& db, const std::string& asset_id, int64_t version, const VersionContent& content,
                     const std::optional<std::string>& note, int64_t now);
-// Inserts version `version` and points the asset's head at it.
-void append_version(SQLite::Database& db, const std::string& asset_id, int64_t version, const VersionContent& content,
-                    const std::optional<std::string>& note, int64_t now);
+// Inserts the asset's next version and points the asset's head at it; returns its number. The
+// number is past every version the asset has, not only past its head: a restored backup moves
+// the head back while the newer versions stay. Runs in the caller's write transaction.
+int64_t append_version(SQLite::Database& db, const std::string& asset_id, const VersionContent& content,
+                       const std::optional<std::string>& note, int64_t now);
 }  // namespace velmora::asset

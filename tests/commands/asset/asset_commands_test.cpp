@@ -252,9 +252,14 @@ TEST_F(TypedTextWrites, AssetExtraMembersAndNoteAreWrittenOnlyOverTheirBase) {
          nullptr},
         {"a moved member the write removes",
          {{"extra", {{"age", 31}, {"gender", "女"}}}},
-         {{"extra", {{"gender", "女"}}}},
+         {{"extra", {{"age", nullptr}, {"gender", "女"}}}},
          {{"extra", {{"age", 30}}}},
          "年龄"},
+        {"a moved member the write leaves out",
+         {{"extra", {{"age", 31}}}},
+         {{"extra", {{"gender", "男"}}}},
+         {{"extra", {{"age", 30}, {"gender", "女"}}}},
+         nullptr},
         {"two members moved",
          {{"extra", {{"age", 31}, {"gender", "男"}}}},
          {{"extra", {{"age", 35}, {"gender", "女"}}}},
@@ -289,10 +294,88 @@ TEST_F(TypedTextWrites, AssetExtraMembersAndNoteAreWrittenOnlyOverTheirBase) {
         }
         ok("asset_update", write);
         const Json after = state(kAssetTexts, id);
-        for (const auto& [member, sent] : c.patch.items())
-            EXPECT_EQ(member == "extra" ? Json::parse(after["extra"].get<std::string>()) : after[member], sent)
-                << member;
+        for (const auto& [member, sent] : c.patch.items()) {
+            if (member != "extra") {
+                EXPECT_EQ(after[member], sent) << member;
+                continue;
+            }
+            const Json stored = Json::parse(after["extra"].get<std::string>());
+            for (const auto& [name, value] : sent.items()) EXPECT_EQ(stored.value(name, Json()), value) << name;
+        }
     }
+}
+
+// Each member of `extra` a director types (age, gender, voice, avatar): stored elsewhere after the
+// typing read it, it refuses the write under its own name and keeps the other writer's value,
+// whether the typing began over a stored member or over none.
+TEST_F(TypedTextWrites, EachTypedExtraMemberIsWrittenOnlyOverItsBase) {
+    const struct {
+        const char* member;
+        Json typed_over, elsewhere, mine;
+        const char* label;
+    } cases[] = {
+        {"age", 30, 31, 35, "年龄"},
+        {"age", nullptr, 31, 35, "年龄"},
+        {"gender", "女", "男", "女性", "性别"},
+        {"gender", nullptr, "男", "女", "性别"},
+        {"voice_id", "v-1", "v-2", "v-3", "音色"},
+        {"voice_id", nullptr, "v-2", "v-3", "音色"},
+        {"avatar", "a.png", "b.png", "c.png", "头像"},
+        {"avatar", nullptr, "b.png", "c.png", "头像"},
+    };
+    const auto project = make_project();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " over " + c.typed_over.dump());
+        Json extra = {{"motto", "留着"}};
+        if (!c.typed_over.is_null()) extra[c.member] = c.typed_over;
+        const auto id = make_asset(project, "character", "林", {{"extra", extra}});
+        ok("asset_update", {{"id", id}, {"patch", {{"extra", {{c.member, c.elsewhere}}}}}});
+        const Json before = state(kAssetTexts, id);
+        const Json write = {{"id", id},
+                            {"patch", {{"extra", {{c.member, c.mine}}}}},
+                            {"basedOn", {{"extra", {{c.member, c.typed_over}}}}}};
+        EXPECT_EQ(
+            fails("asset_update", write),
+            (Json{{"code", "E_TEXT_CHANGED"}, {"detail", std::string("素材的") + c.label + "已在别处修改，未覆盖"}}));
+        EXPECT_EQ(state(kAssetTexts, id), before);
+
+        // Typed over what is stored now, the same write lands.
+        Json now = write;
+        now["basedOn"]["extra"][c.member] = c.elsewhere;
+        ok("asset_update", now);
+        EXPECT_EQ(Json::parse(state(kAssetTexts, id)["extra"].get<std::string>()),
+                  (Json{{"motto", "留着"}, {c.member, c.mine}}));
+    }
+}
+
+// A write of some members leaves every other member as stored at its own moment: one another
+// writer stored after the page read the asset survives, a member given as null is removed, and
+// a value that is no object still replaces the whole.
+TEST_F(Assets, AnExtraWriteChangesOnlyTheMembersItNames) {
+    const auto id = make_asset(project, "character", "林", {{"extra", {{"age", 30}, {"gender", "女"}}}});
+    const auto extra = [&] { return Json::parse(ok("asset_get", {{"id", id}})["extra"].get<std::string>()); };
+    const struct {
+        const char* what;
+        Json patch, stored;
+    } steps[] = {
+        {"another writer's voice",
+         {{"voice_id", "v-9"}, {"voice_name", "老周"}},
+         {{"age", 30}, {"gender", "女"}, {"voice_id", "v-9"}, {"voice_name", "老周"}}},
+        {"the page's age, written after its read",
+         {{"age", 35}},
+         {{"age", 35}, {"gender", "女"}, {"voice_id", "v-9"}, {"voice_name", "老周"}}},
+        {"a voice taken away", {{"voice_id", nullptr}, {"voice_name", nullptr}}, {{"age", 35}, {"gender", "女"}}},
+        {"nothing named", Json::object(), {{"age", 35}, {"gender", "女"}}},
+    };
+    for (const auto& step : steps) {
+        ok("asset_update", {{"id", id}, {"patch", {{"extra", step.patch}}}});
+        EXPECT_EQ(extra(), step.stored) << step.what;
+    }
+    exec("UPDATE asset SET extra = 'not json' WHERE id = ?", {id});
+    ok("asset_update", {{"id", id}, {"patch", {{"extra", {{"age", 36}}}}}});
+    EXPECT_EQ(extra(), (Json{{"age", 36}})) << "stored text that is no object has no members to keep";
+    ok("asset_update", {{"id", id}, {"patch", {{"extra", {1, 2}}}}});
+    EXPECT_EQ(ok("asset_get", {{"id", id}})["extra"], "[1,2]");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ import { useT } from '../../../i18n/useT';
 import { Button, Dialog, Field, TextArea } from '../../../ui';
 import { AgeGenderFields } from '../../shared/assets/AgeGenderFields';
 import { AiButton } from '../../shared/assets/AiButton';
+import { genderOf } from '../../shared/assets/assetModel';
 import { NameFields } from '../../shared/assets/NameFields';
 import { ReferencePanel } from '../refs/ReferencePanel';
 import { VoicePicker } from '../voices/VoicePicker';
@@ -46,7 +47,7 @@ export function AssetEditor({ asset, projectId, onClose, onGoToVoices }: AssetEd
               />
               <AgeGenderFields
                 ageText={fields.ageText}
-                gender={fields.gender}
+                gender={genderOf(fields)}
                 ageInvalid={editor.ageInvalid}
                 onAge={(ageText) => set({ ageText })}
                 onGender={editor.setGender}
@@ -76,7 +77,11 @@ export function AssetEditor({ asset, projectId, onClose, onGoToVoices }: AssetEd
               <div>
                 <div className="mb-1.5 flex items-center justify-between">
                   <span className="text-[12px] font-medium text-t3">{t('assets.voice')}</span>
-                  <button type="button" onClick={onGoToVoices} className="text-[11.5px] text-accent hover:underline">
+                  <button
+                    type="button"
+                    onClick={() => void editor.leave(onGoToVoices)}
+                    className="text-[11.5px] text-accent hover:underline"
+                  >
                     {t('assets.voiceClone')}
                   </button>
                 </div>
@@ -85,7 +90,7 @@ export function AssetEditor({ asset, projectId, onClose, onGoToVoices }: AssetEd
                   value={fields.voiceId}
                   onChange={(voiceId) => set({ voiceId })}
                   voices={editor.voices}
-                  gender={fields.gender}
+                  gender={genderOf(fields)}
                 />
                 <p className="mt-1 text-[10.5px] text-t4">{t('assets.voiceHint')}</p>
               </div>

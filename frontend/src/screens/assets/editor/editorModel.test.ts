@@ -1,9 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { Asset } from '../../../bridge/api/asset';
 import type { VoiceCatalogue } from '../../../bridge/api/voice';
-import { parseExtra } from '../../shared/assets/assetModel';
 import { changedFields, followStore } from '../../shared/fieldDraftsModel';
-import { changesExtra, editorPatch, initialFields, type EditorFields } from './editorModel';
+import { editorBases, editorPatch, initialFields, type EditorFields } from './editorModel';
 
 const asset = (over: Partial<Asset> = {}): Asset => ({
   id: 'a1',
@@ -34,9 +33,9 @@ describe('editor fields', () => {
     [
       'extra that is not JSON',
       asset({ extra: 'oops', name_en: null, persona_prompt: null }),
-      { ageText: '', gender: '男', voiceId: '', avatar: '', nameEn: '', persona: '' },
+      { ageText: '', gender: '', voiceId: '', avatar: '', nameEn: '', persona: '' },
     ],
-    ['age stored as text', asset({ extra: '{"age":"29岁"}' }), { ageText: '29', gender: '男', voiceId: '', avatar: '' }],
+    ['age stored as text', asset({ extra: '{"age":"29岁"}' }), { ageText: '29', gender: '', voiceId: '', avatar: '' }],
     ['age stored as text without digits', asset({ extra: '{"age":"年轻"}' }), { ageText: '' }],
   ])('%s', (_name, input, expected) => {
     expect(initialFields(input)).toMatchObject(expected);
@@ -45,31 +44,27 @@ describe('editor fields', () => {
 
 describe('save patch', () => {
   const stored = asset();
-  const storedExtra = parseExtra(stored.extra);
-  const patchOf = (change: Partial<EditorFields>, current = storedExtra, list: VoiceCatalogue | undefined = voices, kind = 'character') => {
-    const opened = initialFields(stored);
-    return editorPatch(kind, changedFields({ draft: { ...opened, ...change }, loaded: opened, base: opened }), current, list);
-  };
+  const opened = initialFields(stored);
+  const changedOf = (change: Partial<EditorFields>) => changedFields({ draft: { ...opened, ...change }, loaded: opened, base: opened });
+  const patchOf = (change: Partial<EditorFields>, list: VoiceCatalogue | undefined = voices, kind = 'character') =>
+    editorPatch(kind, changedOf(change), list);
 
   it('sends only what changed: a name alone sends no texts and no details', () => {
     expect(patchOf({ name: '新名' })).toEqual({ name: '新名' });
-    expect(
-      changesExtra(
-        changedFields({ draft: { ...initialFields(stored), name: '新名' }, loaded: initialFields(stored), base: initialFields(stored) }),
-      ),
-    ).toBe(false);
   });
 
   it('sends a changed persona alone, and empties as empty texts', () => {
-    expect(patchOf({ nameEn: '', persona: '' }, {}, undefined, 'prop')).toEqual({ name_en: '', persona_prompt: '' });
+    expect(patchOf({ nameEn: '', persona: '' }, undefined, 'prop')).toEqual({ name_en: '', persona_prompt: '' });
   });
 
+  // Only the members a change writes go: the store merges them into the extra as it stands then,
+  // so a member another writer stored after the editor opened stays.
   it.each<[string, Partial<EditorFields>, VoiceCatalogue | undefined, object | undefined]>([
     [
-      'an emptied age, voice and avatar leave the members out',
+      'an emptied age, voice and avatar as removed members',
       { ageText: '', voiceId: '', avatar: '' },
       voices,
-      { gender: '女', mood: 'calm' },
+      { age: null, voice_id: null, voice_name: null, avatar: null },
     ],
     ...['250', '29.5', '-5'].map((ageText): [string, Partial<EditorFields>, VoiceCatalogue, undefined] => [
       `an invalid age ${ageText} changes nothing`,
@@ -77,26 +72,37 @@ describe('save patch', () => {
       voices,
       undefined,
     ]),
-    ['an untouched voice keeps its stored name', { ageText: '30' }, undefined, { ...storedExtra, age: 30 }],
+    ['a changed age alone', { ageText: '30' }, undefined, { age: 30 }],
+    ['a gender alone', { gender: '男' }, voices, { gender: '男' }],
+    ['a new avatar alone, the voice as stored being no change', { voiceId: 'v1', avatar: 'b.png' }, voices, { avatar: 'b.png' }],
     [
-      'another voice the list does not know drops the old name',
-      { voiceId: 'v9' },
-      voices,
-      { age: 29, gender: '女', voice_id: 'v9', avatar: 'https://x/a.png', mood: 'calm' },
+      'another voice with its name',
+      { voiceId: 'v2' },
+      { cloned: [{ id: 'v2', name: 'New', status: 'active' }], presets: [] },
+      { voice_id: 'v2', voice_name: 'New' },
     ],
+    ['another voice the list does not know without a name', { voiceId: 'v9' }, voices, { voice_id: 'v9', voice_name: null }],
   ])('%s', (_name, change, list, extra) => {
-    const expected = extra && Object.fromEntries(Object.entries(extra).filter(([, value]) => value !== undefined));
-    expect(patchOf(change, storedExtra, list).extra).toEqual(expected);
+    expect(patchOf(change, list).extra).toEqual(extra);
   });
 
-  it('merges a changed detail into the extra stored now, not the one read when the editor opened', () => {
-    // Another window stored age 50 and an avatar after this editor opened on age 29.
-    const now = { ...storedExtra, age: 50, avatar: 'https://x/new.png' };
-    expect(patchOf({ gender: '男' }, now).extra).toEqual({ ...now, gender: '男' });
-  });
-
-  it('writes a fresh extra for a character whose extra was not JSON', () => {
-    expect(patchOf({ ageText: '31' }, parseExtra('not json')).extra).toEqual({ age: 31 });
+  it('sends the bases of the changed details as stored: none as null, an age of any range as its number', () => {
+    const bases = (over: object, change: Partial<EditorFields>) => {
+      const fields = initialFields(asset({ extra: JSON.stringify(over) }));
+      return editorBases(
+        'character',
+        Object.fromEntries(Object.keys(change).map((key) => [key, fields[key as keyof EditorFields]])),
+        voices,
+      ).extra;
+    };
+    expect(bases({}, { gender: '女', avatar: 'a.png', voiceId: 'v1', ageText: '3' })).toEqual({
+      gender: null,
+      avatar: null,
+      voice_id: null,
+      voice_name: null,
+      age: null,
+    });
+    expect(bases({ age: 250, gender: '女' }, { ageText: '30', gender: '男' })).toEqual({ age: 250, gender: '女' });
   });
 });
 

@@ -1,6 +1,7 @@
 import type { Asset, AssetUpdate } from '../../../bridge/api/asset';
+import type { JsonValue } from '../../../bridge/invoke';
 import type { VoiceCatalogue } from '../../../bridge/api/voice';
-import { genderOf, parseExtra, storedAge, typedAge, type Extra, type Gender } from '../../shared/assets/assetModel';
+import { parseExtra, storedAge, typedAge, type Extra } from '../../shared/assets/assetModel';
 import { voiceName } from '../voices/voiceModel';
 
 export interface EditorFields {
@@ -9,7 +10,8 @@ export interface EditorFields {
   desc: string;
   persona: string;
   ageText: string;
-  gender: Gender;
+  /** As stored ("" for none); shown as 男 unless it is 女. */
+  gender: string;
   voiceId: string;
   avatar: string;
 }
@@ -36,74 +38,62 @@ export function initialFields(asset: Asset): EditorFields {
     desc: asset.desc_prompt,
     persona: asset.persona_prompt ?? '',
     ageText: String(storedAge(extra) ?? ''),
-    gender: genderOf(extra),
+    gender: text(extra.gender),
     voiceId: text(extra.voice_id),
     avatar: text(extra.avatar),
   };
 }
 
-/** Sets a member to a value, or removes it when the value is gone. */
-function put(extra: Extra, key: string, value: string | number | undefined) {
-  if (value !== undefined) extra[key] = value;
-  else delete extra[key];
+/** The age to send as a base: the typed form of the stored age, whatever its range. */
+function ageBase(text: string): JsonValue {
+  const trimmed = text.trim();
+  return trimmed === '' ? null : Number.isFinite(Number(trimmed)) ? Number(trimmed) : trimmed;
 }
 
 /**
- * A character's details after the changes the user made, over `current`, the extra as stored
- * right before the save: every member the user did not change stays as stored, written by
- * whoever wrote it (another window, an image set, a member not shown here). An invalid age is
- * not a change. Undefined when no detail changed.
+ * The members of `extra` that the changed details write, each alone: the store merges them into
+ * the extra as stored at the write, so a member written elsewhere meanwhile stays. A removed
+ * detail is sent as null. An invalid age is not a change. Undefined when no detail changed.
  */
-function changedExtra(current: Extra, changed: Partial<EditorFields>, voices: VoiceCatalogue | undefined): Extra | undefined {
-  const extra: Extra = { ...current };
-  let touched = false;
-  if (changed.gender !== undefined) {
-    extra.gender = changed.gender;
-    touched = true;
-  }
+function extraMembers(changed: Partial<EditorFields>, voices: VoiceCatalogue | undefined): Extra | undefined {
+  const extra: Extra = {};
+  if (changed.gender !== undefined) extra.gender = changed.gender || null;
   if (changed.ageText !== undefined) {
     const age = typedAge(changed.ageText);
-    if (age.kind !== 'invalid') {
-      put(extra, 'age', age.kind === 'valid' ? age.value : undefined);
-      touched = true;
-    }
+    if (age.kind !== 'invalid') extra.age = age.kind === 'valid' ? age.value : null;
   }
   if (changed.voiceId !== undefined) {
-    put(extra, 'voice_id', changed.voiceId || undefined);
+    extra.voice_id = changed.voiceId || null;
     // A name the list does not know yet is dropped with the voice it named.
-    put(extra, 'voice_name', changed.voiceId ? voiceName(changed.voiceId, voices) : undefined);
-    touched = true;
+    extra.voice_name = (changed.voiceId && voiceName(changed.voiceId, voices)) || null;
   }
-  if (changed.avatar !== undefined) {
-    put(extra, 'avatar', changed.avatar || undefined);
-    touched = true;
-  }
-  return touched ? extra : undefined;
-}
-
-/** Whether a save must read the stored extra first: a character detail changed. */
-export function changesExtra(changed: Partial<EditorFields>): boolean {
-  return (['gender', 'ageText', 'voiceId', 'avatar'] as const).some((key) => changed[key] !== undefined);
+  if (changed.avatar !== undefined) extra.avatar = changed.avatar || null;
+  return Object.keys(extra).length > 0 ? extra : undefined;
 }
 
 /**
  * What a save sends: only what the user changed since the fields were loaded (an emptied
- * English name as ""; a changed description or persona makes a new version), and a
- * character's changed details merged into `currentExtra`, the extra stored right before the
- * save.
+ * English name as ""; a changed description or persona makes a new version), and a character's
+ * changed details as the members of `extra` they write.
  */
-export function editorPatch(
-  kind: string,
-  changed: Partial<EditorFields>,
-  currentExtra: Extra,
-  voices: VoiceCatalogue | undefined,
-): AssetUpdate {
+export function editorPatch(kind: string, changed: Partial<EditorFields>, voices: VoiceCatalogue | undefined): AssetUpdate {
   const patch: AssetUpdate = {};
   if (changed.name !== undefined) patch.name = changed.name;
   if (changed.nameEn !== undefined) patch.name_en = changed.nameEn;
   if (changed.desc !== undefined) patch.desc_prompt = changed.desc;
   if (changed.persona !== undefined) patch.persona_prompt = changed.persona;
-  const extra = kind === 'character' ? changedExtra(currentExtra, changed, voices) : undefined;
+  const extra = kind === 'character' ? extraMembers(changed, voices) : undefined;
   if (extra) patch.extra = extra;
   return patch;
+}
+
+/**
+ * The stored values the typing of `changed` fields began from, in the form the store holds them:
+ * a detail stored as nothing is null, a stored age of any range its number.
+ */
+export function editorBases(kind: string, bases: Partial<EditorFields>, voices: VoiceCatalogue | undefined): AssetUpdate {
+  const sent = editorPatch(kind, bases, voices);
+  if (kind === 'character' && bases.ageText !== undefined)
+    sent.extra = { ...(sent.extra as Extra | undefined), age: ageBase(bases.ageText) };
+  return sent;
 }

@@ -7,12 +7,15 @@ import { useCommand } from '../../../bridge/useCommand';
 import { t } from '../../../i18n/useT';
 import { requestConfirm } from '../../../stores/confirm';
 import { showToast } from '../../../stores/toast';
-import { isAgeInvalid, parseExtra, withSuggestion, type Gender } from '../../shared/assets/assetModel';
+import { isAgeInvalid, withSuggestion, type Gender } from '../../shared/assets/assetModel';
 import { usePictureUpload } from '../../shared/assets/imageEditor/usePictureUpload';
 import { voiceAfterGender } from '../voices/voiceModel';
 import { assetRecord } from '../../shared/recordNames';
 import { useFieldDrafts } from '../../shared/useFieldDrafts';
-import { changesExtra, editorPatch, FIELD_NAMES, initialFields } from './editorModel';
+import { useLeaveGuard } from '../../shared/useLeaveGuard';
+import { editorBases, editorPatch, FIELD_NAMES, initialFields } from './editorModel';
+
+const LEAVE_QUESTION = 'assets.unsavedConfirm';
 
 /**
  * The editor's fields (filled when it opens, and again where untouched when the asset changes
@@ -45,27 +48,28 @@ export function useAssetEditor(asset: Asset, projectId: string, onClose: () => v
   const save = useCommand(
     () =>
       drafts.store({
-        write: async (changed, basedOn) => {
-          // The changed details go into the extra as stored right now.
-          const extra = changesExtra(changed) ? parseExtra((await assetApi.assetGet(asset.id)).extra) : {};
-          return assetApi.assetUpdate(
-            asset.id,
-            editorPatch(asset.kind, changed, extra, voices),
-            editorPatch(asset.kind, basedOn, {}, voices),
-          );
-        },
+        // The changed details go as the members they write; the store merges them in its own write.
+        write: (changed, basedOn) =>
+          assetApi.assetUpdate(asset.id, editorPatch(asset.kind, changed, voices), editorBases(asset.kind, basedOn, voices)),
         read: async () => initialFields(await assetApi.assetGet(asset.id)),
         fieldsOf: initialFields,
       }),
     {
       invalidate,
-      // Nothing changed is nothing stored: the editor closes without a word.
+      // Nothing changed is nothing stored: the editor closes without a word. Typing made while
+      // the save was on its way stays open and guarded, unsaved: storing it too would make a
+      // version of half-typed words, and closing would take the field from under the director.
       onSuccess: (saved) => {
         if (saved) showToast(t('assets.updated', { values: { version: saved.head_version } }), 'success');
-        onClose();
+        if (Object.keys(drafts.changes()).length === 0) onClose();
       },
     },
   );
+  // Every way out but 取消 and ✕ (a route change, Back, reload, the window's close) asks first.
+  useLeaveGuard(drafts.dirty, LEAVE_QUESTION);
+  const leave = async (go: () => void) => {
+    if (!drafts.dirty || (await requestConfirm({ message: t(LEAVE_QUESTION), danger: true }))) go();
+  };
 
   const remove = useCommand(
     async () => {
@@ -109,5 +113,6 @@ export function useAssetEditor(asset: Asset, projectId: string, onClose: () => v
     remove,
     uploadAvatar,
     describe,
+    leave,
   };
 }

@@ -62,7 +62,8 @@ export const isAgeInvalid = (text: string) => typedAge(text).kind === 'invalid';
 
 export type Gender = '男' | '女';
 
-export const genderOf = (extra: Extra): Gender => (extra.gender === '女' ? '女' : '男');
+/** The gender shown for a stored one: 女 when it is 女, else 男. */
+export const genderOf = (extra: { gender?: JsonValue }): Gender => (extra.gender === '女' ? '女' : '男');
 
 /** A voice's gender text names a female voice. */
 export const isFemaleGender = (gender: string) => gender.toLowerCase().includes('female') || gender.includes('女');

@@ -1,5 +1,5 @@
 import type { GenTaskResult } from '../../../../bridge/api/asset';
-import { parseExtra, type Extra } from '../assetModel';
+import { parseExtra } from '../assetModel';
 
 export type GenKind = 'character' | 'scene' | 'prop';
 export type GenMode = 'text' | 'image';
@@ -91,5 +91,8 @@ export function pollState(result: GenTaskResult | undefined, expected: number): 
   return { done: false, failed: false };
 }
 
-/** The extra object of an asset with the avatar set, every other member kept. */
-export const withAvatar = (extraText: string | null, avatar: string): Extra => ({ ...parseExtra(extraText), avatar });
+/** The avatar stored in an asset's extra, null when none is. */
+export const shownAvatar = (asset: { extra: string | null }): string | null => {
+  const avatar = parseExtra(asset.extra).avatar;
+  return typeof avatar === 'string' ? avatar : null;
+};

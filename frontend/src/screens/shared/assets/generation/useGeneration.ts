@@ -5,7 +5,7 @@ import { useSingleFlight } from '../../../../bridge/useSingleFlight';
 import { t } from '../../../../i18n/useT';
 import { showToast } from '../../../../stores/toast';
 import { usePictureUpload } from '../imageEditor/usePictureUpload';
-import { basePrompt, requestCount, setShots, withAvatar, type GenMode, type Quality, type SetShot } from './genModel';
+import { basePrompt, requestCount, setShots, shownAvatar, type GenMode, type Quality, type SetShot } from './genModel';
 
 export type GenAsset = Pick<Asset, 'id' | 'kind' | 'desc_prompt' | 'extra'>;
 
@@ -61,7 +61,6 @@ export function useGeneration(asset: GenAsset, onDone: () => void) {
 
   const result = useCommand(assetApi.genTaskResult);
   const addFromTake = useCommand((takeId: string) => assetApi.assetAddRefFromTake(asset.id, takeId));
-  const reread = useCommand(() => assetApi.assetGet(asset.id));
   const update = useCommand(assetApi.assetUpdate);
   const setPrimary = useCommand((path: string) => assetApi.assetSetPrimaryRef(asset.id, path));
   const [saving, setSaving] = useState(false);
@@ -85,10 +84,10 @@ export function useGeneration(asset: GenAsset, onDone: () => void) {
           if (shot.primary) primaryPath = take.file_path;
         }
       }
-      if (avatarPath) {
-        const current = await reread.run();
-        if (!current || !(await update.run(asset.id, { extra: withAvatar(current.extra, avatarPath) }))) return false;
-      }
+      // The avatar alone, over the one the director saw: the store keeps every other member as
+      // it stands, and refuses when another writer changed the avatar meanwhile.
+      if (avatarPath && !(await update.run(asset.id, { extra: { avatar: avatarPath } }, { extra: { avatar: shownAvatar(asset) } })))
+        return false;
       return !primaryPath || (await setPrimary.run(primaryPath)) !== undefined;
     })();
     setSaving(false);
