@@ -155,12 +155,14 @@ function createServeTransport(): Transport {
    * call of its own asks it before the notice says so.
    */
   async function unanswered(detail: string): Promise<CommandRejection> {
+    let check: Response;
     try {
-      await post('__shell/app_version', pageKey(), '{}');
+      check = await post('__shell/app_version', pageKey(), '{}');
     } catch {
       return lost(SERVER_UNREACHABLE, detail);
     }
-    connectionAnswered();
+    // A refusal (a restarted server) is told by the next call that meets it.
+    if (check.ok) connectionAnswered();
     return new CommandRejection(CALL_CUT_OFF, detail);
   }
 

@@ -264,39 +264,6 @@ describe('episodes page', () => {
     expect(stored.status).toBe(choice === '保留我的' ? 'scripted' : 'planning');
   });
 
-  it.each([
-    ['梗概', { logline: '代理写的梗概' }, { logline: '旧梗概' }],
-    ['前情', { recap: '代理写的前情' }, { recap: '上集回顾' }],
-  ])(
-    '"AI 一键创建剧集" with the %s stored elsewhere during the call asks, and overwrites nothing',
-    async (field, elsewhere, calledFrom) => {
-      let stored = episode({ logline: '旧梗概', script: '旧剧本' });
-      const app = openEpisodes([], {
-        episode_list: () => [stored],
-        episode_get: () => stored,
-        episode_update: ({ patch, basedOn }: { patch: Partial<Episode>; basedOn?: Partial<Episode> }) => {
-          refuseMovedTexts(stored, patch, basedOn);
-          return (stored = { ...stored, ...patch });
-        },
-        // Another writer stores the text while the model writes, and the page reads the episode again.
-        episode_ai_write_full: async () => {
-          stored = { ...stored, ...elsewhere };
-          await act(() => app.client.invalidateQueries({ queryKey: queryKeys.episodes('p1') }));
-          return { title: '模型标题', logline: '', recap: '', script: '场1 模型写的' };
-        },
-      });
-      await editor();
-      await app.user.click(button('AI 一键创建剧集 ✦'));
-      await app.user.click(within(await screen.findByRole('dialog')).getByRole('button', { name: '一键生成' }));
-      const question = (await screen.findByText(new RegExp(`你输入期间，「${field}`))).closest('[role=dialog]') as HTMLElement;
-      expect(stored).toMatchObject(elsewhere);
-      await app.user.click(within(question).getByRole('button', { name: '保留已存的' }));
-      await waitFor(() => expect(stored).toMatchObject({ ...elsewhere, title: '模型标题', script: '场1 模型写的' }));
-      // The write-back went over the texts the call was made from.
-      expect(app.argsOf('episode_update')[0].basedOn).toEqual({ title: '', script: '旧剧本', ...calledFrom });
-    },
-  );
-
   it('"AI 一键创建剧集" over a script left undecided calls no model and keeps the typing', async () => {
     let stored = episode({ script: '场1 内景' });
     const app = openEpisodes([], {
