@@ -684,7 +684,7 @@ describe('typed texts before reads, and kept texts', () => {
     await app.user.type(actionOf(), '驶过');
     app.store.set([shot('s1', 1, { action_prompt: '代理写的动作' })]);
     await app.user.tab();
-    const question = (await screen.findByText(/你输入期间，「动作描述」/)).closest('[role=dialog]') as HTMLElement;
+    const question = (await screen.findByText(/你输入期间，镜头 C01的「动作描述」/)).closest('[role=dialog]') as HTMLElement;
     await app.user.click(within(question).getByRole('button', { name: '关闭' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     // The other writer puts the text back: the typing's base is stored again.

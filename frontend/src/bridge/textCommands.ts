@@ -56,8 +56,8 @@ export const WAIT_ONLY: ReadonlySet<string> = new Set(['shot_compose_prompt']);
  * and is left out when it holds none.
  */
 export function withBasedOn<A extends { patch: object }>(command: string, args: A, basedOn?: object): A & { basedOn?: object } {
-  if (!basedOn) return args;
-  const sent = args.patch as Record<string, unknown>;
+  const sent = args.patch;
+  if (!basedOn || !isObject(sent)) return args;
   const given = basedOn as Record<string, unknown>;
   const bases: Record<string, unknown> = {};
   for (const field of TYPED_TEXT_WRITES[command] ?? []) {

@@ -28,6 +28,9 @@ const LOSSES: readonly string[] = [SESSION_ENDED, NO_PAGE_KEY, SERVER_UNREACHABL
  */
 export const isConnectionLoss = (failure: unknown): boolean => LOSSES.includes(asRejection(failure).code ?? '');
 
+/** A call whose answer never came, whether or not the server answers others: what it did is unknown. */
+export const isAnswerLost = (failure: unknown): boolean => isConnectionLoss(failure) || asRejection(failure).code === CALL_CUT_OFF;
+
 /**
  * Why a call failed. A command's own failure has its code (one of the native side's fixed
  * codes, or a connection loss of the served page) and its detail; where failures of one code must be told apart, a

@@ -1,7 +1,7 @@
 import { editApi } from '../../bridge/api';
 import { errorWithDetail } from '../../bridge/errorMessage';
 import { listen } from '../../bridge/shell';
-import { CommandRejection, isConnectionLoss } from '../../bridge/transport';
+import { CommandRejection, isAnswerLost } from '../../bridge/transport';
 import type { RenderStatus } from '../../bridge/types';
 import { renderAdopted, renderCleared, renderFinished, renderProgressed, renderStore, wasTold } from '../../stores/render';
 import { showToast } from '../../stores/toast';
@@ -55,7 +55,7 @@ async function follow(runId: string, projectId: string): Promise<void> {
         now = (await editApi.get(projectId)).render ?? null;
       } catch (failure) {
         // Out of reach for now (or the page going away): read again, and tell nothing meanwhile.
-        if (isConnectionLoss(failure)) continue;
+        if (isAnswerLost(failure)) continue;
         now = null;
       }
       // A run the native side no longer knows (it was restarted) will never be told to end.

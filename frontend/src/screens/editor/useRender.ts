@@ -6,7 +6,7 @@ import { useCommand } from '../../bridge/useCommand';
 import { t } from '../../i18n/useT';
 import { exportDestPath, exportFileName, fileNameOf, type ExportHeight } from './exportModel';
 import { errorWithDetail } from '../../bridge/errorMessage';
-import { asRejection, isConnectionLoss } from '../../bridge/transport';
+import { asRejection, CALL_CUT_OFF, isAnswerLost } from '../../bridge/transport';
 import { renderCleared, renderDropped, renderFinished, renderStarted, renderStore, watchRenders } from '../../stores/render';
 import { adoptProjectRender, adoptRender, hearRenderEvent } from './renderFollow';
 import type { TimelineState } from './useTimeline';
@@ -65,12 +65,14 @@ export function useRender(projectId: string, timeline: TimelineState) {
         const rejection = asRejection(failure);
         // A lost answer (the page reloads or goes away, the server is out of reach) is not the
         // render's end: it may run on, and its end must stay untold for the next page.
-        const lost = isConnectionLoss(rejection);
+        const lost = isAnswerLost(rejection);
         if (lost) renderDropped();
         else renderCleared();
         // Refused because the project renders already, or cut off from its own render: what the
         // native side tells of the project's render is shown instead.
         if (lost || rejection.code === RENDER_RUNNING) void adoptProjectRender(projectId).catch(() => undefined);
+        // Cut off while the server answers: no notice tells it, and the render it started is shown instead.
+        if (rejection.code === CALL_CUT_OFF) return;
         throw failure;
       } finally {
         stop();
