@@ -100,6 +100,11 @@ int serve(int port) {
     std::thread stopper([&] {
         char byte;
         while (::read(stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {}
+        // A render is a command that runs until its ffmpeg ends, and the server stops only once
+        // every command has answered: renders are stopped first, so that their ffmpeg and
+        // hidden files go with them rather than outlive the grace below.
+        server.stop();
+        startup::stop_renders();
         // The server ignores a stop that comes before it listens (a signal right after the
         // address is printed), so it is asked again until it has stopped. A command still
         // running (a long cloud call) is abandoned after a short grace: stored state is whole

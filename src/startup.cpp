@@ -98,10 +98,12 @@ void stop_companions(const States& states) {
     if (states.mcp) states.mcp->shutdown();
 }
 
+void stop_renders() { edit::RenderRegistry::shared().stop_all(kRenderStop); }
+
 void on_exit(const States& states) {
     stop_companions(states);
-    // No render outlives the process: each ffmpeg is stopped and reaped, its hidden file removed.
-    edit::RenderRegistry::shared().stop_all(kRenderStop);
+    // No render outlives the process.
+    stop_renders();
     if (states.queue) states.queue->stop();
 }
 }  // namespace startup

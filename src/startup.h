@@ -30,8 +30,11 @@ struct Options {
 // shared states. Throws on a failure that must abort start-up.
 States setup(const std::filesystem::path& data_dir, const Options& options = {});
 
-// The exit hook: stops what the application started (the MCP server).
+// The exit hook: stops what the application started (the MCP server, renders, the queue).
 void on_exit(const States& states);
+// Stops every render: its ffmpeg killed and reaped, its hidden file removed. Waits a few
+// seconds at most.
+void stop_renders();
 // Stops the started MCP server only, for an exit that cannot wait for the queue.
 void stop_companions(const States& states);
 }  // namespace velmora::startup

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "cloud/base64.h"
+#include "commands/edit/render_registry.h"
 #include "commands/export/output_file.h"
 #include "core/in_flight.h"
 #include "core/private_temp_dir.h"
@@ -227,6 +228,30 @@ TEST(StartCleanup, TheHiddenFileOfAKilledExportIsRemovedWhereverItWas) {
     EXPECT_EQ(entries_below(folder.path()),
               (std::vector<std::string>{".velmora-0190abcd-0000-7000-8000-000000000009.part", "film.zip"}));
     EXPECT_EQ(files_in(data / "in-flight"), 0u) << "the record went with it";
+}
+
+// The data directory's record folders may be links to a user's folder (made by hand, or by a
+// program that could write there): a start reads, records and removes nothing through them,
+// whatever the files there are named.
+TEST(StartCleanup, ARecordFolderThatIsALinkLeadsNowhere) {
+    const std::vector<std::string> users_files = {".velmora-0190abcd-0000-7000-8000-000000000009.part",
+                                                  "0190abcd-0000-7000-8000-00000000000a.json", "budget-2025.json",
+                                                  "notes.txt", "report.json"};
+    for (const char* folder : {"in-flight", "renders"}) {
+        SCOPED_TRACE(folder);
+        TempDir data, users;
+        for (const auto& name : users_files) write(users / name);
+        fs::create_directory_symlink(users.path(), data / folder);
+
+        const States states = startup::setup(data.path(), {.resume_tasks = false});
+        EXPECT_TRUE(edit::RenderRegistry::shared().take_unfinished().empty());
+        // What a render and an export record while they run.
+        edit::RunningRender render(edit::RenderRegistry::shared(), "p", (users / "film.mp4").string());
+        const in_flight::Record exporting(users / ".velmora-0190abcd-0000-7000-8000-00000000000b.part");
+        EXPECT_EQ(entries_below(users.path()), users_files);
+        EXPECT_TRUE(fs::is_symlink(data / folder));
+        render.succeeded();
+    }
 }
 
 // A shot's take may be named by more than its take row: by an asset's reference list (the head

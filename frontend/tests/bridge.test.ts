@@ -24,7 +24,15 @@ import { isNoDialogue } from '../src/bridge/api/edit';
 import { invokeCommand } from '../src/bridge/invoke';
 import { ONCE_COMMANDS, REPEAT_MS } from '../src/bridge/onceCommands';
 import { forgetKey, pageKey, takeHandedKey } from '../src/bridge/pageKey';
-import { asRejection, CALL_CUT_OFF, CommandRejection, NO_PAGE_KEY, SERVER_UNREACHABLE, SESSION_ENDED } from '../src/bridge/transport';
+import {
+  asRejection,
+  CALL_CUT_OFF,
+  CommandRejection,
+  NO_PAGE_KEY,
+  SERVER_UNREACHABLE,
+  SESSION_ENDED,
+  SESSION_REFUSED,
+} from '../src/bridge/transport';
 import { connectionStore } from '../src/stores/connection';
 import { toastStore } from '../src/stores/toast';
 import { hangUp, json, startLoopback, text, type Answer } from './loopbackServer';
@@ -233,6 +241,7 @@ describe('a lost connection', () => {
 
   it.each<[string, Answer, string]>([
     ['a session the server does not know (a restart)', text('unknown session', 401), SESSION_ENDED],
+    ['a session refused by the start that keyed the page', text('session refused', 401), SESSION_REFUSED],
     ['a key the server does not take', text('missing page key', 401), NO_PAGE_KEY],
     ['a server that does not answer', hangUp, SERVER_UNREACHABLE],
   ])('%s is one notice, not a toast per call, until a call is answered', async (_name, answer, code) => {

@@ -1,6 +1,6 @@
 #include "core/in_flight.h"
 
-#include "core/file_bytes.h"
+#include "core/own_folder.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora::in_flight {
@@ -64,26 +63,14 @@ fs::path folder_of(const std::string& text, const std::string& name, std::string
     return folder;
 }
 
-// Removes `name` in the open folder if it is a regular file; the reason it stays otherwise.
-std::string remove_regular_file_at(int folder, const std::string& name) {
-    struct stat st {};
-    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? "" : std::string("it cannot be examined: ") + std::strerror(errno);
-    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-    if (::unlinkat(folder, name.c_str(), 0) != 0) return std::string("it cannot be removed: ") + std::strerror(errno);
-    return "";
-}
-
-// Removes the temporary that one record names; the reason it was left, empty when it was
+// Removes the temporary that the record `name` names; the reason it was left, empty when it was
 // removed or was already gone.
-std::string remove_recorded(const fs::path& record, bool (*is_own)(std::string_view file_name)) {
-    const std::string name = record.filename().native();
+std::string remove_recorded(const OwnFolder& records, const std::string& name,
+                            bool (*is_own)(std::string_view file_name)) {
     if (!is_own(name)) return "the record is not named after a temporary of this program";
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(record, ec))) return "the record is not a regular file";
     std::string text;
     try {
-        text = read_whole_file(record, kMaxRecordBytes);
+        text = records.read(name, kMaxRecordBytes);
     } catch (const std::exception&) { return "the record cannot be read"; }
     std::string problem;
     const fs::path folder = folder_of(text, name, problem);
@@ -99,20 +86,22 @@ std::string remove_recorded(const fs::path& record, bool (*is_own)(std::string_v
 }  // namespace
 
 void keep_records_in(const fs::path& data_dir) {
-    std::error_code ignored;
-    fs::create_directories(data_dir / kRecords, ignored);
+    const OwnFolder records(data_dir / kRecords);
+    if (!records.held())
+        std::cerr << "velmora: exports' hidden files are not recorded in " << records.path().string() << ": "
+                  << records.refusal() << "\n";
     std::lock_guard guard(lock);
-    records_dir = data_dir / kRecords;
+    records_dir = records.held() ? records.path() : fs::path();
 }
 
 void remove_leftovers(const fs::path& data_dir, bool (*is_own)(std::string_view file_name)) {
-    std::error_code ec;
-    for (fs::directory_iterator it(data_dir / kRecords, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string problem = remove_recorded(it->path(), is_own);
+    const OwnFolder records(data_dir / kRecords);
+    for (const std::string& name : records.files()) {
+        const std::string problem = remove_recorded(records, name, is_own);
         if (!problem.empty())
-            std::cerr << "velmora: left what the record " << it->path().string() << " names: " << problem << "\n";
-        std::error_code ignored;
-        fs::remove(it->path(), ignored);
+            std::cerr << "velmora: left what the record " << (records.path() / name).string() << " names: " << problem
+                      << "\n";
+        records.remove(name);
     }
 }
 

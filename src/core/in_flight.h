@@ -7,10 +7,12 @@
 // removes them wherever they are, instead of leaving them in the user's folder.
 namespace velmora::in_flight {
 
-// Records go to "in-flight" in this data directory from now on; before, nothing is recorded.
+// Records go to "in-flight" in this data directory from now on; before, nothing is recorded,
+// nor while a link or anything but a folder holds that name.
 void keep_records_in(const std::filesystem::path& data_dir);
 
-// Removes the temporaries that records of a killed process name, and the records. A record is
+// Removes the temporaries that records of a killed process name, and the records: the regular
+// files of the data directory's own "in-flight" folder, never what a link there leads to. A record is
 // named after its temporary and holds the folder it is in; only a regular file of that name
 // directly in that folder is removed, and only when `is_own` accepts the name, the folder's
 // path is a plain absolute one and the record holds nothing else. Whatever a record names

@@ -16,11 +16,14 @@
 #include "shell/loopback_port.h"
 #include "shell/session_ended_page.h"
 
+#include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <httplib.h>
 #include <limits>
 #include <openssl/rand.h>
+#include <vector>
 
 namespace velmora {
 
@@ -34,23 +37,38 @@ constexpr const char* kKeyParam = "key";
 // Where the token trade sends the page: the fragment hands it the key and never reaches a server.
 constexpr const char* kKeyFragment = "/#velmora-key=";
 
-std::string cookie_value(const httplib::Request& req, std::string_view name) {
-    const std::string header = req.get_header_value("Cookie");
-    size_t pos = 0;
-    while (pos < header.size()) {
-        size_t end = header.find(';', pos);
-        if (end == std::string::npos) end = header.size();
-        std::string_view part(header.data() + pos, end - pos);
-        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-        if (part.size() > name.size() && part.substr(0, name.size()) == name && part[name.size()] == '=')
-            return std::string(part.substr(name.size() + 1));
-        pos = end + 1;
+// Every value of the cookie `name` in the request's Cookie headers, in order: pages on other
+// ports of 127.0.0.1 can set cookies of any name, for any path, and the browser sends a longer
+// path's first.
+std::vector<std::string> cookie_values(const httplib::Request& req, std::string_view name) {
+    std::vector<std::string> out;
+    for (size_t i = 0, n = req.get_header_value_count("Cookie"); i < n; ++i) {
+        const std::string header = req.get_header_value("Cookie", i);
+        for (size_t pos = 0; pos < header.size();) {
+            size_t end = header.find(';', pos);
+            if (end == std::string::npos) end = header.size();
+            std::string_view part(header.data() + pos, end - pos);
+            while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+            if (part.size() > name.size() && part.substr(0, name.size()) == name && part[name.size()] == '=')
+                out.emplace_back(part.substr(name.size() + 1));
+            pos = end + 1;
+        }
     }
-    return {};
+    return out;
 }
 
 bool same_secret(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The random bytes of a token, a cookie or a key.
+constexpr size_t kTokenBytes = 24;
+
+// Whether a cookie value has the shape of those a start issues: only such a one can be an
+// earlier start's.
+bool issued_shape(const std::string& value) {
+    return value.size() == 2 * kTokenBytes &&
+           std::all_of(value.begin(), value.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 // Each connection has a thread of its own, so open event streams, idle keep-alive connections
@@ -90,7 +108,7 @@ struct EventQueue {
 }  // namespace
 
 std::string make_session_token() {
-    unsigned char bytes[24];
+    unsigned char bytes[kTokenBytes];
     RAND_bytes(bytes, sizeof bytes);
     return to_hex(std::string_view(reinterpret_cast<char*>(bytes), sizeof bytes));
 }
@@ -121,8 +139,15 @@ struct ServeServer::Impl {
         return host == "127.0.0.1:" + p || host == "localhost:" + p;
     }
     std::string cookie_name() const { return kCookiePrefix + std::to_string(port); }
+    // Any cookie of the name that this start issued is the session; one set by anything else
+    // stands in for nothing, wherever the browser puts it.
     bool has_session(const httplib::Request& req) const {
-        return same_secret(cookie_value(req, cookie_name()), cookie);
+        const auto values = cookie_values(req, cookie_name());
+        return std::any_of(values.begin(), values.end(), [&](const std::string& v) { return same_secret(v, cookie); });
+    }
+    bool holds_earlier_session(const httplib::Request& req) const {
+        const auto values = cookie_values(req, cookie_name());
+        return std::any_of(values.begin(), values.end(), issued_shape);
     }
     bool has_page_key(const httplib::Request& req) const {
         return same_secret(req.path == "/events" ? req.get_param_value(kKeyParam) : req.get_header_value(kKeyHeader),
@@ -188,14 +213,15 @@ void ServeServer::Impl::routes() {
         if (req.method == "GET" && req.path.starts_with("/assets/")) return httplib::Server::HandlerResponse::Unhandled;
         if (!has_session(req)) {
             // A page left open across a restart still holds the last start's cookie; a browser
-            // that never opened this start's address holds none. A page load gets the notice as a page.
+            // that never opened this start's address holds none, or one that another program
+            // set. A page load gets the notice as a page. A call carrying this start's key comes
+            // from a page this very start keyed: its session was replaced, not ended by a restart.
             if (req.method == "GET" && req.get_header_value("Accept").find("text/html") != std::string::npos) {
-                answer_notice(
-                    res, 401,
-                    cookie_value(req, cookie_name()).empty() ? session_ended::kNotConnected : session_ended::kRestarted,
-                    req);
+                answer_notice(res, 401,
+                              holds_earlier_session(req) ? session_ended::kRestarted : session_ended::kNotConnected,
+                              req);
             } else {
-                answer_text(res, 401, "unknown session");
+                answer_text(res, 401, has_page_key(req) ? "session refused" : "unknown session");
             }
             return httplib::Server::HandlerResponse::Handled;
         }

@@ -16,7 +16,8 @@ struct Notice {
 constexpr Notice kRestarted{
     "Velmora 已重新启动，这个页面的会话已失效。请打开 Velmora 启动时打印的地址。",
     "Velmora was restarted, so this page's session has ended. Open the address Velmora printed when it started."};
-// The browser holds no session cookie: it has not opened this start's address.
+// The browser holds no session cookie of the shape a start issues: it has not opened this
+// start's address, or another program set the cookie.
 constexpr Notice kNotConnected{
     "这个标签页还没有连上 Velmora。请打开 Velmora 启动时打印的地址（带 ?token= "
     "的那个），之后这个网址的每个标签页都能使用。",

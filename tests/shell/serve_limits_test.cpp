@@ -1,10 +1,9 @@
 // The real `velmora serve`, pushed by a hostile program on the same machine: it stays up and
 // keeps answering the page when the system cannot give every connection a thread, and while
 // a flood of connections that never show the session runs from the page's own address.
-#include "support/child_process.h"
 #include "support/connection_flood.h"
 #include "support/raw_connection.h"
-#include "support/serve_sign_in.h"
+#include "support/serve_process.h"
 #include "support/temp_dir.h"
 #include "support/thread_limits.h"
 
@@ -21,34 +20,25 @@ namespace {
 // A `velmora serve` of its own, signed in to as the page is.
 struct Serving {
     TempDir data;
-    std::unique_ptr<ChildProcess> process;
-    int port = 0;
-    ServeSignIn page;
+    ServeProcess serve;
 
     // Started so that `limit`, when given, can bind it once it listens.
-    explicit Serving(std::optional<ThreadLimit> limit = std::nullopt) {
-        std::vector<std::string> argv;
-        if (limit) {
-            hand_over(data.path(), *limit);
-            argv = launcher_for(*limit);
-        }
-        argv.insert(argv.end(), {VELMORA_BIN, "serve", "--port", "0"});
-        process =
-            std::make_unique<ChildProcess>(argv, std::vector<std::string>{"VELMORA_DATA_DIR=" + data.path().string()});
-        const std::string url = process->first_line();
-        if (!url.starts_with("http://127.0.0.1:")) throw std::runtime_error("serve did not start: " + url);
-        port = std::stoi(url.substr(17));
-        httplib::Client trade("127.0.0.1", port);
-        trade.set_keep_alive(false);  // the page's calls below come on connections of their own
-        page = serve_sign_in(trade, url.substr(url.find("/?token=")));
+    explicit Serving(std::optional<ThreadLimit> limit = std::nullopt) : serve(data.path(), launcher(limit)) {}
+
+    // Lets the limit's user write the data directory; what starts the program under the limit.
+    std::vector<std::string> launcher(std::optional<ThreadLimit> limit) const {
+        if (!limit) return {};
+        hand_over(data.path(), *limit);
+        return launcher_for(*limit);
     }
+    pid_t pid() const { return serve.process->pid(); }
 
     // One call of the page on a fresh connection, as after a reload: the document, or a command.
     bool page_answers(bool document) const {
-        httplib::Client client("127.0.0.1", port);
+        httplib::Client client("127.0.0.1", serve.port);
         client.set_read_timeout(std::chrono::seconds(30));  // bounds only a failure
-        auto res = document ? client.Get("/", {{"Cookie", page.cookie}, {"Accept", "text/html"}})
-                            : client.Post("/ipc/project_list", page.command_headers(), "{}", "application/json");
+        auto res = document ? client.Get("/", {{"Cookie", serve.page.cookie}, {"Accept", "text/html"}})
+                            : client.Post("/ipc/project_list", serve.page.command_headers(), "{}", "application/json");
         return res && res->status == 200;
     }
 };
@@ -63,17 +53,17 @@ TEST_P(ServeUnderThreadLimit, StaysUpAndAnswersThePage) {
     const ThreadLimit limit = GetParam();
     if (const auto why = why_not_imposable(limit); !why.empty()) GTEST_SKIP() << why;
     Serving serving(limit);
-    impose(limit, serving.process->pid());
+    impose(limit, serving.pid());
 
     std::vector<RawConnection> idle;
-    for (int i = 0; i < 400; ++i) idle.emplace_back(serving.port);
+    for (int i = 0; i < 400; ++i) idle.emplace_back(serving.serve.port);
     // Idle connections send nothing, so only a limit on threads closes them meanwhile (400 are
     // within the ceiling, and the budget is kept only as connections come and go).
     EXPECT_GT(closed_by_server(idle, std::chrono::seconds(20)), 0) << "the limit was never reached";
-    ASSERT_TRUE(still_running(serving.process->pid()));
+    ASSERT_TRUE(still_running(serving.pid()));
 
     for (bool document : {true, false, false}) EXPECT_TRUE(serving.page_answers(document)) << document;
-    EXPECT_TRUE(still_running(serving.process->pid()));
+    EXPECT_TRUE(still_running(serving.pid()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, ServeUnderThreadLimit,
@@ -84,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, ServeUnderThreadLimit,
 // page makes its 60 calls six at a time, as a browser does, each on a fresh connection.
 TEST(ServeUnderFlood, EveryPageCallAnswersWhileALocalFloodRuns) {
     const Serving serving;
-    const ConnectionFlood flood(serving.port, 64);
+    const ConnectionFlood flood(serving.serve.port, 64);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::atomic<int> failed = 0;
     std::vector<std::thread> tabs;

@@ -574,8 +574,9 @@ TEST_F(Serve, NewcomersDoNotPushOutAFreshConnection) {
 
 // A page load without a session is told why, as a page in the browser's language, with what to
 // do: a tab left open across a restart (the cookie of the last start), a bookmark opened in a
-// browser that never traded this start's token (no cookie), an address of an earlier start (a
-// token this start did not print). The first two are the words of the front end's own tables.
+// browser that never traded this start's token (no cookie, or one another program set), an
+// address of an earlier start (a token this start did not print). The first two are the words
+// of the front end's own tables.
 TEST_F(Serve, APageWithoutASessionIsToldWhyAndWhatToDo) {
     const auto table_text = [](const char* file, const char* code) {
         std::ifstream in(std::filesystem::path(VELMORA_SOURCE_DIR) / "frontend/src/i18n" / file);
@@ -595,13 +596,19 @@ TEST_F(Serve, APageWithoutASessionIsToldWhyAndWhatToDo) {
     } notices[] = {
         {"a tab left open across a restart",
          "/",
-         {{"Cookie", cookie_of(port, "from-the-last-run")}},
+         {{"Cookie", cookie_of(port, make_session_token())}},
          401,
          table_text("zh-CN.ts", "E_SESSION_ENDED"),
          table_text("en-US.ts", "E_SESSION_ENDED")},
         {"a browser signed in only to a program on another port",
          "/",
          {{"Cookie", cookie_of(port + 1, "of-the-other-program")}},
+         401,
+         table_text("zh-CN.ts", "E_NO_PAGE_KEY"),
+         table_text("en-US.ts", "E_NO_PAGE_KEY")},
+        {"a browser whose session cookie another program replaced, no restart",
+         "/",
+         {{"Cookie", cookie_of(port, "y")}},
          401,
          table_text("zh-CN.ts", "E_NO_PAGE_KEY"),
          table_text("en-US.ts", "E_NO_PAGE_KEY")},

@@ -12,6 +12,8 @@ export type EventHandler = (payload: unknown) => void;
 
 /** The code of a call refused because the server does not know this page's session (it was restarted). */
 export const SESSION_ENDED = 'E_SESSION_ENDED';
+/** The code of a call refused for the browser's session by the very start that handed out this page's key. */
+export const SESSION_REFUSED = 'E_SESSION_REFUSED';
 /** The code of a call refused because this origin holds no key the server takes. */
 export const NO_PAGE_KEY = 'E_NO_PAGE_KEY';
 /** The code of a call that nothing answered: `velmora serve` is not running. */
@@ -19,7 +21,7 @@ export const SERVER_UNREACHABLE = 'E_SERVER_UNREACHABLE';
 /** The code of a call that got no answer while the server answers others: the way to it cut this one off. */
 export const CALL_CUT_OFF = 'E_CALL_CUT_OFF';
 
-const LOSSES: readonly string[] = [SESSION_ENDED, NO_PAGE_KEY, SERVER_UNREACHABLE] satisfies ConnectionLoss[];
+const LOSSES: readonly string[] = [SESSION_ENDED, SESSION_REFUSED, NO_PAGE_KEY, SERVER_UNREACHABLE] satisfies ConnectionLoss[];
 
 /**
  * A failure that the page's connection notice tells (once, over every screen): the screen that
@@ -183,8 +185,10 @@ function createServeTransport(): Transport {
       release();
     }
     if (response.status === 401) {
-      // The cookie is checked first: a key is refused only with a session the server knows.
+      // The cookie is checked first: a key is refused only with a session the server knows. A
+      // session refused with this start's key is no restart: the server is the one that keyed us.
       const refusal = await response.text();
+      if (refusal === 'session refused') throw lost(SESSION_REFUSED, refusal);
       if (refusal !== 'missing page key') throw lost(SESSION_ENDED, refusal);
       forgetKey(key);
       throw lost(NO_PAGE_KEY, refusal);

@@ -217,6 +217,8 @@ export const enUS: Table = {
     E_SERVER_UNREACHABLE:
       "Velmora cannot be reached; it may have quit. Start Velmora again, then open the address it prints. This page keeps what it shows meanwhile.",
     E_SESSION_ENDED: "Velmora was restarted, so this page's session has ended. Open the address Velmora printed when it started.",
+    E_SESSION_REFUSED:
+      "Velmora is still running but did not recognise this browser's session (another program on this computer may have changed it). Open the address Velmora printed when it started once more. This page keeps what it shows meanwhile.",
     E_TASK_STATE: "Not possible in the task's current state",
     E_TEXT_CHANGED: "This text was changed elsewhere and was not overwritten",
     unknown: "Operation failed, please retry",

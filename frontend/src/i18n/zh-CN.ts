@@ -213,6 +213,8 @@ export const zhCN = {
     E_CALL_CUT_OFF: "这次调用在途中断，没有得到 Velmora 的回答。未保存的文字会自动重新发送；其他操作请再试一次。",
     E_SERVER_UNREACHABLE: "连不上 Velmora，它可能已经退出。请重新启动 Velmora，再打开它启动时打印的地址。本页的内容先保留在这里。",
     E_SESSION_ENDED: "Velmora 已重新启动，这个页面的会话已失效。请打开 Velmora 启动时打印的地址。",
+    E_SESSION_REFUSED:
+      "Velmora 仍在运行，但没有认出这个浏览器的会话（本机的其他程序可能改动了它）。请再打开一次 Velmora 启动时打印的地址。本页的内容先保留在这里。",
     E_TASK_STATE: "任务当前状态不允许此操作",
     E_TEXT_CHANGED: "这段文字已在别处更改，未覆盖",
     unknown: "操作失败，请重试",

@@ -2,10 +2,11 @@ import { create } from 'zustand';
 
 /**
  * Why the served page cannot reach its program: the server was restarted (the page's session is
- * unknown to it), this origin holds no key the server takes, or nothing answers at all. Each is
- * the code of the failures it causes and names its text under "errors.".
+ * unknown to it), the server still runs but refuses the browser's session (another program
+ * replaced its cookie), this origin holds no key the server takes, or nothing answers at all.
+ * Each is the code of the failures it causes and names its text under "errors.".
  */
-export type ConnectionLoss = 'E_SESSION_ENDED' | 'E_NO_PAGE_KEY' | 'E_SERVER_UNREACHABLE';
+export type ConnectionLoss = 'E_SESSION_ENDED' | 'E_SESSION_REFUSED' | 'E_NO_PAGE_KEY' | 'E_SERVER_UNREACHABLE';
 
 interface ConnectionState {
   /** The loss the page last met; null while calls are answered. */

@@ -1,7 +1,6 @@
 #include "commands/edit/render_journal.h"
 
 #include "core/atomic_file.h"
-#include "core/file_bytes.h"
 
 #include <algorithm>
 #include <iostream>
@@ -22,8 +21,10 @@ bool is_run_id(std::string_view id) {
     });
 }
 
-UnfinishedRender parse_record(const fs::path& file, const std::string& run_id) {
-    const Json j = Json::parse(read_whole_file(file, kMaxRecordBytes));
+std::string record_name(const std::string& run_id) { return run_id + std::string(kSuffix); }
+
+UnfinishedRender parse_record(const OwnFolder& dir, const std::string& run_id) {
+    const Json j = Json::parse(dir.read(record_name(run_id), kMaxRecordBytes));
     UnfinishedRender r;
     r.run_id = run_id;
     r.project_id = j.at("project_id").get<std::string>();
@@ -37,21 +38,22 @@ OJson UnfinishedRender::to_json() const {
     return {{"project_id", project_id}, {"run_id", run_id}, {"dest_path", dest_path}, {"started_at", started_at}};
 }
 
-RenderJournal::RenderJournal(fs::path dir) : dir_(std::move(dir)) {
-    std::error_code ec;
-    fs::create_directories(dir_, ec);
-    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.ends_with(kSuffix)) earlier_.push_back(name.substr(0, name.size() - kSuffix.size()));
+RenderJournal::RenderJournal(const fs::path& dir) : dir_(dir) {
+    if (!dir_.held())
+        std::cerr << "velmora: renders are not recorded in " << dir.string() << ": " << dir_.refusal() << "\n";
+    for (const std::string& name : dir_.files()) {
+        if (!name.ends_with(kSuffix)) continue;
+        std::string run_id = name.substr(0, name.size() - kSuffix.size());
+        if (is_run_id(run_id)) earlier_.push_back(std::move(run_id));
     }
 }
 
 void RenderJournal::record(const UnfinishedRender& render) {
-    if (!is_run_id(render.run_id)) return;
+    if (!dir_.held() || !is_run_id(render.run_id)) return;
     const OJson body = {
         {"project_id", render.project_id}, {"dest_path", render.dest_path}, {"started_at", render.started_at}};
     try {
-        write_file_atomically(dir_ / (render.run_id + std::string(kSuffix)), body.dump(), 0600);
+        write_file_atomically(dir_.path() / record_name(render.run_id), body.dump(), 0600);
     } catch (const std::exception& e) {
         // A record that cannot be written costs only the word at the next start, not the render.
         std::cerr << "velmora: cannot record the render " << render.run_id << ": " << e.what() << "\n";
@@ -59,20 +61,16 @@ void RenderJournal::record(const UnfinishedRender& render) {
 }
 
 void RenderJournal::erase(const std::string& run_id) {
-    if (!is_run_id(run_id)) return;
-    std::error_code ignored;
-    fs::remove(dir_ / (run_id + std::string(kSuffix)), ignored);
+    if (is_run_id(run_id)) dir_.remove(record_name(run_id));
 }
 
 std::vector<UnfinishedRender> RenderJournal::take_earlier() {
     std::vector<UnfinishedRender> out;
     for (const std::string& run_id : earlier_) {
-        const fs::path file = dir_ / (run_id + std::string(kSuffix));
-        if (!is_run_id(run_id) || !fs::is_regular_file(fs::symlink_status(file))) continue;
         try {
-            out.push_back(parse_record(file, run_id));
+            out.push_back(parse_record(dir_, run_id));
         } catch (const std::exception& e) {
-            std::cerr << "velmora: the record " << file.string()
+            std::cerr << "velmora: the record " << (dir_.path() / record_name(run_id)).string()
                       << " of an unfinished render is unreadable: " << e.what() << "\n";
         }
         erase(run_id);

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/json.h"
+#include "core/own_folder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,7 +20,8 @@ struct UnfinishedRender {
 class RenderJournal {
 public:
     // Keeps its records in `dir` (made if missing); those found there are an earlier process's.
-    explicit RenderJournal(std::filesystem::path dir);
+    // While a link or anything but a folder holds that name, it keeps and reads no record.
+    explicit RenderJournal(const std::filesystem::path& dir);
 
     void record(const UnfinishedRender& render);
     void erase(const std::string& run_id);
@@ -29,7 +31,7 @@ public:
     std::vector<UnfinishedRender> take_earlier();
 
 private:
-    std::filesystem::path dir_;
+    OwnFolder dir_;
     std::vector<std::string> earlier_;  // the run ids of the records found at the start
 };
 

@@ -1,10 +1,13 @@
 #include "commands/edit/render_journal.h"
 #include "render_processes.h"
 #include "support/child_process.h"
+#include "support/serve_process.h"
 
 #include <cerrno>
 #include <fstream>
+#include <httplib.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace velmora {
@@ -48,6 +51,29 @@ TEST_F(SlowRenderTest, QuittingStopsTheRenderAndTheNextStartTellsItOnce) {
     EXPECT_EQ(unfinished[0]["dest_path"], dest.string());
     EXPECT_FALSE(unfinished[0]["project_title"].get<std::string>().empty());
     EXPECT_EQ(ok("edit_unfinished_renders"), Json::array()) << "told once";
+}
+
+// Stopping `velmora serve` (SIGTERM, Ctrl+C) during a render ends it as closing the window
+// does: ffmpeg is gone with the process, the earlier file stays and no part of the new one is
+// left beside it.
+TEST_F(SlowRenderTest, StoppingTheServerEndsTheRenderAndRemovesItsPart) {
+    ServeProcess serve(dir.path());
+    std::thread exporting([&] {
+        httplib::Client page("127.0.0.1", serve.port);
+        page.set_read_timeout(std::chrono::minutes(5));  // bounds only a failure
+        page.Post("/ipc/edit_export", serve.page.command_headers(), args.dump(), "application/json");
+    });
+    const bool running = wait_until([&] { return !renders_in(scratch.path()).empty(); }, 60);
+    const bool part_written = wait_until([&] { return !hidden_files(scratch.path()).empty(); }, 60);
+    serve.process->kill(SIGTERM);
+    const int status = serve.process->wait();
+    exporting.join();
+
+    ASSERT_TRUE(running && part_written);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_TRUE(renders_in(scratch.path()).empty()) << "ffmpeg outlived the server";
+    EXPECT_EQ(hidden_files(scratch.path()), std::vector<std::string>{});
+    EXPECT_EQ(read_file(dest), "earlier");
 }
 
 // Only a render that never reached its end is told at the next start: one that succeeded, or

@@ -1,0 +1,134 @@
+// Another program's page on another port of 127.0.0.1, in the director's browser, against the
+// real `velmora serve` and the stand-in in Debian's headless Chromium. Cookies ignore the port,
+// so that page can set a cookie of the session's name: one for a longer path, which the browser
+// sends before the session's own, leaves the director's page working; one that replaces the
+// session is told as refused by the running program (not as a restart), and opening the printed
+// address again brings the page back.
+import assert from 'node:assert/strict';
+import { createServer } from 'node:http';
+import { after, before, describe, it } from 'node:test';
+import { signedInAccount, signInOnPage } from './account.mjs';
+import { launchBrowser } from './browser.mjs';
+import { comeBack, journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
+import { startServices } from './processes.mjs';
+import { makeProject } from './production.mjs';
+import { text } from './texts.mjs';
+
+let services;
+let account;
+let cookieName;
+let other;
+
+/**
+ * The other program: "/plant" sets a cookie of the session's name from its page's script for
+ * "/ipc", "/replace" answers with one that takes the session's place.
+ */
+function otherProgram() {
+  const server = createServer((req, res) => {
+    if (req.url === '/replace') {
+      res.writeHead(200, { 'Set-Cookie': `${cookieName}=y; Path=/; HttpOnly; SameSite=Strict`, 'Content-Type': 'text/html' });
+      res.end('<p>replaced</p>');
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': 'text/html' });
+    res.end(`<script>document.cookie = '${cookieName}=x; path=/ipc'; document.title = 'planted';</script>`);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+before(async () => {
+  services = await startServices();
+  account = await signedInAccount(services.invoke, services.cloud);
+  await makeProject(services.invoke, { title: '夜行列车' });
+  cookieName = `velmora_session_${new URL(services.appOrigin).port}`;
+  other = await otherProgram();
+});
+
+after(async () => {
+  other?.close();
+  await services?.stop();
+});
+
+const otherPage = (path) => `http://127.0.0.1:${other.address().port}${path}`;
+
+/** The cookies of the session's name the browser holds for 127.0.0.1, whatever their path. */
+async function sessionCookies(browser) {
+  return (await browser.context.cookies()).filter((c) => c.domain === '127.0.0.1' && c.name === cookieName);
+}
+
+/** A command of the page, as its bridge sends it: the answer's status. */
+const pageCall = (page) =>
+  page.evaluate(() =>
+    fetch('/ipc/project_list', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Velmora-Ipc': localStorage.getItem('velmora-key') },
+      body: '{"includeArchived":false}',
+      credentials: 'same-origin',
+    }).then((reply) => reply.status),
+  );
+
+describe('a cookie of the session name set by another program', () => {
+  it('for a longer path leaves the page working, with no notice', async () => {
+    const browser = await launchBrowser();
+    const page = await browser.context.newPage();
+    const { shot } = journeyPage(() => page, 'planted-cookie');
+    try {
+      await signInOnPage(page, services.appUrl, account);
+      await page.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+      const planter = await browser.context.newPage();
+      await planter.goto(otherPage('/plant'));
+      await planter.waitForFunction(() => document.title === 'planted', null, { timeout: UI_MS });
+      const values = (await sessionCookies(browser)).map((c) => `${c.path} ${c.value}`);
+      assert.ok(values.includes('/ipc x'), `the planted cookie is held: ${values}`);
+
+      await page.bringToFront();
+      assert.equal(await pageCall(page), 200);
+      // A reload reads every screen again through the commands.
+      await page.reload();
+      await page.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+      await go(page, '/settings');
+      await page.locator('[data-settings-tab="account"]').waitFor({ timeout: UI_MS });
+      assert.equal(await pageCall(page), 200);
+      assert.equal(await page.locator('[data-connection-notice]').count(), 0);
+      await shot('working');
+    } finally {
+      await browser.close();
+    }
+  });
+
+  it('in place of the session is told as refused by the running program, until the printed address is open', async () => {
+    const browser = await launchBrowser();
+    const page = await browser.context.newPage();
+    const { shot } = journeyPage(() => page, 'replaced-cookie');
+    try {
+      await signInOnPage(page, services.appUrl, account);
+      await page.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+      const replacer = await browser.context.newPage();
+      await replacer.goto(otherPage('/replace'));
+      assert.deepEqual(
+        (await sessionCookies(browser)).map((c) => `${c.path} ${c.value}`),
+        ['/ y'],
+      );
+
+      await page.bringToFront();
+      await go(page, '/settings');
+      const notice = page.locator('[data-connection-notice]');
+      await notice.waitFor({ timeout: UI_MS });
+      assert.equal(await notice.getAttribute('data-connection-notice'), 'E_SESSION_REFUSED');
+      assert.equal((await notice.innerText()).trim(), await text('errors.E_SESSION_REFUSED'));
+      await shot('refused');
+      // A load of the bare address in this browser claims no restart either.
+      await replacer.goto(`${services.appOrigin}/`);
+      assert.equal((await replacer.locator('body').innerText()).trim(), await text('errors.E_NO_PAGE_KEY'));
+
+      await replacer.goto(services.appUrl);
+      await replacer.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+      assert.equal(await pageCall(page), 200);
+      // The director comes back to the first tab: its reads are answered and the notice goes.
+      await comeBack(page);
+      await notice.waitFor({ state: 'detached', timeout: UI_MS });
+    } finally {
+      await browser.close();
+    }
+  });
+});
