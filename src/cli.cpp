@@ -84,7 +84,7 @@ int serve(int port) {
         std::cerr << "velmora: cannot listen on 127.0.0.1:" << port << ": the port is taken\n";
         return 1;
     }
-    Started s = start({});
+    Started s = start({.open_token_store = true});
     Dispatcher dispatcher(s.states, all_commands());
     ServeServer server(dispatcher, make_session_token());
     if (server.bind(port) < 0) {

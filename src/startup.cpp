@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <future>
 #include <stdexcept>
 #include <sys/file.h>
 #include <unistd.h>
@@ -56,6 +57,11 @@ DataDirLock::~DataDirLock() {
 States setup(const fs::path& data_dir, const Options& options) {
     fs::create_directories(data_dir);
     secure::configure(data_dir);
+    // It opens while the rest is set up: loading the keyring and asking it take a while. Where no
+    // thread is to be had, it opens when waited for below.
+    std::future<void> token_store;
+    if (options.open_token_store)
+        token_store = std::async(std::launch::async | std::launch::deferred, secure::open_store);
 
     States states;
     states.app = std::make_shared<AppState>();
@@ -91,6 +97,7 @@ States setup(const fs::path& data_dir, const Options& options) {
         } catch (const Runtime::NoThread&) { states.queue->recover(); }
     }
     states.mcp = std::make_shared<McpState>();
+    if (token_store.valid()) token_store.get();
     return states;
 }
 

@@ -23,6 +23,8 @@ private:
 
 struct Options {
     bool resume_tasks = true;  // `velmora invoke` leaves unfinished tasks to the next real start
+    // Serving opens the token store before it returns (see secure::open_store).
+    bool open_token_store = false;
 };
 
 // The setup hook: creates the directory, opens and migrates "velmora.db", creates "media",

@@ -47,6 +47,8 @@ void configure(const std::filesystem::path& data_dir) {
     backend.known.reset();
 }
 
+void open_store() { load_tokens(); }
+
 std::optional<Tokens> load_tokens() {
     std::lock_guard hold(backend.lock);
     if (backend.known) return *backend.known;

@@ -18,6 +18,12 @@ std::optional<Tokens> tokens_from_json(const std::string& text);
 // else an owner-only file in the data directory. Chosen once per process.
 void configure(const std::filesystem::path& data_dir);
 
+// Chooses the store and reads the pair now, which a process that serves does before it takes
+// connections: the Secret Service's client library starts threads of its own when first used
+// (and keeps them), and ends the process when the system refuses one; at the thread limit that
+// would lose every request in flight. Later reads are answered from the copy read here.
+void open_store();
+
 std::optional<Tokens> load_tokens();
 void save_tokens(const Tokens& tokens);  // throws AppError "E_KEYRING"
 void clear_tokens();

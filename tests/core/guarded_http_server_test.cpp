@@ -74,7 +74,12 @@ TEST(GuardedHttpServer, AConnectionOpenedAheadOutlastsStalledHeads) {
         std::this_thread::sleep_for(kPastFairChance);
         // Newcomers after every other connection had its chance: each pushes one out.
         const auto late = stalled_heads(server.port(), c.stalled);
-        EXPECT_GT(closed_by_server(early, std::chrono::seconds(5)), 0) << "no stalled head was shed";
+        // Connections are taken in the order they came: once one opened after the newcomers is
+        // answered, the server has made room for each of them, however slowly it ran.
+        const RawConnection after(server.port());
+        after.send(server.request(false));
+        EXPECT_TRUE(after.answer(2).ends_with("ok"));
+        EXPECT_GT(closed_by_server(early, std::chrono::seconds(30)), 0) << "no stalled head was shed";
         ahead.send(server.request(true));
         const std::string answer = ahead.answer(2);
         EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;

@@ -1,18 +1,16 @@
 // The real `velmora serve` at its user's limit on threads while its workers are busy (slow
 // cloud calls, idle connections): every command either answers 200 with its effect or is
 // refused with none, and the program never aborts.
-#include "support/child_process.h"
 #include "support/devcloud_process.h"
+#include "support/limited_serve.h"
 #include "support/own_user.h"
 #include "support/raw_connection.h"
-#include "support/serve_sign_in.h"
 #include "support/temp_dir.h"
 #include "support/thread_limits.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <thread>
 #include <vector>
 
@@ -26,52 +24,25 @@ constexpr int kIdleConnections = 40;
 // Threads for the program's user: enough to start, sign in and set up, too few for a burst.
 constexpr int kThreads = 40;
 
-// One answer of the burst: its status (0: the connection ended without one) and body.
-struct Answer {
-    int status = 0;
-    std::string body;
-};
+using Answer = LimitedServe::Answer;
 
 class Serving {
 public:
     // Signs in as `email`: an account of its own, as the service lets an account in on few devices.
-    Serving(const test_support::DevcloudProcess& cloud, const std::string& email) {
-        own_user::hand_over(data_.path());
-        std::vector<std::string> argv = own_user::launcher(kThreads);
-        argv.insert(argv.end(), {VELMORA_BIN, "serve", "--port", "0"});
-        process_ =
-            std::make_unique<ChildProcess>(argv, std::vector<std::string>{"VELMORA_DATA_DIR=" + data_.path().string()});
-        const std::string url = process_->first_line();
-        if (!url.starts_with("http://127.0.0.1:")) throw std::runtime_error("serve did not start: " + url);
-        port_ = std::stoi(url.substr(17));
-        httplib::Client trade("127.0.0.1", port_);
-        trade.set_keep_alive(false);
-        page_ = serve_sign_in(trade, url.substr(url.find("/?token=")));
-
-        ok("settings_set", {{"key", "server_base_url"}, {"value", cloud.base_url()}});
+    Serving(const test_support::DevcloudProcess& cloud, const std::string& email) : serve_(data_.path(), kThreads) {
+        serve_.ok("settings_set", {{"key", "server_base_url"}, {"value", cloud.base_url()}});
         cloud.post_control("users", {{"email", email}, {"password", "secret-pass-1"}, {"credits", 100000}});
-        ok("auth_login", {{"email", email}, {"password", "secret-pass-1"}});
-        const std::string project = ok("project_create", {{"input", {{"title", "Night Train"}}}})["id"];
-        const std::string episode = ok("episode_create", {{"projectId", project}})["id"];
+        serve_.ok("auth_login", {{"email", email}, {"password", "secret-pass-1"}});
+        const std::string project = serve_.ok("project_create", {{"input", {{"title", "Night Train"}}}})["id"];
+        const std::string episode = serve_.ok("episode_create", {{"projectId", project}})["id"];
         for (int i = 0; i < kShots; ++i) {
-            shots_.push_back(ok("shot_create", {{"episodeId", episode}})["id"]);
-            ok("shot_update", {{"id", shots_.back()}, {"patch", {{"action_prompt", "a train leaves"}}}});
+            shots_.push_back(serve_.ok("shot_create", {{"episodeId", episode}})["id"]);
+            serve_.ok("shot_update", {{"id", shots_.back()}, {"patch", {{"action_prompt", "a train leaves"}}}});
         }
     }
 
     Answer call(const std::string& command, const nlohmann::json& arguments) const {
-        httplib::Client client("127.0.0.1", port_);
-        client.set_keep_alive(false);
-        client.set_read_timeout(std::chrono::seconds(60));  // bounds only a hang
-        const auto res = client.Post("/ipc/" + command, page_.command_headers(), arguments.dump(), "application/json");
-        return res ? Answer{res->status, res->body} : Answer{};
-    }
-
-    nlohmann::json ok(const std::string& command, const nlohmann::json& arguments) const {
-        const Answer answer = call(command, arguments);
-        if (answer.status != 200)
-            throw std::runtime_error(command + " answered " + std::to_string(answer.status) + ": " + answer.body);
-        return nlohmann::json::parse(answer.body);
+        return serve_.call(command, arguments);
     }
 
     // What the program stored, read from its database file.
@@ -88,8 +59,8 @@ public:
     }
 
     const std::vector<std::string>& shots() const { return shots_; }
-    int port() const { return port_; }
-    pid_t pid() const { return process_->pid(); }
+    int port() const { return serve_.port(); }
+    pid_t pid() const { return serve_.pid(); }
 
 private:
     std::string read_one(const char* sql, const std::string& id) const {
@@ -100,9 +71,7 @@ private:
     }
 
     TempDir data_;
-    std::unique_ptr<ChildProcess> process_;
-    int port_ = 0;
-    ServeSignIn page_;
+    LimitedServe serve_;
     std::vector<std::string> shots_;
 };
 

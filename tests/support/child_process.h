@@ -1,15 +1,19 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace velmora {
 
-// A program run in the background by a test (no shell), with extra environment variables,
-// whose standard output can be read line by line; killed and reaped on destruction.
+// A program run in the background by a test (no shell), with extra environment variables
+// ("NAME=value", each replacing an inherited one of that name) and, when given, `input` on its
+// standard input, whose standard output can be read line by line; killed and reaped on
+// destruction.
 class ChildProcess {
 public:
-    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env);
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
+                 const std::optional<std::string>& input = std::nullopt);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
