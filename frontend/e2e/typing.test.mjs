@@ -9,6 +9,7 @@ import { launchBrowser } from './browser.mjs';
 import { comeBack, journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
 import { WINDOW_SIZES } from './layout.mjs';
 import { startServices } from './processes.mjs';
+import { shownMark, toastSince } from './shown.mjs';
 import { text } from './texts.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot } from './production.mjs';
 
@@ -323,6 +324,7 @@ describe("the asset editor's ways out", () => {
 
   it('typing during a save whose answer is held stays open and guarded, and is stored by the next save', async () => {
     await openEditor();
+    const saving = await shownMark(page);
     const held = [];
     await page.route('**/ipc/asset_update', (route) => held.push(route));
     try {
@@ -336,7 +338,7 @@ describe("the asset editor's ways out", () => {
       await page.unroute('**/ipc/asset_update');
     }
     const version = (await invoke('asset_get', { id: asset.id })).head_version;
-    await toast(`v${version}`);
+    await toastSince(page, saving, `v${version}`, { timeout: UI_MS });
     assert.equal(await desc().inputValue(), '灰色制服，戴帽子，拿提灯', 'the editor stays open with the newer typing');
 
     const ask = await leaveQuestion();

@@ -29,8 +29,10 @@ bool maps(const std::string& mapped, const std::string& library) {
     return mapped.find("/" + library) != std::string::npos;
 }
 
-const char* const kLoadedOnDemand[] = {"velmora-http.so", "libcurl.so",     "velmora-keyring.so",
-                                       "libsecret-1.so",  "velmora-zip.so", "libzip.so"};
+const char* const kLoadedOnDemand[] = {"velmora-http.so", "libcurl.so", "velmora-zip.so", "libzip.so"};
+// The keyring's library starts threads whose refusal ends the process: serving reads the tokens
+// before it takes a connection, so those threads run before any command can starve them.
+const char* const kLoadedBeforeServing[] = {"velmora-keyring.so", "libsecret-1.so"};
 }  // namespace
 
 TEST(LazyModules, ServeAnswersBeforeLoadingThemAndLoadsThemOnFirstUse) {
@@ -56,10 +58,11 @@ TEST(LazyModules, ServeAnswersBeforeLoadingThemAndLoadsThemOnFirstUse) {
     const std::string before = mapped_files(serving.pid());
     ASSERT_FALSE(before.empty());
     for (const char* library : kLoadedOnDemand) EXPECT_FALSE(maps(before, library)) << library << " mapped at start";
+    for (const char* library : kLoadedBeforeServing)
+        EXPECT_TRUE(maps(before, library)) << library << " not loaded at start";
 
-    // The settings tell whether an account is logged in, which asks the keyring.
+    // The settings tell whether an account is logged in, from the tokens read at start.
     call("settings_get", Json::object());
-    EXPECT_TRUE(maps(mapped_files(serving.pid()), "libsecret-1.so"));
     EXPECT_FALSE(maps(mapped_files(serving.pid()), "libcurl.so"));
     const Json project = call("project_create", {{"input", {{"title", "Film"}}}});
 
