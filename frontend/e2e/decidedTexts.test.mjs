@@ -157,6 +157,20 @@ before(async () => {
   await signInOnPage(page, services.appUrl, account);
 });
 
+/**
+ * The next case on a tab of its own. A case that ends with its typing undecided leaves it kept,
+ * and the kept typing is rightly offered again where its editor opens next: on the same tab,
+ * reloaded, that question would stand over the next case's first steps.
+ */
+async function freshTab() {
+  const left = page;
+  page = await anotherTab('/');
+  await page.setViewportSize(left.viewportSize());
+  errors = pageErrors(page);
+  page.on('dialog', (dialog) => dialog.accept());
+  await left.close({ runBeforeUnload: false });
+}
+
 after(async () => {
   await browser?.close();
   await services?.stop();
@@ -402,8 +416,7 @@ describe('a command that reads an undecided text does not run', () => {
       assert.equal(await field.inputValue(), mine, "the director's typing is intact");
       assert.equal(await editor.stored(place), '代理写的', "the other writer's text is intact");
       assert.deepEqual(errors, []);
-      // The undecided typing asks again when its editor goes: the next case starts on a fresh page.
-      await page.reload();
+      await freshTab();
     });
   }
 });
@@ -572,8 +585,7 @@ describe('a double click on a question never answers the one put right after it'
       assert.equal((await questionsSince(page, closing)).length, 0, 'no question came after the one closed');
       assert.equal(await editors[1].stored(made), laterStored, 'the later question’s text was not answered by the second press');
       assert.deepEqual(errors, []);
-      // The undecided typing asks again when its editor goes: the next case starts on a fresh page.
-      await page.reload();
+      await freshTab();
     });
   }
 
