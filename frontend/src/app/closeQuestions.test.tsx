@@ -105,6 +105,27 @@ describe("the window's close with a text question on screen", () => {
       expect(texts().filter((text) => UNSTORED.test(text))).toEqual([]);
     },
   );
+
+  it.each([
+    ['without a render', false, [], undefined],
+    ['with a render running', true, [running], QUESTION],
+  ] as const)(
+    '%s: the text question answered under its question takes that question away, and the close goes on',
+    async (_, rendering, renders, next) => {
+      const { app, close, chosen } = await closeUnderQuestion(rendering);
+      const answer = close.confirm([...renders]);
+      await waitFor(() => expect(texts()[1]).toMatch(UNSTORED));
+      // The keyboard's focus left on the question underneath.
+      await app.user.click(within(screen.getAllByRole('dialog')[0]).getByRole('button', { name: '保留我的' }));
+      expect(await chosen).toBe<TextChoice>('mine');
+      if (next) {
+        await waitFor(() => expect(texts()).toEqual([expect.stringContaining(next)]));
+        await app.user.click(screen.getByRole('button', { name: '停止导出并退出' }));
+      }
+      expect(await answer).toBe(true);
+      expect(texts()).toEqual([]);
+    },
+  );
 });
 
 describe('an export an earlier run left unfinished', () => {
