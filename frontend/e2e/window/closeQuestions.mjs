@@ -76,6 +76,28 @@ export function dialogsInPage() {
   return [...document.querySelectorAll('[role=dialog]')].map((d) => d.textContent);
 }
 
+// In the page: whether a press at the centre of each button of the dialog whose text matches
+// `pattern` (a RegExp source) reaches that button, as it does only on the question on top.
+export function pressesReachInPage({ pattern }) {
+  const dialog = [...document.querySelectorAll('[role=dialog]')].find((d) => new RegExp(pattern).test(d.textContent));
+  const buttons = [...(dialog?.querySelectorAll('button') ?? [])];
+  return (
+    buttons.length > 0 &&
+    buttons.every((button) => {
+      const box = button.getBoundingClientRect();
+      return document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)?.closest('button') === button;
+    })
+  );
+}
+
+// In the page: moves the keyboard's focus to the button named by one of `names` inside
+// `within`, as the Tab key does.
+export function focusButtonInPage({ names, within }) {
+  const button = [...document.querySelectorAll(`${within} button`)].find((b) => names.includes(b.textContent.trim()));
+  button?.focus();
+  return button !== undefined && document.activeElement === button;
+}
+
 /** Presses "Export video" in the timeline editor, picks 1080P and starts the render from its dialog. */
 export async function exportAt1080(page) {
   const pressed = (names, within) => page.evaluate(pressButtonInPage, { names, within });

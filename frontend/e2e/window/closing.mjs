@@ -38,6 +38,11 @@ export async function pressCloseButton(display) {
   await onWindow(display, PRESS_CLOSE, 'pressing the close button');
 }
 
+/** Presses `key` (an xdotool key name) on the window titled "Velmora …" on `display`, where the page's focus is. */
+export async function pressKey(display, key) {
+  await onWindow(display, ['windowfocus', '--sync', '%1', 'key', key], `pressing ${key}`);
+}
+
 /** A command run by its own `velmora invoke` over `dataDir` (no display: the command line). */
 export async function invokeOffline(dataDir, command, args) {
   const env = { ...process.env, ...LOOPBACK_ENV, VELMORA_DATA_DIR: dataDir };

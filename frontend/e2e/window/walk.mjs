@@ -17,6 +17,7 @@ import {
   focusAtEndInPage,
   invokeOffline,
   pressCloseButton,
+  pressKey,
   typeAtEndInPage,
   typeThenClose,
 } from './closing.mjs';
@@ -25,8 +26,10 @@ import {
   dialogsInPage,
   exportAt1080,
   ffmpegWritingIn,
+  focusButtonInPage,
   holdsRepeatedInPage,
   pressButtonInPage,
+  pressesReachInPage,
   savingIn,
   timelineOf,
   typeRepeatedInPage,
@@ -46,6 +49,8 @@ const SHOWS_MS = 30_000;
 const SHORT_RENDER_MS = 300_000;
 const RENDER_QUESTION = /退出会停止导出|Quitting stops the export/;
 const UNSTORED_QUESTION = /未能保存|could not be stored/;
+const TEXT_QUESTION = /已在别处更改|changed elsewhere/;
+const KEEP_MINE = ['保留我的', 'Keep mine'];
 let dir;
 let display;
 let cloud;
@@ -298,6 +303,54 @@ describe('the desktop window', () => {
     assert.ok(await app.page.evaluate(pressButtonInPage, { names: ['稍后', 'Later'], within: '[role=dialog]' }));
   });
 
+  // The window's close pressed while a text question is open, its questions answered in either
+  // order: the close's question is drawn on top, and none says the typing could not be stored
+  // once "Keep mine" has stored it.
+  for (const [round, first] of ['close', 'text'].entries()) {
+    it(`closed over a text question, the ${first} question answered first: the close's question on top, every question true`, async () => {
+      const field = '[data-shot-action]';
+      const { page } = app;
+      await goTo(page, `/p/${data.project.id}/shots?ep=${data.episode.id}`);
+      await shows(page, field, 'the shot editor');
+      const [{ action_prompt: before }] = await app.invoke('shot_list', { episodeId: data.episode.id });
+      const typed = `，雾里有灯 ${round}`;
+      assert.ok(await page.evaluate(typeAtEndInPage, { selector: field, text: typed }));
+      await app.invoke('shot_update', { id: data.shot.id, patch: { action_prompt: `别处写的动作 ${round}` } });
+      // Leaving the field stores its typing, which the store refuses as moved: a text question.
+      await page.evaluate(() => {
+        document.activeElement?.blur();
+        return null;
+      });
+      await dialogShowing(page, TEXT_QUESTION, 'the text question');
+      // The keyboard's focus on its "Keep mine", as the Tab key leaves it.
+      assert.ok(await page.evaluate(focusButtonInPage, { names: KEEP_MINE, within: '[role=dialog]' }));
+
+      await pressCloseButton(display.name);
+      await dialogShowing(page, UNSTORED_QUESTION, 'the close’s question');
+      assert.ok(await page.evaluate(pressesReachInPage, { pattern: UNSTORED_QUESTION.source }), 'the close’s question is under the text question');
+      assert.ok(!(await page.evaluate(pressesReachInPage, { pattern: TEXT_QUESTION.source })), 'the text question is over the close’s');
+      if (first === 'close') {
+        await until(() => page.evaluate(pressButtonInPage, { names: ['返回', 'Go back'], within: '[role=dialog]' }), 'going back', SHOWS_MS);
+        assert.equal(await Promise.race([app.ended, new Promise((r) => setTimeout(() => r('open'), 1000))]), 'open');
+        await until(() => page.evaluate(pressesReachInPage, { pattern: TEXT_QUESTION.source }), 'the text question on top again', SHOWS_MS);
+        await until(() => page.evaluate(pressButtonInPage, { names: KEEP_MINE, within: '[role=dialog]' }), 'keeping mine', SHOWS_MS);
+        const stored = async () => (await app.invoke('shot_list', { episodeId: data.episode.id }))[0].action_prompt === `${before}${typed}`;
+        await until(stored, 'the typing stored by "Keep mine"', SHOWS_MS);
+        await pressCloseButton(display.name);
+      } else {
+        // Under the close's question: once the typing is stored, that question has no reason left.
+        await pressKey(display.name, 'Return');
+      }
+      // Nothing is left to ask: the close goes on.
+      assert.equal(await app.closesWithin(CLOSE_MS), 0, app.output());
+      const [shot] = await invokeOffline(join(dir, 'app'), 'shot_list', { episodeId: data.episode.id });
+      assert.equal(shot.action_prompt, `${before}${typed}`);
+
+      // The next case, and the next test, begin in an open window.
+      app = await startWindow({ display: display.name, dataDir: join(dir, 'app'), env: saving.env });
+    });
+  }
+
   // Typing the store cannot take at the close: the window says so, lets the director go back,
   // quits only when told, and the next start offers the typing again.
   const unstored = [
@@ -363,4 +416,5 @@ describe('the desktop window', () => {
       await comesBack(app.page, field, typed(before), before);
     });
   }
+
 });

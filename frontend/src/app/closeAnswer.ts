@@ -83,7 +83,7 @@ export function installCloseAnswer(): () => void {
     confirm: async (renders = []) => {
       const messageKey = heldEditsQuestion();
       if (messageKey !== undefined && !(await requestConfirm({ message: t(messageKey), danger: true }))) return false;
-      if (!(await storedForClose()) && !(await askQuitUnstored())) return false;
+      if (!(await storedForClose()) && !(await askQuitUnstored(storedForClose))) return false;
       for (const render of renders) if (!(await askStopRender(render))) return false;
       pageGoes();
       return true;

@@ -87,22 +87,33 @@ describe("the window's close with a text question on screen", () => {
     expect(texts()).toEqual([expect.stringMatching(/镜头 C02的「动作描述」/)]);
   });
 
+  // The text question answered before the close asks, or under the close's question (the
+  // keyboard's focus left on it): either way no question then says the typing is unstored.
   it.each([
-    ['without a render', false, [], undefined],
-    ['with a render running', true, [running], QUESTION],
+    ['without a render', 'before the close asks', false, [], undefined],
+    ['with a render running', 'before the close asks', true, [running], QUESTION],
+    ['without a render', "under the close's question", false, [], undefined],
+    ['with a render running', "under the close's question", true, [running], QUESTION],
   ] as const)(
-    '%s: once the text question was answered first, no question says the typing could not be stored',
-    async (_, rendering, renders, next) => {
+    '%s, the text question answered %s: the close goes on, and no question says the typing could not be stored',
+    async (_, when, rendering, renders, next) => {
       const { app, close, chosen } = await closeUnderQuestion(rendering);
-      await app.user.click(screen.getByRole('button', { name: '保留我的' }));
-      expect(await chosen).toBe<TextChoice>('mine');
+      const answerFirst = async () => {
+        await app.user.click(within(screen.getAllByRole('dialog')[0]).getByRole('button', { name: '保留我的' }));
+        expect(await chosen).toBe<TextChoice>('mine');
+      };
+      if (when === 'before the close asks') await answerFirst();
       const answer = close.confirm([...renders]);
+      if (when !== 'before the close asks') {
+        await waitFor(() => expect(texts()[1]).toMatch(UNSTORED));
+        await answerFirst();
+      }
       if (next) {
         await waitFor(() => expect(texts()).toEqual([expect.stringContaining(next)]));
         await app.user.click(screen.getByRole('button', { name: '停止导出并退出' }));
       }
       expect(await answer).toBe(true);
-      expect(texts().filter((text) => UNSTORED.test(text))).toEqual([]);
+      expect(texts()).toEqual([]);
     },
   );
 });

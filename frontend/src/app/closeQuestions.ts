@@ -2,19 +2,36 @@ import { editApi, type RenderStatus } from '../bridge/api/edit';
 import { listen } from '../bridge/shell';
 import { t } from '../i18n/useT';
 import { confirmStore, requestConfirm } from '../stores/confirm';
+import { textChoiceStore } from '../stores/textChoice';
 import { fileNameOf, renderStatusFrom } from '../screens/editor/exportModel';
 
 // The questions the desktop window's close asks beyond the edits a screen holds: typing that
 // could not be stored, and a video being exported, which quitting stops.
 
-/** Asks whether to quit although typing could not be stored (it stays kept for the next start). */
-export function askQuitUnstored(): Promise<boolean> {
-  return requestConfirm({
+/**
+ * Asks whether to quit although typing could not be stored (it stays kept for the next start).
+ * The question underneath may still be answered (the keyboard's focus stays there): once
+ * `storedNow` then finds everything stored, this question has lost its reason and goes as
+ * answered, so the close goes on rather than saying what is no longer true.
+ */
+export async function askQuitUnstored(storedNow: () => Promise<boolean>): Promise<boolean> {
+  const answer = requestConfirm({
     message: t('textChoice.closeUnstored'),
     confirmText: t('textChoice.closeQuitAnyway'),
     cancelText: t('textChoice.closeGoBack'),
     danger: true,
   });
+  const asked = confirmStore.getState().order;
+  const stillAsked = () => confirmStore.getState().open && confirmStore.getState().order === asked;
+  const stop = textChoiceStore.subscribe((state, previous) => {
+    if (state.asked.length > 0 || previous.asked.length === 0) return;
+    void storedNow().then((stored) => stored && stillAsked() && confirmStore.getState().respond(true));
+  });
+  try {
+    return await answer;
+  } finally {
+    stop();
+  }
 }
 
 /**
