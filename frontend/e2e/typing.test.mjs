@@ -283,8 +283,12 @@ describe("the asset editor's ways out", () => {
   const storedDesc = async () => (await invoke('asset_get', { id: asset.id })).desc_prompt;
   const leaveQuestion = async () => page.getByRole('dialog').filter({ hasText: await text('assets.unsavedConfirm') });
   const openEditor = async () => {
-    await go(page, `/p/${project.id}/episodes`);
-    await go(page, `/p/${project.id}/assets`);
+    // The asset was made outside the page: a list read before it comes in on a later read.
+    await until(async () => {
+      await go(page, `/p/${project.id}/episodes`);
+      await go(page, `/p/${project.id}/assets`);
+      return (await page.getByText('周站长', { exact: true }).count()) > 0;
+    }, 'the asset to be listed');
     await page.getByText('周站长', { exact: true }).first().click();
     await desc().waitFor({ timeout: UI_MS });
   };
