@@ -287,6 +287,8 @@ describe("the asset editor's ways out", () => {
     await until(async () => {
       await go(page, `/p/${project.id}/episodes`);
       await go(page, `/p/${project.id}/assets`);
+      // The script editor's asset bar names the character too: the assets page must have replaced it.
+      await page.locator('[data-episode-editor]').waitFor({ state: 'detached', timeout: UI_MS });
       return (await page.getByText('周站长', { exact: true }).count()) > 0;
     }, 'the asset to be listed');
     await page.getByText('周站长', { exact: true }).first().click();
