@@ -34,10 +34,10 @@ const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const questionTitle = await text('textChoice.title');
 const question = (tab) => tab.getByRole('dialog').filter({ hasText: questionTitle });
-/** The open question's texts, shown side by side. */
-async function questionTexts(tab) {
+/** The open question's texts, shown side by side; waits `timeout` ms for it. */
+async function questionTexts(tab, timeout = UI_MS) {
   const asked = question(tab);
-  await asked.waitFor({ timeout: UI_MS });
+  await asked.waitFor({ timeout });
   const seeBoth = asked.getByRole('button', { name: await text('textChoice.seeBoth') });
   if (await seeBoth.isVisible()) await seeBoth.click();
   return {
@@ -484,8 +484,13 @@ describe('a refusal is never the answer to a later write', () => {
 describe('"AI 一键创建剧集" writes its draft back over the texts the call was made from', () => {
   // The model's answer is held long enough for another writer and a fresh read of the episode.
   const HELD_MS = 15_000;
-  for (const field of ['logline', 'recap']) {
-    it(`a ${field} stored elsewhere during the call is asked about, not overwritten`, async () => {
+  // Whether the page has read the episode again by the time the model answers: asked either way.
+  for (const { field, reread } of [
+    { field: 'logline', reread: true },
+    { field: 'recap', reread: false },
+  ]) {
+    const seen = reread ? 'the page having read it again' : 'the page not having read it again';
+    it(`a ${field} stored elsewhere during the call, ${seen}, is asked about, not overwritten`, async () => {
       const place = await production();
       await editors[1].open(page, place);
       await services.cloud.inject({ path: '/v1/ai/llm/complete', delay_ms: HELD_MS });
@@ -496,8 +501,9 @@ describe('"AI 一键创建剧集" writes its draft back over the texts the call 
       const elsewhere = `代理写的${field}`;
       await invoke('episode_update', { id: place.episode.id, patch: { [field]: elsewhere } });
       // The page reads the episode again while the model writes, as coming back to it does.
-      await comeBack(page);
-      assert.equal((await questionTexts(page)).stored, elsewhere);
+      if (reread) await comeBack(page);
+      // Asked once the model has answered.
+      assert.equal((await questionTexts(page, HELD_MS + UI_MS)).stored, elsewhere);
       await answer(page, 'textChoice.keepStored');
       const episode = () => invoke('episode_get', { id: place.episode.id });
       await until(async () => (await episode()).script !== '场1 夜。车厢\n林夏走过空荡的车厢。', 'the draft to be stored');

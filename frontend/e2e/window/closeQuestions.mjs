@@ -49,6 +49,13 @@ export async function timelineOf(invoke, projectId, seconds) {
   await invoke('edit_save', { projectId, clips: [clip], tracks });
 }
 
+// In the page: begins a render of the project's timeline to `destPath` through the window's own
+// channel, as the editor's export does, without waiting for it: the call answers only at its end.
+export function startExportInPage({ projectId, destPath, height }) {
+  void fetch('ipc://localhost/edit_export', { method: 'POST', body: JSON.stringify({ projectId, destPath, height }) }).catch(() => {});
+  return null;
+}
+
 // In the page: presses the button whose words are one of `names` (each language's), inside
 // `within` when given; false when there is none, it is disabled, or it is settling (a question
 // just put takes no press for a moment). `afterAnswer` presses it once this answer is on its

@@ -50,6 +50,11 @@ export async function startWindow({ display, dataDir, env: extraEnv = {} }) {
   exited.catch(() => {});
   try {
     const page = await Promise.race([PageInspector.connect(address, ORIGIN), exited]);
+    // How the window ended, when its page goes: the process's end (given a moment) and its last words.
+    page.explainClose = async () => {
+      const end = await Promise.race([ended, new Promise((r) => setTimeout(() => r('still running'), 2000))]);
+      return `velmora ${end === 'still running' ? end : `ended (${end})`}, having printed:\n${output.slice(-8000)}`;
+    };
     await Promise.race([
       page.waitFor(() => (document.getElementById('root')?.childElementCount ?? 0) > 0, null, {
         timeout: 60_000,

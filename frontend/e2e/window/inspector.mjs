@@ -48,7 +48,7 @@ export class PageInspector {
     let targetSeen;
     const pageKnown = new Promise((resolve) => (targetSeen = resolve));
     socket.addEventListener('message', (event) => this.receive(JSON.parse(event.data), targetSeen));
-    socket.addEventListener('close', () => this.failAll(new Error('the inspector connection closed')));
+    socket.addEventListener('close', () => void this.closed());
     const opened = new Promise((resolve, reject) => {
       socket.addEventListener('open', resolve, { once: true });
       socket.addEventListener('error', () => reject(new Error('cannot open the inspector socket')), { once: true });
@@ -92,6 +92,16 @@ export class PageInspector {
     else waiting.resolve(answer.result);
   }
 
+  /**
+   * The connection went (the window's process ended, or its page): every command waiting and
+   * every later one fails, with `explainClose()`'s account of the process when it was given one.
+   */
+  async closed() {
+    const account = this.explainClose ? `: ${await this.explainClose()}` : '';
+    this.closedError = new Error(`the inspector connection closed${account}`);
+    this.failAll(this.closedError);
+  }
+
   failAll(error) {
     for (const waiting of this.pending.values()) {
       clearTimeout(waiting.timer);
@@ -110,6 +120,10 @@ export class PageInspector {
   send(method, params = {}) {
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
+      if (this.closedError) {
+        reject(this.closedError);
+        return;
+      }
       const timer = setTimeout(() => {
         this.pending.delete(id);
         reject(new Error(`${method} got no answer within ${COMMAND_MS} ms`));

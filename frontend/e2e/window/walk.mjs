@@ -31,6 +31,7 @@ import {
   pressButtonInPage,
   pressesReachInPage,
   savingIn,
+  startExportInPage,
   timelineOf,
   typeRepeatedInPage,
   until,
@@ -304,12 +305,26 @@ describe('the desktop window', () => {
   });
 
   // The window's close pressed while a text question is open, its questions answered in either
-  // order: the close's question is drawn on top, and none says the typing could not be stored
-  // once "Keep mine" has stored it.
-  for (const [round, first] of ['close', 'text'].entries()) {
-    it(`closed over a text question, the ${first} question answered first: the close's question on top, every question true`, async () => {
+  // order, with a video exporting or none: the close's question is drawn on top, none says the
+  // typing could not be stored once "Keep mine" has stored it, and a render is still asked about.
+  const overQuestion = [
+    { first: 'close', rendering: false },
+    { first: 'text', rendering: false },
+    { first: 'close', rendering: true },
+    { first: 'text', rendering: true },
+  ];
+  for (const [round, { first, rendering }] of overQuestion.entries()) {
+    const during = rendering ? 'during a render' : 'with no render';
+    it(`closed over a text question ${during}, the ${first} question answered first: the close's question on top, every question true`, async () => {
       const field = '[data-shot-action]';
       const { page } = app;
+      if (rendering) {
+        for (const name of readdirSync(saving.downloads)) rmSync(join(saving.downloads, name));
+        // Ten minutes of video at 1080P, begun away from the editor: still rendering at the close.
+        await timelineOf(app.invoke, data.project.id, 600);
+        await app.page.evaluate(startExportInPage, { projectId: data.project.id, destPath: join(saving.downloads, `over-${round}.mp4`), height: 1080 });
+        await until(() => ffmpegWritingIn(saving.downloads).length > 0, 'ffmpeg to render', SHOWS_MS);
+      }
       await goTo(page, `/p/${data.project.id}/shots?ep=${data.episode.id}`);
       await shows(page, field, 'the shot editor');
       const [{ action_prompt: before }] = await app.invoke('shot_list', { episodeId: data.episode.id });
@@ -341,13 +356,29 @@ describe('the desktop window', () => {
         // Under the close's question: once the typing is stored, that question has no reason left.
         await pressKey(display.name, 'Return');
       }
+      if (rendering) {
+        // What is left to ask is the render alone: nothing says the typing could not be stored.
+        const question = await dialogShowing(page, RENDER_QUESTION, 'the question about the render');
+        assert.match(question, new RegExp(`over-${round}\\.mp4`));
+        assert.ok(!(await page.evaluate(dialogsInPage)).some((text) => UNSTORED_QUESTION.test(text) || TEXT_QUESTION.test(text)));
+        await until(
+          () => page.evaluate(pressButtonInPage, { names: ['停止导出并退出', 'Stop the export and quit'], within: '[role=dialog]', afterAnswer: true }),
+          'stopping the export',
+          SHOWS_MS,
+        );
+      }
       // Nothing is left to ask: the close goes on.
       assert.equal(await app.closesWithin(CLOSE_MS), 0, app.output());
+      assert.deepEqual(ffmpegWritingIn(saving.downloads), [], 'ffmpeg ran on after the window had gone');
       const [shot] = await invokeOffline(join(dir, 'app'), 'shot_list', { episodeId: data.episode.id });
       assert.equal(shot.action_prompt, `${before}${typed}`);
 
-      // The next case, and the next test, begin in an open window.
+      // The next case, and the next test, begin in an open window, the stopped render told.
       app = await startWindow({ display: display.name, dataDir: join(dir, 'app'), env: saving.env });
+      if (rendering) {
+        await dialogShowing(app.page, /未能生成|never written/, 'the word about the unfinished render');
+        assert.ok(await app.page.evaluate(pressButtonInPage, { names: ['稍后', 'Later'], within: '[role=dialog]' }));
+      }
     });
   }
 

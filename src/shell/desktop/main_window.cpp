@@ -9,6 +9,7 @@
 #include "shell/facilities/navigation.h"
 
 #include <algorithm>
+#include <iostream>
 #include <optional>
 
 namespace velmora {
@@ -45,6 +46,8 @@ std::optional<bool> page_answer(GObject* view, GAsyncResult* result, bool failed
     JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
     if (!value) {
         const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        // Said on the way out: a window that closed without its question is explained here.
+        if (!cancelled) std::cerr << "velmora: the page could not answer the close: " << error->message << "\n";
         g_error_free(error);
         return cancelled ? std::nullopt : std::optional(failed);
     }
@@ -134,6 +137,7 @@ void MainWindow::ask_page_to_close() {
         kPrepareSeconds,
         +[](gpointer self) {
             static_cast<MainWindow*>(self)->close_timer_ = 0;
+            std::cerr << "velmora: the page did not answer the close within " << kPrepareSeconds << " s\n";
             gtk_main_quit();
             return G_SOURCE_REMOVE;
         },

@@ -36,10 +36,12 @@ function openEpisodes(episodes: Episode[], answers: Record<string, unknown> = {}
       episode_list: episodes,
       episode_get: ({ id }: { id: string }) => episodes.find((e) => e.id === id),
       asset_list: ASSETS,
-      episode_update: ({ id, patch }: { id: string; patch: Partial<Episode> }) => ({
-        ...episodes.find((e) => e.id === id),
-        ...patch,
-      }),
+      // Stored as the native side stores it: later reads see the write.
+      episode_update: ({ id, patch }: { id: string; patch: Partial<Episode> }) => {
+        const at = episodes.findIndex((e) => e.id === id);
+        episodes[at] = { ...episodes[at], ...patch };
+        return episodes[at];
+      },
       ...answers,
     },
   });

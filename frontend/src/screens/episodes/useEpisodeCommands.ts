@@ -31,11 +31,12 @@ export function useEpisodeCommands(projectId: string, { episode, drafts }: Episo
   // Only texts the director changed (or a flow wrote) are sent, each over the stored text its
   // typing began from: a save never puts back unseen a text another window stored meanwhile,
   // and a closed question stores nothing.
+  const read = async () => episodeTexts(await episodeApi.episodeGet(episode.id));
   const store = () =>
     drafts.store({
       write: (sent, basedOn) =>
         episodeApi.episodeUpdate(episode.id, episodeSavePatch(sent, sent.script ?? episode.script ?? '', episode.status), basedOn),
-      read: async () => episodeTexts(await episodeApi.episodeGet(episode.id)),
+      read,
       fieldsOf: episodeTexts,
     });
 
@@ -50,13 +51,15 @@ export function useEpisodeCommands(projectId: string, { episode, drafts }: Episo
   // The model writes from the stored episode, so the editor's texts are stored first: what the
   // user typed is what the draft builds on, and nothing runs on a text the director has not chosen.
   // The draft is written back over the texts the call was made from: one stored elsewhere during
-  // the call is asked about, never replaced unseen.
+  // the call is asked about, never replaced unseen. The episode is read again first, so that
+  // this holds whether or not the page has yet shown a text stored meanwhile.
   const draft = useCommand(
     async (logline: string, storySoFar: string) => {
       drafts.edit({ logline });
       await store();
       const from = drafts.loaded();
       const written = await aiApi.episodeAiWriteFull(episode.id, draftInstruction(storySoFar));
+      drafts.follow(await read());
       const next = applyDraft(from, written);
       drafts.editOver(next, from);
       await store();

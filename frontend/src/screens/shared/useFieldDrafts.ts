@@ -38,6 +38,8 @@ export interface FieldDraftsHandle<F> {
   editOver: (texts: Partial<F>, over: Partial<F>) => void;
   /** The texts as the page last read or stored them. */
   loaded: () => F;
+  /** The record as read just now, ahead of the page's own read: untouched fields take it, typing stays on its base. */
+  follow: (stored: F) => void;
   /** The fields changed since they were loaded: what a save sends. Reads the latest typing. */
   changes: () => Partial<F>;
   dirty: boolean;
@@ -86,6 +88,7 @@ export function useFieldDrafts<F extends Record<keyof F, string>>(stored: F, kep
   const edit = useCallback((patch: Partial<F>) => put({ ...latest.current, draft: { ...latest.current.draft, ...patch } }), [put]);
   const editOver = useCallback((texts: Partial<F>, over: Partial<F>) => put(typedOver(latest.current, texts, over)), [put]);
   const loaded = useCallback(() => latest.current.loaded, []);
+  const follow = useCallback((fresh: F) => put(followStore(latest.current, fresh)), [put]);
   const changes = useCallback(() => changedFields(latest.current), []);
   const saved = useCallback(
     (sent: Partial<F>, record: F) => {
@@ -171,5 +174,5 @@ export function useFieldDrafts<F extends Record<keyof F, string>>(stored: F, kep
     },
     [settle],
   );
-  return { draft: drafts.draft, edit, editOver, loaded, changes, dirty: hasChanges(drafts), saved, store, unaskedChanges, basesOf };
+  return { draft: drafts.draft, edit, editOver, loaded, follow, changes, dirty: hasChanges(drafts), saved, store, unaskedChanges, basesOf };
 }
