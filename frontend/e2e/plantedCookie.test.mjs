@@ -7,11 +7,11 @@
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { after, before, describe, it } from 'node:test';
-import { signedInAccount, signInOnPage } from './account.mjs';
-import { launchBrowser } from './browser.mjs';
-import { comeBack, journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
+import { signedInAccount } from './account.mjs';
+import { comeBack, openRoute as go, UI_MS } from './journeyPage.mjs';
 import { startServices } from './processes.mjs';
 import { makeProject } from './production.mjs';
+import { inSignedInBrowser } from './signedInBrowser.mjs';
 import { text } from './texts.mjs';
 
 let services;
@@ -68,13 +68,8 @@ const pageCall = (page) =>
   );
 
 describe('a cookie of the session name set by another program', () => {
-  it('for a longer path leaves the page working, with no notice', async () => {
-    const browser = await launchBrowser();
-    const page = await browser.context.newPage();
-    const { shot } = journeyPage(() => page, 'planted-cookie');
-    try {
-      await signInOnPage(page, services.appUrl, account);
-      await page.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+  it('for a longer path leaves the page working, with no notice', () =>
+    inSignedInBrowser({ appUrl: services.appUrl, account, journey: 'planted-cookie' }, async ({ browser, page, shot }) => {
       const planter = await browser.context.newPage();
       await planter.goto(otherPage('/plant'));
       await planter.waitForFunction(() => document.title === 'planted', null, { timeout: UI_MS });
@@ -91,18 +86,10 @@ describe('a cookie of the session name set by another program', () => {
       assert.equal(await pageCall(page), 200);
       assert.equal(await page.locator('[data-connection-notice]').count(), 0);
       await shot('working');
-    } finally {
-      await browser.close();
-    }
-  });
+    }));
 
-  it('in place of the session is told as refused by the running program, until the printed address is open', async () => {
-    const browser = await launchBrowser();
-    const page = await browser.context.newPage();
-    const { shot } = journeyPage(() => page, 'replaced-cookie');
-    try {
-      await signInOnPage(page, services.appUrl, account);
-      await page.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+  it('in place of the session is told as refused by the running program, until the printed address is open', () =>
+    inSignedInBrowser({ appUrl: services.appUrl, account, journey: 'replaced-cookie' }, async ({ browser, page, shot }) => {
       const replacer = await browser.context.newPage();
       await replacer.goto(otherPage('/replace'));
       assert.deepEqual(
@@ -127,8 +114,5 @@ describe('a cookie of the session name set by another program', () => {
       // The director comes back to the first tab: its reads are answered and the notice goes.
       await comeBack(page);
       await notice.waitFor({ state: 'detached', timeout: UI_MS });
-    } finally {
-      await browser.close();
-    }
-  });
+    }));
 });

@@ -15,6 +15,7 @@ import { journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
 import { startServices } from './processes.mjs';
 import { openIpc } from './ipc.mjs';
 import { makeEpisode, makeProject } from './production.mjs';
+import { inSignedInBrowser } from './signedInBrowser.mjs';
 import { text } from './texts.mjs';
 
 let services;
@@ -197,14 +198,9 @@ describe('the served page', () => {
     });
   }
 
-  it('says a stopped server cannot be reached, then that it was restarted, and recovers in place', async () => {
-    const browser = await launchBrowser();
-    const page = await browser.context.newPage();
-    const { shot } = journeyPage(() => page, 'server-down');
-    try {
-      await signInOnPage(page, services.appUrl, account);
+  it('says a stopped server cannot be reached, then that it was restarted, and recovers in place', () =>
+    inSignedInBrowser({ appUrl: services.appUrl, account, journey: 'server-down' }, async ({ browser, page, shot }) => {
       const home = page.getByText('夜行列车').first();
-      await home.waitFor({ timeout: UI_MS });
       await services.stopApp();
       const unreachable = page.locator('[data-connection-notice="E_SERVER_UNREACHABLE"]');
       await unreachable.waitFor({ timeout: UI_MS });
@@ -216,10 +212,7 @@ describe('the served page', () => {
       await page.locator('[data-connection-notice="E_SESSION_ENDED"]').waitFor({ timeout: UI_MS });
       await openPrintedAddress(browser);
       await page.locator('[data-connection-notice]').waitFor({ state: 'detached', timeout: UI_MS });
-    } finally {
-      await browser.close();
-    }
-  });
+    }));
 
   it('opens a Ctrl+click tab and a bookmark of the bare address with their data, and a keyless tab shows none', async () => {
     const browser = await launchBrowser();

@@ -465,6 +465,22 @@ describe('a shot holding a whole pasted scene', () => {
 describe('typed texts before reads, and kept texts', () => {
   const actionOf = () => editor().querySelector('[data-shot-action]') as HTMLTextAreaElement;
 
+  /** The board with shot C01's action '列车' typed on to '列车驶过' while an agent stores '代理写的动作', unseen by the page. */
+  async function typedWhileAgentWrites() {
+    const app = openBoard([shot('s1', 1, { action_prompt: '列车' })]);
+    await waitFor(() => expect(actionOf()).toBeInTheDocument());
+    await app.user.click(actionOf());
+    await app.user.type(actionOf(), '驶过');
+    app.store.set([shot('s1', 1, { action_prompt: '代理写的动作' })]);
+    return app;
+  }
+
+  /** The question about C01's action, once it shows: it names the shot, the field and what happened. */
+  const actionQuestion = async () =>
+    (await screen.findByText(/你输入期间，镜头 C01的「动作描述」已被另一个窗口或助手保存为另一段文字/)).closest(
+      '[role=dialog]',
+    ) as HTMLElement;
+
   it.each([
     {
       how: 'a click',
@@ -611,12 +627,8 @@ describe('typed texts before reads, and kept texts', () => {
   });
 
   it('the page going writes the typing only over the text it began from, and keeps it for the next open', async () => {
-    const app = openBoard([shot('s1', 1, { action_prompt: '列车' })]);
-    await waitFor(() => expect(actionOf()).toBeInTheDocument());
-    await app.user.click(actionOf());
-    await app.user.type(actionOf(), '驶过');
-    // An agent stores the action; this page has not read it yet and can no longer ask.
-    app.store.set([shot('s1', 1, { action_prompt: '代理写的动作' })]);
+    const app = await typedWhileAgentWrites();
+    // The store refuses the typing; the page, going, can no longer ask.
     app.answer('shot_update', fail('E_TEXT_CHANGED', 'action_prompt'));
     act(() => void window.dispatchEvent(new Event('pagehide')));
     await waitFor(() =>
@@ -629,16 +641,9 @@ describe('typed texts before reads, and kept texts', () => {
   });
 
   it('a save over a text another writer stored meanwhile asks; keeping the stored one puts it in the field', async () => {
-    const app = openBoard([shot('s1', 1, { action_prompt: '列车' })]);
-    await waitFor(() => expect(actionOf()).toBeInTheDocument());
-    await app.user.click(actionOf());
-    await app.user.type(actionOf(), '驶过');
-    // An agent stores the action; this page has not read it yet.
-    app.store.set([shot('s1', 1, { action_prompt: '代理写的动作' })]);
+    const app = await typedWhileAgentWrites();
     await app.user.tab();
-    const question = (await screen.findByText(/你输入期间，镜头 C01的「动作描述」已被另一个窗口或助手保存为另一段文字/)).closest(
-      '[role=dialog]',
-    ) as HTMLElement;
+    const question = await actionQuestion();
     await app.user.click(within(question).getByRole('button', { name: '两者都看' }));
     expect(question.querySelector<HTMLTextAreaElement>('[data-text-choice=mine]')!.value).toBe('列车驶过');
     expect(question.querySelector<HTMLTextAreaElement>('[data-text-choice=stored]')!.value).toBe('代理写的动作');
@@ -650,16 +655,10 @@ describe('typed texts before reads, and kept texts', () => {
   });
 
   it('closing the question stores nothing, keeps the typing, and a generation pressed meanwhile does not run: asked once, told once', async () => {
-    const app = openBoard([shot('s1', 1, { action_prompt: '列车' })]);
-    await waitFor(() => expect(actionOf()).toBeInTheDocument());
-    await app.user.click(actionOf());
-    await app.user.type(actionOf(), '驶过');
-    app.store.set([shot('s1', 1, { action_prompt: '代理写的动作' })]);
+    const app = await typedWhileAgentWrites();
     // The press leaves the field (one store) and reads the shot (a second store, which joins the first).
     await app.user.click(within(editor()).getByRole('button', { name: '生成本镜' }));
-    const question = (await screen.findByText(/你输入期间，镜头 C01的「动作描述」已被另一个窗口或助手保存为另一段文字/)).closest(
-      '[role=dialog]',
-    ) as HTMLElement;
+    const question = await actionQuestion();
     await app.user.click(within(question).getByRole('button', { name: '关闭' }));
     const told = '镜头 C01的「动作描述」尚未选定保留哪段文字：它没有保存，用到它的操作也没有运行。你的文字仍在输入框中。';
     await waitFor(() => expect(toastTexts()).toContain(told));
@@ -671,20 +670,16 @@ describe('typed texts before reads, and kept texts', () => {
     expect(actionOf().value).toBe('列车驶过');
     // The next press asks again, and the answer lets the generation run on the typing.
     await app.user.click(within(editor()).getByRole('button', { name: '生成本镜' }));
-    const again = (await screen.findByText(/你输入期间，镜头 C01的「动作描述」/)).closest('[role=dialog]') as HTMLElement;
+    const again = await actionQuestion();
     await app.user.click(within(again).getByRole('button', { name: '保留我的' }));
     await waitFor(() => expect(app.argsOf('shot_generate')).toHaveLength(1));
     expect(app.store.shot_list()[0].action_prompt).toBe('列车驶过');
   });
 
   it('a refusal is not the answer to a later write: with the store back at the typing’s base, a generation stores the typing first', async () => {
-    const app = openBoard([shot('s1', 1, { action_prompt: '列车' })]);
-    await waitFor(() => expect(actionOf()).toBeInTheDocument());
-    await app.user.click(actionOf());
-    await app.user.type(actionOf(), '驶过');
-    app.store.set([shot('s1', 1, { action_prompt: '代理写的动作' })]);
+    const app = await typedWhileAgentWrites();
     await app.user.tab();
-    const question = (await screen.findByText(/你输入期间，镜头 C01的「动作描述」/)).closest('[role=dialog]') as HTMLElement;
+    const question = await actionQuestion();
     await app.user.click(within(question).getByRole('button', { name: '关闭' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     // The other writer puts the text back: the typing's base is stored again.
