@@ -23,7 +23,8 @@ function freePort() {
 /**
  * Starts `velmora` on `display` over `dataDir` (with `env` added to its environment) and
  * connects to its page once the interface has rendered. Returns {page (a PageInspector),
- * invoke, output(), ended (the exit code or signal, once it has exited), closesWithin(ms),
+ * invoke, output(), ended (the exit code or signal, once it has exited), closesWithin(ms), pid,
+ * reconnect() (after the page was loaded again in a new process),
  * stop()}.
  */
 export async function startWindow({ display, dataDir, env: extraEnv = {} }) {
@@ -48,7 +49,8 @@ export async function startWindow({ display, dataDir, env: extraEnv = {} }) {
     throw new Error(`velmora ended (${end}):\n${output}`);
   });
   exited.catch(() => {});
-  try {
+  // The page's inspector, once the interface has rendered.
+  const rendered = async () => {
     const page = await Promise.race([PageInspector.connect(address, ORIGIN), exited]);
     // How the window ended, when its page goes: the process's end (given a moment) and its last words.
     page.explainClose = async () => {
@@ -62,8 +64,20 @@ export async function startWindow({ display, dataDir, env: extraEnv = {} }) {
       }),
       exited,
     ]);
+    return page;
+  };
+  try {
+    let page = await rendered();
     return {
-      page,
+      get page() {
+        return page;
+      },
+      pid: child.pid,
+      /** The page loaded again in a process of its own (its last one ended): connected to anew once it has rendered. */
+      async reconnect() {
+        page.close();
+        page = await rendered();
+      },
       /** A command through the window's own channel, answered as the page's transport reads it. */
       async invoke(command, args = {}) {
         const [status, text] = await page.evaluate(

@@ -37,6 +37,7 @@ import {
   until,
 } from './closeQuestions.mjs';
 import { goTo, signInOnWindow, startWindow } from './desktop.mjs';
+import { keptInPage, webProcessesOf } from './pageProcess.mjs';
 import { characterWithImage } from './imageEditing.mjs';
 import { startDisplay } from './display.mjs';
 import { SCREENS } from './screens.mjs';
@@ -62,6 +63,16 @@ const data = {};
 /** Resolves once `selector` matches in `page`; fails naming `what` after SHOWS_MS. */
 const shows = (page, selector, what) =>
   page.waitFor((s) => document.querySelector(s) !== null, selector, { what, timeout: SHOWS_MS });
+
+/** Leaves the focused field of the shot's action, which stores it; resolves once the store holds `typed` at its end. */
+async function leaveFieldStored(typed, what) {
+  await app.page.evaluate(() => {
+    document.activeElement?.blur();
+    return null;
+  });
+  const stored = async () => (await app.invoke('shot_list', { episodeId: data.episode.id }))[0].action_prompt.endsWith(typed);
+  await until(stored, what, SHOWS_MS);
+}
 
 const picture = async (name) => writeFileSync(join(artifacts, `window-${name}.png`), await app.page.snapshot());
 
@@ -185,15 +196,7 @@ describe('the desktop window', () => {
     });
     try {
       assert.ok(await page.evaluate(typeAtEndInPage, { selector: field, text: typed }));
-      await page.evaluate(() => {
-        document.activeElement?.blur();
-        return null;
-      });
-      await until(
-        async () => (await app.invoke('shot_list', { episodeId: data.episode.id }))[0].action_prompt.endsWith(typed),
-        'the typing left offline to be stored',
-        SHOWS_MS,
-      );
+      await leaveFieldStored(typed, 'the typing left offline to be stored');
       // A screen opened meanwhile lists what the project holds.
       await goTo(page, `/p/${data.project.id}/assets`);
       await page.waitFor(() => document.querySelector('main')?.textContent.includes('阿岚'), null, {
@@ -206,6 +209,32 @@ describe('the desktop window', () => {
         return null;
       });
     }
+  });
+
+  it('loads its page again where it was when the page’s process ends, and the typing on its way comes back', async () => {
+    const field = '[data-shot-action]';
+    const typed = '，页面崩溃前写的';
+    const route = `#/p/${data.project.id}/shots?ep=${data.episode.id}`;
+    await goTo(app.page, `/p/${data.project.id}/shots?ep=${data.episode.id}`);
+    await shows(app.page, field, 'the shot editor');
+    assert.ok(await app.page.evaluate(typeAtEndInPage, { selector: field, text: typed }));
+    // Still in the field, unstored: only what the page kept of it can bring it back.
+    const kept = { kind: 'shot', id: data.shot.id, field: 'action_prompt', typed };
+    await until(() => app.page.evaluate(keptInPage, kept), 'the typing kept by the page', SHOWS_MS);
+    const since = app.output().length;
+    for (const pid of webProcessesOf(app.pid)) process.kill(pid, 'SIGKILL');
+    await until(async () => app.output().slice(since).includes('loading the page again'), 'the window to load its page again', SHOWS_MS);
+    await app.reconnect();
+    assert.equal(await app.page.evaluate(() => location.hash), route);
+    await shows(app.page, field, 'the shot editor, loaded again');
+    await until(
+      async () => (await app.page.evaluate((s) => document.querySelector(s)?.value ?? '', field)).endsWith(typed),
+      'the typing back in its field',
+      SHOWS_MS,
+    );
+    // The field entered and left again stores it, as it would have before.
+    assert.ok(await app.page.evaluate(focusAtEndInPage, { selector: field }));
+    await leaveFieldStored(typed, 'the typing stored');
   });
 
   it('asks before its close button gives up an unsaved script, and stores a focused shot text as it closes, cleanly', async () => {

@@ -2,6 +2,7 @@
 
 #include "commands/edit/render_registry.h"
 #include "shell/desktop/file_drop.h"
+#include "shell/desktop/page_recovery.h"
 #include "shell/desktop/ui_thread.h"
 #include "shell/desktop/web_view_policy.h"
 #include "shell/desktop/window_chrome.h"
@@ -105,6 +106,7 @@ MainWindow::MainWindow(const std::filesystem::path& web_data_dir,
     if constexpr (kDevelopment) direct.emplace_back(kDevServer);
     media_proxy_->attach(webkit_web_context_get_website_data_manager(context_), view_, direct);
     web_view_policy::apply(view_, &origins_);
+    page_recovery::watch(view_);
     file_drop::watch(view_, states.handle.get());
 
     // The last press on the page: where a drag of the window, asked for by the page, starts.
