@@ -141,10 +141,17 @@ export class PageInspector {
    */
   async evaluate(fn, arg = null) {
     const expression = `(async () => JSON.stringify(await (${fn})(${JSON.stringify(arg)})))()`;
-    // The evaluation gives the promise; awaiting it gives the function's JSON text.
-    const evaluated = await this.send('Runtime.evaluate', { expression });
+    let evaluated;
+    let settled;
+    try {
+      // The evaluation gives the promise; awaiting it gives the function's JSON text.
+      evaluated = await this.send('Runtime.evaluate', { expression });
+      if (!evaluated.wasThrown) settled = await this.send('Runtime.awaitPromise', { promiseObjectId: evaluated.result.objectId, returnByValue: true });
+    } catch (failure) {
+      // Made here, the error's stack names the step that waited on the page.
+      throw new Error(failure.message, { cause: failure });
+    }
     if (evaluated.wasThrown) throw new Error(`in the page: ${evaluated.result.description}`);
-    const settled = await this.send('Runtime.awaitPromise', { promiseObjectId: evaluated.result.objectId, returnByValue: true });
     if (settled.wasThrown) throw new Error(`in the page: ${settled.result.description ?? JSON.stringify(settled.result.value)}`);
     const value = settled.result.value;
     return value === undefined ? undefined : JSON.parse(value);

@@ -342,6 +342,11 @@ describe('the desktop window', () => {
     { first: 'close', rendering: true },
     { first: 'text', rendering: true },
   ];
+  // The render these rows close over is running still: what the close must ask about.
+  const stillRendering = async () => {
+    const { render } = await app.invoke('edit_get', { projectId: data.project.id });
+    assert.equal(render?.state, 'running', `the render before the close: ${JSON.stringify(render)}`);
+  };
   for (const [round, { first, rendering }] of overQuestion.entries()) {
     const during = rendering ? 'during a render' : 'with no render';
     it(`closed over a text question ${during}, the ${first} question answered first: the close's question on top, every question true`, async () => {
@@ -369,6 +374,7 @@ describe('the desktop window', () => {
       // The keyboard's focus on its "Keep mine", as the Tab key leaves it.
       assert.ok(await page.evaluate(focusButtonInPage, { names: KEEP_MINE, within: '[role=dialog]' }));
 
+      if (rendering) await stillRendering();
       await pressCloseButton(display.name);
       await dialogShowing(page, UNSTORED_QUESTION, 'the close’s question');
       assert.ok(await page.evaluate(pressesReachInPage, { pattern: UNSTORED_QUESTION.source }), 'the close’s question is under the text question');
@@ -380,6 +386,7 @@ describe('the desktop window', () => {
         await until(() => page.evaluate(pressButtonInPage, { names: KEEP_MINE, within: '[role=dialog]' }), 'keeping mine', SHOWS_MS);
         const stored = async () => (await app.invoke('shot_list', { episodeId: data.episode.id }))[0].action_prompt === `${before}${typed}`;
         await until(stored, 'the typing stored by "Keep mine"', SHOWS_MS);
+        if (rendering) await stillRendering();
         await pressCloseButton(display.name);
       } else {
         // Under the close's question: once the typing is stored, that question has no reason left.

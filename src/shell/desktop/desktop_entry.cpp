@@ -25,6 +25,7 @@ bool display_named() {
 }
 
 gboolean quit_on_signal(gpointer) {
+    std::cerr << "velmora: stopped by a signal\n";
     gtk_main_quit();
     return G_SOURCE_CONTINUE;
 }

@@ -15,9 +15,12 @@ struct Recovery {
 
 const char* reason_text(WebKitWebProcessTerminationReason reason) {
     switch (reason) {
-        case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
-        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded its memory limit";
-        default: return "was ended";
+    case WEBKIT_WEB_PROCESS_CRASHED:
+        return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+        return "exceeded its memory limit";
+    default:
+        return "was ended";
     }
 }
 
@@ -42,9 +45,9 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
 }  // namespace
 
 void watch(WebKitWebView* view) {
-    g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(on_terminated), new Recovery{},
-                          +[](gpointer data, GClosure*) { delete static_cast<Recovery*>(data); },
-                          static_cast<GConnectFlags>(0));
+    g_signal_connect_data(
+        view, "web-process-terminated", G_CALLBACK(on_terminated), new Recovery{},
+        +[](gpointer data, GClosure*) { delete static_cast<Recovery*>(data); }, static_cast<GConnectFlags>(0));
 }
 
 }  // namespace velmora::page_recovery
