@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <optional>
 
 namespace velmora::page_recovery {
 namespace {
@@ -9,8 +10,8 @@ namespace {
 constexpr std::chrono::seconds kSettled{10};
 
 struct Recovery {
-    std::chrono::steady_clock::time_point reloaded{};
-    bool ever_reloaded = false;
+    // When the page was last loaded again, if ever.
+    std::optional<std::chrono::steady_clock::time_point> reloaded;
 };
 
 const char* reason_text(WebKitWebProcessTerminationReason reason) {
@@ -28,18 +29,17 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
     auto* recovery = static_cast<Recovery*>(data);
     std::cerr << "velmora: the page's process " << reason_text(reason);
     // Ended on purpose (the window is going): nothing to bring back.
-    if (reason != WEBKIT_WEB_PROCESS_CRASHED && reason != WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
         std::cerr << "\n";
         return;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (recovery->ever_reloaded && now - recovery->reloaded < kSettled) {
+    if (recovery->reloaded && now - *recovery->reloaded < kSettled) {
         std::cerr << " again right after it was loaded again; it is left as it is\n";
         return;
     }
     std::cerr << "; loading the page again\n";
     recovery->reloaded = now;
-    recovery->ever_reloaded = true;
     webkit_web_view_reload(view);
 }
 }  // namespace
