@@ -56,16 +56,16 @@ export function startExportInPage({ projectId, destPath, height }) {
   return null;
 }
 
-// In the page: presses the button whose words are one of `names` (each language's), inside
-// `within` when given; false when there is none, it is disabled, or it is settling (a question
-// just put takes no press for a moment). `afterAnswer` presses it once this answer is on its
-// way, for a press that ends the window.
-export function pressButtonInPage({ names, within = 'body', afterAnswer = false }) {
+// In the page: the button whose words are one of `names` (each language's), inside `within`,
+// when it takes a press (not disabled, nor settling: a question just put takes no press for a
+// moment): pressed unless `press` is false, its centre given in the page's coordinates. Null
+// when there is none to press.
+export function pressButtonInPage({ names, within = 'body', press = true }) {
   const button = [...document.querySelectorAll(`${within} button`)].find((b) => names.includes(b.textContent.trim()));
-  if (!button || button.disabled || button.closest('[aria-disabled=true]')) return false;
-  if (afterAnswer) setTimeout(() => button.click(), 100);
-  else button.click();
-  return true;
+  if (!button || button.disabled || button.closest('[aria-disabled=true]')) return null;
+  const box = button.getBoundingClientRect();
+  if (press) button.click();
+  return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
 }
 
 // In the page: types `char` `count` times at the end of the textarea `selector` as a keyboard

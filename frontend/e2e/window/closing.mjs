@@ -5,12 +5,14 @@
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { LOOPBACK_ENV, VELMORA_BIN } from '../processes.mjs';
+import { pressButtonInPage, until } from './closeQuestions.mjs';
 
 const run = promisify(execFile);
 
+/** xdotool's commands for a click at `point` of the window `%1` (window coordinates, which the page's are: it fills the window). */
+const clickAt = ({ x, y }) => ['mousemove', '--window', '%1', String(Math.round(x)), String(Math.round(y)), 'click', '1'];
 // The close button's centre in window coordinates: a 12-pixel button 14 pixels in from the corner.
-const CLOSE_BUTTON = { x: 20, y: 20 };
-const PRESS_CLOSE = ['mousemove', '--window', '%1', String(CLOSE_BUTTON.x), String(CLOSE_BUTTON.y), 'click', '1'];
+const PRESS_CLOSE = clickAt({ x: 20, y: 20 });
 /** How long one xdotool run or one `velmora invoke` may take. */
 const PROGRAM_MS = 30_000;
 
@@ -36,6 +38,17 @@ function onWindow(display, commands, what) {
 /** Presses the close button of the window titled "Velmora …" on `display`. */
 export async function pressCloseButton(display) {
   await onWindow(display, PRESS_CLOSE, 'pressing the close button');
+}
+
+/**
+ * Presses the page's button named by one of `names` inside `within` with the pointer on
+ * `display`, as a person does, once it takes presses: for a press that ends the window, whose
+ * page may be gone before it could answer a press made from inside it.
+ */
+export async function pressOnScreen(display, page, { names, within }, what) {
+  let centre;
+  await until(async () => (centre = await page.evaluate(pressButtonInPage, { names, within, press: false })) !== null, what, PROGRAM_MS);
+  await onWindow(display, clickAt(centre), what);
 }
 
 /** Presses `key` (an xdotool key name) on the window titled "Velmora …" on `display`, where the page's focus is. */

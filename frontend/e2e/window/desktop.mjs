@@ -46,11 +46,15 @@ export async function startWindow({ display, dataDir, env: extraEnv = {} }) {
   child.stderr.on('data', (chunk) => (output += chunk));
   const ended = new Promise((resolve) => child.once('exit', (code, signal) => resolve(code ?? signal)));
   const exited = ended.then((end) => {
-    throw new Error(`velmora ended (${end}):\n${output}`);
+    throw new Error(`velmora ended (${end})`);
   });
   exited.catch(() => {});
-  // The page's inspector, once the interface has rendered.
-  const rendered = async () => {
+  // The page's inspector, once the interface has rendered; a failure tells what the window printed.
+  const rendered = () =>
+    renderedPage().catch((err) => {
+      throw new Error(`${err.message}; velmora printed:\n${output.slice(-8000)}`, { cause: err });
+    });
+  const renderedPage = async () => {
     const page = await Promise.race([PageInspector.connect(address, ORIGIN), exited]);
     // How the window ended, when its page goes: the process's end (given a moment) and its last words.
     page.explainClose = async () => {

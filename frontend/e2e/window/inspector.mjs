@@ -151,17 +151,30 @@ export class PageInspector {
       // Made here, the error's stack names the step that waited on the page.
       throw new Error(failure.message, { cause: failure });
     }
-    if (evaluated.wasThrown) throw new Error(`in the page: ${evaluated.result.description}`);
-    if (settled.wasThrown) throw new Error(`in the page: ${settled.result.description ?? JSON.stringify(settled.result.value)}`);
+    const thrown = evaluated.wasThrown ? evaluated : settled.wasThrown ? settled : undefined;
+    if (thrown) {
+      const error = new Error(`in the page: ${thrown.result.description ?? JSON.stringify(thrown.result.value)}`);
+      error.inPage = true;
+      throw error;
+    }
     const value = settled.result.value;
     return value === undefined ? undefined : JSON.parse(value);
   }
 
-  /** Resolves once `fn(arg)` is truthy in the page; rejects after `timeout` ms. */
+  /**
+   * Resolves once `fn(arg)` is truthy in the page; rejects after `timeout` ms. A page being
+   * replaced (a load, a reload) may drop an evaluation under way: it is asked again, while a
+   * throw in the page or a closed connection fails at once.
+   */
   async waitFor(fn, arg = null, { timeout = 15_000, what = String(fn) } = {}) {
     const end = Date.now() + timeout;
     for (;;) {
-      const value = await this.evaluate(fn, arg);
+      let value;
+      try {
+        value = await this.evaluate(fn, arg);
+      } catch (failure) {
+        if (this.closedError || failure.inPage || Date.now() > end) throw failure;
+      }
       if (value) return value;
       if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
       await new Promise((r) => setTimeout(r, 100));

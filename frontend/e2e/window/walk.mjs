@@ -18,6 +18,7 @@ import {
   invokeOffline,
   pressCloseButton,
   pressKey,
+  pressOnScreen,
   typeAtEndInPage,
   typeThenClose,
 } from './closing.mjs';
@@ -53,6 +54,7 @@ const RENDER_QUESTION = /退出会停止导出|Quitting stops the export/;
 const UNSTORED_QUESTION = /未能保存|could not be stored/;
 const TEXT_QUESTION = /已在别处更改|changed elsewhere/;
 const KEEP_MINE = ['保留我的', 'Keep mine'];
+const STOP_AND_QUIT = ['停止导出并退出', 'Stop the export and quit'];
 let dir;
 let display;
 let cloud;
@@ -321,7 +323,7 @@ describe('the desktop window', () => {
     await pressCloseButton(display.name);
     const question = await dialogShowing(app.page, RENDER_QUESTION, 'the question about the render');
     assert.doesNotMatch(question, /离开编辑器|leave the editor/);
-    assert.ok(await app.page.evaluate(pressButtonInPage, { names: ['停止导出并退出', 'Stop the export and quit'], within: '[role=dialog]', afterAnswer: true }));
+    await pressOnScreen(display.name, app.page, { names: STOP_AND_QUIT, within: '[role=dialog]' }, 'stopping the export');
     assert.equal(await app.closesWithin(CLOSE_MS), 0, app.output());
     assert.deepEqual(ffmpegWritingIn(saving.downloads), [], 'ffmpeg ran on after the window had gone');
     assert.deepEqual(readdirSync(saving.downloads), [], 'neither a video nor a part of one');
@@ -397,11 +399,7 @@ describe('the desktop window', () => {
         const question = await dialogShowing(page, RENDER_QUESTION, 'the question about the render');
         assert.match(question, new RegExp(`over-${round}\\.mp4`));
         assert.ok(!(await page.evaluate(dialogsInPage)).some((text) => UNSTORED_QUESTION.test(text) || TEXT_QUESTION.test(text)));
-        await until(
-          () => page.evaluate(pressButtonInPage, { names: ['停止导出并退出', 'Stop the export and quit'], within: '[role=dialog]', afterAnswer: true }),
-          'stopping the export',
-          SHOWS_MS,
-        );
+        await pressOnScreen(display.name, page, { names: STOP_AND_QUIT, within: '[role=dialog]' }, 'stopping the export');
       }
       // Nothing is left to ask: the close goes on.
       assert.equal(await app.closesWithin(CLOSE_MS), 0, app.output());
@@ -462,7 +460,7 @@ describe('the desktop window', () => {
       ]) {
         await pressCloseButton(display.name);
         await dialogShowing(app.page, UNSTORED_QUESTION, 'the question about the unstored text');
-        assert.ok(await app.page.evaluate(pressButtonInPage, { names: answer, within: '[role=dialog]', afterAnswer: true }));
+        await pressOnScreen(display.name, app.page, { names: answer, within: '[role=dialog]' }, `answering ${answer[0]}`);
         const ended = await Promise.race([app.ended, new Promise((r) => setTimeout(() => r('open'), outcome === 'open' ? 1000 : CLOSE_MS))]);
         assert.equal(ended, outcome, app.output());
         // The next close must be asked anew, not answered by this question still on screen.
