@@ -13,6 +13,12 @@ const FRESH_MS = 5000;
 /** Opens a route of the app in `target`, as following a link within the page does. */
 export const openRoute = (target, route) => target.evaluate((hash) => (location.hash = hash), `#${route}`);
 
+/** The start of what `target` shows, for a failure to say where the page was. */
+async function shownText(target) {
+  const shown = await target.evaluate(() => document.body?.innerText ?? '').catch((err) => `(unreadable: ${err.message})`);
+  return `the page showed: ${shown.replace(/\s+/g, ' ').trim().slice(0, 600)}`;
+}
+
 /** The director comes back to a page whose reads have gone stale: it reads again. */
 export async function comeBack(target) {
   await new Promise((r) => setTimeout(r, FRESH_MS + 200));
@@ -38,11 +44,11 @@ export function journeyPage(current, journey) {
       return toastSince(current(), mark, text, { timeout, type });
     },
     dialog: (title) => current().getByRole('dialog').filter({ has: current().getByRole('heading', { name: title, exact: true }) }),
-    /** Polls `predicate` until it holds; fails naming `what` and where the page was. */
+    /** Polls `predicate` until it holds; fails naming `what`, where the page was and what it showed. */
     async until(predicate, what, timeout = UI_MS) {
       const end = Date.now() + timeout;
       while (!(await predicate())) {
-        if (Date.now() > end) throw new Error(`timed out waiting for ${what} (at ${current().url()})`);
+        if (Date.now() > end) throw new Error(`timed out waiting for ${what} (at ${current().url()}); ${await shownText(current())}`);
         await new Promise((r) => setTimeout(r, 50));
       }
     },

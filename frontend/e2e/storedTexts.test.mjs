@@ -90,7 +90,10 @@ describe('stored texts', () => {
     await go(page, shotBoard(board));
     const words = new Map();
     for (const [i, shot] of shots.entries()) {
-      await page.locator(`[data-shot-card="${shot.id}"]`).click();
+      // Cards are drawn as they come into view: the one after the open shot is among them.
+      const card = page.locator(`[data-shot-card="${shot.id}"]`);
+      await until(async () => (await card.count()) > 0, `the card of shot ${i + 1} of ${shots.length} to be drawn`);
+      await card.click();
       await editorOf(page).and(page.locator(`[data-shot-editor="${shot.id}"]`)).waitFor({ timeout: UI_MS });
       const action = actionOf(page);
       await action.click();

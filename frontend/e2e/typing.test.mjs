@@ -283,15 +283,19 @@ describe("the asset editor's ways out", () => {
   const storedDesc = async () => (await invoke('asset_get', { id: asset.id })).desc_prompt;
   const leaveQuestion = async () => page.getByRole('dialog').filter({ hasText: await text('assets.unsavedConfirm') });
   const openEditor = async () => {
+    // The asset's own card: the script editor's asset bar names the character too, and on a
+    // loaded machine the episodes page may still be drawn a moment after the route moved on.
+    const card = page.locator(`[data-asset-card="${asset.id}"]`);
     // The asset was made outside the page: a list read before it comes in on a later read.
     await until(async () => {
       await go(page, `/p/${project.id}/episodes`);
       await go(page, `/p/${project.id}/assets`);
-      // The script editor's asset bar names the character too: the assets page must have replaced it.
-      await page.locator('[data-episode-editor]').waitFor({ state: 'detached', timeout: UI_MS });
-      return (await page.getByText('周站长', { exact: true }).count()) > 0;
+      return card.waitFor({ timeout: 2000 }).then(
+        () => true,
+        () => false,
+      );
     }, 'the asset to be listed');
-    await page.getByText('周站长', { exact: true }).first().click();
+    await card.click();
     await desc().waitFor({ timeout: UI_MS });
   };
   const typeInDesc = async (words) => {

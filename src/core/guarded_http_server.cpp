@@ -200,6 +200,9 @@ void refuse_unparsed(ConnectionStream& stream, request_head::Verdict verdict, bo
 constexpr auto kFairChance = std::chrono::seconds(1);
 // A connection that may still be pushed out: not vouched for, nor being closed already.
 constexpr auto unproven = [](const auto& connection) { return !connection.proven && !connection.evicted; };
+// Finished a request without being vouched for, and is not inside its next one: a page's
+// connection loading the page's files would otherwise be cut off in the middle of an answer.
+constexpr auto done_with_requests = [](const auto& connection) { return connection.spent && !connection.busy; };
 // Past this many unproven connections a newcomer takes the place of one (each holds a thread).
 constexpr size_t kCeilingPerBudget = 8;
 // A connection's thread reads heads and runs quick commands; the default stack (often 8 MiB of
@@ -434,8 +437,8 @@ void GuardedHttpServer::serve_requests(Entry connection) {
 
 void GuardedHttpServer::evict_past_budget(Clock::time_point now) {
     while (unproven_ > limits_.unproven) {
-        auto victim =
-            std::find_if(open_.begin(), open_.end(), [&](const Connection& c) { return unproven(c) && c.spent; });
+        auto victim = std::find_if(open_.begin(), open_.end(),
+                                   [&](const Connection& c) { return unproven(c) && done_with_requests(c); });
         if (victim == open_.end())
             victim = std::find_if(open_.begin(), open_.end(), [&](const Connection& c) {
                 return unproven(c) && c.arriving && now - c.begun >= kFairChance;
@@ -450,7 +453,7 @@ void GuardedHttpServer::evict_past_budget(Clock::time_point now) {
 // show as arriving), one idle (a browser's connection opened ahead of its request), then any.
 bool GuardedHttpServer::make_room_for_newcomer() {
     const std::function<bool(const Connection&)> in_turn[] = {
-        [](const Connection& c) { return c.spent; },
+        done_with_requests,
         [](const Connection& c) { return c.arriving; },
         [](const Connection& c) { return !c.busy && has_pending_input(c.fd); },
         [](const Connection& c) { return !c.busy; },

@@ -21,6 +21,7 @@ running() {  # alive, and not a zombie waiting to be reaped
 }
 ended() { ! running "$1"; }
 noted() { [ -s "$scratch/$1" ]; }
+emptied() { [ -z "$(ls -A "$1")" ]; }  # read again on every try, not once before the wait
 
 while IFS='|' read -r name action stop expected; do
   rm -f "$scratch/daemon" "$scratch/command"
@@ -45,7 +46,7 @@ while IFS='|' read -r name action stop expected; do
     check "$name: the keyring daemon ends" eventually 10 ended "$daemon"
     check "$name: the command ends" eventually 10 ended "$(cat "$scratch/command")"
   fi
-  check "$name: the private keyring directory is removed" eventually 10 test -z "$(ls -A "$TMPDIR")"
+  eventually 10 emptied "$TMPDIR" || fail "$name: the private keyring directory is removed (left: $(ls -A "$TMPDIR"))"
 done <<'CASES'
 the command succeeds|exit 0|-|0
 the command fails|exit 3|-|3

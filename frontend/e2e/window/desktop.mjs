@@ -50,16 +50,17 @@ export async function startWindow({ display, dataDir, env: extraEnv = {} }) {
   });
   exited.catch(() => {});
   // The page's inspector, once the interface has rendered; a failure tells what the window printed.
+  const lastWords = () => output.slice(-8000);
   const rendered = () =>
     renderedPage().catch((err) => {
-      throw new Error(`${err.message}; velmora printed:\n${output.slice(-8000)}`, { cause: err });
+      throw new Error(`${err.message}; velmora printed:\n${lastWords()}`, { cause: err });
     });
   const renderedPage = async () => {
     const page = await Promise.race([PageInspector.connect(address, ORIGIN), exited]);
     // How the window ended, when its page goes: the process's end (given a moment) and its last words.
     page.explainClose = async () => {
       const end = await Promise.race([ended, new Promise((r) => setTimeout(() => r('still running'), 2000))]);
-      return `velmora ${end === 'still running' ? end : `ended (${end})`}, having printed:\n${output.slice(-8000)}`;
+      return `velmora ${end === 'still running' ? end : `ended (${end})`}, having printed:\n${lastWords()}`;
     };
     await Promise.race([
       page.waitFor(() => (document.getElementById('root')?.childElementCount ?? 0) > 0, null, {
