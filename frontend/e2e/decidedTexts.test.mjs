@@ -12,7 +12,7 @@ import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
 import { openIpc } from './ipc.mjs';
-import { comeBack, journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
+import { assetCard, comeBack, journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
 import { WINDOW_SIZES } from './layout.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot } from './production.mjs';
 import { startServices } from './processes.mjs';
@@ -123,9 +123,7 @@ const editors = [
     command: 'asset_update',
     async open(tab, { project }) {
       await go(tab, `/p/${project.id}/assets`);
-      // The script editor names the character too: the assets page must have replaced it.
-      await tab.locator('[data-episode-editor]').waitFor({ state: 'detached', timeout: UI_MS });
-      await tab.getByText('老周', { exact: true }).first().click();
+      await assetCard(tab, '老周').click();
       const field = tab.locator('textarea[name=desc]');
       await field.waitFor({ timeout: UI_MS });
       return field;

@@ -13,11 +13,20 @@ const FRESH_MS = 5000;
 /** Opens a route of the app in `target`, as following a link within the page does. */
 export const openRoute = (target, route) => target.evaluate((hash) => (location.hash = hash), `#${route}`);
 
-/** The start of what `target` shows, for a failure to say where the page was. */
+/** The start of what `target` shows, and the last toasts and dialogs it recorded, for a failure to say where the page was. */
 async function shownText(target) {
-  const shown = await target.evaluate(() => document.body?.innerText ?? '').catch((err) => `(unreadable: ${err.message})`);
-  return `the page showed: ${shown.replace(/\s+/g, ' ').trim().slice(0, 600)}`;
+  const seen = await target
+    .evaluate(() => ({
+      text: document.body?.innerText ?? '',
+      last: (window.__shown?.entries ?? []).slice(-6).map((e) => `${e.role}: ${e.text}`),
+    }))
+    .catch((err) => ({ text: `(unreadable: ${err.message})`, last: [] }));
+  const told = seen.last.length > 0 ? `; it last told: ${JSON.stringify(seen.last)}` : '';
+  return `the page showed: ${seen.text.replace(/\s+/g, ' ').trim().slice(0, 600)}${told}`;
 }
+
+/** The asset grid's card of the asset named `name`: never the script editor's chip of that name. */
+export const assetCard = (target, name) => target.locator('[data-asset-card]').filter({ has: target.getByText(name, { exact: true }) }).first();
 
 /** The director comes back to a page whose reads have gone stale: it reads again. */
 export async function comeBack(target) {

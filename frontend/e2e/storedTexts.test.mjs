@@ -11,7 +11,7 @@ import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser } from './browser.mjs';
 import { openIpc } from './ipc.mjs';
-import { comeBack, journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
+import { assetCard, comeBack, journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot } from './production.mjs';
 import { startServices } from './processes.mjs';
 
@@ -158,11 +158,11 @@ describe('stored texts', () => {
         name: 'asset description',
         route: `/p/${project.id}/assets`,
         async type(tab) {
-          await tab.getByText('林夏', { exact: true }).first().click();
+          await assetCard(tab, '林夏').click();
           await typeAtEnd(tab, descOf(tab), '，重启前');
         },
         async reopen(tab) {
-          await tab.getByText('林夏', { exact: true }).first().click();
+          await assetCard(tab, '林夏').click();
           return descOf(tab).inputValue();
         },
         typed: '，重启前',
@@ -267,7 +267,7 @@ describe('stored texts', () => {
         const asset = await makeAsset(invoke, project.id, { name: '老周', desc_prompt: '站长' });
         await go(page, `/p/${project.id}/assets`);
         await page.reload();
-        await page.getByText('老周', { exact: true }).first().click();
+        await assetCard(page, '老周').click();
         await descOf(page).waitFor({ timeout: UI_MS });
         return { field: descOf(page), stored: async () => (await invoke('asset_get', { id: asset.id })).desc_prompt, writeElsewhere: (text) => invoke('asset_update', { id: asset.id, patch: { desc_prompt: text } }) };
       },
@@ -304,7 +304,7 @@ describe('typed details of an asset', () => {
     const asset = await makeAsset(invoke, project.id, { name, desc_prompt: '站长', extra });
     await go(page, `/p/${project.id}/assets`);
     await page.reload();
-    await page.getByText(name, { exact: true }).first().click();
+    await assetCard(page, name).click();
     await descOf(page).waitFor({ timeout: UI_MS });
     return asset;
   };

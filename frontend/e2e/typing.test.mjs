@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser } from './browser.mjs';
-import { comeBack, journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
+import { assetCard, comeBack, journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
 import { WINDOW_SIZES } from './layout.mjs';
 import { startServices } from './processes.mjs';
 import { shownMark, toastSince } from './shown.mjs';
@@ -109,9 +109,7 @@ describe('no typed word is lost', () => {
 
       for (const target of [page, other]) {
         await go(target, `/p/${project.id}/assets`);
-        // The episode's asset bar shows 林夏 too: click only once that page has given way to the assets.
-        await target.locator('[data-episode-editor]').waitFor({ state: 'detached', timeout: UI_MS });
-        await target.getByText('林夏', { exact: true }).first().click();
+        await assetCard(target, '林夏').click();
       }
       await page.locator('input[name=age]').fill('50');
       await page.getByRole('button', { name: '保存', exact: true }).click();
