@@ -25,6 +25,16 @@ async function shownText(target) {
   return `the page showed: ${seen.text.replace(/\s+/g, ' ').trim().slice(0, 600)}${told}`;
 }
 
+/** Waits until `target` shows `text`; a failure says where the page was and what it showed instead. */
+export async function showsText(target, text, timeout = UI_MS) {
+  try {
+    await target.getByText(text).first().waitFor({ timeout });
+  } catch (error) {
+    error.message += ` (at ${target.url()}); ${await shownText(target)}`;
+    throw error;
+  }
+}
+
 /** The asset grid's card of the asset named `name`: never the script editor's chip of that name. */
 export const assetCard = (target, name) => target.locator('[data-asset-card]').filter({ has: target.getByText(name, { exact: true }) }).first();
 

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser } from './browser.mjs';
-import { UI_MS } from './journeyPage.mjs';
+import { showsText } from './journeyPage.mjs';
 import { callFigures, timedCalls } from './pageCalls.mjs';
 import { FLOODS, startFlood } from './localFlood.mjs';
 import { startServices } from './processes.mjs';
@@ -39,7 +39,7 @@ describe('a local flood', () => {
       try {
         const page = await browser.context.newPage();
         await signInOnPage(page, services.appUrl, account);
-        await page.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+        await showsText(page, '夜行列车');
         const { child, stop } = await startFlood(page, services.appOrigin, flood);
         try {
           const calls = await timedCalls(page, CALLS);

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount } from './account.mjs';
-import { comeBack, openRoute as go, UI_MS } from './journeyPage.mjs';
+import { comeBack, openRoute as go, showsText, UI_MS } from './journeyPage.mjs';
 import { startServices } from './processes.mjs';
 import { makeProject } from './production.mjs';
 import { inSignedInBrowser } from './signedInBrowser.mjs';
@@ -80,7 +80,7 @@ describe('a cookie of the session name set by another program', () => {
       assert.equal(await pageCall(page), 200);
       // A reload reads every screen again through the commands.
       await page.reload();
-      await page.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+      await showsText(page, '夜行列车');
       await go(page, '/settings');
       await page.locator('[data-settings-tab="account"]').waitFor({ timeout: UI_MS });
       assert.equal(await pageCall(page), 200);
@@ -109,7 +109,7 @@ describe('a cookie of the session name set by another program', () => {
       assert.equal((await replacer.locator('body').innerText()).trim(), await text('errors.E_NO_PAGE_KEY'));
 
       await replacer.goto(services.appUrl);
-      await replacer.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+      await showsText(replacer, '夜行列车');
       assert.equal(await pageCall(page), 200);
       // The director comes back to the first tab: its reads are answered and the notice goes.
       await comeBack(page);

@@ -11,7 +11,7 @@ import { connect } from 'node:net';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser } from './browser.mjs';
-import { journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
+import { journeyPage, openRoute as go, showsText, UI_MS } from './journeyPage.mjs';
 import { startServices } from './processes.mjs';
 import { openIpc } from './ipc.mjs';
 import { makeEpisode, makeProject } from './production.mjs';
@@ -40,7 +40,7 @@ async function storedEpisode() {
 async function openPrintedAddress(browser) {
   const tab = await browser.context.newPage();
   await tab.goto(services.appUrl);
-  await tab.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+  await showsText(tab, '夜行列车');
   return tab;
 }
 
@@ -224,11 +224,11 @@ describe('the served page', () => {
       const tasks = page.getByRole('link', { name: /任务中心/ });
       const [tab] = await Promise.all([browser.context.waitForEvent('page'), tasks.click({ modifiers: ['Control'] })]);
       await tab.waitForURL(/#\/p\/.+\/tasks/, { timeout: UI_MS });
-      await tab.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+      await showsText(tab, '夜行列车');
 
       const bookmark = await browser.context.newPage();
       await bookmark.goto(`${services.appOrigin}/`);
-      await bookmark.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+      await showsText(bookmark, '夜行列车');
       for (const opened of [tab, bookmark]) {
         assert.equal(await opened.locator('[data-connection-notice], [data-keyless-page]').count(), 0);
       }
@@ -245,7 +245,7 @@ describe('the served page', () => {
 
       // Opening the printed address in any tab hands the key to the keyless one too.
       await page.goto(services.appUrl);
-      await bookmark.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+      await showsText(bookmark, '夜行列车');
       await shot('after');
     } finally {
       await browser.close();

@@ -11,7 +11,7 @@ import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser } from './browser.mjs';
 import { openIpc } from './ipc.mjs';
-import { assetCard, comeBack, journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
+import { assetCard, comeBack, journeyPage, openRoute as go, showsText, UI_MS } from './journeyPage.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot } from './production.mjs';
 import { startServices } from './processes.mjs';
 
@@ -196,11 +196,11 @@ describe('stored texts', () => {
       services.appUrl = address;
       // The journey's own tab opens the new address too.
       await page.goto(address);
-      await page.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+      await showsText(page, '夜行列车');
       for (const [i, screen] of screens.entries()) {
         const tab = tabs[i];
         await tab.goto(address);
-        await tab.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+        await showsText(tab, '夜行列车');
         await go(tab, screen.route);
         const shown = await screen.reopen(tab);
         assert.ok(shown.endsWith(screen.typed), `the ${screen.name} came back after the restart (shows "${shown.slice(-20)}")`);

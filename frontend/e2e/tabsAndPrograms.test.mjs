@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser } from './browser.mjs';
-import { journeyPage, UI_MS } from './journeyPage.mjs';
+import { journeyPage, showsText, UI_MS } from './journeyPage.mjs';
 import { callFigures, oneCallEach, timedCalls } from './pageCalls.mjs';
 import { startServices } from './processes.mjs';
 import { makeProject } from './production.mjs';
@@ -65,7 +65,7 @@ describe('tabs and programs in one browser', () => {
         await tab.goto(`${services.appOrigin}/`);
         tabs.push(tab);
       }
-      for (const tab of tabs) await tab.getByText('夜行列车').first().waitFor({ timeout: TAB_SHOWS_MS });
+      for (const tab of tabs) await showsText(tab, '夜行列车', TAB_SHOWS_MS);
       const calls = await oneCallEach(tabs, { boundMs: ANSWER_MS });
       t.diagnostic(`${TABS} tabs, one call each: ${callFigures(calls)}`);
       assert.deepEqual(
@@ -102,7 +102,7 @@ describe('tabs and programs in one browser', () => {
     try {
       const first = await browser.context.newPage();
       await signInOnPage(first, services.appUrl, account);
-      await first.getByText('夜行列车').first().waitFor({ timeout: UI_MS });
+      await showsText(first, '夜行列车');
       const second = await browser.context.newPage();
       await signInOnPage(second, other.url, account);
       await second.getByText('第二部').first().waitFor({ timeout: UI_MS });
