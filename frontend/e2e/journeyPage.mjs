@@ -13,7 +13,7 @@ const FRESH_MS = 5000;
 /** Opens a route of the app in `target`, as following a link within the page does. */
 export const openRoute = (target, route) => target.evaluate((hash) => (location.hash = hash), `#${route}`);
 
-/** The start of what `target` shows, and the last toasts and dialogs it recorded, for a failure to say where the page was. */
+/** Where `target` was, the start of what it showed and the last toasts and dialogs it recorded: for a failure to say. */
 async function shownText(target) {
   const seen = await target
     .evaluate(() => ({
@@ -22,7 +22,7 @@ async function shownText(target) {
     }))
     .catch((err) => ({ text: `(unreadable: ${err.message})`, last: [] }));
   const told = seen.last.length > 0 ? `; it last told: ${JSON.stringify(seen.last)}` : '';
-  return `the page showed: ${seen.text.replace(/\s+/g, ' ').trim().slice(0, 600)}${told}`;
+  return `(at ${target.url()}); the page showed: ${seen.text.replace(/\s+/g, ' ').trim().slice(0, 600)}${told}`;
 }
 
 /** Waits until `target` shows `text`; a failure says where the page was and what it showed instead. */
@@ -30,7 +30,7 @@ export async function showsText(target, text, timeout = UI_MS) {
   try {
     await target.getByText(text).first().waitFor({ timeout });
   } catch (error) {
-    error.message += ` (at ${target.url()}); ${await shownText(target)}`;
+    error.message += ` ${await shownText(target)}`;
     throw error;
   }
 }
@@ -67,7 +67,7 @@ export function journeyPage(current, journey) {
     async until(predicate, what, timeout = UI_MS) {
       const end = Date.now() + timeout;
       while (!(await predicate())) {
-        if (Date.now() > end) throw new Error(`timed out waiting for ${what} (at ${current().url()}); ${await shownText(current())}`);
+        if (Date.now() > end) throw new Error(`timed out waiting for ${what} ${await shownText(current())}`);
         await new Promise((r) => setTimeout(r, 50));
       }
     },

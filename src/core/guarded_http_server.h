@@ -9,18 +9,19 @@
 // "unproven" until a handler vouches for it.
 //
 // Unproven connections beyond a small budget are closed once they had a fair chance: first
-// those that finished a request without being vouched for, then those whose request has been
+// those that finished a request without being vouched for and wait between requests (one
+// answering its next request is not cut off mid-answer), then those whose request has been
 // arriving for a short grace time (stalled inside its head or body), oldest first. One that has
 // sent nothing yet is left to the keep-alive time-out: a browser opens connections ahead of its
 // requests, and closing such a connection just as the request goes out fails that request. At a
 // hard ceiling a newcomer takes the place of an unproven connection: one that finished a request
-// without being vouched for, else one whose request is still arriving, else one that has sent
-// nothing, else the oldest; a page's fresh connection sends its request at once and is vouched
-// for before it is the oldest. Proven connections (a page's own, a real client's) never give way
-// to unproven ones; past their own ceiling one gives way to a newly proven one: first one whose
-// request has been arriving past a fair chance (a client trickling its head or body does no
-// work; the slowest goes first), else the one idle the longest. Only when every proven
-// connection is handling a request does the handler answer 503.
+// without being vouched for and waits between requests, else one whose request is still
+// arriving, else one that has sent nothing, else the oldest; a page's fresh connection sends its
+// request at once and is vouched for before it is the oldest. Proven connections (a page's own,
+// a real client's) never give way to unproven ones; past their own ceiling one gives way to a
+// newly proven one: first one whose request has been arriving past a fair chance (a client
+// trickling its head or body does no work; the slowest goes first), else the one idle the
+// longest. Only when every proven connection is handling a request does the handler answer 503.
 //
 // A connection its client dropped before it was accepted (a flood's, mostly) is closed at once.
 //
