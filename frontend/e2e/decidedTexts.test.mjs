@@ -17,6 +17,7 @@ import { WINDOW_SIZES } from './layout.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot } from './production.mjs';
 import { startServices } from './processes.mjs';
 import { shownMark, shownSince, toastSince } from './shown.mjs';
+import { anotherTab } from './tabs.mjs';
 import { text } from './texts.mjs';
 
 // How long a page is watched for a second question or message that must not come.
@@ -60,13 +61,6 @@ async function typeAtEnd(tab, field, words) {
   await field.click();
   await tab.keyboard.press('Control+End');
   await tab.keyboard.type(words);
-}
-
-/** Another tab of the same browser: it shares the page's session and key. */
-async function anotherTab(route) {
-  const tab = await browser.context.newPage();
-  await tab.goto(`${services.appOrigin}/#${route}`);
-  return tab;
 }
 
 /** A project of its own for one case: an episode with a script, a shot and a character. */
@@ -162,7 +156,7 @@ before(async () => {
  */
 async function freshTab() {
   const left = page;
-  page = await anotherTab('/');
+  page = await anotherTab(page, services.appOrigin, '/');
   await page.setViewportSize(left.viewportSize());
   errors = pageErrors(page);
   page.on('dialog', (dialog) => dialog.accept());
@@ -226,7 +220,7 @@ describe('the store decides between two writers of one text', () => {
       name: 'two tabs both answering "keep mine": the second is asked again over the first one\'s text',
       async run(editor, place) {
         const first = await editor.open(page, place);
-        const tab = await anotherTab('/');
+        const tab = await anotherTab(page, services.appOrigin, '/');
         try {
           const second = await editor.open(tab, place);
           await typeAtEnd(page, first, '，甲写的');

@@ -14,6 +14,7 @@ import { openIpc } from './ipc.mjs';
 import { assetCard, comeBack, journeyPage, openRoute as go, showsText, UI_MS } from './journeyPage.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot } from './production.mjs';
 import { startServices } from './processes.mjs';
+import { anotherTab } from './tabs.mjs';
 
 const GENERATE_TRIES = 50;
 const CLOSE_TRIES = 20;
@@ -53,15 +54,6 @@ function queuedPrompts() {
   const prompts = new Map();
   for (const row of rows.trim() === '' ? [] : JSON.parse(rows)) prompts.set(row.target_id, JSON.parse(row.request).prompt);
   return prompts;
-}
-
-/** A tab of its own on this page's session, opened on `route`. */
-async function anotherTab(route) {
-  const key = await page.evaluate(() => sessionStorage.getItem('velmora-key'));
-  const tab = await browser.context.newPage();
-  await tab.addInitScript((k) => sessionStorage.setItem('velmora-key', k), key);
-  await tab.goto(`${services.appOrigin}/#${route}`);
-  return tab;
 }
 
 before(async () => {
@@ -120,7 +112,7 @@ describe('stored texts', () => {
     const shot = await makeShot(invoke, episode.id, { action_prompt: '列车驶过雪桥' });
     let lost = 0;
     for (let i = 0; i < CLOSE_TRIES; i += 1) {
-      const tab = await anotherTab(shotBoard());
+      const tab = await anotherTab(page, services.appOrigin, shotBoard());
       await tab.locator(`[data-shot-card="${shot.id}"]`).click();
       await actionOf(tab).click();
       await tab.keyboard.press('Control+End');
@@ -184,7 +176,7 @@ describe('stored texts', () => {
     const tabs = [];
     try {
       for (const screen of screens) {
-        const tab = await anotherTab(screen.route);
+        const tab = await anotherTab(page, services.appOrigin, screen.route);
         tabs.push(tab);
         // Leaving a screen with unsaved texts asks first; the director leaves.
         tab.on('dialog', (dialog) => dialog.accept());

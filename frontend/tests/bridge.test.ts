@@ -234,8 +234,12 @@ describe('a lost connection', () => {
     toastStore.setState({ toasts: [] });
     connectionStore.setState({ loss: null });
     localStorage.setItem('velmora-key', KEY);
+    sessionStorage.clear();
   });
-  afterAll(() => localStorage.setItem('velmora-key', KEY));
+  afterAll(() => {
+    localStorage.setItem('velmora-key', KEY);
+    sessionStorage.clear();
+  });
 
   afterEach(() => answers.delete('/ipc/__shell/app_version'));
 
@@ -266,15 +270,20 @@ describe('a lost connection', () => {
     expect(connectionStore.getState().loss).toBeNull();
   });
 
-  it('forgets a key the server refused, but not a newer one another tab stored meanwhile', async () => {
+  it('sets a refused key aside in this tab only, and takes the next key another tab is handed', async () => {
     answers.set('/ipc/probe', text('missing page key', 401));
     await invokeCommand('probe').catch(() => undefined);
     expect(pageKey()).toBe('');
+    // Other tabs may see the origin's storage late: a refusal never takes a key out of it, or a
+    // tab that still saw this key there would remove the new one another tab was just handed.
+    expect(localStorage.getItem('velmora-key')).toBe(KEY);
     localStorage.setItem('velmora-key', 'beef');
+    expect(pageKey()).toBe('beef');
     forgetKey(KEY);
     expect(pageKey()).toBe('beef');
     forgetKey('beef');
     expect(pageKey()).toBe('');
+    expect(localStorage.getItem('velmora-key')).toBe('beef');
   });
 });
 

@@ -4,18 +4,29 @@
 // to a server). It is kept in the origin's local storage, which pages on other ports cannot read,
 // so every tab of this origin shares it: a new tab, a reload or a bookmark of the bare address
 // works while the program runs. Each start hands out a new key, which replaces the last one.
+//
+// A key the server refused is set aside by the tab that met the refusal, in that tab's own
+// storage, never taken out of the origin's: the origin's storage reaches other tabs late, so a
+// tab that still sees the old key there could otherwise remove the new one another tab was just
+// handed.
 
 const STORAGE_KEY = 'velmora-key';
+const REFUSED_KEY = 'velmora-refused-key';
 const HANDED = /^#velmora-key=([0-9a-f]+)$/;
 
-/** The origin's storage; null where the page may not use it (its calls are then refused). */
-function storage(): Storage | null {
+/** The named storage; null where the page may not use it (its calls are then refused). */
+function storageOf(name: 'localStorage' | 'sessionStorage'): Storage | null {
   try {
-    return typeof localStorage === 'undefined' ? null : localStorage;
+    return typeof window === 'undefined' ? null : window[name];
   } catch {
     return null;
   }
 }
+
+/** The origin's storage, shared by its tabs. */
+const storage = () => storageOf('localStorage');
+/** This tab's own storage: it outlives a reload. */
+const tabStorage = () => storageOf('sessionStorage');
 
 /** Keeps the key that the address carries, if any, and takes it out of the address. */
 export function takeHandedKey(): void {
@@ -27,16 +38,18 @@ export function takeHandedKey(): void {
   history.replaceState(history.state, '', location.pathname + location.search);
 }
 
-/** The key this origin holds; empty when none was handed out (its calls are then refused). */
-export const pageKey = (): string => storage()?.getItem(STORAGE_KEY) ?? '';
-
 /**
- * Forgets `refused`, a key the server did not take (one from an earlier start), unless another
- * tab has stored a newer key meanwhile.
+ * The key this origin holds; empty when none was handed out or this tab met its refusal (its
+ * calls are then refused).
  */
+export function pageKey(): string {
+  const held = storage()?.getItem(STORAGE_KEY) ?? '';
+  return held === tabStorage()?.getItem(REFUSED_KEY) ? '' : held;
+}
+
+/** Sets aside `refused`, a key the server did not take, for this tab: a newer one is used as it comes. */
 export function forgetKey(refused: string): void {
-  const kept = storage();
-  if (refused !== '' && kept?.getItem(STORAGE_KEY) === refused) kept.removeItem(STORAGE_KEY);
+  if (refused !== '') tabStorage()?.setItem(REFUSED_KEY, refused);
 }
 
 /** Calls `changed` whenever another tab of this origin stores or forgets the key; returns the removal. */
