@@ -20,13 +20,14 @@ import { launchBrowser } from '../e2e/browser.mjs';
 import { answerDialogs } from '../e2e/dialogs.mjs';
 import { startServices } from '../e2e/processes.mjs';
 import { makeProject } from '../e2e/production.mjs';
-import { runsArg, sized, watchLongTasks } from './measure.mjs';
+import { median, reached, runsArg, sized, watchLongTasks } from './measure.mjs';
 
 const RUNS = runsArg(5);
 const LIBRARY_ONLY = process.argv.includes('--library-only');
 const PER_KIND = sized(300, 4);
 const KINDS = ['character', 'scene', 'prop'];
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+// The longest a cutout may take on a loaded two-core machine before the run counts as stuck.
+const CUTOUT_WAIT_MS = 180_000;
 
 /** `make(i)` for i below count, eight at a time. */
 async function inBatches(count, make) {
@@ -39,15 +40,18 @@ async function libraryPaint(page, projectId) {
     await page.evaluate((id) => (location.hash = `#/p/${id}/tasks`), projectId);
     await page.waitForSelector('[data-count], main', { timeout: 15_000 });
     const ms = await page.evaluate(
-      (id) =>
-        new Promise((resolve) => {
+      ({ id, waitMs }) =>
+        new Promise((resolve, reject) => {
           const start = performance.now();
           location.hash = `#/p/${id}/assets`;
-          const check = () =>
-            document.querySelector('[data-asset-card]') ? resolve(performance.now() - start) : requestAnimationFrame(check);
+          const check = () => {
+            if (document.querySelector('[data-asset-card]')) resolve(performance.now() - start);
+            else if (performance.now() - start > waitMs) reject(new Error(`no asset card within ${waitMs} ms`));
+            else requestAnimationFrame(check);
+          };
           requestAnimationFrame(check);
         }),
-      projectId,
+      { id: projectId, waitMs: 15_000 },
     );
     times.push(ms);
   }
@@ -64,6 +68,7 @@ async function cutoutTimes(page, dialogs, projectId, imagePath) {
   for (let i = 0; i < 3; i++) await wizard.getByRole('button', { name: '下一步' }).click();
   const results = [];
   for (let run = 0; run < sized(3, 2); run++) {
+    reached(`cutout ${run + 1}`);
     await wizard.locator('[data-add-image]').click();
     const editor = page.getByRole('dialog').filter({ has: page.getByRole('heading', { name: '图片编辑' }) });
     dialogs.open(imagePath);
@@ -79,7 +84,7 @@ async function cutoutTimes(page, dialogs, projectId, imagePath) {
       .getByRole('status')
       .filter({ hasText: /抠图完成|抠图失败/ })
       .first()
-      .innerText({ timeout: 180_000 });
+      .innerText({ timeout: CUTOUT_WAIT_MS });
     const ms = Date.now() - start;
     const ok = outcome.includes('完成');
     // The block that counts includes showing the result: the editor's image replaced and decoded.
@@ -104,12 +109,18 @@ const workerFile = () => readdirSync(new URL('../dist/assets/', import.meta.url)
 async function workerTimes(page, imagePath) {
   const image = `data:image/png;base64,${readFileSync(imagePath).toString('base64')}`;
   const times = await page.evaluate(
-    async ({ script, image, runs }) => {
+    async ({ script, image, runs, waitMs }) => {
       const worker = new Worker(`/assets/${script}`, { type: 'module' });
       const once = (id) =>
         new Promise((resolve, reject) => {
           const start = performance.now();
-          worker.onmessage = ({ data }) => (data.error ? reject(new Error(data.error)) : resolve(performance.now() - start));
+          const timer = setTimeout(() => reject(new Error(`the worker did not answer within ${waitMs} ms`)), waitMs);
+          worker.onerror = (event) => reject(new Error(`the worker failed: ${event.message}`));
+          worker.onmessage = ({ data }) => {
+            clearTimeout(timer);
+            if (data.error) reject(new Error(data.error));
+            else resolve(performance.now() - start);
+          };
           worker.postMessage({ id, image, filesUrl: new URL('/bgremoval/', location.href).href });
         });
       const cold = await once(0);
@@ -118,7 +129,7 @@ async function workerTimes(page, imagePath) {
       worker.terminate();
       return { cold, warm, isolated: crossOriginIsolated, threads: crossOriginIsolated ? Math.min(4, navigator.hardwareConcurrency) : 1 };
     },
-    { script: workerFile(), image, runs: RUNS },
+    { script: workerFile(), image, runs: RUNS, waitMs: CUTOUT_WAIT_MS },
   );
   return { ...times, cold: Math.round(times.cold), warmMedianMs: Math.round(median(times.warm)), warm: times.warm.map(Math.round) };
 }
@@ -148,7 +159,9 @@ async function nativeTimes(threads) {
 
 /** The page's cutout worker beside the native runtime on one thread and on the page's threads. */
 async function workerFigures(page, image) {
+  reached('the cutout worker in the page');
   const inPage = await workerTimes(page, image);
+  reached('the same model in the native runtime');
   const native = { oneThread: await nativeTimes(1), pageThreads: await nativeTimes(inPage.threads) };
   const ratio = (reference) => ({
     cold: +(inPage.cold / reference.cold).toFixed(2),
@@ -183,6 +196,7 @@ try {
   const page = await browser.context.newPage();
   const dialogs = await answerDialogs(page);
   await signInOnPage(page, services.appUrl, account);
+  reached('the asset library');
   const library = await libraryPaint(page, project.id);
   const cutout = LIBRARY_ONLY ? null : await cutoutTimes(page, dialogs, project.id, image);
   const worker = LIBRARY_ONLY ? null : await workerFigures(page, image);

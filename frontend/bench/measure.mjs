@@ -18,6 +18,9 @@ export const summary = (values) => ({ first: values[0], median: median(values), 
  */
 export const smokeRun = !['', '0', undefined].includes(process.env.VELMORA_BENCH_SMOKE);
 
+/** Says on standard error which step a benchmark has reached: a run that stops shows where. */
+export const reached = (step) => process.stderr.write(`${new Date().toISOString()} ${step}\n`);
+
 /** `full` when measuring, `smoke` when smoke-running. */
 export const sized = (full, smoke) => (smokeRun ? smoke : full);
 
