@@ -42,7 +42,9 @@ export function renderApp({ route = '/', element, answers = {}, signedInAs = 'te
   renderStore.setState({ run: null, watching: null });
   sessionStore.setState({ user: signedInAs === null ? null : { name: signedInAs } });
   languageStore.setState({ lang });
-  window.location.hash = `#${route}`;
+  // Pushed, not assigned: an assigned hash queues a history move that could reach the next
+  // screen late, where a screen guarding its edits would take it for the director leaving.
+  window.history.pushState(null, '', `#${route}`);
   const client = createQueryClient();
   const view = render(
     <QueryClientProvider client={client}>
