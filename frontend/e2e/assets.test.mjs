@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser, policyRefusals } from './browser.mjs';
-import { journeyPage, UI_MS } from './journeyPage.mjs';
+import { journeyPage, shows, UI_MS } from './journeyPage.mjs';
 import { answerDialogs } from './dialogs.mjs';
 import { mediaFixtures } from './media.mjs';
 import { startServices } from './processes.mjs';
@@ -95,7 +95,7 @@ after(async () => {
 describe('assets journey', () => {
   it('creates a character with the wizard: AI description, an image cropped and cut out in the editor', async () => {
     await goto('');
-    await page.getByRole('heading', { name: '夜行列车' }).waitFor({ timeout: UI_MS });
+    await shows(page, page.getByRole('heading', { name: '夜行列车' }));
     assert.equal(await count('character'), '0');
     await page.getByRole('button', { name: /创建角色/ }).click();
     const wizard = dialog('创建角色');

@@ -25,15 +25,18 @@ async function shownText(target) {
   return `(at ${target.url()}); the page showed: ${seen.text.replace(/\s+/g, ' ').trim().slice(0, 600)}${told}`;
 }
 
-/** Waits until `target` shows `text`; a failure says where the page was and what it showed instead. */
-export async function showsText(target, text, timeout = UI_MS) {
+/** Waits until `locator` of `target` is visible; a failure says where the page was and what it showed instead. */
+export async function shows(target, locator, timeout = UI_MS) {
   try {
-    await target.getByText(text).first().waitFor({ timeout });
+    await locator.waitFor({ timeout });
   } catch (error) {
     error.message += ` ${await shownText(target)}`;
     throw error;
   }
 }
+
+/** Waits until `target` shows `text`, saying what it showed instead if it does not. */
+export const showsText = (target, text, timeout = UI_MS) => shows(target, target.getByText(text).first(), timeout);
 
 /** The asset grid's card of the asset named `name`: never the script editor's chip of that name. */
 export const assetCard = (target, name) => target.locator('[data-asset-card]').filter({ has: target.getByText(name, { exact: true }) }).first();
