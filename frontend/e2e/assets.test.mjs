@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser, policyRefusals } from './browser.mjs';
-import { journeyPage, shows, UI_MS } from './journeyPage.mjs';
+import { journeyPage, openRoute, shows, UI_MS } from './journeyPage.mjs';
 import { answerDialogs } from './dialogs.mjs';
 import { mediaFixtures } from './media.mjs';
 import { startServices } from './processes.mjs';
@@ -33,7 +33,7 @@ let refused;
 const { shot, toastAfter, dialog, until } = journeyPage(() => page, 'assets');
 const closeName = await text('common.close');
 const count = (key) => page.locator(`[data-count=${key}] > div`).first().innerText();
-const goto = (path) => page.evaluate((hash) => (location.hash = hash), `#/p/${production.project.id}${path}`);
+const goto = (path) => openRoute(page, `/p/${production.project.id}${path}`);
 
 /** The size and colour type of a PNG read from its header. */
 async function pngInfo(url) {
