@@ -32,17 +32,22 @@ export async function signedInAccount(invoke, cloud, { credits = 100_000, ...opt
 }
 
 /**
- * Signs in through the sign-in screen as a person would, in either language: the e-mail,
- * the password and Enter. Resolves once the page has left "/login".
+ * Types `account` into the sign-in card the page shows and presses Enter, as a person would, in
+ * either language; the card may still be the page's own, painted before the program ran.
  */
-export async function signInOnPage(page, appUrl, account, { timeout = 15_000 } = {}) {
-  await page.goto(appUrl);
+export async function typeIntoSignInCard(page, account, { timeout = 15_000 } = {}) {
   const email = page.locator('input[name=email]');
   await email.waitFor({ timeout });
   await email.fill(account.email);
   const password = page.locator('input[name=password]');
   await password.fill(account.password);
   await password.press('Enter');
-  // The card may still be the page's own (no route yet): signed in is a route other than sign-in.
-  await page.waitForFunction(() => !['', '#/login'].includes(location.hash), null, { timeout });
+}
+
+/** Signs in through the sign-in screen of `appUrl`; resolves once the page is at a route other than sign-in. */
+export async function signInOnPage(page, appUrl, account, { timeout = 15_000 } = {}) {
+  await page.goto(appUrl);
+  await typeIntoSignInCard(page, account, { timeout });
+  // A route, not just any address: the printed one carries the page's key until the program takes it.
+  await page.waitForFunction(() => /^#\/(?!login)/.test(location.hash), null, { timeout });
 }

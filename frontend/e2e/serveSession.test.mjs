@@ -9,7 +9,7 @@
 import assert from 'node:assert/strict';
 import { connect } from 'node:net';
 import { after, before, describe, it } from 'node:test';
-import { signedInAccount, signInOnPage } from './account.mjs';
+import { signedInAccount, signInOnPage, typeIntoSignInCard } from './account.mjs';
 import { launchBrowser } from './browser.mjs';
 import { journeyPage, openRoute as go, showsText, UI_MS } from './journeyPage.mjs';
 import { startServices } from './processes.mjs';
@@ -107,11 +107,11 @@ describe('the served page', () => {
       await home.waitFor({ timeout: UI_MS });
       assert.equal(flood.held(), 64);
       for (let round = 0; round < 3; round += 1) {
-        await page.evaluate(() => (location.hash = '#/settings'));
+        await go(page, '/settings');
         await page.locator('[data-settings-tab="account"]').waitFor({ timeout: UI_MS });
         await page.reload();
         await page.locator('[data-settings-tab="account"]').waitFor({ timeout: UI_MS });
-        await page.evaluate(() => (location.hash = '#/'));
+        await go(page, '/');
         await home.waitFor({ timeout: UI_MS });
       }
       // As many calls again as the screens made, the way the bridge makes them, a few at a time.
@@ -247,6 +247,29 @@ describe('the served page', () => {
       await page.goto(services.appUrl);
       await showsText(bookmark, '夜行列车');
       await shot('after');
+    } finally {
+      await browser.close();
+    }
+  });
+
+  it('keeps the handed key when the address moves before the program has started, and signs in', async () => {
+    const browser = await launchBrowser();
+    const page = await browser.context.newPage();
+    try {
+      // The program's scripts arrive late, as on a busy machine: the page's own sign-in card shows meanwhile.
+      let release;
+      const held = new Promise((resolve) => (release = resolve));
+      const programScript = (url) => /^\/assets\/(?!start-).+\.js$/.test(url.pathname);
+      await page.route(programScript, async (route) => {
+        await held;
+        await route.continue();
+      });
+      await page.goto(services.appUrl, { waitUntil: 'domcontentloaded' });
+      await typeIntoSignInCard(page, account);
+      await go(page, '/settings');
+      release();
+      await showsText(page, '夜行列车');
+      assert.equal(await page.locator('[data-connection-notice], [data-keyless-page]').count(), 0);
     } finally {
       await browser.close();
     }

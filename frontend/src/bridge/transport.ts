@@ -137,6 +137,7 @@ function createDesktopTransport(): Transport {
 }
 
 function createServeTransport(): Transport {
+  // The built page's start script has taken it already; a page served without it has not.
   takeHandedKey();
   const events = new EventRegistry();
 

@@ -1,3 +1,4 @@
+import { takeHandedKey } from '../../bridge/pageKey';
 import { languageStore } from '../../i18n/language';
 import { afterPaint } from '../../lib/afterPaint';
 import { removePrepaint, showPrepaint } from '../../lib/prepaint';
@@ -23,6 +24,9 @@ function startProgram({ main, chunks }: StartData) {
   void import(/* @vite-ignore */ main);
 }
 
+// The key the server handed over is kept before anything else runs: an address moved while the
+// program is still on its way (a link, a bookmark, a busy machine) would otherwise take it away.
+takeHandedKey();
 countKeysSeen();
 const data = readStartData();
 if (signInFirst()) {
