@@ -10,7 +10,7 @@ import { basename, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
-import { journeyPage, UI_MS } from './journeyPage.mjs';
+import { journeyPage, openRoute, UI_MS } from './journeyPage.mjs';
 import { answerDialogs } from './dialogs.mjs';
 import { mediaFixtures } from './media.mjs';
 import { startServices } from './processes.mjs';
@@ -291,7 +291,7 @@ describe('timeline editor', () => {
     // An unsaved edit here, then the other project's editor by its address, given up when asked.
     await blocks('text').first().click();
     await button('删除').click();
-    await page.evaluate((id) => (location.hash = `#/p/${id}/editor`), other.id);
+    await openRoute(page, `/p/${other.id}/editor`);
     const ask = page.getByRole('dialog').filter({ hasText: await text('edit.leaveConfirm') });
     await ask.getByRole('button', { name: await text('common.confirm') }).click();
     await until(async () => page.url().endsWith(`#/p/${other.id}/editor`), "the other project's editor");

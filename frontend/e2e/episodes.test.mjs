@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
-import { journeyPage, UI_MS } from './journeyPage.mjs';
+import { atRoute, journeyPage, openRoute, UI_MS } from './journeyPage.mjs';
 import { startServices } from './processes.mjs';
 import { makeAsset, makeProject } from './production.mjs';
 
@@ -53,7 +53,7 @@ after(async () => {
 
 describe('episodes journey', () => {
   it('creates the first episode and drafts it with the AI episode dialog', async () => {
-    await page.evaluate((hash) => (location.hash = hash), `#/p/${project.id}/episodes`);
+    await openRoute(page, `/p/${project.id}/episodes`);
     await page.getByText('还没有剧集，点击左下角新建').waitFor({ timeout: UI_MS });
     await page.getByRole('button', { name: '+ 新建一集' }).dblclick();
     await page.getByRole('heading', { name: '第 1 集' }).waitFor({ timeout: UI_MS });
@@ -123,7 +123,7 @@ describe('episodes journey', () => {
     const episode = await stored();
     await page.getByRole('button', { name: '剧本 → 分镜拆解' }).click();
     await toastAfter(confirm, /已拆出 \d+ 个分镜/, { timeout: AI_MS });
-    await page.waitForFunction((want) => location.hash === want, `#/p/${project.id}/shots?ep=${episode.id}`, { timeout: UI_MS });
+    await atRoute(page, `/p/${project.id}/shots?ep=${episode.id}`);
     const shots = await invoke('shot_list', { episodeId: episode.id });
     assert.ok(shots.length > 0, 'the split stored shots');
     assert.equal((await stored()).shot_count, shots.length);

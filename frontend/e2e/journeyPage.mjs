@@ -13,6 +13,10 @@ const FRESH_MS = 5000;
 /** Opens a route of the app in `target`, as following a link within the page does. */
 export const openRoute = (target, route) => target.evaluate((hash) => (location.hash = hash), `#${route}`);
 
+/** Waits until `target` is at `route`. */
+export const atRoute = (target, route, timeout = UI_MS) =>
+  target.waitForURL((url) => url.hash === `#${route}`, { timeout });
+
 /** Where `target` was, the start of what it showed and the last toasts and dialogs it recorded: for a failure to say. */
 async function shownText(target) {
   const seen = await target
@@ -30,8 +34,8 @@ export async function shows(target, locator, timeout = UI_MS) {
   try {
     await locator.waitFor({ timeout });
   } catch (error) {
-    error.message += ` ${await shownText(target)}`;
-    throw error;
+    // A new error: the reporter prints the stack, which holds the message as it was made.
+    throw new Error(`${error.message} ${await shownText(target)}`, { cause: error });
   }
 }
 

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser } from './browser.mjs';
-import { journeyPage, UI_MS } from './journeyPage.mjs';
+import { atRoute, journeyPage, UI_MS } from './journeyPage.mjs';
 import { makeEpisode, makeProject } from './production.mjs';
 import { startServices } from './processes.mjs';
 import { anotherTab } from './tabs.mjs';
@@ -60,7 +60,7 @@ async function openScript(route) {
     location.hash = hash;
     location.reload();
   }, `#${route}`);
-  await page.waitForURL((url) => url.hash === `#${route}`, { timeout: UI_MS });
+  await atRoute(page, route);
   await page.waitForLoadState('load');
   await scriptOf(page).waitFor({ timeout: UI_MS });
 }

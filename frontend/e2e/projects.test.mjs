@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { newAccount, signInOnPage } from './account.mjs';
 import { artifactsDir, launchBrowser, pageErrors } from './browser.mjs';
-import { journeyPage, UI_MS } from './journeyPage.mjs';
+import { atRoute, journeyPage, openRoute, UI_MS } from './journeyPage.mjs';
 import { answerDialogs } from './dialogs.mjs';
 import { startServices } from './processes.mjs';
 import { makeEpisode, makeProject, makeShot, taskEnded } from './production.mjs';
@@ -33,7 +33,6 @@ const made = {};
 
 const hash = () => new URL(page.url()).hash;
 const { shot, toastAfter } = journeyPage(() => page, 'projects');
-const atRoute = (route) => page.waitForFunction((h) => location.hash === h, `#${route}`, { timeout: UI_MS });
 const card = (text) => page.locator('li').filter({ has: page.getByRole('heading', { name: text }) });
 
 before(async () => {
@@ -61,7 +60,7 @@ describe('projects journey', () => {
     await form.locator('input[name=nickname]').fill(account.nickname);
     await form.locator('input[name=password]').fill(account.password);
     await page.getByRole('button', { name: '注 册' }).click();
-    await atRoute('/');
+    await atRoute(page, '/');
     await page.getByRole('heading', { name: '我的剧组' }).waitFor();
     await page.getByText(account.nickname).waitFor();
     assert.equal(await page.locator('li h3').count(), 0);
@@ -98,7 +97,7 @@ describe('projects journey', () => {
     await page.getByText('STYLE BIBLE').waitFor();
     await shot('project');
     await page.getByTitle('返回项目列表').click();
-    await atRoute('/');
+    await atRoute(page, '/');
     await card(title).getByText('16:9 · 悬疑').waitFor();
     await card(title).getByText(logline).waitFor();
     await card(title).getByText('0 集 · 0 素材').waitFor();
@@ -108,7 +107,7 @@ describe('projects journey', () => {
       await assertControlsUsable(page, 'button', `the home at ${width}×${height} in ${lang}`, 'li');
     });
     await card(title).getByRole('button', { name: new RegExp(logline) }).click();
-    await atRoute(`/p/${made.projectId}`);
+    await atRoute(page, `/p/${made.projectId}`);
   });
 
   it('makes one episode per double click on the workbench tile and opens it on the shot board', async () => {
@@ -162,7 +161,7 @@ describe('projects journey', () => {
 
   it('exports the project as a package from its card', async () => {
     await page.getByTitle('返回项目列表').click();
-    await atRoute('/');
+    await atRoute(page, '/');
     const destFile = join(packageDir, 'night-train.vmpkg');
     dialogs.save(destFile);
     await card(title).hover();
@@ -200,16 +199,16 @@ describe('projects journey', () => {
     const word = (part) => part.repeat(12);
     const long = await makeProject(services.invoke, { title: word('Nightfall'), genre: word('Cyberpunk') });
     await page.setViewportSize({ width: 980, height: 640 });
-    await page.evaluate(() => (location.hash = '#/'));
+    await openRoute(page, '/');
     await page.reload();
     await card(long.title).waitFor({ timeout: UI_MS });
     assert.deepEqual(await textFaults(page, 'li h3, li [title*="Cyberpunk"]'), [], 'the home card');
-    await page.evaluate((id) => (location.hash = `#/p/${id}`), long.id);
+    await openRoute(page, `/p/${long.id}`);
     await page.getByRole('heading', { name: long.title }).waitFor({ timeout: UI_MS });
     assert.deepEqual(await textFaults(page, `main h1, [title="${long.genre}"]`), [], 'the workbench header');
     await shot('long-words');
     await page.setViewportSize({ width: 1280, height: 820 });
-    await page.evaluate(() => (location.hash = '#/'));
+    await openRoute(page, '/');
   });
 
   it('keeps working with the stand-in unreachable, telling the AI refine why it failed', async () => {

@@ -12,7 +12,7 @@ import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
-import { journeyPage, UI_MS } from './journeyPage.mjs';
+import { journeyPage, openRoute, UI_MS } from './journeyPage.mjs';
 import { startServices } from './processes.mjs';
 import { generateTake, makeProduction } from './production.mjs';
 
@@ -42,7 +42,7 @@ function storedSetting(key) {
 }
 
 async function openSettings() {
-  await page.evaluate(() => (location.hash = '#/settings'));
+  await openRoute(page, '/settings');
   await page.locator('[data-settings-tab="account"]').waitFor({ timeout: UI_MS });
 }
 

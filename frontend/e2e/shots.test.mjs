@@ -12,7 +12,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
-import { journeyPage, UI_MS } from './journeyPage.mjs';
+import { journeyPage, openRoute, UI_MS } from './journeyPage.mjs';
 import { shownMark, toastSince } from './shown.mjs';
 import { answerDialogs } from './dialogs.mjs';
 import { startServices } from './processes.mjs';
@@ -66,7 +66,7 @@ after(async () => {
 
 describe('shots journey', () => {
   it('picks assets with @mentions and shows the composed prompt', async () => {
-    await page.evaluate((hash) => (location.hash = hash), `#/p/${project.id}/shots?ep=${episode.id}`);
+    await openRoute(page, `/p/${project.id}/shots?ep=${episode.id}`);
     await card(shots[2].id).waitFor({ timeout: UI_MS });
     await page.getByText('3 镜 · 预计全集 6s').waitFor({ timeout: UI_MS });
 
@@ -162,7 +162,7 @@ describe('shots journey', () => {
     const column = 'aside button';
     await page.setViewportSize({ width: 1440, height: 900 });
     // The board reads the episode of its address when it opens.
-    await page.evaluate((hash) => (location.hash = hash), `#/p/${project.id}/shots?ep=${long.id}`);
+    await openRoute(page, `/p/${project.id}/shots?ep=${long.id}`);
     await page.reload();
     await page.getByText('0 镜 · 预计全集 0s').waitFor({ timeout: UI_MS });
     const newShot = page.getByRole('button', { name: '+ 新建分镜' });
