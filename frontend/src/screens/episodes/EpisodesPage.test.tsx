@@ -4,7 +4,7 @@ import type { Episode } from '../../bridge/api/episode';
 import { queryKeys } from '../../bridge/queryKeys';
 import { makeAsset, projectAnswers, toastTexts } from '../../../tests/support/assetFixtures';
 import { refuseMovedTexts } from '../../../tests/support/movedTexts';
-import { fail, renderApp } from '../../../tests/support/renderApp';
+import { cutOff, fail, renderApp } from '../../../tests/support/renderApp';
 
 // jsdom lays nothing out: an observer that never calls back lets the script editor mount.
 globalThis.ResizeObserver ??= class {
@@ -158,6 +158,42 @@ describe('episodes page', () => {
     await waitFor(() => expect(toastTexts()).toContain('今日 AI 文本额度已用完，请明天再试'));
     expect(within(screen.getByRole('dialog')).getByRole('button', { name: '一键生成' })).toBeEnabled();
     expect(scriptField()).toHaveValue('旧剧本');
+  });
+
+  const DRAFT = { title: ' 第一夜 ', logline: '模型梗概', recap: '模型回顾', script: '场1 模型写的' };
+  it.each([
+    // Another writer stores a recap while the model writes: the draft's write-back leaves it alone.
+    { during: 'a recap stored elsewhere during the call', recap: '别处写的回顾', reread: undefined },
+    // The read after the answer is cut off: the paid answer still reaches the fields and the store.
+    { during: 'the re-read after the call cut off', recap: '上集回顾', reread: cutOff() },
+  ])('"AI 一键创建剧集" with $during: the answer is stored, only what the model wrote is sent', async ({ recap, reread }) => {
+    let stored = episode({ script: '旧剧本' });
+    const app = openEpisodes([], {
+      episode_list: () => [stored],
+      episode_get: reread ?? (() => stored),
+      episode_update: ({ patch, basedOn }: { patch: Partial<Episode>; basedOn?: Partial<Episode> }) => {
+        refuseMovedTexts(stored, patch, basedOn);
+        return (stored = { ...stored, ...patch });
+      },
+      episode_ai_write_full: () => {
+        stored = { ...stored, recap };
+        return DRAFT;
+      },
+    });
+    await editor();
+    await app.user.click(button('AI 一键创建剧集 ✦'));
+    await app.user.click(within(await screen.findByRole('dialog')).getByRole('button', { name: '一键生成' }));
+
+    await waitFor(() => expect(toastTexts()).toEqual(['已生成标题与剧本']));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(app.argsOf('episode_update').at(-1)).toEqual({
+      id: 'e1',
+      patch: { title: '第一夜', script: '场1 模型写的', status: 'scripted' },
+      basedOn: { title: '', script: '旧剧本' },
+    });
+    expect(stored).toMatchObject({ title: '第一夜', script: '场1 模型写的', recap });
+    expect(screen.getByRole('textbox', { name: '集标题' })).toHaveValue('第一夜');
+    expect(scriptField()).toHaveValue('场1 模型写的');
   });
 
   it('reviews the stored script: unsaved edits are saved first, the applied revision waits for a save', async () => {

@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import { productionCode } from '../shared/productionCode';
 import {
-  applyDraft,
   assetBarRows,
   chosenEpisode,
   draftInstruction,
+  draftedTexts,
   episodeBadgeColour,
   episodeCardNote,
   episodeName,
@@ -65,15 +65,10 @@ describe('episode rules', () => {
     expect(draftInstruction(story)).toBe(instruction);
   });
 
-  it('takes the draft’s title and script, keeping the editor’s where the draft left them empty', () => {
-    const texts = { title: '旧标题', logline: '旧', script: '旧剧本', recap: 'r' };
-    expect(applyDraft(texts, { title: '  新标题 ', script: '新剧本\n' })).toEqual({
-      title: '新标题',
-      logline: '旧',
-      script: '新剧本',
-      recap: 'r',
-    });
-    expect(applyDraft(texts, { title: ' ', script: '' })).toEqual(texts);
+  it('writes the draft’s title and script where the model wrote them, and nothing else', () => {
+    expect(draftedTexts({ title: '  新标题 ', script: '新剧本\n' })).toEqual({ title: '新标题', script: '新剧本' });
+    expect(draftedTexts({ title: ' ', script: '新剧本' })).toEqual({ script: '新剧本' });
+    expect(draftedTexts({ title: ' ', script: '' })).toEqual({});
   });
 
   it('names an untitled episode by its code and shows its shot count without a logline', () => {

@@ -45,13 +45,15 @@ export function draftInstruction(storySoFar: string): string | undefined {
   return story ? `前情提要参考:\n${story}` : undefined;
 }
 
-/** The texts a draft made from `texts` leaves: its title and script where the model wrote them. */
-export function applyDraft(texts: EpisodeTexts, draft: { title: string; script: string }): EpisodeTexts {
-  return {
-    ...texts,
-    title: draft.title.trim() || texts.title,
-    script: draft.script.trim() || texts.script,
-  };
+/**
+ * The texts a draft writes: its title and script where the model wrote them. The rest (and a
+ * text the model left empty) is no part of the draft, so its write-back never sends it.
+ */
+export function draftedTexts(draft: { title: string; script: string }): Partial<Pick<EpisodeTexts, 'title' | 'script'>> {
+  const written: Partial<Pick<EpisodeTexts, 'title' | 'script'>> = {};
+  if (draft.title.trim()) written.title = draft.title.trim();
+  if (draft.script.trim()) written.script = draft.script.trim();
+  return written;
 }
 
 /** How a deletion names the episode: its title, else its code. */

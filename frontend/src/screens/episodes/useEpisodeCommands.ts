@@ -6,7 +6,7 @@ import { useCommand } from '../../bridge/useCommand';
 import { t } from '../../i18n/useT';
 import { showToast } from '../../stores/toast';
 import type { FieldDraftsHandle } from '../shared/useFieldDrafts';
-import { applyDraft, draftInstruction, episodeSavePatch, episodeTexts, type EpisodeTexts } from './episodeModel';
+import { draftedTexts, draftInstruction, episodeSavePatch, episodeTexts, type EpisodeTexts } from './episodeModel';
 
 // Every language-model call of the editor fails with the same words.
 const AI_FAILURE = { codeKeys: { E_QUOTA: 'ai.llmLimit' }, errorKey: 'ai.suggestFailed' } as const;
@@ -50,20 +50,21 @@ export function useEpisodeCommands(projectId: string, { episode, drafts }: Episo
 
   // The model writes from the stored episode, so the editor's texts are stored first: what the
   // user typed is what the draft builds on, and nothing runs on a text the director has not chosen.
-  // The draft is written back over the texts the call was made from: one stored elsewhere during
-  // the call is asked about, never replaced unseen. The episode is read again first, so that
-  // this holds whether or not the page has yet shown a text stored meanwhile.
+  // The paid answer goes into the fields before anything else can fail, typed over the texts the
+  // call was made from: it is then stored, or asked about where a text was stored elsewhere during
+  // the call, like any typing, and only the texts the model wrote are sent. The episode is read
+  // again first so that texts stored meanwhile are shown; a read cut off leaves that to the store.
   const draft = useCommand(
     async (logline: string, storySoFar: string) => {
       drafts.edit({ logline });
       await store();
       const from = drafts.loaded();
-      const written = await aiApi.episodeAiWriteFull(episode.id, draftInstruction(storySoFar));
-      drafts.follow(await read());
-      const next = applyDraft(from, written);
-      drafts.editOver(next, from);
+      const written = draftedTexts(await aiApi.episodeAiWriteFull(episode.id, draftInstruction(storySoFar)));
+      drafts.editOver(written, from);
+      const fresh = await read().catch(() => undefined);
+      if (fresh) drafts.follow(fresh);
       await store();
-      return next;
+      return written;
     },
     { ...AI_FAILURE, successKey: 'ai.writeFullDone', invalidate: [episodesKey] },
   );
