@@ -2,6 +2,7 @@ import { screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { requestConfirm } from '../src/stores/confirm';
 import { requestTextChoice, type TextChoiceQuestion } from '../src/stores/textChoice';
+import { SETTLE_MS } from '../src/ui';
 import { renderApp } from './support/renderApp';
 import { settled } from './support/settled';
 
@@ -23,8 +24,19 @@ async function onTop(count = 1) {
   return top();
 }
 
+/**
+ * Stops the clock that stamps presses and times the settle: a press made next lands within the
+ * settle time of a question shown next, however slow the machine is to make it.
+ */
+const stopClock = () => vi.useFakeTimers({ toFake: ['Date'] });
+/** Moves the stopped clock past the settle time of the questions shown: they settle, and take presses. */
+const pastSettle = () => vi.setSystemTime(Date.now() + SETTLE_MS);
+
 beforeEach(pointerOverEverything);
-afterEach(() => vi.restoreAllMocks());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
 
 describe('a question put in the place of the one just answered', () => {
   type Ask = () => Promise<unknown>;
@@ -46,6 +58,7 @@ describe('a question put in the place of the one just answered', () => {
     void first.then(() => {
       second = ask().then((value) => (answered = value));
     });
+    stopClock();
     await app.user.click(within(top()).getByRole('button', { name }));
     await waitFor(() => expect(second).toBeDefined());
     const replaced = await onTop();
@@ -53,6 +66,7 @@ describe('a question put in the place of the one just answered', () => {
     await app.user.click(within(replaced).getByRole('button', { name }));
     expect(answered).toBe('nothing');
     expect(replaced).toBeInTheDocument();
+    pastSettle();
     await settled(replaced);
     await app.user.click(within(replaced).getByRole('button', { name }));
     await second;
@@ -94,6 +108,7 @@ describe('questions asked while another is open', () => {
       const lastShown = await onTop(2);
       expect(within(lastShown).getByRole('button', { name: lastButton })).toBeInTheDocument();
       await settled(lastShown);
+      stopClock();
       await app.user.click(within(lastShown).getByRole('button', { name: lastButton }));
       await last;
       const uncovered = await onTop(1);
@@ -102,6 +117,7 @@ describe('questions asked while another is open', () => {
       void first.then((value) => (firstAnswer = value));
       await app.user.click(within(uncovered).getByRole('button', { name: firstButton }));
       expect(uncovered).toBeInTheDocument();
+      pastSettle();
       await settled(uncovered);
       await app.user.click(within(uncovered).getByRole('button', { name: firstButton }));
       await waitFor(() => expect(firstAnswer).not.toBe('nothing'));
