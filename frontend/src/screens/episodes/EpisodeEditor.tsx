@@ -54,10 +54,9 @@ export function EpisodeEditor({ projectId, episode, assets, onDirtyChange }: Epi
   const names = useMemo(() => highlightNames(assets), [assets]);
   const insertName = useCallback((name: string) => script.current?.insertAtCursor(name), []);
   const scriptBlank = texts.script.trim() === '';
-  // Ctrl/⌘+S does not pass through the disabled button: one save at a time.
-  const save = () => {
-    if (!commands.save.pending) void commands.save.run();
-  };
+  // Ctrl/⌘+S during a save is not dropped: the saves run one after another, the later one
+  // storing what was typed since.
+  const save = () => void commands.save.run();
 
   // The review reads the stored script: unsaved edits are stored first.
   const openReview = async () => {

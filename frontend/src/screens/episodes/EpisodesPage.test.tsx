@@ -106,6 +106,38 @@ describe('episodes page', () => {
     expect(button('保存').className).toContain('bg-accent');
   });
 
+  it('a second Ctrl+S during a held save stores what was typed since, and "已保存" is told once the fields are stored', async () => {
+    let stored = episode({ script: '场1 内景' });
+    let release = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    let writes = 0;
+    const app = openEpisodes([], {
+      episode_list: () => [stored],
+      episode_get: () => stored,
+      episode_update: async ({ patch }: { patch: Partial<Episode> }) => {
+        writes += 1;
+        if (writes === 1) await held;
+        return (stored = { ...stored, ...patch });
+      },
+    });
+    await editor();
+    const pressSave = () => fireEvent.keyDown(scriptField(), { key: 's', ctrlKey: true });
+    typeScript('场1 内景\n第一次');
+    pressSave();
+    await waitFor(() => expect(writes).toBe(1));
+    typeScript('场1 内景\n第一次\n第二次');
+    pressSave();
+    release();
+
+    await waitFor(() => expect(stored.script).toBe('场1 内景\n第一次\n第二次'));
+    await waitFor(() => expect(toastTexts()).toEqual(['已保存']));
+    expect(app.argsOf('episode_update').map((args) => (args.patch as Partial<Episode>).script)).toEqual([
+      '场1 内景\n第一次',
+      '场1 内景\n第一次\n第二次',
+    ]);
+    expect(button('保存').className).not.toContain('bg-accent');
+  });
+
   it('asks before unsaved edits are dropped for another episode, and deletes by the episode code', async () => {
     const app = openEpisodes([episode(), episode({ id: 'e2', no: 2, title: null, logline: '追车' })], { episode_delete: null });
     await app.user.type(await editor(), '改了');

@@ -40,10 +40,13 @@ export function useEpisodeCommands(projectId: string, { episode, drafts }: Episo
       fieldsOf: episodeTexts,
     });
 
-  // Resolves with what was written (nothing when nothing had changed): "saved" is told only for a write.
+  // Resolves with what was written (nothing when nothing had changed). "Saved" is told only for a
+  // write that leaves the fields as stored: typing made during it waits for the next save to tell.
   const save = useCommand(async () => ({ written: await store() }), {
     invalidate: [episodesKey],
-    onSuccess: ({ written }) => written && showToast(t('episodes.saved'), 'success'),
+    onSuccess: ({ written }) => {
+      if (written && Object.keys(drafts.changes()).length === 0) showToast(t('episodes.saved'), 'success');
+    },
   });
 
   const prevRecap = useCommand(() => aiApi.episodeAiPrevRecap(episode.id), AI_FAILURE);
