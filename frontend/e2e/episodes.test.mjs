@@ -1,9 +1,10 @@
 // Episodes as a new user writes them, against the real `velmora serve` and the stand-in cloud in
 // Debian's headless Chromium: a first episode drafted by the language model through the AI
 // episode dialog, edited and saved with the keyboard (also while the cloud is unreachable, when
-// every AI action fails with its toast and the page stays usable), reviewed with the revision
-// applied, and split into shots, landing on the shot board of that episode. Everything the page
-// shows is read back through the commands.
+// every AI action fails with its toast and the page stays usable, and with a second Ctrl+S
+// while the first save is held), reviewed with the revision applied, and split into shots,
+// landing on the shot board of that episode. Everything the page shows is read back through the
+// commands.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
@@ -106,6 +107,34 @@ describe('episodes journey', () => {
     } finally {
       await services.cloud.clearFaults();
     }
+  });
+
+  it('a second Ctrl+S while the first save is held stores what was typed since before "已保存" is told', async () => {
+    let reached;
+    const sent = new Promise((resolve) => (reached = resolve));
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    await page.route(
+      '**/ipc/episode_update',
+      async (route) => {
+        reached();
+        await held;
+        await route.continue();
+      },
+      { times: 1 },
+    );
+    await toastAfter(async () => {
+      await scriptField().click();
+      await page.keyboard.press('Control+End');
+      await page.keyboard.type('\n第一次保存');
+      await page.keyboard.press('Control+s');
+      await sent;
+      await page.keyboard.type('\n保存中写的');
+      await page.keyboard.press('Control+s');
+      release();
+    }, '已保存');
+    assert.ok((await stored()).script.endsWith('\n第一次保存\n保存中写的'), 'the typing made during the held save is stored');
+    assert.equal(await scriptField().inputValue(), (await stored()).script);
   });
 
   it('reviews the stored script and applies the revision', async () => {
