@@ -12,7 +12,7 @@ import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
 import { openIpc } from './ipc.mjs';
-import { assetCard, comeBack, journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
+import { assetCard, journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
 import { WINDOW_SIZES } from './layout.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot } from './production.mjs';
 import { startServices } from './processes.mjs';
@@ -473,35 +473,69 @@ describe('a refusal is never the answer to a later write', () => {
   });
 });
 
-describe('"AI 一键创建剧集" writes its draft back over the texts the call was made from', () => {
-  // The model's answer is held long enough for another writer and a fresh read of the episode.
-  const HELD_MS = 15_000;
-  // Whether the page has read the episode again by the time the model answers: asked either way.
-  for (const { field, reread } of [
-    { field: 'logline', reread: true },
-    { field: 'recap', reread: false },
-  ]) {
-    const seen = reread ? 'the page having read it again' : 'the page not having read it again';
-    it(`a ${field} stored elsewhere during the call, ${seen}, is asked about, not overwritten`, async () => {
+describe('"AI 一键创建剧集" writes back only what the model wrote, over the texts the call was made from', () => {
+  const DRAFT = { title: '模型的标题', logline: '模型的梗概', recap: '模型的回顾', script: '场1 模型写的剧本' };
+  const DRAFTED = { title: DRAFT.title, script: DRAFT.script };
+  const episode = (place) => invoke('episode_get', { id: place.episode.id });
+  // What happens while the model writes, with the page's call already sent; what the director is
+  // then asked (nothing, or the draft's script over the other writer's); and what stays stored.
+  const cases = [
+    {
+      name: 'a recap stored elsewhere: nothing asked, it stays',
+      during: (place) => invoke('episode_update', { id: place.episode.id, patch: { recap: '代理写的前情' } }),
+      stays: { recap: '代理写的前情', ...DRAFTED },
+    },
+    {
+      // The dialog's logline was stored before the call: the write-back does not send it again.
+      name: 'a logline stored elsewhere after the dialog stored its own: nothing asked, it stays',
+      during: (place) => invoke('episode_update', { id: place.episode.id, patch: { logline: '代理写的梗概' } }),
+      stays: { logline: '代理写的梗概', ...DRAFTED },
+    },
+    {
+      name: 'the script stored elsewhere: the draft is asked about, and "keep the stored one" keeps it',
+      during: (place) => invoke('episode_update', { id: place.episode.id, patch: { script: '代理写的剧本' } }),
+      asked: { mine: DRAFT.script, stored: '代理写的剧本', answer: 'textChoice.keepStored' },
+      stays: { title: DRAFT.title, script: '代理写的剧本' },
+    },
+    {
+      name: 'the read after the answer cut off: the answer is in the fields and stored',
+      during: () => page.route('**/ipc/episode_get', (route) => route.abort(), { times: 1 }),
+      stays: DRAFTED,
+    },
+  ];
+
+  for (const { name, during, asked, stays } of cases) {
+    it(name, async () => {
       const place = await production();
       await editors[1].open(page, place);
-      await services.cloud.inject({ path: '/v1/ai/llm/complete', delay_ms: HELD_MS });
-      const calling = page.waitForRequest((request) => request.url().endsWith('/ipc/episode_ai_write_full'));
+      await services.cloud.queueLlmReplies({ content: JSON.stringify(DRAFT) });
+      await page.route(
+        '**/ipc/episode_ai_write_full',
+        async (route) => {
+          await during(place);
+          await route.continue();
+        },
+        { times: 1 },
+      );
       await page.getByRole('button', { name: await text('ai.createEpisode') }).click();
+      await page.getByRole('textbox', { name: await text('episodes.logline') }).fill('导演写的梗概');
+      const mark = await shownMark(page);
       await page.getByRole('button', { name: await text('ai.oneClickGen') }).click();
-      await calling;
-      const elsewhere = `代理写的${field}`;
-      await invoke('episode_update', { id: place.episode.id, patch: { [field]: elsewhere } });
-      // The page reads the episode again while the model writes, as coming back to it does.
-      if (reread) await comeBack(page);
-      // Asked once the model has answered.
-      assert.equal((await questionTexts(page, HELD_MS + UI_MS)).stored, elsewhere);
-      await answer(page, 'textChoice.keepStored');
-      const episode = () => invoke('episode_get', { id: place.episode.id });
-      await until(async () => (await episode()).script !== '场1 夜。车厢\n林夏走过空荡的车厢。', 'the draft to be stored');
-      assert.equal((await episode())[field], elsewhere, 'the other writer’s text stays');
+      const done = await text('ai.writeFullDone');
+      const toldOrAsked = async () => (await shownSince(page, mark)).some((seen) => seen.text.includes(done) || seen.text.includes(questionTitle));
+      await until(toldOrAsked, 'the draft to be stored or asked about');
+      if (asked) {
+        const { answer: key, ...shown } = asked;
+        assert.deepEqual(await questionTexts(page), shown);
+        await answer(page, key);
+      }
+      await toastSince(page, mark, done, { timeout: UI_MS });
+      assert.equal((await questionsSince(page, mark)).length, asked ? 1 : 0, 'asked only about a text the model wrote');
+      assert.equal(await page.locator('[data-episode-editor] input').first().inputValue(), stays.title, 'the title field');
+      assert.equal(await page.locator('[data-episode-editor] textarea').first().inputValue(), stays.script, 'the script field');
+      const stored = await episode(place);
+      for (const [field, words] of Object.entries(stays)) assert.equal(stored[field], words, `the stored ${field}`);
       assert.deepEqual(errors, []);
-      await page.reload();
     });
   }
 });
@@ -511,6 +545,9 @@ const WATCH_PRESSES = () => {
   window.__presses = [];
   document.addEventListener('click', (event) => window.__presses.push(event.timeStamp), { capture: true });
 };
+
+/** In the page: a question came since `mark` (a record of shown.mjs). */
+const laterQuestionShown = (mark) => (window.__shown?.entries ?? []).slice(mark.count).some((seen) => seen.role === 'dialog');
 
 const scriptName = await text('limits.fields.script');
 
@@ -550,8 +587,6 @@ describe('a double click on a question never answers the one put right after it'
     for (const button of ['textChoice.keepMine', 'textChoice.keepStored', 'common.close']) cases.push({ cause: 'nextField', button, gap });
     cases.push({ cause: 'storeMovedAgain', button: 'textChoice.keepMine', gap });
   }
-  const landed = [];
-
   for (const { cause, button, gap } of cases) {
     it(`${cause}: a double click ${gap} ms apart on "${button}"`, async () => {
       const { ask, laterStored } = causes[cause];
@@ -567,13 +602,13 @@ describe('a double click on a question never answers the one put right after it'
       const box = await first.getByRole('button', { name: await text(button), exact: true }).boundingBox();
       const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
       await page.mouse.click(x, y);
-      await pause(gap);
+      // The second press comes `gap` ms after the first, or as soon as the later question is
+      // there when it takes longer: a press that lands before it shows nothing.
+      await Promise.all([pause(gap), page.waitForFunction(laterQuestionShown, mark, { polling: 'raf', timeout: UI_MS })]);
       await page.mouse.click(x, y);
-      // The later question is there, unanswered, whenever the second press came.
-      await until(async () => (await questionsSince(page, mark)).length > 0, 'the later question');
       const [laterSeen] = await questionsSince(page, mark);
       const secondPress = await page.evaluate(() => window.__presses.at(-1));
-      landed.push({ cause, button, gap, afterAsked: Math.round(secondPress - laterSeen.at) });
+      assert.ok(secondPress > laterSeen.at, `the second press reached the later question (${Math.round(secondPress - laterSeen.at)} ms after it)`);
       assert.equal((await questionTexts(page)).stored, laterStored, 'the later question is the one on screen');
       assert.ok(laterSeen.text.includes(scriptName), 'the later question names its field');
       // Answered on purpose once settled: closed, so nothing of it is stored.
@@ -586,9 +621,4 @@ describe('a double click on a question never answers the one put right after it'
       await freshTab();
     });
   }
-
-  after(() => {
-    // Where the second press landed: after the later question appeared (ms, positive) it aimed at its place.
-    console.log(`second presses, ms after the later question appeared: ${JSON.stringify(landed)}`);
-  });
 });
