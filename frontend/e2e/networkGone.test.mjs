@@ -8,6 +8,7 @@ import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser } from './browser.mjs';
 import { journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
+import { mediaFixtures } from './media.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot } from './production.mjs';
 import { startServices } from './processes.mjs';
 import { anotherTab } from './tabs.mjs';
@@ -23,8 +24,9 @@ let invoke;
 let project;
 let episode;
 let shot;
+let assets;
 
-const { until } = journeyPage(() => page, 'network-gone');
+const { until, toastAfter } = journeyPage(() => page, 'network-gone');
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const shotBoard = () => `/p/${project.id}/shots?ep=${episode.id}`;
 const shots = () => invoke('shot_list', { episodeId: episode.id });
@@ -54,7 +56,8 @@ before(async () => {
   project = await makeProject(invoke, { title: '断网' });
   episode = await makeEpisode(invoke, project.id, '夜车');
   shot = await makeShot(invoke, episode.id, { action_prompt: '列车进站' });
-  for (const name of ASSETS) await makeAsset(invoke, project.id, { name });
+  assets = [];
+  for (const name of ASSETS) assets.push(await makeAsset(invoke, project.id, { name }));
   browser = await launchBrowser();
   page = await browser.context.newPage();
   await signInOnPage(page, services.appUrl, account);
@@ -153,4 +156,106 @@ describe('a shot write cut off while the server answers', () => {
       }
     });
   }
+});
+
+// The server out of reach: every call of the page is refused while its event stream stays open
+// (as when only the calls' connections are lost). A save pressed meanwhile waits under the
+// notice and is stored, as it was sent, once the server answers again, the notice going then
+// too. How long each took after the server answered again is printed: the page asks the server
+// every 300 ms while nothing answers.
+describe('saves made while the server is out of reach', () => {
+  const EVERY_CALL = '**/ipc/**';
+  const notice = () => page.locator('[data-connection-notice="E_SERVER_UNREACHABLE"]');
+  const traveller = () => assets[1];
+  const storedAsset = () => invoke('asset_get', { id: traveller().id });
+  const saves = [
+    {
+      what: 'an episode’s 保存 (Ctrl+S)',
+      route: () => `/p/${project.id}/episodes`,
+      words: '林夏：断网了。',
+      async type(words) {
+        await page.locator('[data-episode-editor] textarea').first().click();
+        await page.keyboard.press('Control+End');
+        await page.keyboard.type(words);
+      },
+      save: () => page.keyboard.press('Control+s'),
+      stored: async () => (await invoke('episode_get', { id: episode.id })).script ?? '',
+      told: '已保存',
+    },
+    {
+      what: 'an asset’s 保存',
+      route: () => `/p/${project.id}/assets`,
+      words: '，断网时写的',
+      async type(words) {
+        await page.getByRole('button', { name: new RegExp(traveller().name) }).first().click();
+        await page.getByRole('dialog').locator('textarea[name=desc]').click();
+        await page.keyboard.press('Control+End');
+        await page.keyboard.type(words);
+      },
+      save: () => page.getByRole('dialog').getByRole('button', { name: '保存' }).click(),
+      stored: async () => (await storedAsset()).desc_prompt,
+      told: '已保存，产生新版本',
+      versionsMade: 1,
+    },
+    {
+      what: 'a shot’s action, stored as its field is left',
+      route: shotBoard,
+      words: '，断网时离开的',
+      type: (words) => typeInAction(page, words),
+      save: () => page.locator('[data-shot-editor] header > span').first().click(),
+      stored: storedAction,
+    },
+  ];
+
+  for (const { what, route, words, type, save, stored, told, versionsMade = 0 } of saves) {
+    it(`${what}: stored once the server answers again, the notice shown until then`, async () => {
+      await go(page, route());
+      const before = await stored();
+      const versions = (await storedAsset()).versions.length;
+      await type(words);
+      await page.route(EVERY_CALL, (call) => call.abort('connectionrefused'));
+      let backAt = 0;
+      const back = async () => {
+        backAt = Date.now();
+        await page.unroute(EVERY_CALL);
+      };
+      try {
+        await save();
+        await notice().waitFor({ timeout: UI_MS });
+        assert.equal(await stored(), before, 'nothing stored while the server is out of reach');
+      } finally {
+        if (backAt === 0) await back();
+      }
+      const since = () => Date.now() - backAt;
+      const [storedMs, noticeMs] = await Promise.all([
+        until(async () => (await stored()) === before + words, 'the save to be stored').then(since),
+        until(async () => (await notice().count()) === 0, 'the notice to go').then(since),
+        told && toastAfter(async () => undefined, told),
+      ]);
+      console.log(`${what}: stored ${storedMs} ms, the notice gone ${noticeMs} ms after the server answered again`);
+      // Run once: an asset's save makes one version.
+      assert.equal((await storedAsset()).versions.length, versions + versionsMade);
+    });
+  }
+
+  it('“导出视频” cut off before it reached the server is told, and its button takes the next press', async () => {
+    const media = await mediaFixtures();
+    const { file_path, duration } = await invoke('edit_import_media', { projectId: project.id, srcPath: media.videoShort });
+    const clip = { take_id: '', file_path, duration_s: duration, in_s: 0, out_s: duration, track: 0, start_s: 0, transition: 'none', transition_dur: 0.5 };
+    await invoke('edit_save', { projectId: project.id, clips: [clip], tracks: [{ idx: 0, kind: 'video', locked: 0, muted: 0 }] });
+    await go(page, `/p/${project.id}/editor`);
+    await page.getByRole('button', { name: '导出视频', exact: true }).and(page.locator(':enabled')).click({ timeout: UI_MS });
+    const dialog = page.getByRole('dialog');
+    const press = dialog.getByRole('button', { name: '导出视频' });
+    await press.and(page.locator(':enabled')).waitFor({ timeout: UI_MS });
+    await page.route('**/ipc/edit_export', (call) => call.abort());
+    try {
+      await toastAfter(() => press.click(), '这次调用在途中断', { type: 'error' });
+    } finally {
+      await page.unroute('**/ipc/edit_export');
+    }
+    await press.and(page.locator(':enabled')).waitFor({ timeout: UI_MS });
+    assert.equal((await invoke('edit_get', { projectId: project.id })).render ?? null, null, 'no render runs');
+    await dialog.getByRole('button', { name: '取消' }).click();
+  });
 });

@@ -1,7 +1,8 @@
-import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { translate } from '../src/i18n/translate';
-import { projectAnswers, toastTexts } from './support/assetFixtures';
+import { makeAsset, projectAnswers, toastTexts } from './support/assetFixtures';
+import { giveElementsWindowSize } from './support/layoutSize';
 import { renderApp, sessionUnknown } from './support/renderApp';
 
 // jsdom lays nothing out: an observer that never calls back lets the script editor mount.
@@ -62,14 +63,92 @@ describe('a restart under an unsaved script', () => {
     expect(screen.queryByText(translate(lang, 'common.screenFailedHint'))).toBeNull();
     expect(scriptField()!.value).toBe(TYPED);
 
-    // Once the printed address is opened (in another tab), the same editor stores the script.
+    // Once the printed address is opened (in another tab) the page's calls are answered again,
+    // and the save that met the restart is sent again as it was, with no further press.
+    for (const command of READS) app.answer(command, projectAnswers[command as keyof typeof projectAnswers] ?? []);
     app.answer('episode_list', [EPISODE]);
+    app.answer('auth_status', { logged_in: true });
     app.answer('episode_get', EPISODE);
     app.answer('episode_update', ({ patch }: { patch: object }) => ({ ...EPISODE, ...patch }));
-    fireEvent.keyDown(scriptField()!, { key: 's', ctrlKey: true });
-    await waitFor(() => expect(app.argsOf('episode_update').at(-1)).toMatchObject({ patch: { script: TYPED } }));
+    await readAgain(app);
+    await waitFor(() => expect(app.argsOf('episode_update')).toHaveLength(2));
+    expect(app.argsOf('episode_update')[1]).toEqual(app.argsOf('episode_update')[0]);
     await waitFor(() => expect(document.querySelector('[data-connection-notice]')).toBeNull());
+    await waitFor(() => expect(toastTexts()).toContain(translate(lang, 'episodes.saved')));
   });
+});
+
+// The server out of reach (nothing answers; the event stream may stay up) while a save is on its
+// way: the notice says so while, and only while, nothing answers, and the page asks the server
+// again and again. The first answer ends the notice and sends the lost save again as it was,
+// over the same bases, so the store still decides; a save the server ran before its answer was
+// lost is not run twice.
+describe('a save lost while the server is out of reach', () => {
+  giveElementsWindowSize();
+  const TICKET = makeAsset({ id: 'a1', kind: 'prop', name: '旧车票', desc_prompt: '泛黄的车票' });
+  const episodeSave = {
+    route: '/p/p1/episodes',
+    answers: { episode_list: [EPISODE], asset_list: [], auth_status: { logged_in: true }, episode_get: EPISODE },
+    async type() {
+      await waitFor(() => expect(scriptField()).not.toBeNull());
+      fireEvent.input(scriptField()!, { target: { value: TYPED } });
+    },
+    save: async () => void fireEvent.keyDown(scriptField()!, { key: 's', ctrlKey: true }),
+    write: 'episode_update',
+    readBack: 'episode_get',
+    stored: { ...EPISODE, script: TYPED },
+    told: '已保存',
+  };
+  const assetSave = {
+    route: '/p/p1/assets',
+    answers: { asset_list: [TICKET], asset_get: TICKET },
+    async type(app: ReturnType<typeof renderApp>) {
+      await app.user.click(await screen.findByRole('tab', { name: '道具' }));
+      await app.user.click(await screen.findByRole('button', { name: /旧车票/ }));
+      const desc = (await screen.findByRole('dialog')).querySelector('textarea[name=desc]') as HTMLTextAreaElement;
+      await app.user.type(desc, '，边角撕破');
+    },
+    save: (app: ReturnType<typeof renderApp>) => app.user.click(within(screen.getByRole('dialog')).getByRole('button', { name: '保存' })),
+    write: 'asset_update',
+    readBack: 'asset_get',
+    stored: { ...TICKET, desc_prompt: '泛黄的车票，边角撕破', head_version: 2 },
+    told: '已保存，产生新版本 v2',
+  };
+  it.each([
+    { what: 'an episode save', ...episodeSave, ranBeforeLost: false },
+    { what: 'an asset save', ...assetSave, ranBeforeLost: false },
+    { what: 'an asset save the server ran before its answer was lost', ...assetSave, ranBeforeLost: true },
+  ])(
+    '$what is stored once the server answers again',
+    async ({ route, answers, type, save, write, readBack, stored, told, ranBeforeLost }) => {
+      const app = renderApp({ route, answers: { ...projectAnswers, ...answers } });
+      await type(app);
+      const answering = globalThis.fetch;
+      try {
+        // Nothing answers from now on.
+        globalThis.fetch = () => Promise.reject(new TypeError('Failed to fetch'));
+        await save(app);
+        await waitFor(() =>
+          expect(document.querySelector('[data-connection-notice]')).toHaveAttribute('data-connection-notice', 'E_SERVER_UNREACHABLE'),
+        );
+        expect(toastTexts()).toEqual([]);
+      } finally {
+        // The server answers again: it holds the write already when it ran it before the answer was lost.
+        app.answer(readBack, ranBeforeLost ? stored : answers[readBack as keyof typeof answers]);
+        app.answer(write, stored);
+        globalThis.fetch = answering;
+      }
+      const back = app.calls.length;
+      await waitFor(() => expect(toastTexts()).toEqual([told]));
+      expect(document.querySelector('[data-connection-notice]')).toBeNull();
+      // Sent again, as it was, on the first answer (the page's own check of the server, or any
+      // other call), after the record was read back.
+      const since = app.calls.slice(back).map((call) => call.command);
+      expect(since.slice(0, since.indexOf(readBack)).filter((command) => command === '__shell/app_version').length).toBeLessThanOrEqual(2);
+      expect(app.argsOf(write)).toHaveLength(ranBeforeLost ? 0 : 1);
+      if (!ranBeforeLost) expect(since.indexOf(write)).toBeGreaterThan(since.indexOf(readBack));
+    },
+  );
 });
 
 // Another program on another port signed this browser out of the page's server before its

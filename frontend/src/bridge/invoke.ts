@@ -18,5 +18,5 @@ export type JsonValue = string | number | boolean | null | JsonValue[] | { [key:
  * a command that spends credits is told to whoever shows the balance (see `spending`).
  */
 export function invokeCommand<R = unknown>(name: string, args: Args = {}): Promise<R> {
-  return once(name, args, () => inTextOrder(name, () => spending(name, () => transport.call(name, args) as Promise<R>)));
+  return once(name, args, () => inTextOrder(name, args, () => spending(name, () => transport.call(name, args) as Promise<R>)));
 }

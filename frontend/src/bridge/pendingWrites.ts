@@ -1,6 +1,6 @@
-import { connectionStore } from '../stores/connection';
 import { TEXT_CHANGED, TEXT_READS, TEXT_WRITES, WAIT_ONLY } from './textCommands';
-import { asRejection, CALL_CUT_OFF, CommandRejection, isConnectionLoss } from './transport';
+import { answeredWrite, untilWriteHeld } from './lostWrites';
+import { asRejection, CommandRejection } from './transport';
 
 /**
  * Writes of stored texts and the commands that read them. Each call goes on its own connection,
@@ -49,51 +49,23 @@ async function storeForRead(): Promise<void> {
   if (failed) throw failed.reason;
 }
 
-/**
- * Whether a write got no answer (or met a lost session) since the page last reached its server. Such a write is no
- * answer of the store: what is still unstored is sent again as soon as the server answers, at
- * once when it answers the page's own check right after the loss (the call was cut off alone),
- * else when the page reaches it again (its event stream or another call). A connection that
- * answers other calls but loses the writes again would have them sent on every answer: each
- * further round waits longer, up to `RESEND_MAX_MS`, until a write is stored.
- */
-let lostWrites = false;
-const RESEND_MAX_MS = 30_000;
-let resendDelay = 0;
-let resendDue: ReturnType<typeof setTimeout> | undefined;
-function resendLost(): void {
-  if (!lostWrites || resendDue !== undefined) return;
-  resendDue = setTimeout(() => {
-    resendDue = undefined;
-    // Lost again meanwhile: the next answer sends them.
-    if (connectionStore.getState().loss !== null) return;
-    lostWrites = false;
-    void storeUnstored();
-  }, resendDelay);
-  resendDelay = Math.min(Math.max(1000, resendDelay * 2), RESEND_MAX_MS);
-}
-connectionStore.subscribe(({ loss }) => {
-  if (loss === null) resendLost();
-});
-
 /** Follows a write of stored texts until it answers. */
 function trackWrite<R>(write: Promise<R>): Promise<R> {
   underWay.add(write);
   for (const watched of watchers) watched.push(write);
-  write.then(
-    () => {
-      underWay.delete(write);
-      resendDelay = 0;
-    },
-    (failure: unknown) => {
-      underWay.delete(write);
-      const cutOffAlone = asRejection(failure).code === CALL_CUT_OFF;
-      if (!cutOffAlone && !isConnectionLoss(failure)) return;
-      lostWrites = true;
-      if (cutOffAlone) resendLost();
-    },
-  );
+  const settled = () => void underWay.delete(write);
+  write.then(settled, settled);
   return write;
+}
+
+/** The screens' unstored texts stored; rejects as soon as a write is held for the server, rather than wait for it. */
+async function storedUnlessHeld(): Promise<void> {
+  const { held, stop } = untilWriteHeld();
+  try {
+    await Promise.race([storeForRead(), held]);
+  } finally {
+    stop();
+  }
 }
 
 /**
@@ -105,7 +77,7 @@ export async function textsStored(waitOnly = false): Promise<void> {
   const watched = [...underWay];
   watchers.add(watched);
   try {
-    if (!waitOnly) await storeForRead();
+    if (!waitOnly) await storedUnlessHeld();
     for (let seen = 0; seen < watched.length;) {
       const batch = watched.slice(seen);
       seen = watched.length;
@@ -125,8 +97,8 @@ export async function textsStored(waitOnly = false): Promise<void> {
  * sent: only the store's answer to it now says whether it may replace what is stored (a refusal
  * given to an earlier write says nothing of a store that has moved since).
  */
-export function inTextOrder<R>(name: string, send: () => Promise<R>): Promise<R> {
-  if (TEXT_WRITES.has(name)) return trackWrite(send());
+export function inTextOrder<R>(name: string, args: object, send: () => Promise<R>): Promise<R> {
+  if (TEXT_WRITES.has(name)) return answeredWrite(name, args, trackWrite(send()), send);
   if (TEXT_READS.has(name)) return textsStored(WAIT_ONLY.has(name)).then(send);
   return send();
 }

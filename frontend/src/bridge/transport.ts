@@ -7,6 +7,7 @@ import { connectionAnswered, connectionLost, type ConnectionLoss } from '../stor
 import { forgetKey, onKeyChange, pageKey, takeHandedKey } from './pageKey';
 import { outliving } from './keepalive';
 import { createEventStream } from './eventStream';
+import { probeWhileUnreachable } from './serverProbe';
 
 export type EventHandler = (payload: unknown) => void;
 
@@ -210,6 +211,7 @@ function createServeTransport(): Transport {
     event: (name, data) => events.dispatch(name, data === '' ? null : JSON.parse(data)),
   });
   onKeyChange(() => stream.reopen());
+  probeWhileUnreachable(() => call('__shell/app_version', {}));
 
   return {
     desktop: false,

@@ -375,6 +375,20 @@ describe('timeline editor', () => {
     expect(app.argsOf('edit_export')).toEqual([]);
   });
 
+  it('tells a start cut off before it reached the server, which started nothing, and takes the next press', async () => {
+    const app = openEditor({ edit_save: null, edit_export: cutOff() });
+    await waitFor(() => expect(block('c1')).toBeInTheDocument());
+    const dialog = await openExportDialog(app);
+    await app.user.click(within(dialog).getByRole('button', { name: '导出视频' }));
+    await waitFor(() => expect(toastTexts()).toEqual([`${t('errors.E_CALL_CUT_OFF')}: Failed to fetch`]));
+    expect(document.querySelector('[data-connection-notice]')).toBeNull();
+    const again = within(dialog).getByRole('button', { name: '导出视频' });
+    await waitFor(() => expect(again).toBeEnabled());
+    app.answer('edit_export', null);
+    await app.user.click(again);
+    await waitFor(() => expect(app.argsOf('edit_export')).toHaveLength(2));
+  });
+
   it('takes a render whose answer was cut off for running on, and a page loaded afterwards finds it', async () => {
     let cut: () => void = () => undefined;
     let reads = 0;

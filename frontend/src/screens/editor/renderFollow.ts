@@ -86,9 +86,10 @@ export function adoptRender(status: RenderStatus): void {
 
 /**
  * Takes up the project's render as the native side tells of it now, if any: after a start
- * refused because one runs, or a start whose answer was lost.
+ * refused because one runs, or a start whose answer was lost. True when there was one.
  */
-export async function adoptProjectRender(projectId: string): Promise<void> {
+export async function adoptProjectRender(projectId: string): Promise<boolean> {
   const status = (await editApi.get(projectId)).render;
   if (status) adoptRender(status);
+  return Boolean(status);
 }

@@ -6,7 +6,7 @@ import { useCommand } from '../../bridge/useCommand';
 import { t } from '../../i18n/useT';
 import { exportDestPath, exportFileName, fileNameOf, type ExportHeight } from './exportModel';
 import { errorWithDetail } from '../../bridge/errorMessage';
-import { asRejection, CALL_CUT_OFF, isAnswerLost } from '../../bridge/transport';
+import { asRejection, isAnswerLost } from '../../bridge/transport';
 import { renderCleared, renderDropped, renderFinished, renderStarted, renderStore, watchRenders } from '../../stores/render';
 import { adoptProjectRender, adoptRender, hearRenderEvent } from './renderFollow';
 import type { TimelineState } from './useTimeline';
@@ -68,11 +68,12 @@ export function useRender(projectId: string, timeline: TimelineState) {
         const lost = isAnswerLost(rejection);
         if (lost) renderDropped();
         else renderCleared();
-        // Refused because the project renders already, or cut off from its own render: what the
-        // native side tells of the project's render is shown instead.
-        if (lost || rejection.code === RENDER_RUNNING) void adoptProjectRender(projectId).catch(() => undefined);
-        // Cut off while the server answers: no notice tells it, and the render it started is shown instead.
-        if (rejection.code === CALL_CUT_OFF) return;
+        // Refused because the project renders already: what the native side tells of the
+        // project's render is shown instead.
+        if (rejection.code === RENDER_RUNNING) void adoptProjectRender(projectId).catch(() => undefined);
+        // A start whose answer was lost shows the render it started instead. One cut off before it
+        // reached the server started nothing, and is told like any failure: press again.
+        if (lost && (await adoptProjectRender(projectId).catch(() => false))) return;
         throw failure;
       } finally {
         stop();
