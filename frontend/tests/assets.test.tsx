@@ -268,6 +268,21 @@ describe('asset editor ways out', () => {
     expect(app.argsOf('asset_update')).toHaveLength(1);
   });
 
+  // The window's close asks about the typing with the same words; what it says is what happens.
+  it('the window closed over a typed description, the director leaving, keeps nothing of it for the next start', async () => {
+    const { app, editor } = await openLin({});
+    await app.user.type(editor.querySelector('textarea[name=desc]') as HTMLTextAreaElement, '，戴眼镜');
+    const keptNow = () => Object.keys(localStorage).filter((key) => key.startsWith('vm.kept.asset.a1.'));
+    await waitFor(() => expect(keptNow()).toHaveLength(1));
+    const close = window.__VELMORA_CLOSE__!;
+    expect(await close.prepare(0)).toBe(true);
+    const closing = close.confirm();
+    const ask = (await screen.findByText('这个素材有未保存的修改，离开后将丢失。确定离开？')).closest('[role=dialog]') as HTMLElement;
+    await app.user.click(within(ask).getByRole('button', { name: '确认' }));
+    expect(await closing).toBe(true);
+    expect(keptNow()).toEqual([]);
+  });
+
   it('asks before the voice link closes a typed description, and stays when the director stays', async () => {
     const { app, editor } = await openLin({});
     await app.user.type(editor.querySelector('textarea[name=desc]') as HTMLTextAreaElement, '，戴眼镜');
