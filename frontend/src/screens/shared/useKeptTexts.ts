@@ -16,14 +16,18 @@ import {
   type KeptKind,
 } from './keptTexts';
 
-/** Where an editor's unsaved texts are kept, and what becomes of them when the editor goes. */
-export interface KeptFields<F> {
-  kind: KeptKind;
-  id: string;
+/** How the questions about an editor's fields name them. */
+export interface FieldNames<F> {
   /** The record's name in the page's language (a shot's number, an episode, an asset), for the questions. */
   record: string;
   /** A field's name in the page's language, for the questions. */
   name: (key: keyof F) => string;
+}
+
+/** Where an editor's unsaved texts are kept, and what becomes of them when the editor goes. */
+export interface KeptFields<F> extends FieldNames<F> {
+  kind: KeptKind;
+  id: string;
   /**
    * True where the editor stores its texts as it goes (they stay kept until stored); false where
    * closing the editor gives unsaved texts up, as the director was asked before.

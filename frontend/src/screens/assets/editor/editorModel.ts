@@ -1,7 +1,7 @@
 import type { Asset, AssetUpdate } from '../../../bridge/api/asset';
 import type { JsonValue } from '../../../bridge/invoke';
 import type { VoiceCatalogue } from '../../../bridge/api/voice';
-import { parseExtra, storedAge, typedAge, type Extra } from '../../shared/assets/assetModel';
+import { memberBase, memberText, parseExtra, storedAge, typedAge, type Extra } from '../../shared/assets/assetModel';
 import { voiceName } from '../voices/voiceModel';
 
 export interface EditorFields {
@@ -34,22 +34,32 @@ export const FIELD_NAMES: Readonly<Record<keyof EditorFields, string>> = {
   storedExtra: 'limits.fields.extra',
 };
 
-const text = (value: JsonValue | undefined) => (typeof value === 'string' ? value : '');
-
 /** The age field's text: the whole years of the stored age, "" when none can be read. */
 function ageShown(extra: Extra): string {
   const age = storedAge(extra);
   return age === undefined ? '' : String(Math.trunc(age));
 }
 
+/** The age to send as a base: the typed form of the stored age, whatever its range. */
+function ageBase(text: string): JsonValue {
+  const trimmed = text.trim();
+  return trimmed === '' ? null : Number.isFinite(Number(trimmed)) ? Number(trimmed) : trimmed;
+}
+
 type DetailField = 'ageText' | 'gender' | 'voiceId' | 'avatar';
 
 /** Each detail field, the typed member of `extra` it writes, and what it shows of it as stored. */
-const DETAILS: readonly { field: DetailField; member: string; shown: (extra: Extra) => string }[] = [
-  { field: 'ageText', member: 'age', shown: ageShown },
-  { field: 'gender', member: 'gender', shown: (extra) => text(extra.gender) },
-  { field: 'voiceId', member: 'voice_id', shown: (extra) => text(extra.voice_id) },
-  { field: 'avatar', member: 'avatar', shown: (extra) => text(extra.avatar) },
+const DETAILS: readonly {
+  field: DetailField;
+  member: string;
+  shown: (extra: Extra) => string;
+  /** The field's text as the store would hold it, where it is no text. */
+  asStored?: (text: string) => JsonValue;
+}[] = [
+  { field: 'ageText', member: 'age', shown: ageShown, asStored: ageBase },
+  { field: 'gender', member: 'gender', shown: (extra) => memberText(extra, 'gender') },
+  { field: 'voiceId', member: 'voice_id', shown: (extra) => memberText(extra, 'voice_id') },
+  { field: 'avatar', member: 'avatar', shown: (extra) => memberText(extra, 'avatar') },
 ];
 
 /** The fields as the editor opens them. */
@@ -64,12 +74,6 @@ export function initialFields(asset: Asset): EditorFields {
     ...details,
     storedExtra: JSON.stringify(extra),
   };
-}
-
-/** The age to send as a base: the typed form of the stored age, whatever its range. */
-function ageBase(text: string): JsonValue {
-  const trimmed = text.trim();
-  return trimmed === '' ? null : Number.isFinite(Number(trimmed)) ? Number(trimmed) : trimmed;
 }
 
 /**
@@ -116,22 +120,17 @@ function textsOf(fields: Partial<EditorFields>): AssetUpdate {
 }
 
 /**
- * The stored values the typing of `changed` fields began from, in the form the store holds them.
- * A detail typed over what the page last read (`loaded`) names its members exactly as stored
- * there (a text age stays text, a member stored as nothing is null), so the store finds them
- * unmoved. One typed over an older stored value the page has seen move since names that value
- * as its field showed it, which the store no longer holds: it refuses, and the director is asked.
+ * The stored values the typing of `changed` fields began from, in the form the store holds them:
+ * a detail's as stored in the extra the page last read (`loaded`), see `memberBase`.
  */
 export function editorBases(kind: string, bases: Partial<EditorFields>, loaded: Pick<EditorFields, 'storedExtra'>): AssetUpdate {
   const sent = textsOf(bases);
   if (kind !== 'character') return sent;
   const stored = parseExtra(loaded.storedExtra);
   const extra: Extra = {};
-  for (const { field, member, shown } of DETAILS) {
+  for (const { field, member, shown, asStored } of DETAILS) {
     const base = bases[field];
-    if (base === undefined) continue;
-    if (base === shown(stored)) extra[member] = stored[member] ?? null;
-    else extra[member] = field === 'ageText' ? ageBase(base) : base || null;
+    if (base !== undefined) extra[member] = memberBase(stored, member, base, shown, asStored);
   }
   if (Object.keys(extra).length > 0) sent.extra = extra;
   return sent;
