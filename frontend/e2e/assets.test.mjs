@@ -332,13 +332,14 @@ describe('assets journey', () => {
     for (const [i, form] of forms.entries()) {
       await page.locator(`[data-asset-card="${made[i].id}"]`).click({ timeout: UI_MS });
       const editor = dialog(form.name);
-      if (form.shown !== undefined) assert.equal(await age(editor).inputValue(), form.shown, `${form.name}: the age shown`);
+      const shown = form.shown === undefined ? undefined : await age(editor).inputValue();
       const typed = (await form.change(editor)) ?? form.stored;
       const told = await toastAfter(() => editor.getByRole('button', { name: '保存' }).click(), /已保存|未覆盖/);
       const stored = await invoke('asset_get', { id: made[i].id });
       const extra = JSON.parse(stored.extra);
       outcomes.push({
         form: form.name,
+        shown,
         told: told.includes('已保存') ? 'saved' : told,
         stored: form.read?.(extra) ?? Object.fromEntries(Object.keys(typed).map((key) => [key, extra[key]])),
         desc: stored.desc_prompt === (form.desc ?? made[i].desc_prompt),
@@ -349,7 +350,7 @@ describe('assets journey', () => {
     }
     assert.deepEqual(
       outcomes,
-      forms.map((form) => ({ form: form.name, told: 'saved', stored: form.typed, desc: true })),
+      forms.map((form) => ({ form: form.name, shown: form.shown, told: 'saved', stored: form.typed, desc: true })),
     );
   });
 
