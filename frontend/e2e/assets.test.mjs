@@ -267,6 +267,93 @@ describe('assets journey', () => {
     await shot('workbench');
   });
 
+  // Details a package or an agent stored in forms the editor does not write, each changed in the
+  // editor (one with its description too) and stored as typed: the save names each base in the
+  // form it was read in, so the store finds nothing moved and refuses nothing.
+  it('changes ages, a gender, a voice and an avatar stored in other forms, and stores them as typed', async () => {
+    const age = (editor) => editor.locator('input[name=age]');
+    const typeAge = async (editor) => age(editor).fill('31');
+    const forms = [
+      { name: '年龄带单位', extra: { age: '29岁' }, shown: '29', change: typeAge, stored: { age: 31 } },
+      { name: '年龄是文字', extra: { age: '29' }, shown: '29', change: typeAge, stored: { age: 31 } },
+      {
+        name: '年龄是词语',
+        extra: { age: '年轻' },
+        shown: '',
+        change: async (editor) => {
+          await typeAge(editor);
+          await editor.locator('textarea[name=desc]').fill('一位年轻的列车员');
+        },
+        stored: { age: 31 },
+        desc: '一位年轻的列车员',
+      },
+      { name: '年龄有小数', extra: { age: 29.5 }, shown: '29', change: typeAge, stored: { age: 31 } },
+      {
+        name: '性别是数字',
+        extra: { gender: 1 },
+        change: (editor) => editor.getByRole('button', { name: '女', exact: true }).click(),
+        stored: { gender: '女' },
+      },
+      {
+        name: '音色是数字',
+        extra: { voice_id: 7, voice_name: 7 },
+        change: async (editor) => {
+          const voice = editor.locator('[data-voice-row]:not([data-voice-row=""])').last();
+          await voice.waitFor({ timeout: UI_MS });
+          const voiceId = await voice.getAttribute('data-voice-row');
+          await voice.locator('button[aria-pressed]').click();
+          return { voice_id: voiceId };
+        },
+      },
+      {
+        name: '头像是数字',
+        extra: { avatar: 5 },
+        change: async (editor) => {
+          dialogs.open(media.png);
+          await editor.getByRole('button', { name: '上传头像' }).click();
+          await editor.locator('[data-avatar-block] img').first().waitFor({ timeout: UI_MS });
+        },
+        // The uploaded copy's address, as text.
+        read: (extra) => ({ avatar: typeof extra.avatar }),
+        stored: { avatar: 'string' },
+      },
+    ];
+    const made = [];
+    for (const form of forms) {
+      const character = await makeAsset(invoke, production.project.id, { name: form.name });
+      // Stored as an agent's command stores it: the members merged into the extra.
+      await invoke('asset_update', { id: character.id, patch: { extra: form.extra } });
+      made.push(character);
+    }
+    // A fresh page reads them as stored.
+    await page.reload();
+    await goto('/assets');
+    const outcomes = [];
+    for (const [i, form] of forms.entries()) {
+      await page.locator(`[data-asset-card="${made[i].id}"]`).click({ timeout: UI_MS });
+      const editor = dialog(form.name);
+      const shown = form.shown === undefined ? undefined : await age(editor).inputValue();
+      const typed = (await form.change(editor)) ?? form.stored;
+      const told = await toastAfter(() => editor.getByRole('button', { name: '保存' }).click(), /已保存|未覆盖/);
+      const stored = await invoke('asset_get', { id: made[i].id });
+      const extra = JSON.parse(stored.extra);
+      outcomes.push({
+        form: form.name,
+        shown,
+        told: told.includes('已保存') ? 'saved' : told,
+        stored: form.read?.(extra) ?? Object.fromEntries(Object.keys(typed).map((key) => [key, extra[key]])),
+        desc: stored.desc_prompt === (form.desc ?? made[i].desc_prompt),
+      });
+      if (!told.includes('已保存')) await editor.getByRole('button', { name: '取消' }).click();
+      await editor.waitFor({ state: 'detached', timeout: UI_MS });
+      forms[i].typed = typed;
+    }
+    assert.deepEqual(
+      outcomes,
+      forms.map((form) => ({ form: form.name, shown: form.shown, told: 'saved', stored: form.typed, desc: true })),
+    );
+  });
+
   it('showed everything of the service without a refusal of the page policy, in a cross-origin isolated page', async () => {
     assert.deepEqual(refused, []);
     assert.equal(await page.evaluate(() => crossOriginIsolated), true);

@@ -174,6 +174,32 @@ describe('kept texts', () => {
     });
   }
 
+  it('a kept text whose question was closed is answered by newer typing of the field that went with its tab', async () => {
+    const { route, episode } = await scriptedEpisode('关闭后关标签');
+    const older = await typeInTab(route, '\n场2 旧的');
+    await older.close({ runBeforeUnload: false });
+    await invoke('episode_update', { id: episode.id, patch: { script: '代理改写的剧本' } });
+    // A second tab is offered the older typing, closes the question, types newer text and is closed.
+    const tab = await anotherTab(page, services.appOrigin, route);
+    const asked = keptQuestion(tab);
+    await asked.waitFor({ timeout: UI_MS });
+    assert.equal(await asked.locator('[data-text-choice=mine]').inputValue(), `${STORED}\n场2 旧的`);
+    await asked.getByRole('button', { name: '关闭' }).click();
+    await asked.waitFor({ state: 'detached', timeout: UI_MS });
+    await scriptOf(tab).click();
+    await tab.keyboard.press('Control+End');
+    await tab.keyboard.type('，导演新写的');
+    // The browser asks before the tab goes with unsaved typing; the director leaves.
+    tab.on('dialog', (dialog) => dialog.accept());
+    const closed = tab.waitForEvent('close');
+    await tab.close({ runBeforeUnload: true });
+    await closed;
+
+    await openScript(route);
+    await until(async () => (await scriptOf(page).inputValue()) === '代理改写的剧本，导演新写的', 'the newer typing back in the field');
+    await noQuestion('the older typing is not offered against the newer typing');
+  });
+
   it('a kept text whose question was closed is answered by the same tab’s newer typing of the field, once stored', async () => {
     const { route, episode } = await scriptedEpisode('关闭后再写');
     const tab = await typeInTab(route, '\n场2 旧的');

@@ -124,13 +124,35 @@ describe('asset editor decisions', () => {
   });
   const woman = { ...lin, extra: JSON.stringify({ age: 30, gender: '女', mood: 'calm' }) };
 
-  it('takes the avatar and images of a set made inside it, and a save afterwards keeps the avatar', async () => {
+  /** The service's answers for an image set: a base image, then a headshot and a full view. */
+  const setAnswers = () => {
     let task = 0;
     const results: Record<string, object> = {
       t1: { status: 'succeeded', error_code: null, takes: [take('base')] },
       t2: { status: 'succeeded', error_code: null, takes: [take('head')] },
       t3: { status: 'succeeded', error_code: null, takes: [take('full')] },
     };
+    return {
+      ai_estimate: { credits: 8, sufficient: true, balance: 100 },
+      asset_gen_images: () => `t${++task}`,
+      gen_task_result: ({ taskId }: { taskId: string }) => results[taskId],
+    };
+  };
+
+  /** Makes an image set inside the editor and presses 确认加入素材; resolves with the set's dialog. */
+  async function confirmSet(app: ReturnType<typeof renderAssets>, editor: HTMLElement) {
+    await app.user.click(within(editor).getByRole('button', { name: 'AI 生成素材' }));
+    const gen = screen.getAllByRole('dialog').at(-1)!;
+    await app.user.click(within(gen).getByRole('button', { name: '开始生成' }));
+    await waitFor(() => expect(gen.querySelectorAll('[data-candidate] img')).toHaveLength(1));
+    await app.user.click(gen.querySelector('[data-candidate] button') as HTMLElement);
+    await app.user.click(within(gen).getByRole('button', { name: '下一步' }));
+    await waitFor(() => expect(gen.querySelectorAll('[data-set-tile] img')).toHaveLength(2));
+    await app.user.click(within(gen).getByRole('button', { name: '确认加入素材' }));
+    return gen;
+  }
+
+  it('takes the avatar and images of a set made inside it, and a save afterwards keeps the avatar', async () => {
     const afterSet = {
       ...woman,
       head_version: 6,
@@ -140,23 +162,14 @@ describe('asset editor decisions', () => {
     };
     const { app, editor } = await openLin({
       asset_list: [woman],
-      ai_estimate: { credits: 8, sufficient: true, balance: 100 },
-      asset_gen_images: () => `t${++task}`,
-      gen_task_result: ({ taskId }: { taskId: string }) => results[taskId],
+      ...setAnswers(),
       asset_add_ref_from_take: afterSet,
       asset_get: afterSet,
       asset_update: ({ patch }: { patch: object }) => ({ ...afterSet, ...patch, head_version: 7 }),
       asset_set_primary_ref: afterSet,
     });
     expect(within(editor).getByText('未设置头像')).toBeInTheDocument();
-    await app.user.click(within(editor).getByRole('button', { name: 'AI 生成素材' }));
-    const gen = screen.getAllByRole('dialog').at(-1)!;
-    await app.user.click(within(gen).getByRole('button', { name: '开始生成' }));
-    await waitFor(() => expect(gen.querySelectorAll('[data-candidate] img')).toHaveLength(1));
-    await app.user.click(gen.querySelector('[data-candidate] button') as HTMLElement);
-    await app.user.click(within(gen).getByRole('button', { name: '下一步' }));
-    await waitFor(() => expect(gen.querySelectorAll('[data-set-tile] img')).toHaveLength(2));
-    await app.user.click(within(gen).getByRole('button', { name: '确认加入素材' }));
+    await confirmSet(app, editor);
     await waitFor(() => expect(screen.getAllByRole('dialog')).toHaveLength(1));
 
     // The avatar shows, and the image of the set can be picked as avatar too.
@@ -174,6 +187,35 @@ describe('asset editor decisions', () => {
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     // Nothing was changed by hand: nothing is written, the stored avatar left as the set stored it.
     expect(app.argsOf('asset_update')).toHaveLength(writes);
+  });
+
+  // Another writer stores an avatar while the set is made: its headshot asks like any typed
+  // field, from the avatar read at the refusal, and stores what the director chose.
+  it.each([
+    ['保留我的', 'https://cdn.test/head.png'],
+    ['保留已存的', 'https://cdn.test/other.png'],
+  ])('asks about an avatar stored elsewhere while the set was made: %s stores %s', async (answer, kept) => {
+    let stored = { ...woman, versions: [] };
+    const { app, editor } = await openLin({
+      asset_list: [woman],
+      ...setAnswers(),
+      asset_add_ref_from_take: () => stored,
+      asset_set_primary_ref: () => stored,
+      asset_get: () => stored,
+      asset_update: ({ patch, basedOn }: { patch: { extra: object }; basedOn?: object }) => {
+        refuseMovedTexts(stored, patch, basedOn);
+        return (stored = { ...stored, extra: JSON.stringify({ ...JSON.parse(stored.extra), ...patch.extra }) });
+      },
+    });
+    stored = { ...stored, extra: JSON.stringify({ ...JSON.parse(stored.extra), avatar: 'https://cdn.test/other.png' }) };
+    const gen = await confirmSet(app, editor);
+    const question = (await screen.findByText(/你输入期间，角色「林夏」的「角色头像」已被另一个窗口或助手保存为另一段文字/)).closest(
+      '[role=dialog]',
+    ) as HTMLElement;
+    await app.user.click(within(question).getByRole('button', { name: answer }));
+    await waitFor(() => expect(toastTexts()).toContain('素材图已生成并加入'));
+    expect(JSON.parse(stored.extra)).toEqual({ age: 30, gender: '女', mood: 'calm', avatar: kept });
+    expect(gen).not.toBeInTheDocument();
   });
 
   it.each(['250', '29.5', '-5'])('refuses to save the age %s with a message and keeps the stored age', async (typed) => {
@@ -266,6 +308,21 @@ describe('asset editor ways out', () => {
     await app.user.click(within(editor).getByRole('button', { name: '取消' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(app.argsOf('asset_update')).toHaveLength(1);
+  });
+
+  // The window's close asks about the typing with the same words; what it says is what happens.
+  it('the window closed over a typed description, the director leaving, keeps nothing of it for the next start', async () => {
+    const { app, editor } = await openLin({});
+    await app.user.type(editor.querySelector('textarea[name=desc]') as HTMLTextAreaElement, '，戴眼镜');
+    const keptNow = () => Object.keys(localStorage).filter((key) => key.startsWith('vm.kept.asset.a1.'));
+    await waitFor(() => expect(keptNow()).toHaveLength(1));
+    const close = window.__VELMORA_CLOSE__!;
+    expect(await close.prepare(0)).toBe(true);
+    const closing = close.confirm();
+    const ask = (await screen.findByText('这个素材有未保存的修改，离开后将丢失。确定离开？')).closest('[role=dialog]') as HTMLElement;
+    await app.user.click(within(ask).getByRole('button', { name: '确认' }));
+    expect(await closing).toBe(true);
+    expect(keptNow()).toEqual([]);
   });
 
   it('asks before the voice link closes a typed description, and stays when the director stays', async () => {

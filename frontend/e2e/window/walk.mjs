@@ -272,6 +272,34 @@ describe('the desktop window', () => {
     assert.ok(!(episode.script ?? '').includes('还没保存'), 'the script given up is not stored');
   });
 
+  it('closed over a typed asset description and told to leave, as its question said it loses the typing: none comes back at the next start', async () => {
+    const desc = '[role=dialog] textarea[name=desc]';
+    const openCharacter = async (page) => {
+      await goTo(page, `/p/${data.project.id}/assets`);
+      const card = `[data-asset-card="${data.character.id}"]`;
+      await shows(page, card, 'the character’s card');
+      await page.evaluate((s) => {
+        document.querySelector(s)?.click();
+        return null;
+      }, card);
+      await shows(page, desc, 'the asset editor');
+    };
+    await app.stop();
+    app = await startWindow({ display: display.name, dataDir: join(dir, 'app') });
+    await openCharacter(app.page);
+    assert.ok(await app.page.evaluate(typeAtEndInPage, { selector: desc, text: '，戴着旧怀表' }));
+    await pressCloseButton(display.name);
+    await dialogShowing(app.page, /这个素材有未保存的修改|unsaved changes/, 'the question about the unsaved description');
+    await pressOnScreen(display.name, app.page, { names: ['确认', 'Confirm'], within: '[role=dialog]' }, 'leaving the description');
+    assert.equal(await app.closesWithin(CLOSE_MS), 0, app.output());
+
+    app = await startWindow({ display: display.name, dataDir: join(dir, 'app') });
+    await openCharacter(app.page);
+    const stored = (await app.invoke('asset_get', { id: data.character.id })).desc_prompt;
+    assert.equal(await app.page.evaluate((s) => document.querySelector(s).value, desc), stored, 'the description as stored');
+    await app.stop();
+  });
+
   it('stores every key typed 0.1 s before its close button is pressed, in each of 20 closes', async (t) => {
     const field = '[data-shot-action]';
     const lost = [];

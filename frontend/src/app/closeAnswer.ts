@@ -2,7 +2,7 @@ import type { RenderStatus } from '../bridge/api/edit';
 import { textsStored } from '../bridge/pendingWrites';
 import { t } from '../i18n/useT';
 import { releaseKeptTexts } from '../screens/shared/keptTexts';
-import { heldEditsMessage, storePending } from '../screens/shared/leaving';
+import { giveUpHeldEdits, heldEditsMessage, storePending } from '../screens/shared/leaving';
 import { requestConfirm } from '../stores/confirm';
 import { textChoiceStore } from '../stores/textChoice';
 import { askQuitUnstored, askStopRender } from './closeQuestions';
@@ -85,6 +85,8 @@ export function installCloseAnswer(): () => void {
       if (messageKey !== undefined && !(await requestConfirm({ message: t(messageKey), danger: true }))) return false;
       if (!(await storedForClose()) && !(await askQuitUnstored(storedForClose))) return false;
       for (const render of renders) if (!(await askStopRender(render))) return false;
+      // The edits the director was told would be lost are lost: none comes back at the next start.
+      if (messageKey !== undefined) giveUpHeldEdits();
       pageGoes();
       return true;
     },

@@ -773,6 +773,7 @@ export const enUS: Table = {
       text: "Text",
       instruction: "Instruction",
       keywords: "Keywords",
+      extra: "Extra details",
     },
   },
 };

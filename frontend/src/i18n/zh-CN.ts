@@ -763,6 +763,7 @@ export const zhCN = {
       text: "文本",
       instruction: "要求",
       keywords: "关键词",
+      extra: "附加信息",
     },
   },
 };

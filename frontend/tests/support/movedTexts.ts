@@ -9,7 +9,12 @@ export function refuseMovedTexts(stored: object, patch: object, basedOn?: object
   const now = stored as Record<string, unknown>;
   const sent = patch as Record<string, unknown>;
   for (const [field, base] of Object.entries(basedOn ?? {})) {
+    // The members of an object field kept as JSON text (an asset's extra), each on its own base.
+    if (typeof base === 'object' && base !== null) {
+      refuseMovedTexts(JSON.parse((now[field] as string | null) ?? '{}') as object, (sent[field] ?? {}) as object, base);
+      continue;
+    }
     const held = now[field] ?? '';
-    if (held !== base && held !== sent[field]) throw fail('E_TEXT_CHANGED', field);
+    if (held !== (base ?? '') && held !== sent[field]) throw fail('E_TEXT_CHANGED', field);
   }
 }

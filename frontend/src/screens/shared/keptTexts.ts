@@ -161,8 +161,9 @@ export function dismissKept(entry: KeptEntry): void {
 }
 
 /**
- * This page stored the director's typing of a field: the kept texts of that field whose
- * questions the director closed here are answered by it, newer typing made after seeing them.
+ * This page stored the director's typing of a field, or goes with it (stored on the way out, else
+ * kept in their place): the kept texts of that field whose questions the director closed here
+ * are answered by it, newer typing made after seeing them.
  */
 export function answerClosedByStore(kind: KeptKind, id: string, field: string): void {
   tryStorage(() => {

@@ -26,3 +26,19 @@ export function heldEditsMessage(): string | undefined {
   for (const held of heldEdits) return held.messageKey;
   return undefined;
 }
+
+const givingUp = new Set<() => void>();
+
+/**
+ * Registers what gives up an editor's unsaved typing when the director, asked whether to leave
+ * and lose it, chose to leave: nothing of it may come back later. Returns the removal.
+ */
+export function whenEditsGivenUp(giveUp: () => void): () => void {
+  givingUp.add(giveUp);
+  return () => void givingUp.delete(giveUp);
+}
+
+/** The director chose to leave the held edits behind, as the question said: each editor gives its typing up. */
+export function giveUpHeldEdits(): void {
+  for (const giveUp of givingUp) giveUp();
+}

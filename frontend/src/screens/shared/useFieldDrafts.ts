@@ -15,7 +15,7 @@ import {
   type FieldAnswer,
   type FieldDrafts,
 } from './fieldDraftsModel';
-import { draftsWithKept, useKeptTexts, type KeptFields } from './useKeptTexts';
+import { draftsWithKept, useKeptTexts, type FieldNames, type KeptFields } from './useKeptTexts';
 import { requestTextChoice } from '../../stores/textChoice';
 import { t } from '../../i18n/useT';
 
@@ -64,10 +64,12 @@ export interface FieldDraftsHandle<F> {
 /**
  * An editor's fields over a stored record that may change under it (another window, an agent,
  * a language model's flow): untouched fields follow `stored` as it changes, typing stays, a save
- * sends only what the director changed and never replaces unseen a text stored meanwhile. With
- * `kept`, unsaved texts outlive the page (see `useKeptTexts`).
+ * sends only what the director changed and never replaces unseen a text stored meanwhile. The
+ * questions name the fields by `names`; where they say where to keep them, unsaved texts outlive
+ * the page (see `useKeptTexts`).
  */
-export function useFieldDrafts<F extends Record<keyof F, string>>(stored: F, kept?: KeptFields<F>): FieldDraftsHandle<F> {
+export function useFieldDrafts<F extends Record<keyof F, string>>(stored: F, names?: FieldNames<F> | KeptFields<F>): FieldDraftsHandle<F> {
+  const kept = names && 'kind' in names ? names : undefined;
   const [drafts, setDrafts] = useState<FieldDrafts<F>>(() => draftsWithKept(openDrafts(stored), kept));
   const [seen, setSeen] = useState(stored);
   if (!sameFields(seen, stored)) {
@@ -98,8 +100,8 @@ export function useFieldDrafts<F extends Record<keyof F, string>>(stored: F, kep
     },
     [put, keepNow, typingStored],
   );
-  const name = kept?.name;
-  const record = kept?.record ?? '';
+  const name = names?.name;
+  const record = names?.record ?? '';
   const fieldName = useCallback((key: keyof F) => name?.(key) ?? String(key), [name]);
   const unaskedChanges = useCallback(() => {
     const send = changedFields(latest.current);

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, type RefObject } from 'react';
 import { requestTextChoice } from '../../stores/textChoice';
 import { keptOutcome, typedOver, withKept, type FieldDrafts } from './fieldDraftsModel';
+import { whenEditsGivenUp } from './leaving';
 import {
   answerClosedByStore,
   dismissKept,
@@ -15,14 +16,18 @@ import {
   type KeptKind,
 } from './keptTexts';
 
-/** Where an editor's unsaved texts are kept, and what becomes of them when the editor goes. */
-export interface KeptFields<F> {
-  kind: KeptKind;
-  id: string;
+/** How the questions about an editor's fields name them. */
+export interface FieldNames<F> {
   /** The record's name in the page's language (a shot's number, an episode, an asset), for the questions. */
   record: string;
   /** A field's name in the page's language, for the questions. */
   name: (key: keyof F) => string;
+}
+
+/** Where an editor's unsaved texts are kept, and what becomes of them when the editor goes. */
+export interface KeptFields<F> extends FieldNames<F> {
+  kind: KeptKind;
+  id: string;
   /**
    * True where the editor stores its texts as it goes (they stay kept until stored); false where
    * closing the editor gives unsaved texts up, as the director was asked before.
@@ -102,7 +107,8 @@ export interface KeptTextsHandle<F> {
  * and every one of a field that several pages kept, is shown beside the stored text and the
  * director chooses; each is asked about once per open. A kept text goes only once stored or
  * declined: one whose question was closed is offered again at the next open, unless the
- * director's own typing of its field is stored in this page meanwhile.
+ * director's own newer typing of its field is stored in this page meanwhile, or goes on in its
+ * place as the page or the editor goes (stored on the way out, else kept).
  */
 export function useKeptTexts<F extends Record<keyof F, string>>(
   drafts: FieldDrafts<F>,
@@ -114,8 +120,10 @@ export function useKeptTexts<F extends Record<keyof F, string>>(
   useEffect(() => {
     options.current = kept;
   });
+  // The typing the director gave up when asked: kept no more, whatever else goes on as the page goes.
+  const givenUp = useRef<FieldDrafts<F> | null>(null);
   const keepNow = useCallback((next: FieldDrafts<F>, pageGoing = false) => {
-    if (options.current) keepFields(options.current, next, pageGoing);
+    if (options.current && next !== givenUp.current) keepFields(options.current, next, pageGoing);
   }, []);
 
   // The kept texts not brought back as the editor opened, those of pages gone without a word included.
@@ -177,12 +185,31 @@ export function useKeptTexts<F extends Record<keyof F, string>>(
     if (!fields) return;
     // What the fields hold when the page or the editor goes, not when they opened.
     const now = () => latest.current;
-    const onPageHide = () => keepNow(now(), true);
+    // Typing that goes on (stored by the way out, else kept) answers the kept texts of its field
+    // whose questions the director closed here before typing it.
+    const goWithTyping = (pageGoing: boolean) => {
+      const going = now();
+      if (going === givenUp.current) return;
+      keepNow(going, pageGoing);
+      for (const key of keysOf(going.draft)) if (going.draft[key] !== going.loaded[key]) answerClosedByStore(fields.kind, fields.id, key);
+    };
+    const forgetTyping = () => {
+      for (const key of keysOf(now().draft)) forgetText(fields.kind, fields.id, key);
+    };
+    const onPageHide = () => goWithTyping(true);
     window.addEventListener('pagehide', onPageHide);
+    // Where closing the editor gives its typing up, leaving the page after the question that said so does too.
+    const undoGiveUp = fields.keepWhenGone
+      ? () => {}
+      : whenEditsGivenUp(() => {
+          givenUp.current = now();
+          forgetTyping();
+        });
     return () => {
+      undoGiveUp();
       window.removeEventListener('pagehide', onPageHide);
-      if (fields.keepWhenGone) keepNow(now());
-      else for (const key of keysOf(now().draft)) forgetText(fields.kind, fields.id, key);
+      if (fields.keepWhenGone) goWithTyping(false);
+      else forgetTyping();
     };
   }, [latest, keepNow]);
 

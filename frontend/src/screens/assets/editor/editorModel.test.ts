@@ -86,23 +86,45 @@ describe('save patch', () => {
     expect(patchOf(change, list).extra).toEqual(extra);
   });
 
-  it('sends the bases of the changed details as stored: none as null, an age of any range as its number', () => {
-    const bases = (over: object, change: Partial<EditorFields>) => {
-      const fields = initialFields(asset({ extra: JSON.stringify(over) }));
-      return editorBases(
-        'character',
-        Object.fromEntries(Object.keys(change).map((key) => [key, fields[key as keyof EditorFields]])),
-        voices,
-      ).extra;
-    };
-    expect(bases({}, { gender: '女', avatar: 'a.png', voiceId: 'v1', ageText: '3' })).toEqual({
+  // Each detail's base is the member as the store holds it, in whatever form a package or an
+  // agent stored it: the store compares it as stored, and the field shows only a simpler form.
+  const basesOf = (extra: object, change: Partial<EditorFields>, loadedExtra = extra) => {
+    const fields = initialFields(asset({ extra: JSON.stringify(extra) }));
+    const typedOver = Object.fromEntries(Object.keys(change).map((key) => [key, fields[key as keyof EditorFields]]));
+    return editorBases('character', typedOver, initialFields(asset({ extra: JSON.stringify(loadedExtra) }))).extra;
+  };
+  it.each<[string, object, Partial<EditorFields>, object]>([
+    ['an age stored as text with a unit', { age: '29岁' }, { ageText: '30' }, { age: '29岁' }],
+    ['an age stored as digits in text', { age: '29' }, { ageText: '30' }, { age: '29' }],
+    ['an age stored as words', { age: '年轻' }, { ageText: '30' }, { age: '年轻' }],
+    ['an age stored with a fraction', { age: 29.5 }, { ageText: '30' }, { age: 29.5 }],
+    ['an age out of range', { age: 250 }, { ageText: '30' }, { age: 250 }],
+    ['a gender stored as a number', { gender: 1 }, { gender: '女' }, { gender: 1 }],
+    ['a voice stored as a number', { voice_id: 7, voice_name: 'x' }, { voiceId: 'v1' }, { voice_id: 7 }],
+    ['an avatar stored as a list', { avatar: ['a.png'] }, { avatar: 'b.png' }, { avatar: ['a.png'] }],
+    [
+      'details stored as nothing, as null',
+      {},
+      { gender: '女', avatar: 'a.png', voiceId: 'v1', ageText: '3' },
+      { gender: null, avatar: null, voice_id: null, age: null },
+    ],
+  ])('sends the base of %s as stored', (_name, extra, change, expected) => {
+    expect(basesOf(extra, change)).toEqual(expected);
+  });
+
+  it('sends a base the store no longer holds where the page saw it move since the typing began', () => {
+    expect(basesOf({ age: '29岁', gender: 1 }, { ageText: '30', gender: '女' }, { age: 31, gender: '男' })).toEqual({
+      age: 29,
       gender: null,
-      avatar: null,
-      voice_id: null,
-      voice_name: null,
-      age: null,
     });
-    expect(bases({ age: 250, gender: '女' }, { ageText: '30', gender: '男' })).toEqual({ age: 250, gender: '女' });
+  });
+
+  it('shows an age stored in any form as its whole years', () => {
+    expect(
+      [{ age: '29岁' }, { age: '29' }, { age: 29.5 }, { age: '年轻' }].map(
+        (extra) => initialFields(asset({ extra: JSON.stringify(extra) })).ageText,
+      ),
+    ).toEqual(['29', '29', '29', '']);
   });
 });
 

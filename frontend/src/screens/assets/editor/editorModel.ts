@@ -1,7 +1,7 @@
 import type { Asset, AssetUpdate } from '../../../bridge/api/asset';
 import type { JsonValue } from '../../../bridge/invoke';
 import type { VoiceCatalogue } from '../../../bridge/api/voice';
-import { parseExtra, storedAge, typedAge, type Extra } from '../../shared/assets/assetModel';
+import { memberBase, memberText, parseExtra, storedAge, typedAge, type Extra } from '../../shared/assets/assetModel';
 import { voiceName } from '../voices/voiceModel';
 
 export interface EditorFields {
@@ -14,6 +14,11 @@ export interface EditorFields {
   gender: string;
   voiceId: string;
   avatar: string;
+  /**
+   * The stored extra as last read, as JSON text; never typed. A detail's field shows a simpler
+   * form of what is stored (a stored "29岁" shows as 29), so a save names its base from here.
+   */
+  storedExtra: string;
 }
 
 /** The translation key naming each field, where a question must name it. */
@@ -26,28 +31,49 @@ export const FIELD_NAMES: Readonly<Record<keyof EditorFields, string>> = {
   gender: 'wizard.gender',
   voiceId: 'assets.voice',
   avatar: 'assets.avatarLabel',
+  storedExtra: 'limits.fields.extra',
 };
 
-/** The fields as the editor opens them. */
-export function initialFields(asset: Asset): EditorFields {
-  const extra = parseExtra(asset.extra);
-  const text = (value: unknown) => (typeof value === 'string' ? value : '');
-  return {
-    name: asset.name,
-    nameEn: asset.name_en ?? '',
-    desc: asset.desc_prompt,
-    persona: asset.persona_prompt ?? '',
-    ageText: String(storedAge(extra) ?? ''),
-    gender: text(extra.gender),
-    voiceId: text(extra.voice_id),
-    avatar: text(extra.avatar),
-  };
+/** The age field's text: the whole years of the stored age, "" when none can be read. */
+function ageShown(extra: Extra): string {
+  const age = storedAge(extra);
+  return age === undefined ? '' : String(Math.trunc(age));
 }
 
 /** The age to send as a base: the typed form of the stored age, whatever its range. */
 function ageBase(text: string): JsonValue {
   const trimmed = text.trim();
   return trimmed === '' ? null : Number.isFinite(Number(trimmed)) ? Number(trimmed) : trimmed;
+}
+
+type DetailField = 'ageText' | 'gender' | 'voiceId' | 'avatar';
+
+/** Each detail field, the typed member of `extra` it writes, and what it shows of it as stored. */
+const DETAILS: readonly {
+  field: DetailField;
+  member: string;
+  shown: (extra: Extra) => string;
+  /** The field's text as the store would hold it, where it is no text. */
+  asStored?: (text: string) => JsonValue;
+}[] = [
+  { field: 'ageText', member: 'age', shown: ageShown, asStored: ageBase },
+  { field: 'gender', member: 'gender', shown: (extra) => memberText(extra, 'gender') },
+  { field: 'voiceId', member: 'voice_id', shown: (extra) => memberText(extra, 'voice_id') },
+  { field: 'avatar', member: 'avatar', shown: (extra) => memberText(extra, 'avatar') },
+];
+
+/** The fields as the editor opens them. */
+export function initialFields(asset: Asset): EditorFields {
+  const extra = parseExtra(asset.extra);
+  const details = Object.fromEntries(DETAILS.map(({ field, shown }) => [field, shown(extra)])) as Record<DetailField, string>;
+  return {
+    name: asset.name,
+    nameEn: asset.name_en ?? '',
+    desc: asset.desc_prompt,
+    persona: asset.persona_prompt ?? '',
+    ...details,
+    storedExtra: JSON.stringify(extra),
+  };
 }
 
 /**
@@ -77,23 +103,35 @@ function extraMembers(changed: Partial<EditorFields>, voices: VoiceCatalogue | u
  * changed details as the members of `extra` they write.
  */
 export function editorPatch(kind: string, changed: Partial<EditorFields>, voices: VoiceCatalogue | undefined): AssetUpdate {
-  const patch: AssetUpdate = {};
-  if (changed.name !== undefined) patch.name = changed.name;
-  if (changed.nameEn !== undefined) patch.name_en = changed.nameEn;
-  if (changed.desc !== undefined) patch.desc_prompt = changed.desc;
-  if (changed.persona !== undefined) patch.persona_prompt = changed.persona;
+  const patch = textsOf(changed);
   const extra = kind === 'character' ? extraMembers(changed, voices) : undefined;
   if (extra) patch.extra = extra;
   return patch;
 }
 
+/** The record's own texts among `fields`, by the names the store gives them. */
+function textsOf(fields: Partial<EditorFields>): AssetUpdate {
+  const texts: AssetUpdate = {};
+  if (fields.name !== undefined) texts.name = fields.name;
+  if (fields.nameEn !== undefined) texts.name_en = fields.nameEn;
+  if (fields.desc !== undefined) texts.desc_prompt = fields.desc;
+  if (fields.persona !== undefined) texts.persona_prompt = fields.persona;
+  return texts;
+}
+
 /**
  * The stored values the typing of `changed` fields began from, in the form the store holds them:
- * a detail stored as nothing is null, a stored age of any range its number.
+ * a detail's as stored in the extra the page last read (`loaded`), see `memberBase`.
  */
-export function editorBases(kind: string, bases: Partial<EditorFields>, voices: VoiceCatalogue | undefined): AssetUpdate {
-  const sent = editorPatch(kind, bases, voices);
-  if (kind === 'character' && bases.ageText !== undefined)
-    sent.extra = { ...(sent.extra as Extra | undefined), age: ageBase(bases.ageText) };
+export function editorBases(kind: string, bases: Partial<EditorFields>, loaded: Pick<EditorFields, 'storedExtra'>): AssetUpdate {
+  const sent = textsOf(bases);
+  if (kind !== 'character') return sent;
+  const stored = parseExtra(loaded.storedExtra);
+  const extra: Extra = {};
+  for (const { field, member, shown, asStored } of DETAILS) {
+    const base = bases[field];
+    if (base !== undefined) extra[member] = memberBase(stored, member, base, shown, asStored);
+  }
+  if (Object.keys(extra).length > 0) sent.extra = extra;
   return sent;
 }

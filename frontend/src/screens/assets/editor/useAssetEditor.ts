@@ -50,7 +50,7 @@ export function useAssetEditor(asset: Asset, projectId: string, onClose: () => v
       drafts.store({
         // The changed details go as the members they write; the store merges them in its own write.
         write: (changed, basedOn) =>
-          assetApi.assetUpdate(asset.id, editorPatch(asset.kind, changed, voices), editorBases(asset.kind, basedOn, voices)),
+          assetApi.assetUpdate(asset.id, editorPatch(asset.kind, changed, voices), editorBases(asset.kind, basedOn, drafts.loaded())),
         read: async () => initialFields(await assetApi.assetGet(asset.id)),
         fieldsOf: initialFields,
       }),

@@ -32,6 +32,29 @@ export function cardGradient(id: string): string {
   return `linear-gradient(135deg, hsl(${h} 18% 24%), hsl(${(h + 40) % 360} 16% 14%))`;
 }
 
+/** A member of the extra as a text field shows it: "" for one stored as anything but text. */
+export const memberText = (extra: Extra, member: string): string => {
+  const value = extra[member];
+  return typeof value === 'string' ? value : '';
+};
+
+/**
+ * The base a write of a typed member of the extra names, from `base`, the field's text its typing
+ * began from: the member exactly as stored in `loaded` (the extra as last read, in any form a
+ * package or an agent stored it, null for none) where the field shows that; else the page has
+ * seen the store move since, and the base is `base` as stored (`asStored`), which the store no
+ * longer holds: it refuses, and the director is asked.
+ */
+export function memberBase(
+  loaded: Extra,
+  member: string,
+  base: string,
+  shown: (extra: Extra) => string,
+  asStored: (text: string) => JsonValue = (text) => text || null,
+): JsonValue {
+  return base === shown(loaded) ? (loaded[member] ?? null) : asStored(base);
+}
+
 /** The stored age: a number, or the integer that a text begins with. */
 export function storedAge(extra: Extra): number | undefined {
   const age = extra.age;

@@ -1,5 +1,4 @@
 import type { GenTaskResult } from '../../../../bridge/api/asset';
-import { parseExtra } from '../assetModel';
 
 export type GenKind = 'character' | 'scene' | 'prop';
 export type GenMode = 'text' | 'image';
@@ -90,9 +89,3 @@ export function pollState(result: GenTaskResult | undefined, expected: number): 
   if (result.status === 'succeeded' || result.takes.length >= expected) return { done: true, failed: result.takes.length === 0 };
   return { done: false, failed: false };
 }
-
-/** The avatar stored in an asset's extra, null when none is. */
-export const shownAvatar = (asset: { extra: string | null }): string | null => {
-  const avatar = parseExtra(asset.extra).avatar;
-  return typeof avatar === 'string' ? avatar : null;
-};

@@ -4,10 +4,19 @@ import { useCommand } from '../../../../bridge/useCommand';
 import { useSingleFlight } from '../../../../bridge/useSingleFlight';
 import { t } from '../../../../i18n/useT';
 import { showToast } from '../../../../stores/toast';
+import { assetRecord } from '../../recordNames';
+import { useFieldDrafts } from '../../useFieldDrafts';
+import { memberBase, memberText, parseExtra } from '../assetModel';
 import { usePictureUpload } from '../imageEditor/usePictureUpload';
-import { basePrompt, requestCount, setShots, shownAvatar, type GenMode, type Quality, type SetShot } from './genModel';
+import { basePrompt, requestCount, setShots, type GenMode, type Quality, type SetShot } from './genModel';
 
-export type GenAsset = Pick<Asset, 'id' | 'kind' | 'desc_prompt' | 'extra'>;
+export type GenAsset = Pick<Asset, 'id' | 'kind' | 'name' | 'desc_prompt' | 'extra'>;
+
+/** The avatar as a typed field, with the extra it was read from: the base of its write is taken from there. */
+const avatarField = (record: Pick<Asset, 'extra'>) => {
+  const extra = parseExtra(record.extra);
+  return { avatar: memberText(extra, 'avatar'), storedExtra: JSON.stringify(extra) };
+};
 
 /** The dialog's choices and the requests of both steps. */
 export function useGeneration(asset: GenAsset, onDone: () => void) {
@@ -61,7 +70,30 @@ export function useGeneration(asset: GenAsset, onDone: () => void) {
 
   const result = useCommand(assetApi.genTaskResult);
   const addFromTake = useCommand((takeId: string) => assetApi.assetAddRefFromTake(asset.id, takeId));
-  const update = useCommand(assetApi.assetUpdate);
+  // The headshot is typed into the avatar as the director's own typing is: written over the
+  // avatar as read, and put to the director where another writer changed it meanwhile.
+  const avatar = useFieldDrafts(avatarField(asset), { record: assetRecord(asset), name: () => t('assets.avatarLabel') });
+  const storeAvatar = useCommand(async (path: string) => {
+    avatar.edit({ avatar: path });
+    await avatar.store({
+      // The avatar alone: the store keeps every other member as it stands.
+      write: (sent, basedOn) =>
+        assetApi.assetUpdate(
+          asset.id,
+          { extra: { avatar: sent.avatar ?? null } },
+          {
+            extra: {
+              avatar: memberBase(parseExtra(avatar.loaded().storedExtra), 'avatar', basedOn.avatar ?? '', (extra) =>
+                memberText(extra, 'avatar'),
+              ),
+            },
+          },
+        ),
+      read: async () => avatarField(await assetApi.assetGet(asset.id)),
+      fieldsOf: avatarField,
+    });
+    return true;
+  });
   const setPrimary = useCommand((path: string) => assetApi.assetSetPrimaryRef(asset.id, path));
   const [saving, setSaving] = useState(false);
 
@@ -84,10 +116,7 @@ export function useGeneration(asset: GenAsset, onDone: () => void) {
           if (shot.primary) primaryPath = take.file_path;
         }
       }
-      // The avatar alone, over the one the director saw: the store keeps every other member as
-      // it stands, and refuses when another writer changed the avatar meanwhile.
-      if (avatarPath && !(await update.run(asset.id, { extra: { avatar: avatarPath } }, { extra: { avatar: shownAvatar(asset) } })))
-        return false;
+      if (avatarPath && !(await storeAvatar.run(avatarPath))) return false;
       return !primaryPath || (await setPrimary.run(primaryPath)) !== undefined;
     })();
     setSaving(false);
