@@ -349,6 +349,59 @@ TEST_F(TypedTextWrites, EachTypedExtraMemberIsWrittenOnlyOverItsBase) {
     }
 }
 
+// The base of a typed member is the member as the typing read it, in its stored form, whatever
+// that form is: a write over it stores what was typed (an age as a number), and the description
+// sent with it; a write over any other base, the form the page types included, is refused whole.
+// A stored number matches its base as a number, however either is written.
+TEST_F(TypedTextWrites, ATypedMemberStoredInAnyFormIsWrittenOverThatForm) {
+    const struct {
+        const char* member;
+        const char* stored;  // the member as the extra's stored text holds it; nullptr: absent
+        Json base, stale, typed;
+        const char* label;
+    } cases[] = {
+        {"age", R"("29岁")", "29岁", 29, 30, "年龄"},
+        {"age", R"("29")", "29", 29, 30, "年龄"},
+        {"age", R"("年轻")", "年轻", 29, 30, "年龄"},
+        {"age", "29.5", 29.5, 29, 30, "年龄"},
+        {"age", "29.50", 29.5, 29.4, 30, "年龄"},
+        {"age", "29", 29.0, "29", 30, "年龄"},
+        {"gender", "1", 1, "1", "男", "性别"},
+        {"gender", R"({"zh":"女"})", {{"zh", "女"}}, "女", "男", "性别"},
+        {"gender", "null", nullptr, "女", "男", "性别"},
+        {"gender", nullptr, nullptr, "女", "男", "性别"},
+        {"voice_id", "42", 42, "42", "v-3", "音色"},
+        {"voice_id", R"({"id":"v-1"})", {{"id", "v-1"}}, "v-1", "v-3", "音色"},
+        {"voice_id", nullptr, nullptr, "v-1", "v-3", "音色"},
+        {"avatar", "7", 7, "7", "https://cdn.example.com/new.png", "头像"},
+        {"avatar", R"({"path":"a.png"})", {{"path", "a.png"}}, "a.png", "https://cdn.example.com/new.png", "头像"},
+        {"avatar", "null", nullptr, "a.png", "https://cdn.example.com/new.png", "头像"},
+        {"avatar", nullptr, nullptr, "a.png", "https://cdn.example.com/new.png", "头像"},
+    };
+    const auto project = make_project();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " stored as " + (c.stored ? c.stored : "nothing"));
+        const auto id = make_asset(project, "character", "林");
+        const std::string member = c.stored ? std::string(",\"") + c.member + "\":" + c.stored : "";
+        exec("UPDATE asset SET extra = ? WHERE id = ?", {R"({"motto":"留着")" + member + "}", id});
+        const auto write = [&](const Json& base) {
+            return Json{{"id", id},
+                        {"patch", {{"extra", {{c.member, c.typed}}}, {"desc_prompt", "新的描述"}}},
+                        {"basedOn", {{"extra", {{c.member, base}}}, {"desc_prompt", "林 desc"}}}};
+        };
+        const Json before = state(kAssetTexts, id);
+        EXPECT_EQ(
+            fails("asset_update", write(c.stale)),
+            (Json{{"code", "E_TEXT_CHANGED"}, {"detail", std::string("素材的") + c.label + "已在别处修改，未覆盖"}}));
+        EXPECT_EQ(state(kAssetTexts, id), before) << "neither the member nor the description is stored";
+
+        ok("asset_update", write(c.base));
+        const Json after = state(kAssetTexts, id);
+        EXPECT_EQ(Json::parse(after["extra"].get<std::string>()), (Json{{"motto", "留着"}, {c.member, c.typed}}));
+        EXPECT_EQ(after["desc_prompt"], "新的描述");
+    }
+}
+
 // What an asset stores travels in its project's package: a write whose stored result breaks the
 // asset rules, the extra merged with the members kept from before, is refused naming the field,
 // and nothing of it is stored.
