@@ -35,10 +35,11 @@ struct Stand {
         for (const char* kind : {"character", "scene", "prop"}) {
             Json refs = Json::array();
             for (int i = 0; i < 9; ++i)
-                refs.push_back({{"path", "p/assets/a/gen/" + std::to_string(i) + ".png"},
-                                {"primary", i == 4},
-                                {"sha256", std::string(64, 'a')},
-                                {"view", "front"}});
+                refs.push_back(
+                    {{"path", project["id"].get<std::string>() + "/assets/a/gen/" + std::to_string(i) + ".png"},
+                     {"primary", i == 4},
+                     {"sha256", std::string(64, 'a')},
+                     {"view", "front"}});
             const Json asset =
                 call("asset_create", {{"input",
                                        {{"project_id", project["id"]},

@@ -8,6 +8,7 @@
 #include "db/column_patch.h"
 #include "db/ids.h"
 #include "db/sql_bind.h"
+#include "models/asset_rules.h"
 #include "models/damaged_row.h"
 #include "models/ref_images_rule.h"
 
@@ -59,7 +60,9 @@ OJson asset_create(AppState& app, const AssetCreate& input) {
     if (!is_asset_kind(input.kind)) throw AppError::param("kind must be character|scene|prop|voice");
     const std::string name = text::trim(input.name);
     if (name.empty()) throw AppError::param("name is required");
-    if (input.ref_images) ref_images_rule::check(*input.ref_images);
+    if (input.ref_images) asset_rules::check_ref_images(*input.ref_images, input.project_id);
+    const auto extra = json_text(input.extra);
+    asset_rules::check_extra(extra, input.project_id);
     const std::string id = db::new_id();
     const int64_t now = db::now_ms();
 
@@ -74,7 +77,7 @@ OJson asset_create(AppState& app, const AssetCreate& input) {
         st.bind(3, input.kind);
         st.bind(4, name);
         sql::bind_opt(st, 5, input.name_en);
-        sql::bind_opt(st, 6, json_text(input.extra));
+        sql::bind_opt(st, 6, extra);
         st.bind(7, now);
         st.bind(8, now);
         st.exec();
@@ -116,7 +119,6 @@ OJson asset_get(AppState& app, const std::string& id) {
 
 OJson asset_update(AppState& app, const std::string& id, const AssetUpdate& patch,
                    const std::optional<AssetUpdate>& based_on) {
-    if (patch.ref_images) ref_images_rule::check(*patch.ref_images);
     auto conn = app.pool->acquire();
     {
         // The head is read under the write lock, so two updates never claim the same number.
@@ -124,6 +126,10 @@ OJson asset_update(AppState& app, const std::string& id, const AssetUpdate& patc
         const Asset head = asset::fetch_asset(*conn, id);
         // Refused before anything is written: no new version either.
         if (based_on) asset::refuse_moved_texts(*conn, head, patch, *based_on);
+        // The extra is held to the rules as it will be stored, with the members kept from before.
+        const auto extra = asset::patched_extra(head.extra, patch.extra);
+        asset_rules::check_extra(extra, head.project_id);
+        if (patch.ref_images) asset_rules::check_ref_images(*patch.ref_images, head.project_id);
         const int64_t now = db::now_ms();
         if (patch.desc_prompt || patch.persona_prompt || patch.ref_images || patch.variant) {
             asset::append_version(*conn, id,
@@ -136,7 +142,7 @@ OJson asset_update(AppState& app, const std::string& id, const AssetUpdate& patc
         ColumnPatch()
             .set("name", patch.name)
             .set("name_en", patch.name_en)
-            .set("extra", asset::patched_extra(head.extra, patch.extra))
+            .set("extra", extra)
             .set("updated_at", std::optional<int64_t>(now))
             .update(*conn, "asset", id);
         tx.commit();

@@ -24,7 +24,9 @@ inline const std::string ASSET_SELECT =
 Asset fetch_asset(SQLite::Database& db, const std::string& id);
 }  // namespace asset
 
-// Assets and their versions.
+// Assets and their versions. An extra or a reference list that breaks the asset rules
+// (models/asset_rules.h), the extra as it would be stored with the members kept from before,
+// refuses the write ("E_PARAM" naming the field).
 OJson asset_create(AppState& app, const AssetCreate& input);
 OJson asset_list(AppState& app, const std::string& project_id, const std::optional<std::string>& kind);
 OJson asset_get(AppState& app, const std::string& id);

@@ -1,5 +1,6 @@
 #include "commands/export/import_guard.h"
 
+#include "commands/export/import_rules.h"
 #include "commands/export/package_paths.h"
 #include "core/app_error.h"
 #include "db/owner_sql.h"
@@ -100,9 +101,13 @@ void ImportGuard::check(const AnyRecord& record) {
 void ImportGuard::check_one(const PkAsset& a) {
     if (a.project_id != project_) throw AppError::param("asset " + a.id + " belongs to another project");
     refuse_foreign(asset_owner_, a.id, "asset");
+    refuse_bad_asset(a, project_);
 }
 
-void ImportGuard::check_one(const PkAssetVersion& v) { refuse_foreign(asset_owner_, v.asset_id, "asset"); }
+void ImportGuard::check_one(const PkAssetVersion& v) {
+    refuse_foreign(asset_owner_, v.asset_id, "asset");
+    refuse_bad_asset(v, project_);
+}
 
 void ImportGuard::check_one(const PkEpisode& e) {
     if (e.project_id != project_) throw AppError::param("episode " + e.id + " belongs to another project");

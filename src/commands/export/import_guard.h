@@ -33,7 +33,8 @@ inline constexpr std::string_view kSharedThumbs = "thumbs/";
 // its take there). Nor may a record point at another project's rows: a pick's asset, a shot's
 // selected take, a task's target, or a path (package_paths.h) outside the project's own
 // directory of the media directory, but for a shared thumbnail that no take of another project
-// uses. A refusal names the record and its field.
+// uses; the files an asset names are held to the asset rules of the project (import_rules.h).
+// A refusal names the record and its field.
 class ImportGuard {
 public:
     ImportGuard(SQLite::Database& db, std::string project_id, const PackageKeys& keys);

@@ -3,7 +3,7 @@
 #include "commands/export/package_paths.h"
 #include "core/app_error.h"
 #include "core/field_limits.h"
-#include "models/ref_images_rule.h"
+#include "models/asset_rules.h"
 #include "models/stored_paths.h"
 #include "queue/task_status.h"
 
@@ -41,13 +41,18 @@ void refuse_bad_paths(const AnyRecord& record, const MediaStore& store) {
     }
 }
 
-void refuse_bad_ref_lists(const AnyRecord& record) {
-    const auto* v = std::get_if<PkAssetVersion>(&record);
-    if (!v) return;
+void refuse_bad_asset(const PkAsset& asset, const std::string& project_id) {
     try {
-        ref_images_rule::check_text(v->ref_images);
+        asset_rules::check_extra(asset.extra, project_id);
+    } catch (const AppError& e) { throw AppError::param("asset " + asset.id + " " + e.detail()); }
+}
+
+void refuse_bad_asset(const PkAssetVersion& version, const std::string& project_id) {
+    try {
+        asset_rules::check_ref_images_text(version.ref_images, project_id);
     } catch (const AppError& e) {
-        throw AppError::param("asset " + v->asset_id + " version " + std::to_string(v->version) + ": " + e.detail());
+        throw AppError::param("asset " + version.asset_id + " version " + std::to_string(version.version) + " " +
+                              e.detail());
     }
 }
 

@@ -5,7 +5,7 @@
 // What an import settles about each of the package's own records before it is written.
 namespace velmora::export_ {
 
-// Every path a record stores (package_paths.h) is an http(s) URL or a path inside the media
+// Every path a record stores in a column (package_paths.h) is an http(s) URL or a path inside the media
 // directory, as the readers take them; any other ("/abs", "a/../b", "http/../b", one holding a
 // NUL) refuses the package ("E_PARAM"). Whose files they name is the guard's to judge.
 void refuse_bad_paths(const AnyRecord& record, const MediaStore& store);
@@ -14,9 +14,11 @@ void refuse_bad_paths(const AnyRecord& record, const MediaStore& store);
 // an import stores nothing that a command would have refused.
 void refuse_long_texts(const AnyRecord& record);
 
-// An asset version whose reference list holds an entry without a text path (or is no list)
-// refuses the package ("E_PARAM"), as asset_create refuses it.
-void refuse_bad_ref_lists(const AnyRecord& record);
+// An asset, or a version of one, that breaks the rules every asset write is held to
+// (models/asset_rules.h) in the project `project_id` refuses the package ("E_PARAM", naming the
+// record and its field), as the commands that write assets refuse it.
+void refuse_bad_asset(const PkAsset& asset, const std::string& project_id);
+void refuse_bad_asset(const PkAssetVersion& version, const std::string& project_id);
 
 // A task still queued, submitted or polling is stored "canceled": an import never makes the
 // queue spend credits on this account. The user may retry it.

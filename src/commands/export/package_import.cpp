@@ -57,7 +57,7 @@ struct Survey {
     export_::PkProject project;
     export_::PackageKeys keys;
     bool in_table_order = true;
-    std::array<std::exception_ptr, 4> failures;  // the last: the guard's
+    std::array<std::exception_ptr, 3> failures;  // the last: the guard's
 
     void raise() const {
         for (const auto& failure : failures)
@@ -65,12 +65,12 @@ struct Survey {
     }
 };
 
-// Every rule an import holds each record to; the rules' failures in the order they are judged.
+// Every rule an import holds each record to on its own, the rules' failures in the order they are
+// judged; the rules that need the package's project are the guard's.
 template <class Fail>
 void judge_record(const export_::AnyRecord& record, const MediaStore& store, Fail&& fail) {
     fail(0, [&] { export_::refuse_bad_paths(record, store); });
     fail(1, [&] { export_::refuse_long_texts(record); });
-    fail(2, [&] { export_::refuse_bad_ref_lists(record); });
 }
 
 // Reads the package once. In the order of the tables, as an export writes them, every record
@@ -92,7 +92,7 @@ Survey survey_package(const ZipReader& zip, SQLite::Database& db, const MediaSto
         last_table = record.index();
         auto* project = std::get_if<export_::PkProject>(&record);
         if (project) guard.emplace(db, project->id, survey.keys);
-        if (guard && survey.in_table_order) note(3, [&] { guard->check(record); });
+        if (guard && survey.in_table_order) note(2, [&] { guard->check(record); });
         if (project) survey.project = std::move(*project);
         survey.keys.add(record);
     });
@@ -102,7 +102,7 @@ Survey survey_package(const ZipReader& zip, SQLite::Database& db, const MediaSto
     const std::string& id = survey.project.id;
     if (id.empty() || id == "." || id == ".." || id == "thumbs" || id.find_first_of("/\\") != std::string::npos)
         throw AppError::param("package project id is not a plain name: " + id);
-    if (!survey.in_table_order) survey.failures[3] = nullptr;  // judged too early: judged again later
+    if (!survey.in_table_order) survey.failures[2] = nullptr;  // judged too early: judged again later
     survey.raise();
     return survey;
 }

@@ -18,7 +18,8 @@ struct ProjectManifest {
 };
 
 // Writes the project's manifest into `file` row by row as the rows are read, so that no
-// project is ever held whole in memory; "E_NOT_FOUND" "project".
+// project is ever held whole in memory; "E_NOT_FOUND" "project". The assets are written as an
+// import takes them (travelling_assets.h).
 ProjectManifest write_project_manifest(db::Pool& pool, const std::string& project_id,
                                        const std::filesystem::path& file);
 

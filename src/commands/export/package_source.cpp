@@ -1,4 +1,5 @@
 #include "commands/export/package_manifest.h"
+#include "commands/export/travelling_assets.h"
 #include "core/app_error.h"
 #include "core/atomic_file.h"
 #include "core/json.h"
@@ -115,10 +116,12 @@ ProjectManifest write_project_manifest(db::Pool& pool, const std::string& projec
     // The lists in the manifest's order (kManifestMembers). Tasks carry no project column: their
     // request text names the project.
     ProjectManifest manifest{file, {}};
-    write_list<PkAsset>(out, *conn, "assets", "SELECT * FROM asset WHERE project_id=?", project_id);
+    write_list<PkAsset>(out, *conn, "assets", "SELECT * FROM asset WHERE project_id=?", project_id,
+                        [&](const PkAsset& asset) { refuse_untravelling(asset, project_id); });
     write_list<PkAssetVersion>(out, *conn, "asset_versions",
                                "SELECT v.* FROM asset_version v JOIN asset a ON a.id=v.asset_id WHERE a.project_id=?",
-                               project_id);
+                               project_id,
+                               [&](PkAssetVersion& version) { leave_out_untravelling(version, project_id); });
     write_list<PkEpisode>(out, *conn, "episodes", "SELECT * FROM episode WHERE project_id=?", project_id);
     write_list<PkShot>(out, *conn, "shots",
                        "SELECT s.* FROM shot s JOIN episode e ON e.id=s.episode_id WHERE e.project_id=?", project_id);

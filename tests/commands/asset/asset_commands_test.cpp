@@ -49,7 +49,7 @@ TEST_F(Assets, ReferenceListsWithoutATextPathAreRefused) {
                                                     {"kind", "prop"},
                                                     {"name", "Cup"},
                                                     {"desc_prompt", "d"},
-                                                    {"ref_images", {{{"path", "p/a.png"}}}}}}})["id"];
+                                                    {"ref_images", {{{"path", project + "/a.png"}}}}}}})["id"];
     const struct {
         Json list;
         const char* detail;
@@ -101,9 +101,9 @@ TEST_F(Assets, CreateStoresVersionOneWithCompactJson) {
 }
 
 TEST_F(Assets, UpdateAppendsAVersionOnlyForVersionedFields) {
-    const auto id =
-        make_asset(project, "character", "Lin",
-                   {{"persona_prompt", "calm"}, {"ref_images", {{{"path", "a.png"}}}}, {"variant", {{"k", "v"}}}});
+    const auto id = make_asset(
+        project, "character", "Lin",
+        {{"persona_prompt", "calm"}, {"ref_images", {{{"path", "https://h/a.png"}}}}, {"variant", {{"k", "v"}}}});
     struct Case {
         Json patch;
         int64_t head;
@@ -116,7 +116,7 @@ TEST_F(Assets, UpdateAppendsAVersionOnlyForVersionedFields) {
          2,
          {{"desc_prompt", "older"},
           {"persona_prompt", "calm"},
-          {"ref_images", R"([{"path":"a.png"}])"},
+          {"ref_images", R"([{"path":"https://h/a.png"}])"},
           {"variant", R"({"k":"v"})"}},
          nullptr},
         {{{"variant", {{"b", 2}, {"a", 1}}}, {"note", "new looks"}},
@@ -246,8 +246,8 @@ TEST_F(TypedTextWrites, AssetExtraMembersAndNoteAreWrittenOnlyOverTheirBase) {
          {{"extra", {{"age", 30}}}},
          nullptr},
         {"a member not typed moved",
-         {{"extra", {{"age", 30}, {"gender", "女"}, {"avatar", "b.png"}}}},
-         {{"extra", {{"age", 35}, {"gender", "女"}, {"avatar", "b.png"}}}},
+         {{"extra", {{"age", 30}, {"gender", "女"}, {"avatar", "https://cdn.example.com/b.png"}}}},
+         {{"extra", {{"age", 35}, {"gender", "女"}, {"avatar", "https://cdn.example.com/b.png"}}}},
          {{"extra", {{"age", 30}}}},
          nullptr},
         {"a moved member the write removes",
@@ -320,8 +320,9 @@ TEST_F(TypedTextWrites, EachTypedExtraMemberIsWrittenOnlyOverItsBase) {
         {"gender", nullptr, "男", "女", "性别"},
         {"voice_id", "v-1", "v-2", "v-3", "音色"},
         {"voice_id", nullptr, "v-2", "v-3", "音色"},
-        {"avatar", "a.png", "b.png", "c.png", "头像"},
-        {"avatar", nullptr, "b.png", "c.png", "头像"},
+        {"avatar", "https://cdn.example.com/a.png", "https://cdn.example.com/b.png", "https://cdn.example.com/c.png",
+         "头像"},
+        {"avatar", nullptr, "https://cdn.example.com/b.png", "https://cdn.example.com/c.png", "头像"},
     };
     const auto project = make_project();
     for (const auto& c : cases) {
@@ -346,6 +347,118 @@ TEST_F(TypedTextWrites, EachTypedExtraMemberIsWrittenOnlyOverItsBase) {
         EXPECT_EQ(Json::parse(state(kAssetTexts, id)["extra"].get<std::string>()),
                   (Json{{"motto", "留着"}, {c.member, c.mine}}));
     }
+}
+
+// The base of a typed member is the member as the typing read it, in its stored form, whatever
+// that form is: a write over it stores what was typed (an age as a number), and the description
+// sent with it; a write over any other base, the form the page types included, is refused whole.
+// A stored number matches its base as a number, however either is written.
+TEST_F(TypedTextWrites, ATypedMemberStoredInAnyFormIsWrittenOverThatForm) {
+    const struct {
+        const char* member;
+        const char* stored;  // the member as the extra's stored text holds it; nullptr: absent
+        Json base, stale, typed;
+        const char* label;
+    } cases[] = {
+        {"age", R"("29岁")", "29岁", 29, 30, "年龄"},
+        {"age", R"("29")", "29", 29, 30, "年龄"},
+        {"age", R"("年轻")", "年轻", 29, 30, "年龄"},
+        {"age", "29.5", 29.5, 29, 30, "年龄"},
+        {"age", "29.50", 29.5, 29.4, 30, "年龄"},
+        {"age", "29", 29.0, "29", 30, "年龄"},
+        {"gender", "1", 1, "1", "男", "性别"},
+        {"gender", R"({"zh":"女"})", {{"zh", "女"}}, "女", "男", "性别"},
+        {"gender", "null", nullptr, "女", "男", "性别"},
+        {"gender", nullptr, nullptr, "女", "男", "性别"},
+        {"voice_id", "42", 42, "42", "v-3", "音色"},
+        {"voice_id", R"({"id":"v-1"})", {{"id", "v-1"}}, "v-1", "v-3", "音色"},
+        {"voice_id", nullptr, nullptr, "v-1", "v-3", "音色"},
+        {"avatar", "7", 7, "7", "https://cdn.example.com/new.png", "头像"},
+        {"avatar", R"({"path":"a.png"})", {{"path", "a.png"}}, "a.png", "https://cdn.example.com/new.png", "头像"},
+        {"avatar", "null", nullptr, "a.png", "https://cdn.example.com/new.png", "头像"},
+        {"avatar", nullptr, nullptr, "a.png", "https://cdn.example.com/new.png", "头像"},
+    };
+    const auto project = make_project();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " stored as " + (c.stored ? c.stored : "nothing"));
+        const auto id = make_asset(project, "character", "林");
+        const std::string member = c.stored ? std::string(",\"") + c.member + "\":" + c.stored : "";
+        exec("UPDATE asset SET extra = ? WHERE id = ?", {R"({"motto":"留着")" + member + "}", id});
+        const auto write = [&](const Json& base) {
+            return Json{{"id", id},
+                        {"patch", {{"extra", {{c.member, c.typed}}}, {"desc_prompt", "新的描述"}}},
+                        {"basedOn", {{"extra", {{c.member, base}}}, {"desc_prompt", "林 desc"}}}};
+        };
+        const Json before = state(kAssetTexts, id);
+        EXPECT_EQ(
+            fails("asset_update", write(c.stale)),
+            (Json{{"code", "E_TEXT_CHANGED"}, {"detail", std::string("素材的") + c.label + "已在别处修改，未覆盖"}}));
+        EXPECT_EQ(state(kAssetTexts, id), before) << "neither the member nor the description is stored";
+
+        ok("asset_update", write(c.base));
+        const Json after = state(kAssetTexts, id);
+        EXPECT_EQ(Json::parse(after["extra"].get<std::string>()), (Json{{"motto", "留着"}, {c.member, c.typed}}));
+        EXPECT_EQ(after["desc_prompt"], "新的描述");
+    }
+}
+
+// What an asset stores travels in its project's package: a write whose stored result breaks the
+// asset rules, the extra merged with the members kept from before, is refused naming the field,
+// and nothing of it is stored.
+TEST_F(Assets, WritesWhoseStoredResultBreaksTheAssetRulesAreRefused) {
+    const std::string other = make_project({{"title", "Other"}});
+    const std::string long_text(30'000, 'x');
+    const auto id = make_asset(project, "character", "林", {{"extra", {{"bio", long_text}}}});
+    const std::string own = project + "/assets/" + id + "/gen/a.png";
+    const struct {
+        const char* what;
+        Json patch;
+        std::string refused;  // the detail; empty: stored
+    } cases[] = {
+        {"a second long member", {{"extra", {{"notes", long_text}}}}, "extra is longer than 50000 characters"},
+        {"an absolute avatar",
+         {{"extra", {{"avatar", "/etc/passwd"}}}},
+         "extra avatar lies outside the media directory: /etc/passwd"},
+        {"an avatar climbing out",
+         {{"extra", {{"avatar", project + "/../velmora.db"}}}},
+         "extra avatar lies outside the media directory: " + project + "/../velmora.db"},
+        {"another project's file",
+         {{"extra", {{"avatar", other + "/a.png"}}}},
+         "extra avatar lies outside the project's media: " + other + "/a.png"},
+        {"a shared thumbnail",
+         {{"extra", {{"avatar", "thumbs/a.jpg"}}}},
+         "extra avatar lies outside the project's media: thumbs/a.jpg"},
+        {"a sample beside the project's directory",
+         {{"extra", {{"sample_path", "a.mp3"}}}},
+         "extra sample_path lies outside the project's media: a.mp3"},
+        {"a reference image outside",
+         {{"ref_images", {{{"path", own}}, {{"path", "/tmp/x.png"}}}}},
+         "ref_images entry 1 path lies outside the media directory: /tmp/x.png"},
+        {"a remote avatar", {{"extra", {{"avatar", "https://cdn.example.com/a.png"}}}}, ""},
+        {"the project's own file", {{"extra", {{"avatar", own}}}, {"ref_images", {{{"path", own}}}}}, ""},
+        {"an avatar of another form, naming no file", {{"extra", {{"avatar", 7}}}}, ""},
+        {"the long member given up for another", {{"extra", {{"bio", nullptr}, {"notes", long_text}}}}, ""},
+    };
+    const auto stored = [&] { return row("SELECT extra, head_version FROM asset WHERE id = ?", {id}); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Json before = stored();
+        const Json write = {{"id", id}, {"patch", c.patch}};
+        if (!c.refused.empty()) {
+            EXPECT_EQ(fails("asset_update", write), (Json{{"code", "E_PARAM"}, {"detail", c.refused}}));
+            EXPECT_EQ(stored(), before);
+            Json input = {{"project_id", project}, {"kind", "character"}, {"name", "新"}, {"desc_prompt", "d"}};
+            input.update(c.patch);
+            if (!c.refused.starts_with("extra is longer"))  // a create sends its extra whole
+                EXPECT_EQ(fails("asset_create", {{"input", input}}),
+                          (Json{{"code", "E_PARAM"}, {"detail", c.refused}}));
+            continue;
+        }
+        ok("asset_update", write);
+        const Json extra = Json::parse(stored()["extra"].get<std::string>());
+        for (const auto& [member, value] : c.patch["extra"].items()) EXPECT_EQ(extra.value(member, Json()), value);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM asset"), 1) << "no refused creation stored an asset";
 }
 
 // A write of some members leaves every other member as stored at its own moment: one another

@@ -26,7 +26,7 @@ protected:
 
 TEST_F(Generation, ShotRequestIsStoredExactly) {
     ok("shot_update", {{"id", shot}, {"patch", {{"action_prompt", "runs"}, {"duration_s", 6}, {"dialogue", "走！"}}}});
-    const auto lin = make_asset(project, "character", "林", {{"ref_images", {{{"path", "lin.png"}}}}});
+    const auto lin = make_asset(project, "character", "林", {{"ref_images", {{{"path", "https://x/lin.png"}}}}});
     const auto hall = make_asset(project, "scene", "Hall", {{"ref_images", {{{"path", "https://x/h.png"}}}}});
     const auto cup = make_asset(project, "prop", "Cup");
     ok("shot_set_assets",
@@ -38,7 +38,7 @@ TEST_F(Generation, ShotRequestIsStoredExactly) {
     EXPECT_EQ(
         r["request"],
         R"({"prompt":"[风格] noir\n[角色] 角色林: 林 desc\n[画面] runs\n[场景] Hall desc\n[道具] Cup desc\n[对白] 走！",)"
-        R"("ref_paths":["lin.png","https://x/h.png"],"duration_s":6,"resolution":"","ratio":"16:9","n":0,)"
+        R"("ref_paths":["https://x/lin.png","https://x/h.png"],"duration_s":6,"resolution":"","ratio":"16:9","n":0,)"
         R"("quality":"","first_frame":"","project_id":")" +
             project + R"(","episode_id":")" + episode + R"(","shot_id":")" + shot + R"(","asset_id":null})");
     EXPECT_EQ(ok("shot_list", {{"episodeId", episode}})[0]["last_task_status"], "queued");
@@ -58,7 +58,7 @@ TEST_F(Generation, PromptOverrideAndEmptyPrompts) {
     };
     const auto bare_project = make_project({{"title", "Bare"}});
     const auto bare_shot = make_shot(make_episode(bare_project));
-    const auto ref = make_asset(project, "prop", "Cup", {{"ref_images", {{{"path", "cup.png"}}}}});
+    const auto ref = make_asset(project, "prop", "Cup", {{"ref_images", {{{"path", "https://x/cup.png"}}}}});
     ok("shot_set_assets", {{"shotId", shot}, {"picks", {{{"asset_id", ref}}}}});
     for (const auto& c : cases) {
         ok("shot_update", {{"id", shot}, {"patch", {{"action_prompt", c.action}}}});
@@ -72,7 +72,7 @@ TEST_F(Generation, PromptOverrideAndEmptyPrompts) {
         }
         Json request = Json::parse(task_row(ok("shot_generate", args))["request"].get<std::string>());
         EXPECT_EQ(request["prompt"], c.prompt);
-        EXPECT_EQ(request["ref_paths"], Json::array({"cup.png"}));
+        EXPECT_EQ(request["ref_paths"], Json::array({"https://x/cup.png"}));
     }
     EXPECT_EQ(fails("shot_generate", {{"shotId", bare_shot}}),
               (Json{{"code", "E_PARAM"}, {"detail", "prompt is empty"}}));

@@ -249,7 +249,7 @@ const BadInput kInputs[] = {
     {"asset version whose reference entry has no text path",
      [](const Env& e, const fs::path& p) { e.package(p, {}, e.manifest_with_asset(nullptr, R"([{"path":123}])")); },
      [](const Env&) {
-         return refused("E_PARAM", "asset " + kRefAsset + " version 1: ref_images entry 0 has no text path");
+         return refused("E_PARAM", "asset " + kRefAsset + " version 1 ref_images entry 0 has no text path");
      }},
     {"pick of another project's asset",
      [](const Env& e, const fs::path& p) {
