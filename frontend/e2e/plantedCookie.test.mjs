@@ -18,20 +18,32 @@ let services;
 let account;
 let cookieName;
 let other;
+const FORGED_KEY = 'ab'.repeat(24);
+
+/** A script that sets `count` cookies of 4,000 bytes for a year, as a hostile page may. */
+const cookieBomb = (count) =>
+  `for (let i = 0; i < ${count}; i += 1) document.cookie = 'junk' + i + '=' + 'y'.repeat(4000) + '; path=/; max-age=31536000';` +
+  `document.title = 'planted ${count}';`;
 
 /**
  * The other program: "/plant" sets a cookie of the session's name from its page's script for
- * "/ipc", "/replace" answers with one that takes the session's place.
+ * "/ipc", "/replace" answers with one that takes the session's place, "/bomb?count=N" sets N
+ * large cookies of its own, and "/forge" sends the browser to the program's address with a key
+ * of its own making.
  */
 function otherProgram() {
-  const server = createServer((req, res) => {
+  // It reads requests as large as the browser sends once its own cookies have grown.
+  const server = createServer({ maxHeaderSize: 1 << 20 }, (req, res) => {
     if (req.url === '/replace') {
       res.writeHead(200, { 'Set-Cookie': `${cookieName}=y; Path=/; HttpOnly; SameSite=Strict`, 'Content-Type': 'text/html' });
       res.end('<p>replaced</p>');
       return;
     }
+    const url = new URL(req.url, 'http://127.0.0.1');
     res.writeHead(200, { 'Content-Type': 'text/html' });
-    res.end(`<script>document.cookie = '${cookieName}=x; path=/ipc'; document.title = 'planted';</script>`);
+    if (url.pathname === '/bomb') res.end(`<script>${cookieBomb(Number(url.searchParams.get('count')))}</script>`);
+    else if (url.pathname === '/forge') res.end(`<script>location.href = '${services.appOrigin}/#velmora-key=${FORGED_KEY}';</script>`);
+    else res.end(`<script>document.cookie = '${cookieName}=x; path=/ipc'; document.title = 'planted';</script>`);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
@@ -67,6 +79,19 @@ const pageCall = (page) =>
     }).then((reply) => reply.status),
   );
 
+/** The director's page answers a command, a reload (which reads every screen again) and another screen, with no notice. */
+async function keepsWorking(page) {
+  await page.bringToFront();
+  assert.equal(await pageCall(page), 200);
+  await go(page, '/');
+  await page.reload();
+  await showsText(page, '夜行列车');
+  await go(page, '/settings');
+  await page.locator('[data-settings-tab="account"]').waitFor({ timeout: UI_MS });
+  assert.equal(await pageCall(page), 200);
+  assert.equal(await page.locator('[data-connection-notice]').count(), 0);
+}
+
 describe('a cookie of the session name set by another program', () => {
   it('for a longer path leaves the page working, with no notice', () =>
     inSignedInBrowser({ appUrl: services.appUrl, account, journey: 'planted-cookie' }, async ({ browser, page, shot }) => {
@@ -76,15 +101,7 @@ describe('a cookie of the session name set by another program', () => {
       const values = (await sessionCookies(browser)).map((c) => `${c.path} ${c.value}`);
       assert.ok(values.includes('/ipc x'), `the planted cookie is held: ${values}`);
 
-      await page.bringToFront();
-      assert.equal(await pageCall(page), 200);
-      // A reload reads every screen again through the commands.
-      await page.reload();
-      await showsText(page, '夜行列车');
-      await go(page, '/settings');
-      await page.locator('[data-settings-tab="account"]').waitFor({ timeout: UI_MS });
-      assert.equal(await pageCall(page), 200);
-      assert.equal(await page.locator('[data-connection-notice]').count(), 0);
+      await keepsWorking(page);
       await shot('working');
     }));
 
@@ -114,5 +131,35 @@ describe('a cookie of the session name set by another program', () => {
       // The director comes back to the first tab: its reads are answered and the notice goes.
       await comeBack(page);
       await notice.waitFor({ state: 'detached', timeout: UI_MS });
+    }));
+});
+
+describe('a page of another program', () => {
+  it('giving the browser 3, 15 and 50 cookies of 4,000 bytes leaves the page, its commands and the printed address answering', () =>
+    inSignedInBrowser({ appUrl: services.appUrl, account, journey: 'cookie-bomb' }, async ({ browser, page, shot }) => {
+      const planter = await browser.context.newPage();
+      for (const count of [3, 15, 50]) {
+        await planter.goto(otherPage(`/bomb?count=${count}`));
+        await planter.waitForFunction((n) => document.title === `planted ${n}`, count, { timeout: UI_MS });
+        assert.equal(await pageCall(page), 200, `a command beside ${count} cookies`);
+      }
+      await keepsWorking(page);
+      await shot('working');
+      const printed = await browser.context.newPage();
+      await printed.goto(services.appUrl);
+      await showsText(printed, '夜行列车');
+    }));
+
+  it('sending the browser to the address with a key of its making leaves the open tab, a reloaded one and the one it sent working', () =>
+    inSignedInBrowser({ appUrl: services.appUrl, account, journey: 'forged-key' }, async ({ browser, page, shot }) => {
+      const working = await page.evaluate(() => localStorage.getItem('velmora-key'));
+      const sent = await browser.context.newPage();
+      await sent.goto(otherPage('/forge'));
+      await showsText(sent, '夜行列车');
+      assert.equal(await sent.locator('[data-connection-notice]').count(), 0);
+      assert.equal(await page.evaluate(() => localStorage.getItem('velmora-key')), working);
+
+      await keepsWorking(page);
+      await shot('working');
     }));
 });

@@ -2,6 +2,7 @@
 
 #include "core/chunked_body.h"
 #include "core/request_head.h"
+#include "core/request_head_cookies.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -72,8 +73,11 @@ bool abandoned(int fd) {
 // for its next request stay in the buffer between requests.
 class ConnectionStream : public httplib::Stream {
 public:
-    ConnectionStream(int fd, int read_timeout_ms, int write_timeout_ms)
-        : fd_(fd), read_timeout_ms_(read_timeout_ms), write_timeout_ms_(write_timeout_ms) {}
+    // `kept_cookie`: the one cookie read from Cookie lines (none: they are held to a line's size).
+    ConnectionStream(int fd, int read_timeout_ms, int write_timeout_ms, const std::string& kept_cookie)
+        : fd_(fd), read_timeout_ms_(read_timeout_ms), write_timeout_ms_(write_timeout_ms) {
+        if (!kept_cookie.empty()) cookies_.emplace(kept_cookie);
+    }
 
     bool has_buffered() const { return begin_ < buffer_.size(); }
     bool wait_for_request(int timeout_ms) const { return has_buffered() || wait_for(fd_, POLLIN, timeout_ms); }
@@ -83,7 +87,9 @@ public:
     request_head::Scan read_head() {
         buffer_.erase(0, begin_);
         begin_ = 0;
+        if (cookies_) cookies_->restart();
         while (true) {
+            if (cookies_ && !cookies_->sieve(buffer_)) return {.verdict = request_head::Verdict::CookiesTooLarge};
             const auto scan = request_head::scan(buffer_);
             if (scan.verdict != request_head::Verdict::Incomplete || fill() <= 0) return scan;
         }
@@ -96,6 +102,11 @@ public:
         if (head.transfer_coded) chunked_.emplace();
     }
     bool request_read_whole() const { return allowed_ == 0; }
+    // The request line of a head read_head() refused; empty when it had not ended.
+    std::string_view request_line() const {
+        const size_t end = buffer_.find('\n');
+        return end == std::string::npos ? std::string_view() : std::string_view(buffer_).substr(0, end);
+    }
 
     bool is_readable() const override { return wait_for_request(read_timeout_ms_); }
     // Asked by streamed answers between their pieces: a client that hung up (or a server that
@@ -182,16 +193,28 @@ private:
     size_t begin_ = 0;
     uint64_t allowed_ = 0, head_left_ = 0;
     std::optional<ChunkedBody> chunked_;
+    std::optional<request_head::CookieSieve> cookies_;
 };
 
-// The answer to a request refused before the library parsed it.
-void refuse_unparsed(ConnectionStream& stream, request_head::Verdict verdict, bool body_too_large) {
-    const char* status = body_too_large                                         ? "413 Payload Too Large"
-                         : verdict == request_head::Verdict::RequestLineTooLong ? "414 URI Too Long"
-                         : verdict == request_head::Verdict::HeadersTooLarge    ? "431 Request Header Fields Too Large"
-                                                                                : "400 Bad Request";
-    const std::string answer = std::string("HTTP/1.1 ") + status + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-    stream.write(answer.data(), answer.size());
+// The answer to a request refused before the library parsed it; `said` is its body, if any.
+void refuse_unparsed(ConnectionStream& stream, request_head::Verdict verdict, bool body_too_large,
+                     const GuardedHttpServer::Refusal& said) {
+    using request_head::Verdict;
+    const char* status = body_too_large                           ? "413 Payload Too Large"
+                         : verdict == Verdict::RequestLineTooLong ? "414 URI Too Long"
+                         : verdict == Verdict::HeadersTooLarge || verdict == Verdict::CookiesTooLarge
+                             ? "431 Request Header Fields Too Large"
+                             : "400 Bad Request";
+    std::string answer = std::string("HTTP/1.1 ") + status + "\r\nConnection: close\r\n";
+    if (!said.body.empty())
+        answer += "Content-Type: " + said.content_type +
+                  "\r\nContent-Security-Policy: default-src 'none'\r\nX-Content-Type-Options: nosniff\r\n";
+    answer += "Content-Length: " + std::to_string(said.body.size()) + "\r\n\r\n" + said.body;
+    for (size_t sent = 0; sent < answer.size();) {
+        const ssize_t n = stream.write(answer.data() + sent, answer.size() - sent);
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+    }
     stream.close_after_answer();
 }
 
@@ -274,6 +297,11 @@ GuardedHttpServer& GuardedHttpServer::set_pre_routing_handler(HandlerWithRespons
             }
         });
     return *this;
+}
+
+void GuardedHttpServer::keep_only_cookie(std::string name, CookieRefusal refusal) {
+    kept_cookie_ = std::move(name);
+    cookie_refusal_ = std::move(refusal);
 }
 
 bool GuardedHttpServer::serve() {
@@ -405,7 +433,7 @@ void GuardedHttpServer::serve_connection(Entry connection) {
 
 void GuardedHttpServer::serve_requests(Entry connection) {
     ConnectionStream stream(connection->fd, milliseconds(read_timeout_sec_, read_timeout_usec_),
-                            milliseconds(write_timeout_sec_, write_timeout_usec_));
+                            milliseconds(write_timeout_sec_, write_timeout_usec_), kept_cookie_);
     // The library's own range handling answers "bytes=-0" with an empty part and refuses an end
     // past the file; handlers that serve files read the Range header themselves.
     const auto own_ranges = [](httplib::Request& req) { req.ranges.clear(); };
@@ -416,7 +444,10 @@ void GuardedHttpServer::serve_requests(Entry connection) {
         const bool too_large = head.content_length > payload_max_length_;
         if (head.verdict != request_head::Verdict::Complete || too_large) {
             request_answered(connection);
-            refuse_unparsed(stream, head.verdict, too_large);
+            refuse_unparsed(stream, head.verdict, too_large,
+                            head.verdict == request_head::Verdict::CookiesTooLarge && cookie_refusal_
+                                ? cookie_refusal_(stream.request_line())
+                                : Refusal{});
             break;
         }
         // A transfer-coded body may take the payload limit, its framing included.

@@ -32,10 +32,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <httplib.h>
 #include <list>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 
 namespace velmora {
@@ -55,6 +57,16 @@ public:
     GuardedHttpServer& Post(const std::string& pattern, Handler handler);
     GuardedHttpServer& Delete(const std::string& pattern, Handler handler);
     GuardedHttpServer& set_pre_routing_handler(HandlerWithResponse handler);
+
+    // What a request refused for the cookies it carries is answered, with status 431.
+    struct Refusal {
+        std::string content_type, body;
+    };
+    using CookieRefusal = std::function<Refusal(std::string_view request_line)>;
+    // Before serve(): Cookie lines are read as long as a browser sends them, keeping only the
+    // cookies named `name` (see request_head_cookies.h); a request whose cookies are past that is
+    // answered with what `refusal` makes of its request line (empty when it did not end).
+    void keep_only_cookie(std::string name, CookieRefusal refusal);
 
     // Accepts on the bound socket until halt(), then waits for every connection to end.
     bool serve();
@@ -105,6 +117,8 @@ private:
     static thread_local Entry current_entry_;
 
     const Limits limits_;
+    std::string kept_cookie_;  // empty: Cookie lines are held to a header line's size
+    CookieRefusal cookie_refusal_;
     std::mutex lock_;
     std::condition_variable connection_ended_;
     std::list<Connection> open_;  // in the order they arrived

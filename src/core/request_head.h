@@ -9,7 +9,7 @@
 
 namespace velmora::request_head {
 
-constexpr size_t kLineBytes = 8192;    // the request line, and each header line
+constexpr size_t kLineBytes = 8192;    // the request line, and each header line (see request_head_cookies.h)
 constexpr size_t kBlockBytes = 32768;  // the whole head
 
 enum class Verdict {
@@ -17,6 +17,7 @@ enum class Verdict {
     Complete,            // a whole head within the sizes
     RequestLineTooLong,  // answer 414
     HeadersTooLarge,     // a header line or the whole head past its size: answer 431
+    CookiesTooLarge,     // a Cookie line past what a browser sends (see request_head_cookies.h): 431
     BadFraming,          // a body length that cannot be trusted: answer 400
 };
 

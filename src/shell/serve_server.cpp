@@ -91,6 +91,15 @@ void answer_notice(httplib::Response& res, int status, const session_ended::Noti
     res.set_content(session_ended::page(notice, req.get_header_value("Accept-Language")), "text/html; charset=utf-8");
 }
 
+// Pages of other programs on 127.0.0.1 gave the browser more cookies than it can send: a
+// command is told so in text its page shows, anything else (the page itself) as a page, in
+// both languages (the head that names the page's language went unread).
+GuardedHttpServer::Refusal cookies_too_large(std::string_view request_line) {
+    if (request_line.starts_with("POST "))
+        return {"text/plain; charset=utf-8", session_ended::text(session_ended::kCookiesTooLarge)};
+    return {"text/html; charset=utf-8", session_ended::page(session_ended::kCookiesTooLarge, "")};
+}
+
 // A command's answer goes out from the buffer it was written into (a list can be megabytes).
 void answer_reply(channel::Reply reply, httplib::Response& res) {
     res.status = reply.status;
@@ -355,6 +364,7 @@ ServeServer::~ServeServer() = default;
 int ServeServer::bind(int port) {
     if (port == 0) impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
     else impl_->port = impl_->server.bind_to_port("127.0.0.1", port) ? port : -1;
+    impl_->server.keep_only_cookie(impl_->cookie_name(), cookies_too_large);
     return impl_->port;
 }
 

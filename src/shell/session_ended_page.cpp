@@ -24,6 +24,8 @@ std::string paragraph(std::string_view lang, std::string_view text) {
 }
 }  // namespace
 
+std::string text(const Notice& notice) { return std::string(notice.chinese) + "\n" + std::string(notice.english); }
+
 std::string page(const Notice& notice, std::string_view accept_language) {
     const size_t zh = position_of(accept_language, "zh"), en = position_of(accept_language, "en");
     std::string lang = "zh-CN", body;

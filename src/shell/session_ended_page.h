@@ -29,6 +29,18 @@ constexpr Notice kOldAddress{
     "This address is from an earlier start of Velmora and no longer works. Open the address Velmora printed when it "
     "last started."};
 
+// The browser's Cookie line for 127.0.0.1 runs past what any browser sends: pages of other
+// programs gave it the cookies, and every request of this address is refused until they go.
+constexpr Notice kCookiesTooLarge{
+    "这个浏览器为 127.0.0.1 存的 Cookie 太多太大，它发来的每个请求都超出了 Velmora 能读的大小。这些 Cookie "
+    "是本机其他程序的网页设的。请在浏览器设置里清除 127.0.0.1 的 Cookie，然后重新打开 Velmora 启动时打印的地址。",
+    "This browser holds so many large cookies for 127.0.0.1 that every request it sends is past the size Velmora "
+    "reads. Pages of other programs on this computer set them. Clear the cookies of 127.0.0.1 in the browser's "
+    "settings, then open the address Velmora printed when it started again."};
+
+// The notice as plain text, in both languages, for a call the page shows the answer of.
+std::string text(const Notice& notice);
+
 // The notice as a page, in the first of Chinese and English that the Accept-Language header
 // names, in both when it names neither.
 std::string page(const Notice& notice, std::string_view accept_language);

@@ -46,6 +46,52 @@ TEST(ServePlantedCookie, NeverStandsInForTheSession) {
     }
 }
 
+// Pages of other programs on 127.0.0.1 can give the browser as many cookies as it keeps for the
+// host (about 180 of 4 KiB), all sent beside the session's on every request: the page, its
+// commands and the printed address answer all the same. A Cookie line past what any browser
+// sends is refused with what to do, as a page, or as text the page shows for a command.
+TEST(ServePlantedCookie, ForeignCookiesOfAnyCountABrowserKeepsLeaveTheProgramAnswering) {
+    TempDir data;
+    const ServeProcess serve(data.path());
+    const auto foreign = [](int count) {
+        std::string cookies;
+        for (int i = 0; i < count; ++i) cookies += "junk" + std::to_string(i) + "=" + std::string(4000, 'y') + "; ";
+        return cookies;
+    };
+    httplib::Client client("127.0.0.1", serve.port);
+    for (const int count : {3, 15, 50, 180}) {
+        SCOPED_TRACE(std::to_string(count) + " foreign cookies");
+        const std::string cookies = foreign(count) + serve.page.cookie;
+        const auto page = client.Get("/", {{"Cookie", cookies}, {"Accept", "text/html"}});
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, 200);
+        const auto command =
+            client.Post("/ipc/project_list", {{"Cookie", cookies}, {"X-Velmora-Ipc", serve.page.page_key}}, "{}",
+                        "application/json");
+        ASSERT_TRUE(command);
+        EXPECT_EQ(command->status, 200) << command->body;
+        const auto printed = client.Get(serve.printed, {{"Cookie", foreign(count)}});
+        ASSERT_TRUE(printed);
+        EXPECT_EQ(printed->status, 302);
+        EXPECT_NE(printed->get_header_value("Set-Cookie"), "");
+    }
+
+    const std::string past_any_browser = foreign(300) + serve.page.cookie;
+    const auto page = client.Get("/", {{"Cookie", past_any_browser}, {"Accept", "text/html"}});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 431);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    for (const char* said : {"清除 127.0.0.1 的 Cookie", "Clear the cookies of 127.0.0.1"})
+        EXPECT_NE(page->body.find(said), std::string::npos) << page->body;
+    const auto command =
+        client.Post("/ipc/project_list", {{"Cookie", past_any_browser}, {"X-Velmora-Ipc", serve.page.page_key}}, "{}",
+                    "application/json");
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->status, 431);
+    EXPECT_EQ(command->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_NE(command->body.find("Clear the cookies of 127.0.0.1"), std::string::npos) << command->body;
+}
+
 }  // namespace
 
 }  // namespace velmora

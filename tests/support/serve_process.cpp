@@ -14,7 +14,8 @@ ServeProcess::ServeProcess(const std::filesystem::path& data_dir, const std::vec
     port = std::stoi(url.substr(17));
     httplib::Client trade("127.0.0.1", port);
     trade.set_keep_alive(false);  // the calls that follow come on connections of their own
-    page = serve_sign_in(trade, url.substr(url.find("/?token=")));
+    printed = url.substr(url.find("/?token="));
+    page = serve_sign_in(trade, printed);
 }
 
 }  // namespace velmora

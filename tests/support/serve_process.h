@@ -17,6 +17,7 @@ struct ServeProcess {
 
     std::unique_ptr<ChildProcess> process;
     int port = 0;
+    std::string printed;  // the address it printed, "/?token=…"
     ServeSignIn page;
 };
 

@@ -4,7 +4,7 @@
 // Both reject a failed call with a CommandRejection, the only failure shape screens read.
 
 import { connectionAnswered, connectionLost, type ConnectionLoss } from '../stores/connection';
-import { forgetKey, onKeyChange, pageKey, takeHandedKey } from './pageKey';
+import { forgetKey, keyTaken, onKeyChange, pageKey, takeHandedKey } from './pageKey';
 import { outliving } from './keepalive';
 import { createEventStream } from './eventStream';
 import { probeWhileUnreachable } from './serverProbe';
@@ -192,9 +192,16 @@ function createServeTransport(): Transport {
       const refusal = await response.text();
       if (refusal === 'session refused') throw lost(SESSION_REFUSED, refusal);
       if (refusal !== 'missing page key') throw lost(SESSION_ENDED, refusal);
-      forgetKey(key);
+      // A refused key handed to this tab came from some page's making: the call, which did not
+      // run, goes again with the origin's key, and the stream follows it.
+      if (forgetKey(key)) {
+        stream.reopen();
+        return call(path, args);
+      }
       throw lost(NO_PAGE_KEY, refusal);
     }
+    // Only a command that ran shows its key was taken.
+    if (response.ok || response.status === 422) keyTaken(key);
     connectionAnswered();
     return readReply(response);
   }
