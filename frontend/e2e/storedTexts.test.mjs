@@ -301,14 +301,14 @@ describe('typed details of an asset', () => {
     return asset;
   };
   const save = () => page.getByRole('button', { name: '保存', exact: true }).click();
-  const opened = { age: 30, gender: '女', voice_id: 'v-old', avatar: 'old.png' };
+  const opened = { age: 30, gender: '女', voice_id: 'v-old', avatar: 'https://media.example/old.png' };
   // Per member: the director's change in the editor, what another writer stores meanwhile, and
   // what the director's change stores (undefined: the member is removed).
   const members = [
     { name: '年龄', member: 'age', change: () => page.locator('input[name=age]').fill('41'), elsewhere: 40, mine: 41 },
     { name: '性别', member: 'gender', change: () => page.getByRole('button', { name: '男', exact: true }).click(), elsewhere: '女性', mine: '男' },
     { name: '配音音色', member: 'voice_id', change: () => page.locator('[data-voice-row=""] button').first().click(), elsewhere: 'v-new', mine: undefined },
-    { name: '角色头像', member: 'avatar', change: () => page.getByRole('button', { name: '清除', exact: true }).click(), elsewhere: 'new.png', mine: undefined },
+    { name: '角色头像', member: 'avatar', change: () => page.getByRole('button', { name: '清除', exact: true }).click(), elsewhere: 'https://media.example/new.png', mine: undefined },
   ];
   for (const { name, member, change, elsewhere, mine } of members) {
     it(`${name} stored by another writer while the editor is open is asked about, not replaced; its other members stay`, async () => {
