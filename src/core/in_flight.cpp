@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <unistd.h>
@@ -21,11 +20,12 @@ constexpr const char* kRecords = "in-flight";
 constexpr uintmax_t kMaxRecordBytes = PATH_MAX;
 
 std::mutex lock;
-fs::path records_dir;  // empty: nothing is recorded
+// Held open while records are kept, so a link put in its place later leads no record elsewhere.
+std::shared_ptr<const OwnFolder> records_folder;  // none: nothing is recorded
 
-fs::path current_records_dir() {
+std::shared_ptr<const OwnFolder> current_records() {
     std::lock_guard guard(lock);
-    return records_dir;
+    return records_folder;
 }
 
 // Only a plain absolute path names a folder: no "." or ".." step may lead the sweep
@@ -86,12 +86,14 @@ std::string remove_recorded(const OwnFolder& records, const std::string& name,
 }  // namespace
 
 void keep_records_in(const fs::path& data_dir) {
-    const OwnFolder records(data_dir / kRecords);
-    if (!records.held())
-        std::cerr << "velmora: exports' hidden files are not recorded in " << records.path().string() << ": "
-                  << records.refusal() << "\n";
+    auto records = std::make_shared<const OwnFolder>(data_dir / kRecords);
+    if (!records->held()) {
+        std::cerr << "velmora: exports' hidden files are not recorded in " << records->path().string() << ": "
+                  << records->refusal() << "\n";
+        records.reset();
+    }
     std::lock_guard guard(lock);
-    records_dir = records.held() ? records.path() : fs::path();
+    records_folder = std::move(records);
 }
 
 void remove_leftovers(const fs::path& data_dir, bool (*is_own)(std::string_view file_name)) {
@@ -105,21 +107,24 @@ void remove_leftovers(const fs::path& data_dir, bool (*is_own)(std::string_view 
     }
 }
 
-Record::Record(const fs::path& temp) {
-    const fs::path dir = current_records_dir();
-    if (dir.empty()) return;
+Record::Record(const fs::path& temp) : records_(current_records()), name_(temp.filename().native()) {
+    if (!records_) return;
     // Named after the temporary, whose name is unique; holding the folder it is written in,
     // resolved, as the sweep takes only a plain path.
-    file_ = dir / temp.filename();
     std::error_code ec;
     fs::path folder = fs::canonical(fs::absolute(temp).parent_path(), ec);
     if (ec) folder = fs::absolute(temp).parent_path().lexically_normal();
-    std::ofstream(file_) << (folder / "").native();
+    try {
+        records_->create(name_, (folder / "").native());
+    } catch (const std::exception& e) {
+        // Without its record the temporary is only left behind if the process is killed.
+        std::cerr << "velmora: cannot record " << temp.string() << ": " << e.what() << "\n";
+        records_.reset();
+    }
 }
 
 Record::~Record() {
-    std::error_code ignored;
-    if (!file_.empty()) fs::remove(file_, ignored);
+    if (records_) records_->remove(name_);
 }
 
 }  // namespace velmora::in_flight

@@ -1,5 +1,9 @@
 #pragma once
+#include "core/own_folder.h"
+
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <string_view>
 
 // Temporaries being written outside the data directory (an export's hidden file beside its
@@ -7,8 +11,8 @@
 // removes them wherever they are, instead of leaving them in the user's folder.
 namespace velmora::in_flight {
 
-// Records go to "in-flight" in this data directory from now on; before, nothing is recorded,
-// nor while a link or anything but a folder holds that name.
+// Records go to "in-flight" in this data directory from now on, the folder held open (own_folder.h);
+// before, nothing is recorded, nor while a link or anything but a folder holds that name.
 void keep_records_in(const std::filesystem::path& data_dir);
 
 // Removes the temporaries that records of a killed process name, and the records: the regular
@@ -29,7 +33,8 @@ public:
     Record& operator=(const Record&) = delete;
 
 private:
-    std::filesystem::path file_;
+    std::shared_ptr<const OwnFolder> records_;  // none: not recorded
+    std::string name_;
 };
 
 }  // namespace velmora::in_flight

@@ -1,6 +1,9 @@
 #include "core/own_folder.h"
 
+#include "core/app_error.h"
+#include "core/atomic_file.h"
 #include "core/file_bytes.h"
+#include "core/fresh_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -54,6 +57,27 @@ std::vector<std::string> OwnFolder::files() const {
 
 std::string OwnFolder::read(const std::string& name, uintmax_t limit) const {
     return read_whole_file_at(fd_, name, path_ / name, limit);
+}
+
+int OwnFolder::held_fd() const {
+    if (fd_ < 0) throw AppError::io(path_.string() + " is not a folder of the program's own: " + refusal_);
+    return fd_;
+}
+
+void OwnFolder::write(const std::string& name, std::string_view text) const {
+    write_file_atomically_at(held_fd(), name, path_ / name, text, 0600);
+}
+
+void OwnFolder::create(const std::string& name, std::string_view text) const {
+    const int fd = create_fresh_at(held_fd(), name, 0600, path_ / name);
+    try {
+        write_all(fd, text, path_ / name);
+    } catch (...) {
+        ::close(fd);
+        ::unlinkat(fd_, name.c_str(), 0);
+        throw;
+    }
+    if (::close(fd) != 0) throw AppError::io(errno_text("cannot write", path_ / name));
 }
 
 void OwnFolder::remove(const std::string& name) const {

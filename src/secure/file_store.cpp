@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace velmora::secure::file_store {
 
@@ -20,7 +19,6 @@ void write(const std::filesystem::path& file, const std::string& secret) {
     if (file.empty()) throw AppError("E_KEYRING", "token store is not configured");
     try {
         write_file_atomically(file, secret, 0600);
-        ::chmod(file.c_str(), 0600);  // an umask can only narrow 0600, but keep it exact
     } catch (const AppError& e) { throw AppError("E_KEYRING", e.detail()); }
 }
 

@@ -1,7 +1,5 @@
 #include "commands/edit/render_journal.h"
 
-#include "core/atomic_file.h"
-
 #include <algorithm>
 #include <iostream>
 
@@ -53,7 +51,7 @@ void RenderJournal::record(const UnfinishedRender& render) {
     const OJson body = {
         {"project_id", render.project_id}, {"dest_path", render.dest_path}, {"started_at", render.started_at}};
     try {
-        write_file_atomically(dir_.path() / record_name(render.run_id), body.dump(), 0600);
+        dir_.write(record_name(render.run_id), body.dump());
     } catch (const std::exception& e) {
         // A record that cannot be written costs only the word at the next start, not the render.
         std::cerr << "velmora: cannot record the render " << render.run_id << ": " << e.what() << "\n";

@@ -3,6 +3,7 @@
 #include "commands/common/temp_files.h"
 #include "core/app_error.h"
 #include "core/atomic_file.h"
+#include "core/fresh_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -65,11 +66,11 @@ StagedFiles::Writer::Writer(StagedFiles& set, std::string_view relative)
     std::error_code ec;
     fs::create_directories(set.root_, ec);
     dir_ = open_parent(set.root_, relative, true);
-    fd_ = ::openat(dir_, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-        const std::string text = errno_text("cannot create", shown_);
+    try {
+        fd_ = create_fresh_at(dir_, temp_, 0666, shown_);
+    } catch (...) {
         ::close(dir_);
-        throw AppError::io(text);
+        throw;
     }
 }
 

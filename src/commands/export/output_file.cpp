@@ -3,6 +3,7 @@
 #include "commands/common/temp_files.h"
 #include "core/app_error.h"
 #include "core/atomic_file.h"
+#include "core/fresh_file.h"
 #include "core/path_guard.h"
 #include "core/replace_file.h"
 #include "core/runtime.h"
@@ -63,8 +64,7 @@ OutputFile::OutputFile(fs::path dest) : dest_(std::move(dest)) {
     remove_stale_temp_files(dest_.parent_path());
     temp_ = dest_.parent_path() / temp_file_name();
     record_.emplace(temp_);
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw AppError::io(errno_text("cannot create", dest_));
+    fd_ = create_fresh_at(AT_FDCWD, temp_, 0666, dest_);
     earlier_fd_ = hold_earlier_file(dest_, earlier_size_);
 }
 

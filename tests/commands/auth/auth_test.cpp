@@ -3,6 +3,8 @@
 #include "support/cloud_fixture.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
 
 namespace velmora {
 
@@ -130,6 +132,37 @@ TEST_F(AuthTest, SignInOutcomes) {
     EXPECT_EQ(fails("auth_register", {{"email", "bob@example.com"}, {"password", "another-pass"}})["code"],
               "E_CONFLICT");
     EXPECT_EQ(fails("auth_register", {{"email", "carol@example.com"}, {"password", "short"}})["code"], "E_PARAM");
+}
+
+// Links planted at the tokens file's temporary name and at its own name, to the director's
+// files: signing in writes the pair into an owner-only file of its own and leaves theirs as they were.
+TEST_F(AuthTest, SigningInWritesNoTokensThroughPlantedLinks) {
+    sign_up("bob@example.com", "right-password");
+    secure::clear_tokens();
+    const TempDir users;
+    const std::filesystem::path data = dir.path();
+    for (const char* name : {"cloud_tokens.json.part", "cloud_tokens.json"}) {
+        std::ofstream(users / name) << "the director's " << name;
+        std::filesystem::permissions(users / name, std::filesystem::perms(0644));
+        std::filesystem::create_symlink(users / name, data / name);
+    }
+
+    ok("auth_login", {{"email", "bob@example.com"}, {"password", "right-password"}});
+
+    for (const char* name : {"cloud_tokens.json.part", "cloud_tokens.json"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((users / name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << name;
+        EXPECT_EQ(read_file(users / name), std::string("the director's ") + name);
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat((data / "cloud_tokens.json").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the tokens file is a file of its own";
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const auto pair = secure::tokens_from_json(read_file(data / "cloud_tokens.json"));
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(Json({{"access", pair->access}, {"refresh", pair->refresh}}), stored_tokens());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(data / "cloud_tokens.json.part")));
 }
 
 TEST_F(AuthTest, StatusReadsTheAccount) {
