@@ -17,8 +17,9 @@ public:
     const httplib::Request& req;
     httplib::Response& res;
     std::string body;
-    bool dropped = false;   // the connection was closed without a reply
-    bool injected = false;  // a test-injected fault produced the outcome
+    bool dropped = false;             // the connection was closed without a reply
+    bool injected = false;            // a test-injected fault produced the outcome
+    std::optional<size_t> cut_after;  // a test-injected fault cuts the streamed answer short
 
     // Path capture i (1-based, as in the route's regular expression).
     std::string param(size_t i) const;

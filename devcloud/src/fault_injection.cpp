@@ -48,6 +48,8 @@ FaultRule FaultInjector::add(const nlohmann::json& given) {
     if (given.contains("body")) r.body = given["body"];
     if (given.contains("raw")) r.raw = fields::text(given, "raw");
     r.content_type = fields::text_or(given, "content_type", r.content_type);
+    if (given.contains("cut_after")) r.cut_after = fields::integer(given, "cut_after");
+    if (r.cut_after && *r.cut_after < 0) throw param_error("cut_after must not be negative");
     if (r.status && (*r.status < 100 || *r.status > 599)) throw param_error("status out of range");
     std::lock_guard g(mu_);
     r.id = ++next_id_;
@@ -125,7 +127,17 @@ bool FaultInjector::apply(Call& call) {
         call.reply(rule->status.value_or(200), rule->body.value_or(nlohmann::json::object()));
         return true;
     }
-    return false;  // a pure delay or hold: the route answers afterwards
+    if (rule->cut_after) call.cut_after = static_cast<size_t>(*rule->cut_after);
+    return false;  // a pure delay, hold or cut: the route answers afterwards
+}
+
+void cut_streamed_body(httplib::Response& res, size_t bytes) {
+    if (!res.content_provider_ || res.is_chunked_content_provider_) return;
+    res.content_provider_ = [whole = std::move(res.content_provider_), bytes](size_t offset, size_t length,
+                                                                              httplib::DataSink& sink) {
+        if (offset >= bytes) return false;  // a provider that fails ends the connection
+        return whole(offset, std::min(length, bytes - offset), sink);
+    };
 }
 
 }  // namespace devcloud

@@ -1,8 +1,10 @@
 #pragma once
 // Test-injected faults: for the next N requests matching a method and a path pattern, delay,
-// hold, drop the connection, or answer with a given status and body instead of the route.
+// hold, drop the connection, answer with a given status and body instead of the route, or cut
+// the route's streamed answer short.
 #include <condition_variable>
 #include <cstdint>
+#include <httplib.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -26,6 +28,7 @@ struct FaultRule {
     std::optional<std::string> raw;
     std::string content_type = "text/plain";
     bool empty = false;
+    std::optional<int64_t> cut_after;  // the route answers; its streamed body ends after this many bytes
 };
 
 class FaultInjector {
@@ -57,5 +60,9 @@ private:
 };
 
 bool glob_match(const std::string& pattern, const std::string& text);
+
+// Ends a streamed answer (a file or media download) after `bytes` bytes of its body, closing the
+// connection while the client still waits for the rest; other answers stay whole.
+void cut_streamed_body(httplib::Response& res, size_t bytes);
 
 }  // namespace devcloud

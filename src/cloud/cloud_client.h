@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora {
 
@@ -21,6 +22,10 @@ public:
     struct Limits {
         std::chrono::milliseconds overall{300'000};
         std::chrono::milliseconds stall{60'000};  // downloads: give up when no byte came for this long
+        // Downloads: the pause before each further attempt after a failure that may pass
+        // (a 5xx answer, a dropped or stalled connection, a time-out); 4xx answers are final.
+        std::vector<std::chrono::milliseconds> download_retry_pauses{
+            std::chrono::milliseconds(500), std::chrono::milliseconds(1000), std::chrono::milliseconds(2000)};
     };
 
     explicit CloudClient(std::string base_url);  // trailing "/" removed, never fails
@@ -45,9 +50,11 @@ public:
     std::string upload_bytes_b64(const std::string& base64, const std::string& filename) const;
     // Streams the file's base64 from disk; an unreadable file fails with "E_IO" before any request.
     std::string upload_image(const std::filesystem::path& file) const;
-    // A plain GET of an absolute http(s) URL, whole body in memory (small files: images).
+    // A plain GET of an absolute http(s) URL, whole body in memory (small files: images), tried
+    // again after the pauses of the limits while it fails for a passing reason.
     std::string download(const std::string& url) const;
-    // The same, streamed into a file (videos) through a ".part" file; gives up on a stalled transfer.
+    // The same, streamed into a file (videos) through a ".part" file, each attempt from the start;
+    // gives up on a stalled transfer.
     void download_to_file(const std::string& url, const std::filesystem::path& target) const;
 
     const std::string& base() const { return base_; }

@@ -82,6 +82,22 @@ std::optional<std::string> set_url(const VelmoraCurlApi& curl, CURLU* url, std::
     return std::nullopt;
 }
 
+bool passing_code(CURLcode code) {
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::string seconds_text(std::chrono::milliseconds ms) {
     const auto s = ms.count() / 1000;
     return s > 0 ? std::to_string(s) + " s" : std::to_string(ms.count()) + " ms";
@@ -162,10 +178,13 @@ Result perform(const Request& request, const std::function<void(std::string_view
     curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
     if (code == CURLE_HTTP_RETURNED_ERROR || (code == CURLE_OK && request.download && result.status > 399)) {
         result.refused = true;
+        result.passing = result.status >= 500;
     } else if (x.stalled) {
         result.error = "transfer stalled: no data received for " + seconds_text(request.stall);
+        result.passing = true;
     } else if (code != CURLE_OK) {
         result.error = error_text[0] ? std::string(error_text) : std::string(curl.easy_strerror(code));
+        result.passing = passing_code(code);
     }
     return result;
 }

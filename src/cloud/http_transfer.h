@@ -28,6 +28,9 @@ struct Result {
     long status = 0;                   // 0 when no reply head arrived
     std::optional<std::string> error;  // the transport's text when the exchange did not complete
     bool refused = false;              // a download answered above 399
+    // The failure may well not recur: an answer of 500 or above, a connection refused,
+    // dropped or stalled, a time-out.
+    bool passing = false;
 };
 
 // Sends the request and hands the reply body to `sink` piece by piece. An exception of the

@@ -4,6 +4,9 @@
 #include "core/atomic_file.h"
 #include "core/text.h"
 
+#include <functional>
+#include <thread>
+
 namespace velmora {
 
 namespace {
@@ -22,10 +25,20 @@ cloud::http::Request download_request(const std::string& url, const CloudClient:
     return request;
 }
 
-// A download's failures, as its callers see them: every one is "E_NETWORK".
-void check_download(const cloud::http::Result& result) {
-    if (result.refused) throw AppError("E_NETWORK", "download failed");
-    if (result.error) throw AppError("E_NETWORK", *result.error);
+bool failed(const cloud::http::Result& result) { return result.refused || result.error; }
+
+// Runs `attempt` (a whole download from its start) until it succeeds, fails for good or the
+// pauses run out. The last failure, as the callers see it: every one is "E_NETWORK".
+void with_retries(const CloudClient::Limits& limits, const std::function<cloud::http::Result()>& attempt) {
+    for (size_t tried = 0;; ++tried) {
+        const cloud::http::Result result = attempt();
+        if (!failed(result)) return;
+        if (!result.passing || tried == limits.download_retry_pauses.size()) {
+            if (result.refused) throw AppError("E_NETWORK", "download failed");
+            throw AppError("E_NETWORK", *result.error);
+        }
+        std::this_thread::sleep_for(limits.download_retry_pauses[tried]);
+    }
 }
 }  // namespace
 
@@ -46,21 +59,28 @@ std::string CloudClient::upload(const cloud::Body& body) const {
 
 std::string CloudClient::download(const std::string& url) const {
     std::string bytes;
-    check_download(
-        cloud::http::perform(download_request(url, limits_), [&](std::string_view piece) { bytes.append(piece); }));
+    with_retries(limits_, [&] {
+        bytes.clear();
+        return cloud::http::perform(download_request(url, limits_),
+                                    [&](std::string_view piece) { bytes.append(piece); });
+    });
     return bytes;
 }
 
 void CloudClient::download_to_file(const std::string& url, const std::filesystem::path& target) const {
-    AtomicFile file(target);
-    try {
-        check_download(
-            cloud::http::perform(download_request(url, limits_), [&](std::string_view piece) { file.write(piece); }));
-        file.commit();
-    } catch (...) {
-        file.discard();
-        throw;
-    }
+    with_retries(limits_, [&] {
+        AtomicFile file(target);
+        try {
+            const auto result = cloud::http::perform(download_request(url, limits_),
+                                                     [&](std::string_view piece) { file.write(piece); });
+            if (failed(result)) file.discard();
+            else file.commit();
+            return result;
+        } catch (...) {
+            file.discard();
+            throw;
+        }
+    });
 }
 
 }  // namespace velmora

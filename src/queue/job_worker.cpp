@@ -28,17 +28,32 @@ const char* kept_job_code(const std::optional<std::string>& code) {
 struct TaskRow {
     std::string kind, request;
     std::optional<std::string> provider_task_id;
+    // Queued with a job id: a retry of a task whose job was posted earlier.
+    bool retried = false;
 };
 
 std::optional<TaskRow> read_active_row(db::Pool& pool, const std::string& id) {
     try {
         auto conn = pool.acquire();
-        SQLite::Statement st(*conn,
-                             where_active("SELECT kind, request, provider_task_id FROM gen_task WHERE id = ? AND "));
+        SQLite::Statement st(
+            *conn, where_active("SELECT kind, request, provider_task_id, status FROM gen_task WHERE id = ? AND "));
         st.bind(1, id);
         if (!st.executeStep()) return std::nullopt;
         db::Row row(st);
-        return TaskRow{row.text("kind"), row.text("request"), row.opt_text("provider_task_id")};
+        TaskRow task{row.text("kind"), row.text("request"), row.opt_text("provider_task_id")};
+        task.retried = task.provider_task_id && parse_status(row.text("status")) == TaskStatus::queued;
+        return task;
+    } catch (const std::exception& e) { throw AppError::db(e.what()); }
+}
+
+// A retry that posts its job again first drops the old job's id, so that a restart during the
+// post never resumes the old job.
+void forget_job(db::Pool& pool, const std::string& id) {
+    try {
+        auto conn = pool.acquire();
+        SQLite::Statement st(*conn, where_active("UPDATE gen_task SET provider_task_id=NULL WHERE id=? AND "));
+        st.bind(1, id);
+        st.exec();
     } catch (const std::exception& e) { throw AppError::db(e.what()); }
 }
 
@@ -114,12 +129,22 @@ JobState submit(db::Pool& pool, const AppHandle& app, const MediaStore& media, c
     return parse_job(reply);
 }
 
-std::string job_path(const std::string& provider_id) { return "/v1/ai/jobs/" + cloud::path_segment(provider_id); }
+JobState read_job(const CloudClient& cloud, const std::string& provider_id) {
+    return parse_job(cloud.authed("GET", "/v1/ai/jobs/" + cloud::path_segment(provider_id)));
+}
+
+// A read that the network let down keeps what was known of the job.
+void reread_job(const CloudClient& cloud, const std::string& provider_id, JobState& job) {
+    try {
+        job = read_job(cloud, provider_id);
+    } catch (const AppError& e) {
+        if (std::string_view(e.code()) != "E_NETWORK") throw;
+    }
+}
 
 // Returns false when the task was cancelled meanwhile and nothing was stored.
 bool store_video(db::Pool& pool, const MediaStore& media, const CloudClient& cloud, const std::string& id,
                  const TaskRequest& req, const JobState& job) {
-    if (!job.video_url) throw AppError("E_SERVER", "no video url");
     const auto target = media.allocate(req.project_id + "/episodes/" + id_or_placeholder(req.episode_id) + "/shots/" +
                                            id_or_placeholder(req.shot_id) + "/takes",
                                        "mp4");
@@ -140,7 +165,10 @@ bool store_video(db::Pool& pool, const MediaStore& media, const CloudClient& clo
 bool store_images(db::Pool& pool, const MediaStore& media, const CloudClient& cloud, const std::string& id,
                   const TaskRequest& req, const JobState& job) {
     const std::string subdir = req.project_id + "/assets/" + id_or_placeholder(req.asset_id) + "/gen";
-    for (const auto& url : job.image_urls) {
+    // The images are stored in their order: those an earlier run of a retried task stored stay.
+    const size_t stored = count_takes(pool, id);
+    for (size_t i = stored; i < job.image_urls.size(); ++i) {
+        const std::string& url = job.image_urls[i];
         if (cancelled(pool, id)) return false;
         std::string file_path;
         std::optional<std::string> thumb_path;
@@ -160,6 +188,26 @@ bool store_images(db::Pool& pool, const MediaStore& media, const CloudClient& cl
                           .sha256 = std::nullopt});
     }
     return true;
+}
+
+// A result the service made: a succeeded job with its media.
+bool made(const JobState& job) { return job.status == "succeeded" && (job.video_url || !job.image_urls.empty()); }
+
+// The job a retried task posted earlier, as the service knows it now; a job it no longer knows
+// reads as no job.
+JobState earlier_job(const CloudClient& cloud, const std::string& provider_id) {
+    try {
+        return read_job(cloud, provider_id);
+    } catch (const AppError& e) {
+        if (std::string_view(e.code()) != "E_NOT_FOUND") throw;
+        return {};
+    }
+}
+
+std::string not_stored_message(const std::string& kind, const std::string& detail) {
+    const bool video = kind == "video";
+    return std::string(video ? "视频" : "图片") + "已生成，只是下载或保存到本机时失败。重试会重新获取" +
+           (video ? "这段视频" : "这些图片") + "，不会重新生成，也不会再次扣费。原因：" + detail;
 }
 }  // namespace
 
@@ -206,15 +254,21 @@ void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, Sto
 
     std::string provider_id;
     JobState job;
-    if (row->provider_task_id) {
-        provider_id = *row->provider_task_id;
-        try {
-            job = parse_job(cloud.authed("GET", job_path(provider_id)));
-        } catch (const AppError& e) {
-            // After a restart the service may simply be unreachable for a moment; the job may
-            // well have succeeded and been paid for, so keep polling instead of failing it.
-            if (std::string_view(e.code()) != "E_NETWORK") throw;
+    if (row->retried) {
+        // A job the service made (and charged) is fetched again; any other is posted again.
+        job = earlier_job(cloud, *row->provider_task_id);
+        if (made(job)) {
+            provider_id = *row->provider_task_id;
+            set_status(pool, app, id, TaskStatus::polling);
+        } else {
+            forget_job(pool, id);
+            job = submit(pool, app, media, cloud, id, *row, *req, provider_id);
         }
+    } else if (row->provider_task_id) {
+        // After a restart the service may simply be unreachable for a moment; the job may
+        // well have succeeded and been paid for, so keep polling instead of failing it.
+        provider_id = *row->provider_task_id;
+        reread_job(cloud, provider_id, job);
     } else {
         job = submit(pool, app, media, cloud, id, *row, *req, provider_id);
     }
@@ -223,17 +277,21 @@ void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, Sto
         if (job.status == "failed" || job.status == "canceled")
             throw AppError(kept_job_code(job.error_code), job.error_msg.value_or(""));
         if (stop.wait_for(std::chrono::duration<double>(delay)) || cancelled(pool, id)) return;
-        try {
-            job = parse_job(cloud.authed("GET", job_path(provider_id)));
-        } catch (const AppError& e) {
-            if (std::string_view(e.code()) != "E_NETWORK") throw;
-        }
+        reread_job(cloud, provider_id, job);
     }
 
+    if (row->kind != "video" && row->kind != "image") throw AppError::param("unknown task kind " + row->kind);
+    if (row->kind == "video" && !job.video_url) throw AppError("E_SERVER", "no video url");
     bool stored = false;
-    if (row->kind == "video") stored = store_video(pool, media, cloud, id, *req, job);
-    else if (row->kind == "image") stored = store_images(pool, media, cloud, id, *req, job);
-    else throw AppError::param("unknown task kind " + row->kind);
+    try {
+        stored = row->kind == "video" ? store_video(pool, media, cloud, id, *req, job)
+                                      : store_images(pool, media, cloud, id, *req, job);
+    } catch (const std::exception& e) {
+        // The service made the result and charged for it: the task says so, and its retry
+        // fetches this job's result again.
+        const AppError error = AppError::from(e);
+        throw AppError(error.code(), not_stored_message(row->kind, error.detail()));
+    }
     if (stored) set_status(pool, app, id, TaskStatus::succeeded);
 }
 }  // namespace velmora::queue

@@ -23,7 +23,9 @@ std::optional<std::string> data_url(const std::filesystem::path& file);
 // The seconds between polls: 5, then growing by half up to 30.
 double next_poll_delay(double delay);
 
-// Submits (or resumes) one generation task, polls it and stores its results as takes.
+// Submits (or resumes) one generation task, polls it and stores its results as takes. A retried
+// task that had posted its job takes that job up again when the service made its result (a
+// failure to fetch or store it costs no second job), else posts the job again.
 // Throws AppError for every failure; returns quietly when the task is done, inactive or cancelled,
 // or when the queue stops while it waits for the job (the row keeps its status for the next start).
 void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, StopSignal& stop,

@@ -38,4 +38,14 @@ std::string store_take(db::Pool& pool, const NewTake& take) {
     return take_id;
 }
 
+size_t count_takes(db::Pool& pool, const std::string& task_id) {
+    try {
+        auto conn = pool.acquire();
+        SQLite::Statement st(*conn, "SELECT COUNT(*) FROM take WHERE task_id=?");
+        st.bind(1, task_id);
+        st.executeStep();
+        return static_cast<size_t>(st.getColumn(0).getInt64());
+    } catch (const std::exception& e) { throw AppError::db(e.what()); }
+}
+
 }  // namespace velmora::queue

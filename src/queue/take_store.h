@@ -24,4 +24,7 @@ struct NewTake {
 // cannot be stored; a selection that fails after it leaves the stored take unselected.
 std::string store_take(db::Pool& pool, const NewTake& take);
 
+// How many takes the task has stored so far; "E_DB" when they cannot be counted.
+size_t count_takes(db::Pool& pool, const std::string& task_id);
+
 }  // namespace velmora::queue

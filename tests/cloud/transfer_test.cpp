@@ -58,6 +58,8 @@ TEST_F(TransferTest, UploadFailures) {
     EXPECT_EQ(client().upload_bytes_b64("cG5n", "a.png"), "");
 }
 
+// A failure that may pass (a 5xx answer, a dropped or stalled connection) is tried again after
+// each pause of the limits; a refusal or a bad URL is final at once.
 TEST_F(TransferTest, Downloads) {
     sign_up();
     const std::string bytes = random_bytes(70'000);
@@ -66,38 +68,54 @@ TEST_F(TransferTest, Downloads) {
     const std::string tail = stored.substr(stored.find("/files/"));
 
     const CloudClient impatient(cloud().base_url(),
-                                {.overall = std::chrono::seconds(30), .stall = std::chrono::milliseconds(700)});
+                                {.overall = std::chrono::seconds(30),
+                                 .stall = std::chrono::milliseconds(700),
+                                 .download_retry_pauses = {std::chrono::milliseconds(20), std::chrono::milliseconds(40),
+                                                           std::chrono::milliseconds(80)}});
     struct Case {
         const char* name;
         std::string url;
         Json rule;           // injected first when not null
         const char* detail;  // expected "E_NETWORK" detail; nullptr: the download succeeds
+        int requests;        // that reached the stand-in; -1: not counted (a stalled reply is logged late)
     };
     const Case cases[] = {
-        {"served file", stored, nullptr, nullptr},
-        {"upper-case scheme", "HTTP://127.0.0.1:" + std::to_string(cloud().port()) + tail, nullptr, nullptr},
-        {"refused", cloud().origin() + "/files/up_9999/none.bin", nullptr, "download failed"},
-        {"refused with a body", stored, {{"path", "/files/*"}, {"status", 500}, {"raw", "boom"}}, "download failed"},
-        {"relative URL", tail, nullptr, ""},
-        {"other scheme", "ftp://127.0.0.1" + tail, nullptr, ""},
-        {"unreachable", "http://127.0.0.1:1/x", nullptr, ""},
-        {"dropped", stored, {{"path", "/files/*"}, {"drop", true}}, ""},
-        {"stalled", stored, {{"path", "/files/*"}, {"delay_ms", 3000}}, ""},
+        {"served file", stored, nullptr, nullptr, 1},
+        {"upper-case scheme", "HTTP://127.0.0.1:" + std::to_string(cloud().port()) + tail, nullptr, nullptr, 1},
+        {"refused", cloud().origin() + "/files/up_9999/none.bin", nullptr, "download failed", 1},
+        {"refused with a body", stored, {{"path", "/files/*"}, {"status", 404}, {"raw", "gone"}}, "download failed", 1},
+        {"server error once", stored, {{"path", "/files/*"}, {"status", 502}, {"raw", "boom"}}, nullptr, 2},
+        {"server error always",
+         stored,
+         {{"path", "/files/*"}, {"status", 503}, {"raw", "boom"}, {"times", -1}},
+         "download failed",
+         4},
+        {"relative URL", tail, nullptr, "", 0},
+        {"other scheme", "ftp://127.0.0.1" + tail, nullptr, "", 0},
+        {"unreachable", "http://127.0.0.1:1/x", nullptr, "", 0},
+        {"dropped once", stored, {{"path", "/files/*"}, {"drop", true}}, nullptr, 2},
+        {"dropped always", stored, {{"path", "/files/*"}, {"drop", true}, {"times", -1}}, "", 4},
+        {"cut off half way once", stored, {{"path", "/files/*"}, {"cut_after", 30'000}}, nullptr, 2},
+        {"stalled once", stored, {{"path", "/files/*"}, {"delay_ms", 3000}}, nullptr, -1},
+        {"stalled always", stored, {{"path", "/files/*"}, {"delay_ms", 3000}, {"times", -1}}, "stalled", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        cloud().post_control("/__dev/inject/clear");
         if (!c.rule.is_null()) inject(c.rule);
+        mark_journal();
         if (!c.detail) {
             EXPECT_EQ(impatient.download(c.url), bytes);
-            continue;
+        } else {
+            const Json error = error_of([&] { impatient.download(c.url); });
+            EXPECT_EQ(error["code"], "E_NETWORK");
+            const std::string detail = error["detail"];
+            if (*c.detail) EXPECT_NE(detail.find(c.detail), std::string::npos) << detail;
+            else EXPECT_NE(detail, "download failed");
         }
-        const Json error = error_of([&] { impatient.download(c.url); });
-        EXPECT_EQ(error["code"], "E_NETWORK");
-        if (*c.detail) EXPECT_EQ(error["detail"], c.detail);
-        else EXPECT_NE(error["detail"], "download failed");
-        if (std::string(c.name) == "stalled")
-            EXPECT_NE(error["detail"].get<std::string>().find("stalled"), std::string::npos);
+        if (c.requests >= 0) EXPECT_EQ(static_cast<int>(entries().size()), c.requests);
     }
+    cloud().post_control("/__dev/inject/clear");
 }
 
 // Streamed into a file: the whole body under the target's name, or nothing at all.
@@ -116,10 +134,17 @@ TEST_F(TransferTest, DownloadToFileIsAllOrNothing) {
     inject({{"path", "/files/*"}, {"status", 404}, {"body", {{"code", "E_NOT_FOUND"}}}});
     EXPECT_EQ(error_of([&] { client().download_to_file(url, failed); }),
               (Json{{"code", "E_NETWORK"}, {"detail", "download failed"}}));
-    inject({{"path", "/files/*"}, {"drop", true}});
-    EXPECT_EQ(error_of([&] { client().download_to_file(url, failed); })["code"], "E_NETWORK");
+    const CloudClient quick(cloud().base_url(), {.download_retry_pauses = {std::chrono::milliseconds(20)}});
+    inject({{"path", "/files/*"}, {"drop", true}, {"times", 2}});
+    EXPECT_EQ(error_of([&] { quick.download_to_file(url, failed); })["code"], "E_NETWORK");
     EXPECT_FALSE(std::filesystem::exists(failed));
     EXPECT_FALSE(std::filesystem::exists(failed.string() + ".part"));
+
+    // An attempt after a transfer broken off half way writes the file from its start.
+    const auto again = dir / "again.mp4";
+    inject({{"path", "/files/*"}, {"cut_after", 100'000}});
+    quick.download_to_file(url, again);
+    EXPECT_EQ(read_file(again), bytes);
 }
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -71,6 +72,23 @@ TEST_F(FaultsTest, InjectionsCoverEveryRouteIncludingAnonAndMedia) {
     EXPECT_EQ(api.get("/v1/ai/usage/summary?days=30", token).status, 200);  // query differs
     EXPECT_TRUE(api.get("/v1/ai/usage/summary?days=7", token).transport_error);
     EXPECT_EQ(dc.get_control("inject")["rules"], json::array());
+}
+
+// A download broken off half way: the head and the first bytes arrive, then the connection ends.
+TEST_F(FaultsTest, ACutAnswerEndsItsDownloadHalfWay) {
+    const std::string url =
+        api.post("/v1/upload", {{"data_base64", "aGVsbG8sIHdvcmxk"}, {"filename", "a.txt"}}, token).body["url"];
+    dc.post_control("inject", {{"path", "/files/*"}, {"cut_after", 5}});
+    httplib::Client client(dc.origin());
+    std::string received;
+    const auto cut = client.Get(url.substr(dc.origin().size()), [&](const char* data, size_t n) {
+        received.append(data, n);
+        return true;
+    });
+    EXPECT_FALSE(cut);
+    EXPECT_EQ(received, "hello");
+    EXPECT_EQ(api.get(url).raw, "hello, world");
+    EXPECT_THROW(dc.post_control("inject", {{"path", "/files/*"}, {"cut_after", -1}}), std::runtime_error);
 }
 
 TEST_F(FaultsTest, ADelayHoldsTheAnswerThenTheRouteAnswers) {

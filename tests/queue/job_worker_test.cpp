@@ -123,7 +123,12 @@ TEST_F(WorkerFixture, FailuresEndWithTheirCodes) {
          "poor"},
         {"no id", {{"outcome", "no_id"}}, nullptr, "E_SERVER", "no job id in response"},
         {"no video url", {{"outcome", "no_video_url"}}, nullptr, "E_SERVER", "no video url"},
-        {"video 404", {{"url_style", "404"}}, nullptr, "E_NETWORK", "download failed"},
+        {"video 404",
+         {{"url_style", "404"}},
+         nullptr,
+         "E_NETWORK",
+         "视频已生成，只是下载或保存到本机时失败。重试会重新获取这段视频，不会重新生成，也不会再次扣费。原因：download "
+         "failed"},
         {"dropped post",
          nullptr,
          {{"method", "POST"}, {"path", "/api/v1/ai/jobs"}, {"drop", true}},

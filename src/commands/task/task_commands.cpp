@@ -83,11 +83,13 @@ OJson task_cancel(AppState& app, const std::string& id) {
     });
 }
 
+// The job id stays: the worker fetches a result the service already made (and charged for)
+// instead of posting the job again.
 OJson task_retry(AppState& app, TaskQueue& queue, const std::string& id) {
     return db_call([&] {
         if (!guarded_update(*app.pool,
-                            "UPDATE gen_task SET status='queued', provider_task_id=NULL, error_code=NULL, "
-                            "error_msg=NULL, updated_at=? WHERE id=? AND status IN ('failed','canceled')",
+                            "UPDATE gen_task SET status='queued', error_code=NULL, error_msg=NULL, updated_at=? "
+                            "WHERE id=? AND status IN ('failed','canceled')",
                             id))
             throw AppError("E_TASK_STATE", "task not retryable");
         queue.spawn(id);

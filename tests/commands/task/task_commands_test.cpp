@@ -81,7 +81,8 @@ TEST_F(TaskCommands, CancelAndRetryFollowTheStatusRules) {
             EXPECT_TRUE(ok("task_retry", {{"id", id}}).is_null());
             auto r = row(id);
             EXPECT_EQ(r["status"], "queued");
-            EXPECT_TRUE(r["provider_task_id"].is_null());
+            // The job id stays: the worker asks the service whether that job's result was made.
+            EXPECT_EQ(r["provider_task_id"], std::string(c.status) == "failed" ? Json("job_1") : Json());
             EXPECT_TRUE(r["error_code"].is_null());
             EXPECT_EQ(fails("task_retry", {{"id", id}})["detail"], "task not retryable");
         } else {
