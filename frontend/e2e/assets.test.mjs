@@ -232,10 +232,18 @@ describe('assets journey', () => {
     await gen.locator('[data-candidate] button').first().click({ timeout: GENERATION_MS });
     await gen.getByRole('button', { name: '下一步' }).click();
     await page.waitForFunction(() => document.querySelectorAll('[data-set-tile] img').length === 2, null, { timeout: GENERATION_MS });
-    await toastAfter(() => gen.getByRole('button', { name: '确认加入素材' }).click(), '素材图已生成并加入');
+    // An agent stores an avatar while the set is made: confirming the set asks rather than
+    // overwriting it, and the director's answer is what is stored.
     const [{ id: characterId }] = await invoke('asset_list', { projectId: production.project.id, kind: 'character' });
     const storedAvatar = async () => JSON.parse((await invoke('asset_get', { id: characterId })).extra).avatar;
-    await until(async () => typeof (await storedAvatar()) === 'string', 'the avatar the set made to be stored');
+    const agents = 'https://media.example/agent.png';
+    await invoke('asset_update', { id: characterId, patch: { extra: { avatar: agents } } });
+    await gen.getByRole('button', { name: '确认加入素材' }).click();
+    const asked = page.getByRole('dialog').filter({ hasText: '「角色头像」已被另一个窗口或助手保存为另一段文字' });
+    await asked.waitFor({ timeout: UI_MS });
+    assert.equal(await storedAvatar(), agents, 'nothing was stored before the answer');
+    await toastAfter(() => asked.getByRole('button', { name: '保留我的' }).click(), '素材图已生成并加入');
+    await until(async () => ![undefined, agents].includes(await storedAvatar()), 'the avatar the set made to be stored');
     const avatar = await storedAvatar();
     await editor.locator('[data-avatar-block] img').first().waitFor({ timeout: UI_MS });
 

@@ -300,6 +300,8 @@ describe('the page key', () => {
     takeHandedKey();
     expect(pageKey()).toBe('0f9e8d');
     expect(location.hash).toBe('#/p/1');
+    // The handed key, never answered here, is this tab's alone: the next cases start without it.
+    sessionStorage.clear();
     localStorage.setItem('velmora-key', KEY);
   });
 
