@@ -158,13 +158,14 @@ describe('the served page', () => {
         const oldUrl = services.appUrl;
         services.appUrl = await services.restartApp();
 
-        // Saving, by key and by button, meets a server that does not know the page.
+        // Saving meets a server that does not know the page: the save is held and its button
+        // stays busy, through a second press too.
         await page.keyboard.press('Control+s');
         const notice = page.locator('[data-connection-notice]');
         await notice.waitFor({ timeout: UI_MS });
-        await page.getByRole('button', { name: saveLabel, exact: true }).click();
+        const save = page.getByRole('button', { name: saveLabel, exact: true });
+        await until(() => save.isDisabled(), 'the save to be held');
         await page.keyboard.press('Control+s');
-        await until(async () => !(await page.getByRole('button', { name: saveLabel, exact: true }).isDisabled()), 'the saves to end');
         await shot('kept');
         assert.equal(await notice.count(), 1);
         assert.equal((await notice.innerText()).trim(), restarted);
@@ -187,9 +188,8 @@ describe('the served page', () => {
         assert.notEqual(oldAddressText, restarted);
         assert.equal(await other.locator('html').getAttribute('lang'), lang === 'zh-CN' ? 'zh-CN' : 'en');
 
-        // The printed address, opened in another tab, lets this one store its script.
+        // The printed address, opened in another tab, lets this one send its held save.
         await openPrintedAddress(browser);
-        await page.getByRole('button', { name: saveLabel, exact: true }).click();
         await until(async () => (await storedEpisode()).script?.endsWith(typed.trim()), 'the script to be stored');
         await notice.waitFor({ state: 'detached', timeout: UI_MS });
       } finally {
