@@ -1,3 +1,4 @@
+import { pause } from '../lib/pause';
 import { connectionStore } from '../stores/connection';
 import { TYPED_TEXT_WRITES } from './textCommands';
 import { CALL_CUT_OFF, asRejection, isAnswerLost, transport } from './transport';
@@ -59,8 +60,6 @@ function serverAnswering(): Promise<void> {
     });
   });
 }
-
-const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** The record as stored, when it already holds what the write sends; undefined when the write must go. */
 async function alreadyStored(name: string, args: Record<string, unknown>): Promise<unknown> {

@@ -1,9 +1,8 @@
+import { pause } from '../lib/pause';
 import { connectionStore } from '../stores/connection';
 
 /** How often a server out of reach is asked again: the page finds it answering within this of its return. */
 const PROBE_MS = 300;
-
-const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /**
  * While nothing answers, asks the server again and again with `ask` (a light call whose answer
