@@ -4,6 +4,8 @@
 // Before the close stores what is pending, the page waits until it has seen as many key presses
 // as the window says it handed over, and no key has arrived for a moment.
 
+import { pause } from '../lib/pause';
+
 /** How long no key or text input must have arrived before the typing counts as delivered. */
 const QUIET_MS = 150;
 /** The longest wait once every key handed over has arrived: a key held down must not keep the window open. */
@@ -64,8 +66,6 @@ export function watchInput(): () => void {
   };
 }
 
-const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
-
 /**
  * Resolves once the page has seen `keysHanded` key presses (the window's count; none where
  * there is no window) and no input has arrived for a moment, or after the longest wait.
@@ -83,6 +83,6 @@ export async function untilInputSettles(keysHanded = 0): Promise<void> {
     } else if (now - start >= UNARRIVED_MS || now - Math.max(start, lastInputAt) >= UNARRIVED_IDLE_MS) {
       return;
     }
-    await sleep(Math.max(QUIET_MS - quietFor, QUIET_MS - (now - start), 10));
+    await pause(Math.max(QUIET_MS - quietFor, QUIET_MS - (now - start), 10));
   }
 }
