@@ -15,24 +15,12 @@
 // tab that still sees the old key there could otherwise remove the new one another tab was just
 // handed.
 
+import { originStorage, tabStorage } from '../lib/browserStorage';
+
 const STORAGE_KEY = 'velmora-key';
 const REFUSED_KEY = 'velmora-refused-key';
 const HANDED_KEY = 'velmora-handed-key';
 const HANDED = /^#velmora-key=([0-9a-f]+)$/;
-
-/** The named storage; null where the page may not use it (its calls are then refused). */
-function storageOf(name: 'localStorage' | 'sessionStorage'): Storage | null {
-  try {
-    return typeof window === 'undefined' ? null : window[name];
-  } catch {
-    return null;
-  }
-}
-
-/** The origin's storage, shared by its tabs. */
-const storage = () => storageOf('localStorage');
-/** This tab's own storage: it outlives a reload. */
-const tabStorage = () => storageOf('sessionStorage');
 
 /** Sets aside the key that the address carries, if any, for this tab, and takes it out of the address. */
 export function takeHandedKey(): void {
@@ -51,14 +39,14 @@ export function takeHandedKey(): void {
 export function pageKey(): string {
   const handed = tabStorage()?.getItem(HANDED_KEY);
   if (handed) return handed;
-  const held = storage()?.getItem(STORAGE_KEY) ?? '';
+  const held = originStorage()?.getItem(STORAGE_KEY) ?? '';
   return held === tabStorage()?.getItem(REFUSED_KEY) ? '' : held;
 }
 
 /** The server took `key`: one handed to this tab becomes the origin's. */
 export function keyTaken(key: string): void {
   if (key === '' || key !== tabStorage()?.getItem(HANDED_KEY)) return;
-  storage()?.setItem(STORAGE_KEY, key);
+  originStorage()?.setItem(STORAGE_KEY, key);
   tabStorage()?.removeItem(HANDED_KEY);
 }
 
