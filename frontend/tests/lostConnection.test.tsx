@@ -3,6 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { translate } from '../src/i18n/translate';
 import { makeAsset, projectAnswers, toastTexts } from './support/assetFixtures';
 import { giveElementsWindowSize } from './support/layoutSize';
+import { EPISODE } from './support/episodeFixtures';
 import { renderApp, sessionUnknown } from './support/renderApp';
 
 // jsdom lays nothing out: an observer that never calls back lets the script editor mount.
@@ -12,17 +13,6 @@ globalThis.ResizeObserver ??= class {
   disconnect() {}
 };
 
-const EPISODE = {
-  id: 'e1',
-  project_id: 'p1',
-  no: 1,
-  title: '序章',
-  logline: null,
-  script: '场1 内景·车厢',
-  recap: null,
-  status: 'planning',
-  shot_count: 0,
-};
 const TYPED = '场1 内景·车厢\n林夏：还没保存。';
 // What the screen reads again when the director comes back to the tab or a save fails.
 const READS = ['episode_list', 'asset_list', 'project_get', 'task_stats', 'auth_status'];

@@ -1,10 +1,13 @@
 import { Suspense, useEffect, useLayoutEffect, type ReactElement } from 'react';
+import { useQueryClient } from '@tanstack/react-query';
 import { HashRouter, Navigate, Route, Routes } from 'react-router-dom';
 import { getAvailableUpdate } from '../bridge/updater';
+import { keepWritesAsPageGoes } from '../bridge/writesAcrossPages';
 import { installCloseAnswer } from './closeAnswer';
 import { ConnectionNotice } from './ConnectionNotice';
 import { QuestionLayer, RenderEndLayer, ToastLayer } from './Overlays';
 import { RouteErrorBoundary } from './RouteErrorBoundary';
+import { resumeHeldSaves } from './resumedSaves';
 import { RouteGuard } from './RouteGuard';
 import { HomePage, LoginPage, ProjectLayout, projectSections, SettingsPage } from './routes';
 import { tellUnfinishedRenders } from './unfinishedRenders';
@@ -28,9 +31,12 @@ function HistoryGuardFirst() {
 }
 
 export function App() {
+  const client = useQueryClient();
   useEffect(() => {
     const removeWindowBehaviour = installWindowBehaviour();
     const removeCloseAnswer = installCloseAnswer();
+    const removeKeptWrites = keepWritesAsPageGoes();
+    resumeHeldSaves(client);
     void tellUnfinishedRenders();
     const updateTimer = setTimeout(() => void getAvailableUpdate(), SILENT_UPDATE_CHECK_MS);
     const cutoutTimer = setTimeout(
@@ -42,8 +48,9 @@ export function App() {
       clearTimeout(cutoutTimer);
       removeWindowBehaviour();
       removeCloseAnswer();
+      removeKeptWrites();
     };
-  }, []);
+  }, [client]);
 
   return (
     <>

@@ -8,7 +8,8 @@ import { CALL_CUT_OFF, asRejection, isAnswerLost, transport } from './transport'
  * reach or met a page it did not know). Such a write is no answer of the store: the same write,
  * over the same bases, is sent again as soon as the server answers, and its caller gets that
  * answer, a refusal for a text moved meanwhile included, as if the first call had been
- * answered. A write the store answered, even with a refusal, is never sent again.
+ * answered. A write the store answered, even with a refusal, is never sent again. One still
+ * unanswered when its page goes is sent by the tab's next page (see `writesAcrossPages`).
  *
  * The lost call may have run before its answer was lost. Sent again, it is not refused (a text
  * already as sent has not moved), but it would run twice: an asset would get a second version.
@@ -86,6 +87,18 @@ function hold(failure: unknown): () => void {
   return () => void held.delete(failure);
 }
 
+/** A typed-text write with no answer yet of the store: what the page keeps for its tab's next page should it go. */
+export interface HeldWrite {
+  name: string;
+  args: Record<string, unknown>;
+}
+
+/** The writes held for the server now, and those taken over from this tab's last page until they are answered. */
+const unanswered = new Set<HeldWrite>();
+
+/** The writes the store has not answered yet and that would be lost with the page. */
+export const unansweredWrites = (): HeldWrite[] => [...unanswered];
+
 /**
  * Rejects with a held write's loss as soon as one is held (at once when one is): a command that
  * reads the texts does not run on a text whose write is waiting for the server. `stop` ends the wait.
@@ -103,12 +116,14 @@ export function untilWriteHeld(): { held: Promise<never>; stop: () => void } {
   return { held: rejected, stop: () => void heldListeners.delete(listener) };
 }
 
-/**
- * `first`, the first call of a write, answered; when its answer was lost and it is a typed-text
- * write, the answer of the same write sent again once the server answers.
- */
-export async function answeredWrite<R>(name: string, args: object, first: Promise<R>, send: () => Promise<R>): Promise<R> {
-  if (!(name in TYPED_TEXT_WRITES)) return first;
+/** The record as stored when it already holds what the write sends (the write then is not sent), else the write's answer. */
+async function storedOrSent<R>(name: string, args: object, send: () => Promise<R>): Promise<R> {
+  const stored = await alreadyStored(name, args as Record<string, unknown>);
+  return stored === undefined ? send() : (stored as R);
+}
+
+/** `first`'s answer; when it was lost, that of the same write sent again once the server answers (see `answeredWrite`). */
+async function answeredOrHeld<R>(write: HeldWrite, first: Promise<R>, send: () => Promise<R>): Promise<R> {
   let lost: unknown;
   try {
     return await first;
@@ -117,13 +132,13 @@ export async function answeredWrite<R>(name: string, args: object, first: Promis
     lost = failure;
   }
   const release = hold(lost);
+  unanswered.add(write);
   try {
     for (let backoff = 0; ;) {
       await serverAnswering();
       if (backoff > 0) await pause(backoff);
       try {
-        const stored = await alreadyStored(name, args as Record<string, unknown>);
-        return stored === undefined ? await send() : (stored as R);
+        return await storedOrSent(write.name, write.args, send);
       } catch (failure) {
         if (!isAnswerLost(failure)) throw failure;
         // Cut off alone while the server answers: the way to it may keep cutting this write.
@@ -131,6 +146,29 @@ export async function answeredWrite<R>(name: string, args: object, first: Promis
       }
     }
   } finally {
+    unanswered.delete(write);
     release();
   }
+}
+
+/**
+ * `first`, the first call of a write, answered; when its answer was lost and it is a typed-text
+ * write, the answer of the same write sent again once the server answers.
+ */
+export function answeredWrite<R>(name: string, args: object, first: Promise<R>, send: () => Promise<R>): Promise<R> {
+  if (!(name in TYPED_TEXT_WRITES)) return first;
+  return answeredOrHeld({ name, args: args as Record<string, unknown> }, first, send);
+}
+
+/**
+ * A write this tab's last page held as it went: sent as that page would have sent it, over the
+ * same bases, unless the record already holds what it sends (that page's call may have run), and
+ * held again while the server does not answer. Kept for the next page until it is answered.
+ */
+export function resumedWrite<R>(write: HeldWrite, send: () => Promise<R>): Promise<R> {
+  unanswered.add(write);
+  const answered = answeredOrHeld(write, storedOrSent(write.name, write.args, send), send);
+  const settled = () => void unanswered.delete(write);
+  answered.then(settled, settled);
+  return answered;
 }

@@ -1,6 +1,7 @@
 import { TEXT_CHANGED, TEXT_READS, TEXT_WRITES, WAIT_ONLY } from './textCommands';
-import { answeredWrite, untilWriteHeld } from './lostWrites';
-import { asRejection, CommandRejection } from './transport';
+import { answeredWrite, resumedWrite, untilWriteHeld, type HeldWrite } from './lostWrites';
+import { asRejection, CommandRejection, transport } from './transport';
+import { takeKeptWrites } from './writesAcrossPages';
 
 /**
  * Writes of stored texts and the commands that read them. Each call goes on its own connection,
@@ -101,4 +102,20 @@ export function inTextOrder<R>(name: string, args: object, send: () => Promise<R
   if (TEXT_WRITES.has(name)) return answeredWrite(name, args, trackWrite(send()), send);
   if (TEXT_READS.has(name)) return textsStored(WAIT_ONLY.has(name)).then(send);
   return send();
+}
+
+/** A write this tab's last page held as it went, and the store's answer to it (or its refusal). */
+export interface ResumedWrite extends HeldWrite {
+  answer: Promise<unknown>;
+}
+
+/**
+ * Sends the writes this tab's last page held as it went, each as a held write is sent again, and
+ * ordered against the commands that read their texts like any write.
+ */
+export function resumeKeptWrites(): ResumedWrite[] {
+  return takeKeptWrites().map((write) => ({
+    ...write,
+    answer: trackWrite(resumedWrite(write, () => transport.call(write.name, write.args))),
+  }));
 }

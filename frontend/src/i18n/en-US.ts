@@ -726,6 +726,11 @@ export const enUS: Table = {
     stepOf: "Step {{cur}}/{{total}}",
     title: "Create {{kind}}",
   },
+  // A save pressed while the server did not answer, sent by the tab's next page.
+  heldSaves: {
+    stored: "The save you pressed before the page was reopened is now stored.",
+    notRun: "The save you pressed before the page was reopened did not run: {{reason}}",
+  },
   textChoice: {
     title: "This text was changed elsewhere",
     message: "While you typed, {{field}} of {{record}} was saved with another text by another window or an agent. Which one stays?",

@@ -719,6 +719,11 @@ export const zhCN = {
     stepOf: "第 {{cur}}/{{total}} 步",
     title: "创建{{kind}}",
   },
+  // A save pressed while the server did not answer, sent by the tab's next page.
+  heldSaves: {
+    stored: "重新打开页面前按下的保存已完成。",
+    notRun: "重新打开页面前按下的保存没有执行：{{reason}}",
+  },
   textChoice: {
     title: "这段文字已在别处更改",
     message: "你输入期间，{{record}}的「{{field}}」已被另一个窗口或助手保存为另一段文字。保留哪一段？",

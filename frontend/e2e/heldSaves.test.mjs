@@ -1,0 +1,119 @@
+// A save pressed while the page's server did not know it (`velmora serve` was restarted) is held;
+// the director then opens the newly printed address in that same tab, against the real processes
+// in Debian's headless Chromium. The page that opens sends the held save over the base its typing
+// began from: stored once when nothing moved; asked about when an agent stored another script
+// meanwhile; told as not run when the episode was deleted meanwhile.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { signedInAccount, signInOnPage } from './account.mjs';
+import { launchBrowser } from './browser.mjs';
+import { openIpc } from './ipc.mjs';
+import { journeyPage, openRoute, UI_MS } from './journeyPage.mjs';
+import { startServices } from './processes.mjs';
+import { makeEpisode, makeProject } from './production.mjs';
+import { shownMark, toastSince } from './shown.mjs';
+import { text } from './texts.mjs';
+
+const STORED = '场1 夜。站台。';
+const AGENT = '场1 夜。站台。\n（助手改写的一行）';
+
+let services;
+let account;
+
+before(async () => {
+  services = await startServices();
+  account = await signedInAccount(services.invoke, services.cloud);
+});
+
+after(async () => {
+  await services?.stop();
+});
+
+/** Commands over a session of the app as it runs now (after any restart), as an agent sends them. */
+const agent = () => openIpc(services.appOrigin, new URL(services.appUrl).searchParams.get('token'));
+
+/** A translated text up to its first placeholder: what a message filled in from it contains. */
+const lead = async (key, lang) => (await text(key, lang)).split('{{')[0];
+
+describe('a save held across the printed address opened in the same tab', () => {
+  const cases = [
+    {
+      what: 'is stored once',
+      lang: 'zh-CN',
+      meanwhile: async () => {},
+      async then({ page, mark, lang, stored, typed, sent }) {
+        await toastSince(page, mark, await text('heldSaves.stored', lang), { type: 'success', timeout: UI_MS });
+        assert.equal(await stored(), typed);
+        assert.equal(sent(), 1, 'the held save went once');
+      },
+    },
+    {
+      what: 'asks when an agent stored another script meanwhile, and stores the answer',
+      lang: 'en-US',
+      meanwhile: async (invoke, episode) => invoke('episode_update', { id: episode.id, patch: { script: AGENT } }),
+      async then({ page, mark, lang, stored, typed }) {
+        const asked = page.getByRole('dialog').filter({ hasText: await text('textChoice.title', lang) });
+        await asked.waitFor({ timeout: UI_MS });
+        const question = await asked.innerText();
+        assert.ok(question.includes(await text('limits.fields.script', lang)), question);
+        assert.ok(question.includes('第一夜'), question);
+        assert.equal(await stored(), AGENT, 'nothing is written before the answer');
+        await asked.getByRole('button', { name: await text('textChoice.keepMine', lang) }).click();
+        await toastSince(page, mark, await text('heldSaves.stored', lang), { type: 'success', timeout: UI_MS });
+        assert.equal(await stored(), typed);
+      },
+    },
+    {
+      what: 'says it did not run when the episode was deleted meanwhile',
+      lang: 'en-US',
+      meanwhile: async (invoke, episode) => invoke('episode_delete', { id: episode.id }),
+      async then({ page, mark, lang }) {
+        const told = await toastSince(page, mark, await lead('heldSaves.notRun', lang), { type: 'error', timeout: UI_MS });
+        assert.ok(told.includes(await text('errors.E_NOT_FOUND', lang)), told);
+        assert.equal(await page.locator('[data-screen-failed]').count(), 0);
+      },
+    },
+  ];
+
+  for (const { what, lang, meanwhile, then } of cases) {
+    it(what, async () => {
+      const browser = await launchBrowser({ locale: lang });
+      const page = await browser.context.newPage();
+      const { until } = journeyPage(() => page, `held-save-${lang}`);
+      try {
+        // A project of its own: its episodes page opens this episode.
+        const setup = await agent();
+        const project = await makeProject(setup, { title: `夜行列车 ${what}` });
+        const episode = await makeEpisode(setup, project.id, '第一夜');
+        await setup('episode_update', { id: episode.id, patch: { script: STORED } });
+        await signInOnPage(page, services.appUrl, account);
+        await openRoute(page, `/p/${project.id}/episodes`);
+        const script = page.locator('[data-episode-editor] textarea');
+        await script.click({ timeout: UI_MS });
+        await page.keyboard.press('Control+End');
+        await page.keyboard.type('\n林夏：还没保存。');
+        const typed = await script.inputValue();
+
+        // The server is restarted under the page: the save meets a server that does not know it.
+        services.appUrl = await services.restartApp();
+        await page.keyboard.press('Control+s');
+        await page.locator('[data-connection-notice="E_SESSION_ENDED"]').waitFor({ timeout: UI_MS });
+        const save = page.getByRole('button', { name: await text('common.save', lang), exact: true });
+        await until(() => save.isDisabled(), 'the save to be held');
+        const invoke = await agent();
+        await meanwhile(invoke, episode);
+
+        // The printed address, opened in this very tab (leaving the unsaved script, as asked).
+        page.on('dialog', (dialog) => dialog.accept());
+        const mark = await shownMark(page);
+        let sent = 0;
+        page.on('request', (request) => void (request.url().endsWith('/ipc/episode_update') && (sent += 1)));
+        await page.goto(services.appUrl);
+        const stored = async () => (await invoke('episode_get', { id: episode.id })).script;
+        await then({ page, mark, lang, stored, typed, sent: () => sent });
+      } finally {
+        await browser.close();
+      }
+    });
+  }
+});

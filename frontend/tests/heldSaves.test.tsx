@@ -1,0 +1,120 @@
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { translate } from '../src/i18n/translate';
+import { fail } from './support/fakeNative';
+import { projectAnswers, toastTexts } from './support/assetFixtures';
+import { EPISODE } from './support/episodeFixtures';
+import { renderApp } from './support/renderApp';
+
+// jsdom lays nothing out: an observer that never calls back lets the script editor mount.
+globalThis.ResizeObserver ??= class {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+};
+
+// Where a page keeps, as it goes, the saves it holds for the server: the tab's own storage.
+const KEPT = 'velmora-held-writes';
+
+const TYPED = '场1 内景·车厢\n林夏：还没保存。';
+const AGENT = '场1 内景·车厢\n（助手改写）';
+/** The save the last page of this tab held as it went, as that page sent it. */
+const HELD = { id: 'e1', patch: { script: TYPED, status: 'scripted' }, basedOn: { script: EPISODE.script } };
+
+const scriptField = () => document.querySelector('[data-episode-editor] textarea') as HTMLTextAreaElement | null;
+const question = () => screen.findByRole('dialog');
+
+afterEach(() => sessionStorage.clear());
+
+// A save held for the server dies with its page: the page keeps it in the tab's storage as it
+// goes, with the bases its typing began from, so that the tab's next page (the address a restarted
+// server printed, opened in the same tab) can send it.
+describe('a save held as the page goes', () => {
+  it('is kept with its bases in the tab storage, and nothing is kept once it was answered', async () => {
+    const app = renderApp({
+      route: '/p/p1/episodes',
+      answers: { ...projectAnswers, episode_list: [EPISODE], asset_list: [], auth_status: { logged_in: true }, episode_get: EPISODE },
+    });
+    await waitFor(() => expect(scriptField()).not.toBeNull());
+    fireEvent.input(scriptField()!, { target: { value: TYPED } });
+    const answering = globalThis.fetch;
+    try {
+      globalThis.fetch = () => Promise.reject(new TypeError('Failed to fetch'));
+      fireEvent.keyDown(scriptField()!, { key: 's', ctrlKey: true });
+      await waitFor(() => expect(document.querySelector('[data-connection-notice]')).not.toBeNull());
+      window.dispatchEvent(new Event('pagehide'));
+      expect(JSON.parse(sessionStorage.getItem(KEPT) ?? '[]')).toEqual([{ name: 'episode_update', args: HELD }]);
+    } finally {
+      globalThis.fetch = answering;
+    }
+    // The server answers this page after all: its own save goes, and a later going keeps nothing.
+    sessionStorage.clear();
+    app.answer('episode_update', { ...EPISODE, script: TYPED });
+    await waitFor(() => expect(toastTexts()).toContain('已保存'));
+    window.dispatchEvent(new Event('pagehide'));
+    expect(sessionStorage.getItem(KEPT)).toBeNull();
+  });
+});
+
+// The tab's next page finds the kept save and sends it once it starts, over the same bases: the
+// store decides, the page asks where a text moved, and each press is told as stored or not run.
+describe("the tab's next page", () => {
+  const keep = () => sessionStorage.setItem(KEPT, JSON.stringify([{ name: 'episode_update', args: HELD }]));
+  const stored = { ...EPISODE, script: TYPED, status: 'scripted' };
+
+  it.each([
+    { what: 'sends it over its bases and tells it stored', lang: 'zh-CN', readBack: EPISODE, writes: [HELD] },
+    { what: 'sends nothing where the last page’s call had already run', lang: 'en-US', readBack: stored, writes: [] },
+  ] as const)('$what', async ({ lang, readBack, writes }) => {
+    keep();
+    const app = renderApp({
+      route: '/',
+      lang,
+      answers: { ...projectAnswers, project_list: [], episode_get: readBack, episode_update: stored },
+    });
+    await waitFor(() => expect(toastTexts()).toContain(translate(lang, 'heldSaves.stored')));
+    expect(app.argsOf('episode_update')).toEqual(writes);
+    expect(sessionStorage.getItem(KEPT)).toBeNull();
+  });
+
+  it.each([
+    { answer: 'textChoice.keepMine', writes: [HELD, { ...HELD, basedOn: { script: AGENT } }], told: 'heldSaves.stored' },
+    { answer: 'textChoice.keepStored', writes: [HELD], told: undefined },
+    { answer: 'common.close', writes: [HELD], told: 'textChoice.undecided' },
+  ])('asks where an agent stored another script meanwhile, answered "$answer"', async ({ answer, writes, told }) => {
+    keep();
+    const moved = { ...EPISODE, script: AGENT };
+    const app = renderApp({
+      route: '/',
+      answers: {
+        ...projectAnswers,
+        project_list: [],
+        episode_get: moved,
+        episode_update: ({ basedOn }: { basedOn: { script: string } }) =>
+          basedOn.script === AGENT ? stored : fail('E_TEXT_CHANGED', 'script'),
+      },
+    });
+    const asked = await question();
+    expect(asked).toHaveTextContent('第 1 集「序章」');
+    expect(asked).toHaveTextContent(translate('zh-CN', 'limits.fields.script'));
+    await app.user.click(within(asked).getByRole('button', { name: translate('zh-CN', answer) }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    if (told)
+      await waitFor(() => expect(toastTexts().some((shown) => shown.startsWith(translate('zh-CN', told).split('{{')[0]))).toBe(true));
+    expect(app.argsOf('episode_update')).toEqual(writes);
+    if (!told) expect(toastTexts()).toEqual([]);
+  });
+
+  it.each(['zh-CN', 'en-US'] as const)('says the save did not run when the episode was deleted meanwhile (%s)', async (lang) => {
+    keep();
+    renderApp({
+      route: '/',
+      lang,
+      answers: { ...projectAnswers, project_list: [], episode_get: fail('E_NOT_FOUND'), episode_update: fail('E_NOT_FOUND') },
+    });
+    const notRun = translate(lang, 'heldSaves.notRun', { values: { reason: translate(lang, 'errors.E_NOT_FOUND') } });
+    await waitFor(() => expect(toastTexts()).toContain(notRun));
+    await act(async () => {});
+    expect(document.querySelector('[data-screen-failed]')).toBeNull();
+  });
+});
