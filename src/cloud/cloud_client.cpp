@@ -23,6 +23,18 @@ Json parse_reply(const std::string& bytes) {
     Json value = parse_json_bounded(cloud::lossy_utf8(bytes));
     return value.is_discarded() ? Json() : value;
 }
+
+// A failure, told apart when it may pass.
+[[noreturn]] void fail(const AppError& error, bool passing) {
+    if (passing) throw cloud::PassingFailure(error);
+    throw error;
+}
+
+// The body of an accepted reply; a refusal fails with what the service said.
+Json accepted(CloudClient::Reply& reply) {
+    if (reply.status >= 400) fail(cloud::err_from(reply.body), reply.passing);
+    return std::move(reply.body);
+}
 }  // namespace
 
 CloudClient::CloudClient(std::string base_url) : CloudClient(std::move(base_url), Limits{}) {}
@@ -46,14 +58,13 @@ CloudClient::Reply CloudClient::raw(const std::string& method, const std::string
         cloud::http::perform({.method = method, .url = url, .bearer = bearer, .body = body, .overall = limits_.overall},
                              [&](std::string_view piece) { bytes.append(piece); });
     // A reply whose head arrived counts even when its body could not be read: the body is then empty.
-    if (result.status == 0) throw AppError("E_NETWORK", result.error.value_or("no reply"));
-    return {result.status, result.error ? Json() : parse_reply(bytes)};
+    if (result.status == 0) fail(AppError("E_NETWORK", result.error.value_or("no reply")), result.passing);
+    return {result.status, result.error ? Json() : parse_reply(bytes), result.passing};
 }
 
 Json CloudClient::anon(const std::string& method, const std::string& path, const std::optional<Json>& body) const {
     Reply reply = raw(method, path, body, std::nullopt);
-    if (reply.status >= 400) throw cloud::err_from(reply.body);
-    return std::move(reply.body);
+    return accepted(reply);
 }
 
 Json CloudClient::authed(const std::string& method, const std::string& path, const std::optional<Json>& body) const {
@@ -72,8 +83,7 @@ Json CloudClient::authed_send(const std::string& method, const std::string& path
     Reply reply = raw(method, path, body, tokens->access);
     // One renewal and one second attempt; a second refusal is the caller's error like any other.
     if (reply.status == 401) reply = raw(method, path, body, renewed_access_token(tokens->access));
-    if (reply.status >= 400) throw cloud::err_from(reply.body);
-    return std::move(reply.body);
+    return accepted(reply);
 }
 
 std::string CloudClient::renewed_access_token(const std::string& refused) const {

@@ -33,14 +33,17 @@ public:
 
     struct Reply {
         long status = 0;
-        Json body;  // null when empty or not JSON
+        Json body;             // null when empty or not JSON
+        bool passing = false;  // refused for a reason that may well pass (http::passing_status)
     };
-    // One request, no judgement of the status; transport failures throw "E_NETWORK".
+    // One request, no judgement of the status; transport failures throw "E_NETWORK" (as a
+    // cloud::PassingFailure when they may pass).
     Reply raw(const std::string& method, const std::string& path, const std::optional<Json>& body,
               const std::optional<std::string>& bearer) const;
     Reply raw(const std::string& method, const std::string& path, const cloud::Body* body,
               const std::optional<std::string>& bearer) const;
-    // Without a token: the parsed body below 400, else cloud::err_from(body).
+    // Without a token: the parsed body below 400, else cloud::err_from(body), thrown as a
+    // cloud::PassingFailure when the answer may pass (500 or more, 429).
     Json anon(const std::string& method, const std::string& path, const std::optional<Json>& body = std::nullopt) const;
     // With the stored access token; one refresh and one retry after a 401.
     Json authed(const std::string& method, const std::string& path,
@@ -51,7 +54,9 @@ public:
     // Streams the file's base64 from disk; an unreadable file fails with "E_IO" before any request.
     std::string upload_image(const std::filesystem::path& file) const;
     // A plain GET of an absolute http(s) URL, whole body in memory (small files: images), tried
-    // again after the pauses of the limits while it fails for a passing reason.
+    // again after the pauses of the limits while it fails for a passing reason. Fails with
+    // "E_NETWORK": a cloud::RefusedDownload when the server refused the file for good, a
+    // cloud::PassingFailure when passing failures outlasted the pauses.
     std::string download(const std::string& url) const;
     // The same, streamed into a file (videos) through a ".part" file, each attempt from the start;
     // gives up on a stalled transfer.
@@ -69,6 +74,18 @@ private:
 };
 
 namespace cloud {
+// A failure that may well pass (http::Result::passing decides): a caller that can wait, such as
+// the poll of a running job, asks again later; to any other it is the AppError it carries.
+class PassingFailure : public AppError {
+public:
+    explicit PassingFailure(const AppError& error) : AppError(error) {}
+};
+// A download the server refused for good (an answer below 500 other than 429): the file is no
+// longer served at that address, and asking again will not bring it back.
+class RefusedDownload : public AppError {
+public:
+    explicit RefusedDownload(const AppError& error) : AppError(error) {}
+};
 // The AppError a refused request stands for, from the service's {"code","message"} body.
 AppError err_from(const Json& body);
 // Saves the token pair of a sign-in reply and returns its "user_id" ("" when absent).

@@ -84,6 +84,8 @@ std::optional<std::string> set_url(const VelmoraCurlApi& curl, CURLU* url, std::
 
 bool passing_code(CURLcode code) {
     switch (code) {
+    case CURLE_COULDNT_RESOLVE_PROXY:  // the network away for a moment
+    case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_GOT_NOTHING:
@@ -103,6 +105,8 @@ std::string seconds_text(std::chrono::milliseconds ms) {
     return s > 0 ? std::to_string(s) + " s" : std::to_string(ms.count()) + " ms";
 }
 }  // namespace
+
+bool passing_status(long status) { return status >= 500 || status == 429; }
 
 Result perform(const Request& request, const std::function<void(std::string_view)>& sink) {
     Result result;
@@ -176,9 +180,9 @@ Result perform(const Request& request, const std::function<void(std::string_view
     const CURLcode code = curl.easy_perform(h);
     if (x.failure) std::rethrow_exception(x.failure);
     curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
-    if (code == CURLE_HTTP_RETURNED_ERROR || (code == CURLE_OK && request.download && result.status > 399)) {
+    if (code == CURLE_HTTP_RETURNED_ERROR || (code == CURLE_OK && result.status > 399)) {
         result.refused = true;
-        result.passing = result.status >= 500;
+        result.passing = passing_status(result.status);
     } else if (x.stalled) {
         result.error = "transfer stalled: no data received for " + seconds_text(request.stall);
         result.passing = true;

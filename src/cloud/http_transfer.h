@@ -27,11 +27,15 @@ struct Request {
 struct Result {
     long status = 0;                   // 0 when no reply head arrived
     std::optional<std::string> error;  // the transport's text when the exchange did not complete
-    bool refused = false;              // a download answered above 399
-    // The failure may well not recur: an answer of 500 or above, a connection refused,
-    // dropped or stalled, a time-out.
+    bool refused = false;              // answered above 399
+    // The failure may well not recur (passing_status, or a connection refused, dropped or
+    // stalled, a time-out): the one judgement that downloads and job polls alike act on.
     bool passing = false;
 };
+
+// An answer that asking again may well change: 500 or above (the service or a proxy in front
+// of it is in trouble) or 429 (asked too often).
+bool passing_status(long status);
 
 // Sends the request and hands the reply body to `sink` piece by piece. An exception of the
 // sink or of the request body's file is rethrown after the transfer is stopped.

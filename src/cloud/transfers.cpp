@@ -27,16 +27,21 @@ cloud::http::Request download_request(const std::string& url, const CloudClient:
 
 bool failed(const cloud::http::Result& result) { return result.refused || result.error; }
 
+// The last failure of a download as the callers see it: every one is "E_NETWORK".
+[[noreturn]] void fail(const cloud::http::Result& result) {
+    const AppError error("E_NETWORK", result.refused ? "download failed" : *result.error);
+    if (result.passing) throw cloud::PassingFailure(error);
+    if (result.refused) throw cloud::RefusedDownload(error);
+    throw error;
+}
+
 // Runs `attempt` (a whole download from its start) until it succeeds, fails for good or the
-// pauses run out. The last failure, as the callers see it: every one is "E_NETWORK".
+// pauses run out.
 void with_retries(const CloudClient::Limits& limits, const std::function<cloud::http::Result()>& attempt) {
     for (size_t tried = 0;; ++tried) {
         const cloud::http::Result result = attempt();
         if (!failed(result)) return;
-        if (!result.passing || tried == limits.download_retry_pauses.size()) {
-            if (result.refused) throw AppError("E_NETWORK", "download failed");
-            throw AppError("E_NETWORK", *result.error);
-        }
+        if (!result.passing || tried == limits.download_retry_pauses.size()) fail(result);
         std::this_thread::sleep_for(limits.download_retry_pauses[tried]);
     }
 }

@@ -133,12 +133,35 @@ JobState read_job(const CloudClient& cloud, const std::string& provider_id) {
     return parse_job(cloud.authed("GET", "/v1/ai/jobs/" + cloud::path_segment(provider_id)));
 }
 
-// A read that the network let down keeps what was known of the job.
+// A read that failed for a passing reason keeps what was known of the job.
 void reread_job(const CloudClient& cloud, const std::string& provider_id, JobState& job) {
     try {
         job = read_job(cloud, provider_id);
-    } catch (const AppError& e) {
-        if (std::string_view(e.code()) != "E_NETWORK") throw;
+    } catch (const cloud::PassingFailure&) {}
+}
+
+// What the service says of a job whose id the task kept.
+struct KeptJob {
+    JobState state;
+    // The job is over for good: the service does not know it, or its id names no job at all.
+    std::optional<AppError> gone;
+};
+
+// Asks "does this job still stand", asking again at the poll's own delay while the asking fails
+// for a passing reason; none when the queue stops or the task is cancelled meanwhile.
+std::optional<KeptJob> ask_kept_job(db::Pool& pool, StopSignal& stop, const CloudClient& cloud, const std::string& id,
+                                    const std::string& provider_id) {
+    for (double delay = 5.0;; delay = next_poll_delay(delay)) {
+        try {
+            return KeptJob{read_job(cloud, provider_id), std::nullopt};
+        } catch (const cloud::PassingFailure&) {
+        } catch (const AppError& e) {
+            // An id the service cannot read (empty, "." or "..") fails before any request with E_PARAM.
+            const std::string_view code = e.code();
+            if (code != "E_NOT_FOUND" && code != "E_PARAM") throw;
+            return KeptJob{{}, e};
+        }
+        if (stop.wait_for(std::chrono::duration<double>(delay)) || cancelled(pool, id)) return std::nullopt;
     }
 }
 
@@ -162,11 +185,10 @@ bool store_video(db::Pool& pool, const MediaStore& media, const CloudClient& clo
     return true;
 }
 
+// `stored`: how many of the job's images, in their order, an earlier run stored already.
 bool store_images(db::Pool& pool, const MediaStore& media, const CloudClient& cloud, const std::string& id,
-                  const TaskRequest& req, const JobState& job) {
+                  const TaskRequest& req, const JobState& job, size_t stored) {
     const std::string subdir = req.project_id + "/assets/" + id_or_placeholder(req.asset_id) + "/gen";
-    // The images are stored in their order: those an earlier run of a retried task stored stay.
-    const size_t stored = count_takes(pool, id);
     for (size_t i = stored; i < job.image_urls.size(); ++i) {
         const std::string& url = job.image_urls[i];
         if (cancelled(pool, id)) return false;
@@ -193,21 +215,64 @@ bool store_images(db::Pool& pool, const MediaStore& media, const CloudClient& cl
 // A result the service made: a succeeded job with its media.
 bool made(const JobState& job) { return job.status == "succeeded" && (job.video_url || !job.image_urls.empty()); }
 
-// The job a retried task posted earlier, as the service knows it now; a job it no longer knows
-// reads as no job.
-JobState earlier_job(const CloudClient& cloud, const std::string& provider_id) {
-    try {
-        return read_job(cloud, provider_id);
-    } catch (const AppError& e) {
-        if (std::string_view(e.code()) != "E_NOT_FOUND") throw;
-        return {};
-    }
+// A job that ended at the service with nothing to fetch: it does not stand.
+bool ended_unmade(const JobState& job) {
+    return job.status == "failed" || job.status == "canceled" || (job.status == "succeeded" && !made(job));
 }
 
+// The job a run follows, with whether this run posted it.
+struct Followed {
+    std::string provider_id;
+    JobState job;
+    bool posted = false;
+};
+
+const char* result_words(const std::string& kind) { return kind == "video" ? "这段视频" : "这些图片"; }
+
+// The failure of a result made and charged for that could not be fetched or stored this time:
+// the task keeps its job, and its retry fetches the result again.
 std::string not_stored_message(const std::string& kind, const std::string& detail) {
-    const bool video = kind == "video";
-    return std::string(video ? "视频" : "图片") + "已生成，只是下载或保存到本机时失败。重试会重新获取" +
-           (video ? "这段视频" : "这些图片") + "，不会重新生成，也不会再次扣费。原因：" + detail;
+    return std::string(kind == "video" ? "视频" : "图片") + "已生成，只是下载或保存到本机时失败。重试会重新获取" +
+           result_words(kind) + "，不会重新生成，也不会再次扣费。原因：" + detail;
+}
+
+// A job or result that is gone for good: the task drops the job, and its retry posts a new one.
+const char* kAnewAtCost = "，按正常价格扣费。原因：";
+std::string result_gone_message(const std::string& kind, const std::string& detail) {
+    return std::string(kind == "video" ? "视频" : "图片") + "已生成并已扣费，但服务端已不再提供" + result_words(kind) +
+           "的文件。重试会作为新任务重新生成" + result_words(kind) + kAnewAtCost + detail;
+}
+std::string job_gone_message(const std::string& kind, const std::string& detail) {
+    return std::string("服务端已查不到这个生成任务。重试会作为新任务重新生成") + result_words(kind) + kAnewAtCost +
+           detail;
+}
+
+// The job this run follows: a kept job that still stands is taken up (nothing posted, nothing
+// charged; its own end decides), any other is posted anew. None when the run ends quietly.
+std::optional<Followed> follow_job(db::Pool& pool, const AppHandle& app, const MediaStore& media, StopSignal& stop,
+                                   const CloudClient& cloud, const std::string& id, const TaskRow& row,
+                                   const TaskRequest& req) {
+    Followed followed;
+    if (row.provider_task_id) {
+        const auto asked = ask_kept_job(pool, stop, cloud, id, *row.provider_task_id);
+        if (!asked) return std::nullopt;
+        // A task resumed after a restart learns its job's end as a poll would; only a job gone
+        // for good is told here, as what its retry will do.
+        if (asked->gone && !row.retried) {
+            forget_job(pool, id);
+            throw AppError(asked->gone->code(), job_gone_message(row.kind, asked->gone->detail()));
+        }
+        if (!asked->gone && !(row.retried && ended_unmade(asked->state))) {
+            followed.provider_id = *row.provider_task_id;
+            followed.job = asked->state;
+            if (row.retried) set_status(pool, app, id, TaskStatus::polling);
+            return followed;
+        }
+        forget_job(pool, id);
+    }
+    followed.job = submit(pool, app, media, cloud, id, row, req, followed.provider_id);
+    followed.posted = true;
+    return followed;
 }
 }  // namespace
 
@@ -252,43 +317,28 @@ void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, Sto
     if (!req) throw AppError::param("bad request snapshot");
     const CloudClient cloud = settings::cloud_client(pool);
 
-    std::string provider_id;
-    JobState job;
-    if (row->retried) {
-        // A job the service made (and charged) is fetched again; any other is posted again.
-        job = earlier_job(cloud, *row->provider_task_id);
-        if (made(job)) {
-            provider_id = *row->provider_task_id;
-            set_status(pool, app, id, TaskStatus::polling);
-        } else {
-            forget_job(pool, id);
-            job = submit(pool, app, media, cloud, id, *row, *req, provider_id);
-        }
-    } else if (row->provider_task_id) {
-        // After a restart the service may simply be unreachable for a moment; the job may
-        // well have succeeded and been paid for, so keep polling instead of failing it.
-        provider_id = *row->provider_task_id;
-        reread_job(cloud, provider_id, job);
-    } else {
-        job = submit(pool, app, media, cloud, id, *row, *req, provider_id);
-    }
-
+    auto followed = follow_job(pool, app, media, stop, cloud, id, *row, *req);
+    if (!followed) return;
+    JobState& job = followed->job;
     for (double delay = 5.0; job.status != "succeeded"; delay = next_poll_delay(delay)) {
         if (job.status == "failed" || job.status == "canceled")
             throw AppError(kept_job_code(job.error_code), job.error_msg.value_or(""));
         if (stop.wait_for(std::chrono::duration<double>(delay)) || cancelled(pool, id)) return;
-        reread_job(cloud, provider_id, job);
+        reread_job(cloud, followed->provider_id, job);
     }
 
     if (row->kind != "video" && row->kind != "image") throw AppError::param("unknown task kind " + row->kind);
     if (row->kind == "video" && !job.video_url) throw AppError("E_SERVER", "no video url");
     bool stored = false;
     try {
-        stored = row->kind == "video" ? store_video(pool, media, cloud, id, *req, job)
-                                      : store_images(pool, media, cloud, id, *req, job);
+        // The images of a job taken up are stored in their order: those an earlier run stored stay.
+        stored = row->kind == "video"
+                     ? store_video(pool, media, cloud, id, *req, job)
+                     : store_images(pool, media, cloud, id, *req, job, followed->posted ? 0 : count_takes(pool, id));
+    } catch (const cloud::RefusedDownload& e) {
+        forget_job(pool, id);
+        throw AppError(e.code(), result_gone_message(row->kind, e.detail()));
     } catch (const std::exception& e) {
-        // The service made the result and charged for it: the task says so, and its retry
-        // fetches this job's result again.
         const AppError error = AppError::from(e);
         throw AppError(error.code(), not_stored_message(row->kind, error.detail()));
     }

@@ -41,7 +41,11 @@ void TaskQueue::stop() {
 
 void TaskQueue::spawn(const std::string& task_id) {
     std::lock_guard guard(s_->lock);
-    if (s_->stopping || !s_->pending.insert(task_id).second) return;
+    if (s_->stopping) return;
+    if (!s_->pending.insert(task_id).second) {
+        if (s_->running.contains(task_id)) s_->again.insert(task_id);
+        return;
+    }
     s_->waiting.push_back(task_id);
     s_->wake.notify_one();
 }
@@ -70,6 +74,7 @@ void TaskQueue::work(const std::shared_ptr<Shared>& s) {
         if (s->stopping) return;
         const std::string id = std::move(s->waiting.front());
         s->waiting.pop_front();
+        s->running.insert(id);
         guard.unlock();
         try {
             queue::run_task(*s->pool, *s->app, *s->media, s->stop, id);
@@ -78,6 +83,12 @@ void TaskQueue::work(const std::shared_ptr<Shared>& s) {
             queue::set_failed(*s->pool, *s->app, id, error.code(), error.detail());
         }
         guard.lock();
+        s->running.erase(id);
+        if (s->again.erase(id)) {
+            s->waiting.push_back(id);  // still pending: the next free worker runs it again
+            s->wake.notify_one();
+            continue;
+        }
         s->pending.erase(id);
         if (s->pending.empty()) s->idle.notify_all();
     }

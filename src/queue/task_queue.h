@@ -20,7 +20,9 @@ public:
     TaskQueue(db::PoolPtr pool, std::shared_ptr<AppHandle> app, std::shared_ptr<MediaStore> media, unsigned permits);
     ~TaskQueue();
 
-    // Queues the task id (once: an id already waiting or running is not queued again).
+    // Queues the task id once: an id already waiting is not queued again, and one running now
+    // runs once more after its run ends (a retry accepted while the last run still finishes), so
+    // no two workers run one task and the next run reads the row as it is then.
     void spawn(const std::string& task_id);
     // Hands every task still queued, submitted or polling back to the queue.
     void recover();
@@ -41,7 +43,8 @@ private:
         std::mutex lock;
         std::condition_variable wake, idle;
         std::deque<std::string> waiting;
-        std::set<std::string> pending;  // waiting or running
+        std::set<std::string> pending;         // waiting or running
+        std::set<std::string> running, again;  // again: spawned while running
         bool stopping = false;
     };
     static void work(const std::shared_ptr<Shared>& s);

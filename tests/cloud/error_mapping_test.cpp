@@ -1,4 +1,7 @@
+#include "cloud/cloud_client.h"
 #include "support/cloud_fixture.h"
+
+#include <functional>
 
 namespace velmora {
 
@@ -79,6 +82,72 @@ TEST_F(ErrorMappingTest, RepliesThatAreNotJsonReadAsNull) {
     for (const auto& rule : rules) {
         inject(rule);
         EXPECT_TRUE(ok("orders_list").is_null()) << rule.dump();
+    }
+}
+
+namespace {
+enum class Seen { passing, refused, final, none };
+
+// How the failure of `f` is told: as one that may pass, as a download refused for good, or plain.
+std::pair<Seen, std::string> seen(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const cloud::PassingFailure& e) {
+        return {Seen::passing, e.code()};
+    } catch (const cloud::RefusedDownload& e) { return {Seen::refused, e.code()}; } catch (const AppError& e) {
+        return {Seen::final, e.code()};
+    }
+    return {Seen::none, ""};
+}
+}  // namespace
+
+// Which failures may pass is one judgement for the service's answers and for downloads alike: an
+// answer of 500 or more, 429, or a lost connection. Any other answer is final, a download's as a
+// refusal of its file; the codes stay those of the service's body.
+TEST_F(ErrorMappingTest, FailuresThatMayPassAreToldApart) {
+    struct Case {
+        const char* name;
+        Json rule;
+        Seen answer, download;
+        const char* code;  // of the service's answer; a download's is always "E_NETWORK"
+    } cases[] = {
+        {"502 from a proxy", {{"status", 502}, {"raw", "bad gateway"}}, Seen::passing, Seen::passing, "E_SERVER"},
+        {"503 with a kept code",
+         {{"status", 503}, {"body", {{"code", "E_QUOTA"}, {"message", "m"}}}},
+         Seen::passing,
+         Seen::passing,
+         "E_QUOTA"},
+        {"429",
+         {{"status", 429}, {"body", {{"code", "E_RATE_LIMIT"}, {"message", "slow down"}}}},
+         Seen::passing,
+         Seen::passing,
+         "E_RATE_LIMIT"},
+        {"connection dropped", {{"drop", true}}, Seen::passing, Seen::passing, "E_NETWORK"},
+        {"404",
+         {{"status", 404}, {"body", {{"code", "E_NOT_FOUND"}, {"message", "no"}}}},
+         Seen::final,
+         Seen::refused,
+         "E_NOT_FOUND"},
+        {"403 expired", {{"status", 403}, {"raw", "expired"}}, Seen::final, Seen::refused, "E_SERVER"},
+        {"400",
+         {{"status", 400}, {"body", {{"code", "E_PARAM"}, {"message", "p"}}}},
+         Seen::final,
+         Seen::refused,
+         "E_PARAM"},
+    };
+    sign_up();
+    const CloudClient client(cloud().base_url(), {.download_retry_pauses = {}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json rule = c.rule;
+        rule["method"] = "GET";
+        rule["path"] = "/v1/me";
+        inject(rule);
+        EXPECT_EQ(seen([&] { client.authed("GET", "/v1/me"); }), std::pair(c.answer, std::string(c.code)));
+        rule["path"] = "/files/*";
+        inject(rule);
+        EXPECT_EQ(seen([&] { client.download(cloud().origin() + "/files/up_0001/a.jpg"); }),
+                  std::pair(c.download, std::string("E_NETWORK")));
     }
 }
 

@@ -58,8 +58,8 @@ TEST_F(TransferTest, UploadFailures) {
     EXPECT_EQ(client().upload_bytes_b64("cG5n", "a.png"), "");
 }
 
-// A failure that may pass (a 5xx answer, a dropped or stalled connection) is tried again after
-// each pause of the limits; a refusal or a bad URL is final at once.
+// A failure that may pass (a 5xx or 429 answer, a dropped or stalled connection) is tried again
+// after each pause of the limits; a refusal or a bad URL is final at once.
 TEST_F(TransferTest, Downloads) {
     sign_up();
     const std::string bytes = random_bytes(70'000);
@@ -85,6 +85,7 @@ TEST_F(TransferTest, Downloads) {
         {"refused", cloud().origin() + "/files/up_9999/none.bin", nullptr, "download failed", 1},
         {"refused with a body", stored, {{"path", "/files/*"}, {"status", 404}, {"raw", "gone"}}, "download failed", 1},
         {"server error once", stored, {{"path", "/files/*"}, {"status", 502}, {"raw", "boom"}}, nullptr, 2},
+        {"asked too often once", stored, {{"path", "/files/*"}, {"status", 429}, {"raw", "slow down"}}, nullptr, 2},
         {"server error always",
          stored,
          {{"path", "/files/*"}, {"status", 503}, {"raw", "boom"}, {"times", -1}},

@@ -8,6 +8,7 @@
 #include "support/serve_sign_in.h"
 #include "support/temp_dir.h"
 
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <mutex>
@@ -38,16 +39,23 @@ public:
         return Json::parse(reply->body);
     }
 
-    // Reads the event stream until `done` holds for the text received so far.
-    std::string events_until(const std::function<bool(const std::string&)>& done) const {
+    // Reads the event stream until `done` holds for the text received so far. `opened` is called
+    // once the stream's head arrived: the server listens for events from then on.
+    std::string events_until(const std::function<void()>& opened,
+                             const std::function<bool(const std::string&)>& done) const {
         std::string received;
         httplib::Client client("127.0.0.1", port_);
         client.set_read_timeout(90);
-        client.Get("/events?key=" + session_.page_key, {{"Cookie", session_.cookie}},
-                   [&](const char* data, size_t len) {
-                       received.append(data, len);
-                       return !done(received);
-                   });
+        client.Get(
+            "/events?key=" + session_.page_key, {{"Cookie", session_.cookie}},
+            [&](const httplib::Response&) {
+                opened();
+                return true;
+            },
+            [&](const char* data, size_t len) {
+                received.append(data, len);
+                return !done(received);
+            });
         return received;
     }
 
@@ -85,19 +93,30 @@ TEST(GenerationJourney, ShotVideoFromRequestToSelectedTake) {
     ui.call("shot_update", {{"id", shot}, {"patch", {{"action_prompt", "A night train crosses a bridge"}}}});
 
     std::mutex lock;
+    std::condition_variable listening;
+    bool open = false;
     std::string requested;
+    const auto let_go = [&] {
+        std::lock_guard hold(lock);
+        open = true;
+        listening.notify_one();
+    };
     std::thread request([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the listener is connected by then
+        {
+            std::unique_lock hold(lock);
+            listening.wait(hold, [&] { return open; });
+        }
         const std::string id = ui.call("shot_generate", {{"shotId", shot}});
         std::lock_guard hold(lock);
         requested = id;
     });
-    const std::string stream = ui.events_until([&](const std::string& received) {
+    const std::string stream = ui.events_until(let_go, [&](const std::string& received) {
         std::lock_guard hold(lock);
         if (requested.empty()) return false;
         const auto statuses = statuses_of(received, requested);
         return !statuses.empty() && statuses.back() == "succeeded";
     });
+    let_go();  // a stream that never opened lets the request go too
     request.join();
     const std::string task = requested;
     ASSERT_FALSE(task.empty());

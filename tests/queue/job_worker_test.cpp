@@ -127,8 +127,9 @@ TEST_F(WorkerFixture, FailuresEndWithTheirCodes) {
          {{"url_style", "404"}},
          nullptr,
          "E_NETWORK",
-         "视频已生成，只是下载或保存到本机时失败。重试会重新获取这段视频，不会重新生成，也不会再次扣费。原因：download "
-         "failed"},
+         "视频已生成并已扣费，但服务端已不再提供这段视频的文件。重试会作为新任务重新生成这段视频，按正常价格扣费。原因"
+         "："
+         "download failed"},
         {"dropped post",
          nullptr,
          {{"method", "POST"}, {"path", "/api/v1/ai/jobs"}, {"drop", true}},
@@ -176,8 +177,7 @@ TEST_F(WorkerFixture, CancelledWhileTheJobRunsStaysCancelled) {
     ASSERT_EQ(wait_status(id, "polling", 20)["status"], "polling");
     EXPECT_TRUE(ok("task_cancel", {{"id", id}}).is_null());
     cloud.post_control("/__dev/jobs/complete", {{"id", task_row(id)["provider_task_id"]}});
-    std::this_thread::sleep_for(std::chrono::seconds(6));  // past the first poll
-    states.queue->drain();
+    states.queue->drain();  // the worker ends at its next check, before it reads the job again
     EXPECT_EQ(task_row(id)["status"], "canceled");
     EXPECT_TRUE(sql_row("SELECT id FROM take WHERE task_id = ?", id).is_null());
     EXPECT_EQ(event_statuses(id), (std::vector<std::string>{"submitted", "polling"}));

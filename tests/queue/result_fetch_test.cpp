@@ -1,7 +1,9 @@
 // A result the service made and charged for is fetched again, never made again: downloads that
 // fail for a passing reason are tried again at once, and a task that still failed to fetch or
-// store its result is retried from its job.
+// store its result is retried from its job. Only a result the service no longer serves is made
+// anew by the retry, as its failure says.
 #include "core/sha256.h"
+#include "queue/task_queue.h"
 #include "worker_fixture.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -12,12 +14,6 @@ namespace velmora {
 namespace {
 class ResultFetch : public WorkerFixture {
 protected:
-    int64_t credits() {
-        return cloud.post_control("/__dev/credits", {{"email", "director@example.com"}})["credits_balance"];
-    }
-    int64_t takes(const std::string& task) {
-        return sql_row("SELECT COUNT(*) AS n FROM take WHERE task_id = ?", task)["n"];
-    }
     TaskRequest image_request() const {
         TaskRequest req;
         req.prompt = "portrait [[url:HTTP]]";  // results the worker downloads
@@ -178,6 +174,88 @@ TEST_F(ResultFetch, ARetryOfAJobNotMadePostsItAgain) {
         EXPECT_NE(row["provider_task_id"], before["provider_task_id"]);
         EXPECT_EQ(job_posts(id), posts + 1);
         EXPECT_EQ(takes(id), 1);
+    }
+}
+
+// A result the service refuses for good (or a job id no request can name) fails the task with a
+// message that says the retry makes it anew; the retry then posts a new job at the usual cost.
+TEST_F(ResultFetch, AResultGoneForGoodIsMadeAnewByTheRetry) {
+    const std::string kVideoAnew = "重试会作为新任务重新生成这段视频，按正常价格扣费。";
+    const std::string kImagesAnew = "重试会作为新任务重新生成这些图片，按正常价格扣费。";
+    struct Case {
+        const char* name;
+        const char* kind;
+        Json outcome;         // scripted for the first job; null: none
+        Json rule;            // injected before the task runs; null: none
+        const char* job_id;   // a job id the task kept from before; nullptr: the task posts its job
+        const char* code;     // the first run's failure
+        std::string message;  // found in the first run's message
+        int64_t first_takes;  // takes stored by the first run (they stay)
+        int64_t first_jobs;   // jobs posted by the first run
+    } cases[] = {
+        {"video answered 404", "video", {{"url_style", "404"}}, nullptr, nullptr, "E_NETWORK", kVideoAnew, 0, 1},
+        {"video answered 403",
+         "video",
+         nullptr,
+         {{"path", "/media/*"}, {"status", 403}, {"raw", "expired"}, {"times", -1}},
+         nullptr,
+         "E_NETWORK",
+         kVideoAnew,
+         0,
+         1},
+        {"second image answered 410",
+         "image",
+         nullptr,
+         {{"path", "/media/img_*_v1.*"}, {"status", 410}, {"raw", "gone"}, {"times", -1}},
+         nullptr,
+         "E_NETWORK",
+         kImagesAnew,
+         1,
+         1},
+        {"an empty job id", "video", nullptr, nullptr, "", "E_PARAM", kVideoAnew, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool video = std::string(c.kind) == "video";
+        const TaskRequest request = video ? video_request() : image_request();
+        if (!c.outcome.is_null()) cloud.post_control("/__dev/jobs/outcomes", c.outcome);
+        if (!c.rule.is_null()) cloud.post_control("/__dev/inject", c.rule);
+        std::string id;
+        if (c.job_id) {  // left polling with its job id, as a restart finds it
+            id = "0190aaaa-0000-7000-8000-0000000000e0";
+            auto conn = states.app->pool->acquire();
+            SQLite::Statement st(
+                *conn,
+                "INSERT INTO gen_task(id,kind,target_type,target_id,provider,request,status,"
+                "provider_task_id,created_at,updated_at) VALUES(?,?,'shot',?,'jimeng',?,'polling',?,1,1)");
+            st.bind(1, id);
+            st.bind(2, c.kind);
+            st.bind(3, shot);
+            st.bind(4, request.to_text());
+            st.bind(5, c.job_id);
+            st.exec();
+        }
+        const int64_t before = credits();
+        if (c.job_id) states.queue->spawn(id);
+        else id = start_task(c.kind, request);
+        const Json first = wait_status(id);
+        ASSERT_EQ(first["status"], "failed") << first.dump();
+        EXPECT_EQ(first["error_code"], c.code);
+        EXPECT_NE(first["error_msg"].get<std::string>().find(c.message), std::string::npos) << first["error_msg"];
+        EXPECT_TRUE(first["provider_task_id"].is_null()) << "the job is dropped";
+        EXPECT_EQ(takes(id), c.first_takes);
+        EXPECT_EQ(job_posts(id), c.first_jobs);
+        const int64_t price = video ? 200 : 20;  // 2 s at 720p; two standard images
+        EXPECT_EQ(before - credits(), c.first_jobs * price) << "a result made is charged, fetched or not";
+
+        cloud.post_control("/__dev/inject/clear");
+        EXPECT_TRUE(ok("task_retry", {{"id", id}}).is_null());
+        const Json retried = wait_status(id);
+        EXPECT_EQ(retried["status"], "succeeded") << retried.dump();
+        EXPECT_EQ(job_posts(id), c.first_jobs + 1);
+        // The new job's takes join those stored before, which stay.
+        EXPECT_EQ(takes(id), c.first_takes + (video ? 1 : 2));
+        EXPECT_EQ(before - credits(), (c.first_jobs + 1) * price) << "the new job is charged as usual";
     }
 }
 

@@ -12,6 +12,7 @@ namespace velmora {
 
 WorkerFixture::WorkerFixture() {
     settings::set(*states.app->pool, "server_base_url", cloud.base_url());
+    settings::set(*states.app->pool, "download_retry_pauses_ms", "20,40,80");
     auto user = cloud.post_control(
         "/__dev/users",
         {{"email", "director@example.com"}, {"password", "secret-pass"}, {"credits", 100000}, {"tokens", true}});
@@ -113,6 +114,23 @@ int WorkerFixture::job_posts(const std::string& client_task_id) {
         if (body.is_object() && body.value("client_task_id", "") == client_task_id) ++posts;
     }
     return posts;
+}
+
+int64_t WorkerFixture::credits() {
+    return cloud.post_control("/__dev/credits", {{"email", "director@example.com"}})["credits_balance"];
+}
+
+int64_t WorkerFixture::takes(const std::string& task) {
+    return sql_row("SELECT COUNT(*) AS n FROM take WHERE task_id = ?", task)["n"];
+}
+
+bool WorkerFixture::wait_until(const std::function<bool()>& condition, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
 }
 
 }  // namespace velmora

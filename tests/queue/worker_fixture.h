@@ -3,12 +3,13 @@
 #include "support/app_fixture.h"
 #include "support/devcloud_process.h"
 
+#include <functional>
 #include <mutex>
 
 namespace velmora {
 
 // An application signed in to a real stand-in cloud, with one project, episode and shot,
-// recording every "task_updated" event.
+// recording every "task_updated" event. Downloads pause only briefly between their attempts.
 class WorkerFixture : public AppFixture {
 protected:
     WorkerFixture();
@@ -22,6 +23,10 @@ protected:
     TaskRequest video_request(const std::string& prompt = "a cat walks") const;
     Json sql_row(const std::string& sql, const std::string& param);
     int job_posts(const std::string& client_task_id);
+    int64_t credits();
+    int64_t takes(const std::string& task);
+    // Waits until `condition` holds; false when it still does not after `seconds`.
+    static bool wait_until(const std::function<bool()>& condition, int seconds = 30);
 
     test_support::DevcloudProcess cloud;
     std::string project = "p1", episode = "e1", shot = "s1", asset = "a1";

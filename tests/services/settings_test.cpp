@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "db/migrations.h"
+#include "services/cloud_settings.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,31 @@ TEST(Settings, ConcurrencyParsing) {
                  {"18446744073709551615", 64},
                  {"18446744073709551616", 1}};
     for (const auto& c : cases) EXPECT_EQ(settings::parse_concurrency(c.text), c.permits) << '"' << c.text << '"';
+}
+
+TEST(Settings, DownloadRetryPausesParsing) {
+    using ms = std::chrono::milliseconds;
+    using Pauses = std::vector<ms>;
+    struct Case {
+        const char* text;
+        std::optional<Pauses> pauses;  // none: the product's pauses stay
+    } cases[] = {
+        {"500,1000,2000", Pauses{ms(500), ms(1000), ms(2000)}},
+        {"20", Pauses{ms(20)}},
+        {"0,0", Pauses{ms(0), ms(0)}},
+        {"", Pauses{}},
+        {"60000", Pauses{ms(60000)}},
+        {"1,1,1,1,1,1,1,1,1,1", Pauses(10, ms(1))},
+        {"1,1,1,1,1,1,1,1,1,1,1", std::nullopt},
+        {"60001", std::nullopt},
+        {"-5", std::nullopt},
+        {"20,", std::nullopt},
+        {",20", std::nullopt},
+        {"20, 40", std::nullopt},
+        {"1.5", std::nullopt},
+        {"unset", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(settings::parse_retry_pauses(c.text), c.pauses) << '"' << c.text << '"';
 }
 
 }  // namespace velmora

@@ -83,8 +83,8 @@ OJson task_cancel(AppState& app, const std::string& id) {
     });
 }
 
-// The job id stays: the worker fetches a result the service already made (and charged for)
-// instead of posting the job again.
+// The job id stays: the worker asks the service whether that job still stands, and takes up one
+// it still runs or made (and charged for) instead of posting the job again.
 OJson task_retry(AppState& app, TaskQueue& queue, const std::string& id) {
     return db_call([&] {
         if (!guarded_update(*app.pool,

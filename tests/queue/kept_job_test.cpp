@@ -1,0 +1,94 @@
+// A job posted once is paid for once: a poll that fails for a passing reason goes on polling, and
+// a retry of a task whose job the service still runs takes that job up instead of posting it again.
+#include "queue/task_queue.h"
+#include "worker_fixture.h"
+
+namespace velmora {
+
+class KeptJob : public WorkerFixture {
+protected:
+    KeptJob() { cloud.post_control("/__dev/jobs/config", {{"timing", "manual"}}); }
+
+    // Whether the stand-in has answered a read of the job with an injected fault.
+    bool fault_answered(const std::string& job) {
+        for (const auto& entry : cloud.journal())
+            if (entry.value("method", "") == "GET" && entry.value("path", "") == "/api/v1/ai/jobs/" + job &&
+                entry.value("injected", false))
+                return true;
+        return false;
+    }
+};
+
+namespace {
+// The price of the fixture's video request: 2 s at 720p, 100 credits a second.
+constexpr int64_t kOneTake = 200;
+}  // namespace
+
+TEST_F(KeptJob, AJobStillRunningIsTakenUpAndPaidForOnce) {
+    struct Case {
+        const char* name;
+        Json read_fault;  // answers the next read of the job; null: none
+        bool cancel_then_retry;
+    } cases[] = {
+        {"one 502 to a poll", {{"status", 502}, {"raw", "bad gateway"}}, false},
+        {"one 429 to a poll", {{"status", 429}, {"body", {{"code", "E_RATE_LIMIT"}, {"message", "slow down"}}}}, false},
+        {"a cancel, then a retry once the worker stopped", nullptr, true},
+        {"a cancel, then a retry whose first ask is answered 503", {{"status", 503}, {"raw", "unavailable"}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t before = credits();
+        const std::string id = start_task("video", video_request());
+        ASSERT_EQ(wait_status(id, "polling", 20)["status"], "polling");
+        const std::string job = task_row(id)["provider_task_id"];
+        if (c.cancel_then_retry) {
+            EXPECT_TRUE(ok("task_cancel", {{"id", id}}).is_null());
+            states.queue->drain();  // the worker sees the cancel at its next check and stops
+            ASSERT_EQ(task_row(id)["status"], "canceled");
+        }
+        if (!c.read_fault.is_null()) {
+            Json rule = c.read_fault;
+            rule["method"] = "GET";
+            rule["path"] = "/api/v1/ai/jobs/" + job;
+            cloud.post_control("/__dev/inject", rule);
+        }
+        if (c.cancel_then_retry) EXPECT_TRUE(ok("task_retry", {{"id", id}}).is_null());
+        if (!c.read_fault.is_null()) ASSERT_TRUE(wait_until([&] { return fault_answered(job); }));
+        if (c.cancel_then_retry) ASSERT_EQ(wait_status(id, "polling", 40)["status"], "polling");
+        EXPECT_EQ(job_posts(id), 1);
+
+        cloud.post_control("/__dev/jobs/complete", {{"id", job}});
+        const Json row = wait_status(id);
+        EXPECT_EQ(row["status"], "succeeded") << row.dump();
+        EXPECT_EQ(row["provider_task_id"], job);
+        EXPECT_EQ(job_posts(id), 1);
+        EXPECT_EQ(takes(id), 1);
+        EXPECT_EQ(before - credits(), kOneTake);
+    }
+}
+
+// A retry sent the moment a failure is announced, as an agent following the events would send it,
+// runs: the task is never left queued without a worker.
+TEST_F(KeptJob, ARetrySentAsTheFailureIsAnnouncedRuns) {
+    for (int i = 0; i < 3; ++i)
+        cloud.post_control("/__dev/jobs/outcomes",
+                           {{"outcome", "failed"}, {"error_code", "E_QUOTA"}, {"error_msg", "busy"}});
+    cloud.post_control("/__dev/jobs/config", {{"timing", "instant"}});
+    std::vector<std::string> answers;
+    // Listeners run on the worker's thread while it announces: the retry lands before the
+    // failed run has given up its place in the queue.
+    const auto listening = states.handle->events->attach([&](const std::string& name, const OJson& payload) {
+        if (name == "task_updated" && payload["status"] == "failed")
+            answers.push_back(dispatcher->run("task_retry", {{"id", payload["id"].get<std::string>()}}).body);
+    });
+    const std::string id = start_task("video", video_request());
+    const Json row = wait_status(id, "succeeded", 30);
+    states.queue->drain();
+    states.handle->events->detach(listening);
+    EXPECT_EQ(row["status"], "succeeded") << row.dump();
+    EXPECT_EQ(answers, std::vector<std::string>(3, "null"));
+    EXPECT_EQ(job_posts(id), 4);  // each failed job is posted anew, as any retry of a failed job
+    EXPECT_EQ(takes(id), 1);
+}
+
+}  // namespace velmora
