@@ -244,7 +244,9 @@ describe('assets journey', () => {
     // overwriting it, and the director's answer is what is stored.
     const [{ id: characterId }] = await invoke('asset_list', { projectId: production.project.id, kind: 'character' });
     const storedAvatar = async () => JSON.parse((await invoke('asset_get', { id: characterId })).extra).avatar;
-    const agents = 'https://media.example/agent.png';
+    // The agent takes the character's first reference, an image at the service's media address:
+    // the views show the avatar as stored meanwhile, so it is one the page's policy lets in.
+    const agents = JSON.parse((await invoke('asset_get', { id: characterId })).ref_images)[0].path;
     await invoke('asset_update', { id: characterId, patch: { extra: { avatar: agents } } });
     await gen.getByRole('button', { name: '确认加入素材' }).click();
     const asked = page.getByRole('dialog').filter({ hasText: '「角色头像」已被另一个窗口或助手保存为另一段文字' });
