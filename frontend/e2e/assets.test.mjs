@@ -11,6 +11,7 @@ import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser, policyRefusals } from './browser.mjs';
 import { journeyPage, openRoute, shows, UI_MS } from './journeyPage.mjs';
 import { answerDialogs } from './dialogs.mjs';
+import { assertControlsUsable } from './layout.mjs';
 import { mediaFixtures } from './media.mjs';
 import { startServices } from './processes.mjs';
 import { text } from './texts.mjs';
@@ -50,6 +51,13 @@ async function doubleClickStartsOneJob(button) {
   await page.waitForFunction(() => document.querySelector('[data-candidate], [data-set-tile]') !== null, null, { timeout: GENERATION_MS });
   assert.equal((await services.cloud.jobs()).length, before + 1, 'one job for a double click');
 }
+
+/** The text of a key in a language, with its {{placeholders}} filled. */
+const say = async (key, lang, values = {}) =>
+  Object.entries(values).reduce((said, [name, value]) => said.replaceAll(`{{${name}}}`, value), await text(key, lang));
+
+/** Whether the `src` of the image `img` shows the stored `path` (a media path or an address). */
+const showsPath = async (img, path) => decodeURIComponent((await img.getAttribute('src', { timeout: UI_MS })) ?? '').endsWith(path);
 
 /** Every image shown in the elements matched by `selector` has loaded (none refused by the page's isolation). */
 const imagesLoaded = (selector) =>
@@ -236,7 +244,9 @@ describe('assets journey', () => {
     // overwriting it, and the director's answer is what is stored.
     const [{ id: characterId }] = await invoke('asset_list', { projectId: production.project.id, kind: 'character' });
     const storedAvatar = async () => JSON.parse((await invoke('asset_get', { id: characterId })).extra).avatar;
-    const agents = 'https://media.example/agent.png';
+    // The agent takes the character's first reference, an image at the service's media address:
+    // the views show the avatar as stored meanwhile, so it is one the page's policy lets in.
+    const agents = JSON.parse((await invoke('asset_get', { id: characterId })).ref_images)[0].path;
     await invoke('asset_update', { id: characterId, patch: { extra: { avatar: agents } } });
     await gen.getByRole('button', { name: '确认加入素材' }).click();
     const asked = page.getByRole('dialog').filter({ hasText: '「角色头像」已被另一个窗口或助手保存为另一段文字' });
@@ -360,6 +370,75 @@ describe('assets journey', () => {
       outcomes,
       forms.map((form) => ({ form: form.name, shown: form.shown, told: 'saved', stored: form.typed, desc: true })),
     );
+  });
+
+  // The set is paid for: a card or an editor that showed the asset as before it would have the
+  // director pay for another. Checked at the window's minimum size, in both languages.
+  it("shows an image set confirmed from the wizard's last step on its card and in its editor without a reload", async () => {
+    const restore = page.viewportSize();
+    try {
+      for (const [lang, name] of [
+        ['zh-CN', '小满'],
+        ['en-US', 'Mia'],
+      ]) {
+        await page.evaluate((value) => localStorage.setItem('vm.lang', value), lang);
+        await page.reload();
+        await page.setViewportSize({ width: 980, height: 640 });
+        await goto('/assets');
+        const kind = await say('assets.kindOne.character', lang);
+        const next = await say('gen.next', lang);
+        await page.getByRole('button', { name: await say('assets.newAsset', lang) }).click({ timeout: UI_MS });
+        const wizard = dialog(await say('wizard.title', lang, { kind }));
+        await wizard.getByPlaceholder(await say('wizard.namePlaceholder', lang, { kind })).fill(name);
+        for (let i = 0; i < 3; i++) await wizard.getByRole('button', { name: next, exact: true }).click();
+        await wizard.getByRole('button', { name: await say('wizard.create', lang), exact: true }).click();
+        const genImages = wizard.getByRole('button', { name: await say('wizard.genImages', lang) });
+        await genImages.waitFor({ timeout: UI_MS });
+        await assertControlsUsable(page, '[role=dialog] button', `the wizard's last step, ${lang}`);
+        const [created] = (await invoke('asset_list', { projectId: production.project.id, kind: 'character' })).filter(
+          (asset) => asset.name === name,
+        );
+        const card = page.locator(`[data-asset-card="${created.id}"]`);
+        await card.getByText(`v${created.head_version}`, { exact: true }).waitFor({ timeout: UI_MS });
+
+        await genImages.click();
+        const gen = dialog(await say('gen.title', lang));
+        await gen.getByRole('button', { name: await say('gen.generate', lang) }).click();
+        await gen.locator('[data-candidate] button').first().click({ timeout: GENERATION_MS });
+        await gen.getByRole('button', { name: next, exact: true }).click();
+        await page.waitForFunction(() => document.querySelectorAll('[data-set-tile] img').length === 2, null, { timeout: GENERATION_MS });
+        const confirm = gen.getByRole('button', { name: await say('gen.confirm', lang) });
+        // The set's dialog lies over the wizard's.
+        await assertControlsUsable(page, '[role=dialog] [role=dialog] button', `the image set, ${lang}`);
+        await toastAfter(() => confirm.click(), await say('gen.done', lang));
+        await wizard.waitFor({ state: 'detached', timeout: UI_MS });
+
+        const stored = await invoke('asset_get', { id: created.id });
+        const refs = JSON.parse(stored.ref_images);
+        const primary = refs.find((entry) => entry.primary === true)?.path;
+        const { avatar } = JSON.parse(stored.extra);
+        assert.ok(refs.length >= 1 && primary && typeof avatar === 'string', `the set is stored: ${stored.ref_images} ${stored.extra}`);
+        assert.ok(stored.head_version > created.head_version, 'the set made new versions');
+
+        // No reload: the card is the asset as stored, with its avatar.
+        await card.getByText(`v${stored.head_version}`, { exact: true }).waitFor({ timeout: UI_MS });
+        await until(() => showsPath(card.locator('img'), avatar), 'the card to show the avatar');
+        await card.click();
+        const editor = dialog(name);
+        await editor.locator('[data-ref-count]').filter({ hasText: `${refs.length}/9` }).waitFor({ timeout: UI_MS });
+        assert.equal(await editor.getByText(await say('assets.noPrimary', lang)).count(), 0, 'the primary image shows');
+        assert.equal(await editor.getByText(await say('assets.avatarNone', lang)).count(), 0, 'the avatar shows');
+        assert.ok(await showsPath(editor.locator('[data-ref-panel] img').first(), primary), 'the main image is the primary one');
+        assert.ok(await showsPath(editor.locator('[data-avatar-block] img').first(), avatar), 'the avatar is the headshot');
+        await shot(`wizard-set-${lang}`);
+        await editor.getByRole('button', { name: await say('common.cancel', lang) }).click();
+        await editor.waitFor({ state: 'detached', timeout: UI_MS });
+      }
+    } finally {
+      await page.setViewportSize(restore);
+      await page.evaluate(() => localStorage.setItem('vm.lang', 'zh-CN'));
+      await page.reload();
+    }
   });
 
   it('showed everything of the service without a refusal of the page policy, in a cross-origin isolated page', async () => {

@@ -1,9 +1,11 @@
 import { act, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
+import type { Asset, RefImage } from '../src/bridge/api/asset';
 import { makeAsset, projectAnswers, refList, toastTexts } from './support/assetFixtures';
 import { giveElementsWindowSize } from './support/layoutSize';
 import { refuseMovedTexts } from './support/movedTexts';
 import { renderApp, type RenderAppOptions } from './support/renderApp';
+import { settled } from './support/settled';
 
 const voices = {
   cloned: [{ id: 'c1', name: '我的声音', status: 'active' }],
@@ -142,6 +144,11 @@ describe('asset editor decisions', () => {
   /** Makes an image set inside the editor and presses 确认加入素材; resolves with the set's dialog. */
   async function confirmSet(app: ReturnType<typeof renderAssets>, editor: HTMLElement) {
     await app.user.click(within(editor).getByRole('button', { name: 'AI 生成素材' }));
+    return makeSet(app);
+  }
+
+  /** In the set's dialog just opened: a base image, the set made from it, and 确认加入素材 pressed. */
+  async function makeSet(app: ReturnType<typeof renderAssets>) {
     const gen = screen.getAllByRole('dialog').at(-1)!;
     await app.user.click(within(gen).getByRole('button', { name: '开始生成' }));
     await waitFor(() => expect(gen.querySelectorAll('[data-candidate] img')).toHaveLength(1));
@@ -216,6 +223,62 @@ describe('asset editor decisions', () => {
     await waitFor(() => expect(toastTexts()).toContain('素材图已生成并加入'));
     expect(JSON.parse(stored.extra)).toEqual({ age: 30, gender: '女', mood: 'calm', avatar: kept });
     expect(gen).not.toBeInTheDocument();
+  });
+
+  /** A store as the native side keeps one asset: each write a new version, read back by every command. */
+  function storedAsset() {
+    let stored: Asset | undefined;
+    const refs = () => JSON.parse(stored!.ref_images) as RefImage[];
+    const write = (change: Partial<Asset>) =>
+      (stored = { ...stored!, ...change, head_version: stored!.head_version + 1, updated_at: stored!.updated_at + 1 });
+    return {
+      asset_list: () => (stored ? [stored] : []),
+      asset_get: () => ({ ...stored!, versions: [] }),
+      asset_create: () => (stored = makeAsset({ id: 'a9', name: '阿岚', extra: JSON.stringify({ gender: '女' }) })),
+      asset_add_ref_from_take: ({ takeId }: { takeId: string }) =>
+        write({ ref_images: JSON.stringify([...refs(), { path: take(takeId).file_path, sha256: '', view: null, primary: false }]) }),
+      asset_set_primary_ref: ({ path }: { path: string }) =>
+        write({ ref_images: JSON.stringify(refs().map((entry) => ({ ...entry, primary: entry.path === path }))) }),
+      asset_update: ({ patch }: { patch: { extra: object } }) =>
+        write({ extra: JSON.stringify({ ...JSON.parse(stored!.extra!), ...patch.extra }) }),
+    };
+  }
+
+  it("shows a set made from the wizard's last step on its card and in its editor without a reload", async () => {
+    const app = renderAssets({ ...setAnswers(), ...storedAsset() });
+    await app.user.click(await screen.findByRole('button', { name: '+ 新建素材' }));
+    const wizard = await screen.findByRole('dialog');
+    await app.user.type(within(wizard).getByPlaceholderText('角色名称'), '阿岚');
+    for (let i = 0; i < 3; i++) await app.user.click(await settled(within(wizard).getByRole('button', { name: '下一步' })));
+    await app.user.click(await settled(within(wizard).getByRole('button', { name: '创建' })));
+    await app.user.click(await within(wizard).findByRole('button', { name: 'AI 生成成套图' }));
+    // The card as created, read before the set: no image, the first version.
+    const card = await waitFor(() => document.querySelector('[data-asset-card="a9"]') as HTMLElement);
+    expect(card).toHaveTextContent('v1');
+    await makeSet(app);
+    await waitFor(() => expect(toastTexts()).toContain('素材图已生成并加入'));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+
+    // The full view, the avatar and the primary mark each made a version; the card shows the avatar.
+    await waitFor(() => expect(card).toHaveTextContent('v4'));
+    expect(card.querySelector('img')).toHaveAttribute('src', 'https://cdn.test/head.png');
+    await app.user.click(card);
+    const editor = await screen.findByRole('dialog');
+    expect(editor.querySelector('[data-ref-count]')).toHaveTextContent('1/9');
+    expect(within(editor).queryByText('点击上传主图')).toBeNull();
+    expect(within(editor).queryByText('未设置头像')).toBeNull();
+    expect(editor.querySelector('[data-avatar-block] img')).toHaveAttribute('src', 'https://cdn.test/head.png');
+  });
+
+  it("an open editor shows the images stored for its asset once the asset's image task ends", async () => {
+    let listed = woman;
+    const app = renderAssets({ asset_list: () => [listed] });
+    await app.user.click(await screen.findByRole('button', { name: /林夏/ }));
+    const editor = await screen.findByRole('dialog');
+    expect(editor.querySelector('[data-ref-count]')).toHaveTextContent('2/9');
+    listed = { ...woman, updated_at: 2, ref_images: refList('https://cdn.test/a.png', 'https://cdn.test/b.png', 'https://cdn.test/c.png') };
+    await app.emit('task_updated', { id: 't1', status: 'succeeded', target_type: 'asset', target_id: 'a1' });
+    await waitFor(() => expect(editor.querySelector('[data-ref-count]')).toHaveTextContent('3/9'));
   });
 
   it.each(['250', '29.5', '-5'])('refuses to save the age %s with a message and keeps the stored age', async (typed) => {

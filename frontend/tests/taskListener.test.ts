@@ -15,6 +15,8 @@ const cached: QueryKey[] = [
   ['takes', 'shot1'],
   ['takes', 'shot2'],
   ['assets', 'p1', 'character'],
+  ['compose', 'shot1'],
+  ['genLibrary', 'p1'],
   ['authStatus'],
   ['project', 'p1'],
 ];
@@ -33,16 +35,25 @@ const stale = () => cached.filter((key) => client.getQueryState(key)?.isInvalida
 // The counters go stale with the list, so that they never lag the rows.
 const common = ['["tasks",0]', '["tasks",1]', '["tasks","stats"]', '["tasks","count"]'];
 const shot = ['["shots","ep1"]', '["shots","ep2"]', '["takes","shot1"]'];
+// What an ended asset task marks: its asset in every view (the shot lists name it, the prompts quote it) and the image library.
+const assetViews = ['["shots","ep1"]', '["shots","ep2"]', '["assets","p1","character"]', '["compose","shot1"]', '["genLibrary","p1"]'];
 
 describe('task_updated', () => {
   it.each<[string, Partial<TaskDTO>, string[], { text: string; type: string }[]]>([
     ['a shot task polling', { status: 'polling', target_type: 'shot', target_id: 'shot1' }, [...common, ...shot], []],
     ['a shot task submitted', { status: 'submitted', target_type: 'shot', target_id: 'shot1' }, [...common, ...shot], []],
+    ['an asset task polling', { status: 'polling', target_type: 'asset', target_id: 'a1' }, common, []],
     [
       'an asset task that succeeded',
       { status: 'succeeded', target_type: 'asset', target_id: 'a1' },
-      [...common, '["assets","p1","character"]', '["authStatus"]'],
+      [...common, ...assetViews, '["authStatus"]'],
       [{ text: '生成完成 ✓', type: 'info' }],
+    ],
+    [
+      'an asset task that failed',
+      { status: 'failed', target_type: 'asset', target_id: 'a1', error_code: 'E_PROVIDER' },
+      [...common, ...assetViews, '["authStatus"]'],
+      [{ text: '生成失败：E_PROVIDER', type: 'info' }],
     ],
     [
       'a shot task that failed without a code',

@@ -34,7 +34,8 @@ export const queryKeys = {
         ? (['assets', projectId] as const)
         : (['assets', projectId, kind] as const),
   voices: () => ['voices'] as const,
-  genLibrary: (projectId: string) => ['genLibrary', projectId] as const,
+  /** Every project's generated images, or one project's. */
+  genLibrary: (projectId?: string) => (projectId === undefined ? (['genLibrary'] as const) : (['genLibrary', projectId] as const)),
   /** One generation task's outcome, polled while the generation dialog waits for it. */
   genTaskResult: (taskId: string) => ['genTaskResult', taskId] as const,
   /** The cost badge's estimate: equal parameters share one entry. */
@@ -45,11 +46,13 @@ export const queryKeys = {
   episodes: (projectId: string) => ['episodes', projectId] as const,
   /** Every shot list, or one episode's. */
   shots: (episodeId?: string) => (episodeId === undefined ? (['shots'] as const) : (['shots', episodeId] as const)),
-  /** A shot's prompt previews, or the one for its stored picks and texts (part of the key). */
-  compose: (shotId: string, stored?: { assetIds: readonly string[]; actionPrompt: string; dialogue: string | null }) =>
-    stored === undefined
-      ? (['compose', shotId] as const)
-      : (['compose', shotId, stored.assetIds.join(','), stored.actionPrompt, stored.dialogue] as const),
+  /** Every shot's prompt previews; a shot's; or the one for its stored picks and texts (part of the key). */
+  compose: (shotId?: string, stored?: { assetIds: readonly string[]; actionPrompt: string; dialogue: string | null }) =>
+    shotId === undefined
+      ? (['compose'] as const)
+      : stored === undefined
+        ? (['compose', shotId] as const)
+        : (['compose', shotId, stored.assetIds.join(','), stored.actionPrompt, stored.dialogue] as const),
   /** Every shot's takes, or one shot's. */
   takes: (shotId?: string) => (shotId === undefined ? (['takes'] as const) : (['takes', shotId] as const)),
 
@@ -64,3 +67,11 @@ export const queryKeys = {
 
   editTimeline: (projectId: string) => ['editTimeline', projectId] as const,
 };
+
+/**
+ * Everything that shows an asset as stored, of one project or of every one: the asset lists
+ * (the library's cards, the editor's copy, the workbench's counts, the shot editor's picker),
+ * the shot lists (they name their assets) and the prompt previews composed from them. Every
+ * asset write makes these stale, so no view shows the asset as it was before.
+ */
+export const assetViews = (projectId?: string) => [queryKeys.assets(projectId), queryKeys.shots(), queryKeys.compose()] as const;

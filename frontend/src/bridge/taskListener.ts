@@ -3,21 +3,25 @@ import { useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { t } from '../i18n/useT';
 import { showToast } from '../stores/toast';
 import type { TaskDTO } from './api/task';
-import { queryKeys } from './queryKeys';
+import { assetViews, queryKeys } from './queryKeys';
 import { listen } from './shell';
 
 /** Marks what a task change makes stale and tells the user when a task ends. */
 export function handleTaskUpdated(client: QueryClient, task: Partial<TaskDTO>): void {
   const stale = (queryKey: readonly unknown[]) => void client.invalidateQueries({ queryKey });
   stale(queryKeys.tasks());
+  const ended = task.status === 'succeeded' || task.status === 'failed';
   if (task.target_type === 'shot') {
     stale(queryKeys.shots());
     // An event without a target id still marks the shot lists, never every shot's takes.
     if (task.target_id !== undefined) stale(queryKeys.takes(task.target_id));
-  } else if (task.target_type === 'asset') {
-    stale(queryKeys.assets());
+  } else if (task.target_type === 'asset' && ended) {
+    // An ended image task has stored its images for the asset and its project's image library:
+    // every view of them reads what is stored. The event names the asset, not its project, so
+    // every project's are marked; a task still running has stored nothing yet.
+    for (const queryKey of assetViews()) stale(queryKey);
+    stale(queryKeys.genLibrary());
   }
-  const ended = task.status === 'succeeded' || task.status === 'failed';
   if (ended) stale(queryKeys.authStatus());
   if (task.status === 'succeeded') showToast(t('tasks.doneToast'), 'info');
   if (task.status === 'failed') showToast(t('tasks.failToast', { values: { code: task.error_code ?? 'E_PROVIDER' } }), 'info');

@@ -1,5 +1,5 @@
 // Data hooks that several screens share; a screen keeps its own beside it.
-export { useAssets } from './asset';
+export { useAssetCommand, useAssets } from './asset';
 export { useAuthStatus, useEstimate } from './auth';
 export { useEpisodes } from './episode';
 export { useMediaReady } from './media';

@@ -1,9 +1,7 @@
 import { useState } from 'react';
-import { useQueryClient } from '@tanstack/react-query';
 import { ArrowRight } from 'lucide-react';
 import { Link, useParams } from 'react-router-dom';
 import { useAssets, useEpisodes, useProject, useTaskStats } from '../../bridge/hooks';
-import { queryKeys } from '../../bridge/queryKeys';
 import { useT } from '../../i18n/useT';
 import { CreationWizard } from '../shared/assets/wizard/CreationWizard';
 import type { CreatableKind } from '../shared/assets/wizard/wizardModel';
@@ -15,18 +13,12 @@ import { boundedText } from '../../lib/boundedText';
 /** Route "/p/:projectId" (index): the project's header, its counts and the quick actions. */
 export default function WorkbenchPage() {
   const t = useT();
-  const client = useQueryClient();
   const { projectId = '' } = useParams();
   const project = useProject(projectId).data;
   const assets = useAssets(projectId).data;
   const episodes = useEpisodes(projectId).data;
   const active = useTaskStats().data?.active ?? 0;
   const [wizardKind, setWizardKind] = useState<CreatableKind | null>(null);
-
-  const onCreated = () => {
-    setWizardKind(null);
-    void client.invalidateQueries({ queryKey: queryKeys.assets(projectId) });
-  };
 
   return (
     <div className="vm-slide mx-auto max-w-[1100px] p-8">
@@ -49,7 +41,9 @@ export default function WorkbenchPage() {
         <ArrowRight size={14} aria-hidden />
       </Link>
 
-      {wizardKind && <CreationWizard projectId={projectId} kind={wizardKind} onClose={() => setWizardKind(null)} onCreated={onCreated} />}
+      {wizardKind && (
+        <CreationWizard projectId={projectId} kind={wizardKind} onClose={() => setWizardKind(null)} onCreated={() => setWizardKind(null)} />
+      )}
     </div>
   );
 }

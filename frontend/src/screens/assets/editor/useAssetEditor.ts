@@ -1,8 +1,6 @@
-import { useState } from 'react';
 import { aiApi } from '../../../bridge/api/ai';
 import { assetApi, assetInUse, inUseCount, type Asset } from '../../../bridge/api/asset';
-import { useVoices } from '../../../bridge/hooks';
-import { queryKeys } from '../../../bridge/queryKeys';
+import { useAssetCommand, useVoices } from '../../../bridge/hooks';
 import { useCommand } from '../../../bridge/useCommand';
 import { t } from '../../../i18n/useT';
 import { requestConfirm } from '../../../stores/confirm';
@@ -13,6 +11,7 @@ import { voiceAfterGender } from '../voices/voiceModel';
 import { assetRecord } from '../../shared/recordNames';
 import { useFieldDrafts } from '../../shared/useFieldDrafts';
 import { useLeaveGuard } from '../../shared/useLeaveGuard';
+import { useStoredAsset } from '../useStoredAsset';
 import { editorBases, editorPatch, FIELD_NAMES, initialFields } from './editorModel';
 
 const LEAVE_QUESTION = 'assets.unsavedConfirm';
@@ -24,10 +23,7 @@ const LEAVE_QUESTION = 'assets.unsavedConfirm';
 export function useAssetEditor(asset: Asset, projectId: string, onClose: () => void) {
   const isCharacter = asset.kind === 'character';
   const voices = useVoices(isCharacter).data;
-  // The record as last stored: the page's copy, or a newer one a command here returned (new
-  // references, an avatar from an image set, a new version).
-  const [returned, setReturned] = useState<Asset | null>(null);
-  const stored = returned && returned.updated_at >= asset.updated_at ? returned : asset;
+  const [stored, adopt] = useStoredAsset(asset);
   // The stored voice shows as it is, even one that does not suit the gender: only a switch clears it.
   // Unsaved fields outlive the page (a closed tab, a restarted server); closing the editor gives them up.
   const drafts = useFieldDrafts(initialFields(stored), {
@@ -39,13 +35,13 @@ export function useAssetEditor(asset: Asset, projectId: string, onClose: () => v
   });
   const { draft: fields, edit: set } = drafts;
   const setGender = (gender: Gender) => set({ gender, voiceId: voiceAfterGender(fields.voiceId, gender, voices) });
-  const invalidate = [queryKeys.assets(projectId)];
 
   // Every changed field is stored over the stored text its typing began from; a text stored
   // elsewhere meanwhile is put to the director first. A question closed unanswered stores
   // nothing (a save makes a version: one for what the director decided, none for half of it)
   // and the editor stays open with the typing.
-  const save = useCommand(
+  const save = useAssetCommand(
+    projectId,
     () =>
       drafts.store({
         // The changed details go as the members they write; the store merges them in its own write.
@@ -55,7 +51,6 @@ export function useAssetEditor(asset: Asset, projectId: string, onClose: () => v
         fieldsOf: initialFields,
       }),
     {
-      invalidate,
       // Nothing changed is nothing stored: the editor closes without a word. Typing made while
       // the save was on its way stays open and guarded, unsaved: storing it too would make a
       // version of half-typed words, and closing would take the field from under the director.
@@ -71,7 +66,8 @@ export function useAssetEditor(asset: Asset, projectId: string, onClose: () => v
     if (!drafts.dirty || (await requestConfirm({ message: t(LEAVE_QUESTION), danger: true }))) go();
   };
 
-  const remove = useCommand(
+  const remove = useAssetCommand(
+    projectId,
     async () => {
       const check = await assetApi.assetDeleteCheck(asset.id);
       if (!check.deletable) throw assetInUse(check.ref_count);
@@ -81,7 +77,6 @@ export function useAssetEditor(asset: Asset, projectId: string, onClose: () => v
     },
     {
       codeKeys: { E_ASSET_IN_USE: (detail) => t('assets.deleteInUse', { values: { count: inUseCount(detail) } }) },
-      invalidate: (deleted) => (deleted ? invalidate : []),
       onSuccess: (deleted) => deleted && onClose(),
     },
   );
@@ -101,7 +96,7 @@ export function useAssetEditor(asset: Asset, projectId: string, onClose: () => v
   const canSave = fields.name.trim() !== '' && fields.desc.trim() !== '' && !ageInvalid && !save.pending;
   return {
     stored,
-    adopt: setReturned,
+    adopt,
     fields,
     set,
     setGender,

@@ -131,7 +131,7 @@ export function ReferencePanel({ asset, projectId, onChanged }: ReferencePanelPr
           onClose={() => panel.setEditing(null)}
         />
       )}
-      {genOpen && <GenerationDialog asset={asset} onClose={() => setGenOpen(false)} onDone={() => void afterGeneration()} />}
+      {genOpen && <GenerationDialog asset={panel.stored} onClose={() => setGenOpen(false)} onDone={() => void afterGeneration()} />}
     </div>
   );
 }

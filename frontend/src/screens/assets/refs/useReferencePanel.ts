@@ -1,7 +1,7 @@
 import { useCallback, useState } from 'react';
-import { assetApi, type Asset, type RefImage } from '../../../bridge/api/asset';
+import { assetApi, type Asset } from '../../../bridge/api/asset';
+import { useAssetCommand } from '../../../bridge/hooks';
 import { parseRefImages } from '../../../bridge/media';
-import { queryKeys } from '../../../bridge/queryKeys';
 import { openDialog } from '../../../bridge/shell';
 import { useCommand } from '../../../bridge/useCommand';
 import { t } from '../../../i18n/useT';
@@ -12,16 +12,18 @@ import { imageFilter } from '../../shared/assets/imageEditor/imageEditorModel';
 import { useCheckedImage, type AcceptedImage } from '../../shared/assets/imageEditor/useCheckedImage';
 import type { ImageEditorResult } from '../../shared/assets/imageEditor/useImageEditor';
 import { pngName } from '../../shared/assets/refs/refModel';
+import { useStoredAsset } from '../useStoredAsset';
 
 /** What the image editor is open for: a new image, or a replacement of an existing one. */
 export type Editing = { replacePath?: string; dataUrl?: string } | null;
 
 /**
- * The reference list as the commands last returned it, and the panel's operations on it;
- * `onChanged` hears every record they return.
+ * The reference list as last stored (the page's copy, or what the commands here returned when
+ * newer), and the panel's operations on it; `onChanged` hears every record they return.
  */
 export function useReferencePanel(asset: Asset, projectId: string, onChanged?: (changed: Asset) => void) {
-  const [list, setList] = useState<RefImage[]>(() => parseRefImages(asset.ref_images));
+  const [stored, adopt] = useStoredAsset(asset);
+  const list = parseRefImages(stored.ref_images);
   const [editing, setEditing] = useState<Editing>(null);
   const [bulkBusy, setBulkBusy] = useState(false);
   /** The stored image being fetched for the image editor: a large one takes a moment. */
@@ -30,16 +32,19 @@ export function useReferencePanel(asset: Asset, projectId: string, onChanged?: (
 
   const refChange = {
     codeKeys: { E_REF_LIMIT: 'assets.refLimit' },
-    invalidate: [queryKeys.assets(projectId)],
     onSuccess: (changed: Asset) => {
-      setList(parseRefImages(changed.ref_images));
+      adopt(changed);
       onChanged?.(changed);
     },
   };
-  const setPrimary = useCommand((path: string) => assetApi.assetSetPrimaryRef(asset.id, path), refChange);
-  const remove = useCommand((path: string) => assetApi.assetRemoveRefImage(asset.id, path), refChange);
-  const addData = useCommand((base64: string, name: string) => assetApi.assetAddRefImageData(asset.id, base64, name), refChange);
-  const uploadFile = useCommand((path: string) => assetApi.assetUploadRefImage(asset.id, path), refChange);
+  const setPrimary = useAssetCommand(projectId, (path: string) => assetApi.assetSetPrimaryRef(asset.id, path), refChange);
+  const remove = useAssetCommand(projectId, (path: string) => assetApi.assetRemoveRefImage(asset.id, path), refChange);
+  const addData = useAssetCommand(
+    projectId,
+    (base64: string, name: string) => assetApi.assetAddRefImageData(asset.id, base64, name),
+    refChange,
+  );
+  const uploadFile = useAssetCommand(projectId, (path: string) => assetApi.assetUploadRefImage(asset.id, path), refChange);
   const reread = useCommand(() => assetApi.assetGet(asset.id), refChange);
 
   const confirmRemove = useCallback(
@@ -110,5 +115,5 @@ export function useReferencePanel(asset: Asset, projectId: string, onChanged?: (
 
   const busy = setPrimary.pending || remove.pending || addData.pending || uploadFile.pending || bulkBusy || opening !== undefined;
 
-  return { list, setList, editing, setEditing, busy, opening, setPrimary, confirmRemove, saveEdited, edit, bulkUpload, reread };
+  return { stored, list, editing, setEditing, busy, opening, setPrimary, confirmRemove, saveEdited, edit, bulkUpload, reread };
 }

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { assetApi } from '../../../bridge/api/asset';
 import { voiceApi } from '../../../bridge/api/voice';
-import { queryKeys } from '../../../bridge/queryKeys';
+import { useAssetCommand } from '../../../bridge/hooks';
 import { useCommand } from '../../../bridge/useCommand';
 import { useT } from '../../../i18n/useT';
 import { Badge, Button, Select } from '../../../ui';
@@ -24,7 +24,8 @@ export function VoiceCard({ voice, projectId, onBound }: { voice: CardVoice; pro
     singleFlight: true,
     onSuccess: (result) => void play(result.path),
   });
-  const bind = useCommand(
+  const bind = useAssetCommand(
+    projectId,
     async () => {
       const result = await speak();
       return assetApi.assetCreate(voiceAssetInput(projectId, voice, speed, emotion, result.path));
@@ -34,7 +35,6 @@ export function VoiceCard({ voice, projectId, onBound }: { voice: CardVoice; pro
       errorKey: 'errors.unknown',
       successKey: 'voice.bound',
       successValues: () => ({ name: voice.name }),
-      invalidate: [queryKeys.assets(projectId)],
       onSuccess: onBound,
     },
   );

@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { assetApi, type Asset } from '../../../../bridge/api/asset';
+import { useAssetCommand } from '../../../../bridge/hooks';
 import { useCommand } from '../../../../bridge/useCommand';
 import { useSingleFlight } from '../../../../bridge/useSingleFlight';
 import { t } from '../../../../i18n/useT';
@@ -10,7 +11,7 @@ import { memberBase, memberText, parseExtra } from '../assetModel';
 import { usePictureUpload } from '../imageEditor/usePictureUpload';
 import { basePrompt, requestCount, setShots, type GenMode, type Quality, type SetShot } from './genModel';
 
-export type GenAsset = Pick<Asset, 'id' | 'kind' | 'name' | 'desc_prompt' | 'extra'>;
+export type GenAsset = Pick<Asset, 'id' | 'project_id' | 'kind' | 'name' | 'desc_prompt' | 'extra'>;
 
 /** The avatar as a typed field, with the extra it was read from: the base of its write is taken from there. */
 const avatarField = (record: Pick<Asset, 'extra'>) => {
@@ -69,11 +70,13 @@ export function useGeneration(asset: GenAsset, onDone: () => void) {
   });
 
   const result = useCommand(assetApi.genTaskResult);
-  const addFromTake = useCommand((takeId: string) => assetApi.assetAddRefFromTake(asset.id, takeId));
+  // Each image, the avatar and the primary mark is shown as stored once written, even when a
+  // later write of the set fails.
+  const addFromTake = useAssetCommand(asset.project_id, (takeId: string) => assetApi.assetAddRefFromTake(asset.id, takeId));
   // The headshot is typed into the avatar as the director's own typing is: written over the
   // avatar as read, and put to the director where another writer changed it meanwhile.
   const avatar = useFieldDrafts(avatarField(asset), { record: assetRecord(asset), name: () => t('assets.avatarLabel') });
-  const storeAvatar = useCommand(async (path: string) => {
+  const storeAvatar = useAssetCommand(asset.project_id, async (path: string) => {
     avatar.edit({ avatar: path });
     await avatar.store({
       // The avatar alone: the store keeps every other member as it stands.
@@ -94,7 +97,7 @@ export function useGeneration(asset: GenAsset, onDone: () => void) {
     });
     return true;
   });
-  const setPrimary = useCommand((path: string) => assetApi.assetSetPrimaryRef(asset.id, path));
+  const setPrimary = useAssetCommand(asset.project_id, (path: string) => assetApi.assetSetPrimaryRef(asset.id, path));
   const [saving, setSaving] = useState(false);
 
   /** Adds each finished set image; the headshot becomes the avatar of the asset as it stands now. */

@@ -1,8 +1,7 @@
 import { useState } from 'react';
-import { useQueryClient } from '@tanstack/react-query';
 import { aiApi } from '../../../../bridge/api/ai';
 import { assetApi, type Asset } from '../../../../bridge/api/asset';
-import { queryKeys } from '../../../../bridge/queryKeys';
+import { useAssetCommand } from '../../../../bridge/hooks';
 import { useCommand } from '../../../../bridge/useCommand';
 import { useSingleFlight } from '../../../../bridge/useSingleFlight';
 import { t } from '../../../../i18n/useT';
@@ -19,7 +18,6 @@ export function useWizard(projectId: string, kind: CreatableKind) {
   const [created, setCreated] = useState<Asset>();
   const [creating, setCreating] = useState(false);
   const set = (patch: Partial<WizardFields>) => setFields((current) => ({ ...current, ...patch }));
-  const client = useQueryClient();
   const ageInvalid = kind === 'character' && isAgeInvalid(fields.ageText);
 
   const suggest = useCommand(() => aiApi.assetAiSuggest(projectId, kind, fields.name || undefined, fields.desc || undefined), {
@@ -27,10 +25,10 @@ export function useWizard(projectId: string, kind: CreatableKind) {
     codeKeys: { E_QUOTA: 'ai.llmLimit' },
     onSuccess: (reply) => setFields((current) => withSuggestion(current, reply)),
   });
-  // The list is refreshed once the images have landed too, so its card shows them at once.
-  const create = useCommand(assetApi.assetCreate, { singleFlight: true });
+  // The lists show the asset once it is made, and again as each image lands.
+  const create = useAssetCommand(projectId, assetApi.assetCreate, { singleFlight: true });
   // A failed image upload is counted and told once, after all of them.
-  const upload = useCommand(assetApi.assetAddRefImageData, { errorKey: null });
+  const upload = useAssetCommand(projectId, assetApi.assetAddRefImageData, { errorKey: null });
 
   const createAsset = useSingleFlight(async () => {
     setCreating(true);
@@ -39,7 +37,6 @@ export function useWizard(projectId: string, kind: CreatableKind) {
       let failed = 0;
       for (const image of images) if (!(await upload.run(asset.id, image.dataBase64))) failed += 1;
       if (failed > 0) showToast(t('wizard.uploadFailed', { values: { count: failed } }), 'warning');
-      void client.invalidateQueries({ queryKey: queryKeys.assets(projectId) });
       setCreated(asset);
       setStep(steps.indexOf('done'));
     }
