@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { after, afterEach, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
 import { openIpc } from './ipc.mjs';
@@ -150,9 +150,9 @@ before(async () => {
 });
 
 /**
- * The next case on a tab of its own. A case that ends with its typing undecided leaves it kept,
- * and the kept typing is rightly offered again where its editor opens next: on the same tab,
- * reloaded, that question would stand over the next case's first steps.
+ * Each case leaves its tab for one of its own: a case that ends with its typing undecided leaves
+ * it kept, and the kept typing is rightly offered again where its editor opens next; on the same
+ * tab, reloaded, that question would stand over the next case's first steps.
  */
 async function freshTab() {
   const left = page;
@@ -162,6 +162,18 @@ async function freshTab() {
   page.on('dialog', (dialog) => dialog.accept());
   await left.close({ runBeforeUnload: false });
 }
+
+/** The dialogs open on `tab`, each by the start of its text. */
+const openDialogs = (tab) =>
+  tab.getByRole('dialog').evaluateAll((dialogs) => dialogs.map((dialog) => dialog.innerText.replace(/\s+/g, ' ').trim().slice(0, 160)));
+
+// The next case starts on a clean tab; a dialog this one ended with (its own, or one that stood
+// in its way) is named beside it in the report.
+afterEach(async (t) => {
+  const left = await openDialogs(page);
+  if (left.length > 0) t.diagnostic(`${t.name}: ended with dialogs open: ${JSON.stringify(left)}`);
+  await freshTab();
+});
 
 after(async () => {
   await browser?.close();
@@ -321,6 +333,43 @@ describe('the store decides between two writers of one text', () => {
   });
 });
 
+describe('a move made while the chosen text is on its way to the store', () => {
+  it('"keep mine" stored as the director follows a link: the question put meanwhile is taken back and the link followed', async () => {
+    const editor = editors[2];
+    const place = await production();
+    const field = await editor.open(page, place);
+    await typeAtEnd(page, field, '，我写的');
+    const mine = await field.inputValue();
+    await editor.writeElsewhere(place, '代理写的');
+    await editor.save(page);
+    await question(page).waitFor({ timeout: UI_MS });
+    // The chosen text's write reaches the store; its answer reaches the page only after the move.
+    let answerPage;
+    const answered = new Promise((resolve) => (answerPage = resolve));
+    await page.route(`**/ipc/${editor.command}`, async (route) => {
+      const response = await route.fetch();
+      await answered;
+      await route.fulfill({ response });
+    });
+    try {
+      await answer(page, 'textChoice.keepMine');
+      await until(async () => (await editor.stored(place)) === mine, 'the chosen text to be stored');
+      await go(page, `/p/${place.project.id}/shots?ep=${place.episode.id}`);
+      // Until the page has heard, the typing is unsaved to it: it asks.
+      const leaving = page.getByRole('dialog').filter({ hasText: await text('assets.unsavedConfirm') });
+      await leaving.waitFor({ timeout: UI_MS });
+      answerPage();
+      await page.locator(`[data-shot-card="${place.shot.id}"]`).waitFor({ timeout: UI_MS });
+      assert.deepEqual(await openDialogs(page), [], 'no question stays once the text is stored');
+      assert.equal(await editor.stored(place), mine);
+      assert.deepEqual(errors, []);
+    } finally {
+      answerPage();
+      await page.unroute(`**/ipc/${editor.command}`);
+    }
+  });
+});
+
 /** The stand-in's journal entries since `mark` that ask the cloud for work: not its own controls, nor the records' change events the app sends along. */
 async function cloudWorkSince(mark) {
   return (await services.cloud.journal(mark)).filter(
@@ -408,7 +457,6 @@ describe('a command that reads an undecided text does not run', () => {
       assert.equal(await field.inputValue(), mine, "the director's typing is intact");
       assert.equal(await editor.stored(place), '代理写的', "the other writer's text is intact");
       assert.deepEqual(errors, []);
-      await freshTab();
     });
   }
 });
@@ -618,7 +666,6 @@ describe('a double click on a question never answers the one put right after it'
       assert.equal((await questionsSince(page, closing)).length, 0, 'no question came after the one closed');
       assert.equal(await editors[1].stored(made), laterStored, 'the later question’s text was not answered by the second press');
       assert.deepEqual(errors, []);
-      await freshTab();
     });
   }
 });

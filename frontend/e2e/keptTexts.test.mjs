@@ -12,8 +12,6 @@ import { makeEpisode, makeProject } from './production.mjs';
 import { startServices } from './processes.mjs';
 import { anotherTab } from './tabs.mjs';
 
-// Typing is kept once it has held still this long (and at once when the page goes).
-const KEPT_MS = 1000;
 // Long enough for a question to have come, had it been going to.
 const NO_QUESTION_MS = 2500;
 const STORED = '场1 夜。站台。';
@@ -39,14 +37,22 @@ async function scriptedEpisode(title) {
 
 const storedScript = async (episode) => (await invoke('episode_get', { id: episode.id })).script;
 
-/** A tab erases `erase` characters at the end of the script, types `words` there and holds still until they are kept. */
+/** A tab erases `erase` characters at the end of the script, types `words` there and holds still until the page has kept them. */
 async function typeInTab(route, words, erase = 0) {
   const tab = await anotherTab(page, services.appOrigin, route);
   await scriptOf(tab).click();
   await tab.keyboard.press('Control+End');
   for (let i = 0; i < erase; i += 1) await tab.keyboard.press('Backspace');
   await tab.keyboard.type(words);
-  await pause(KEPT_MS);
+  const typed = await scriptOf(tab).inputValue();
+  await until(
+    () =>
+      tab.evaluate(
+        (text) => Object.keys(localStorage).some((key) => key.startsWith('vm.kept.') && JSON.parse(localStorage.getItem(key)).text === text),
+        typed,
+      ),
+    'the typing to be kept',
+  );
   return tab;
 }
 

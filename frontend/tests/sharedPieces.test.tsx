@@ -32,7 +32,8 @@ describe('estimated cost badge', () => {
       },
     });
     await waitFor(() => expect(screen.getAllByText('500')).toHaveLength(2));
-    await new Promise((resolve) => setTimeout(resolve, 1500)); // past the cache's usual retry delay
+    // No read is under way or waiting for a retry: every call the estimates make has been made.
+    await waitFor(() => expect(app.client.isFetching()).toBe(0));
     expect(app.argsOf('ai_estimate')).toEqual([{ kind: 'video', durationS: 5 }, { kind: 'voice_clone' }]);
     expect(app.container.querySelectorAll('svg')).toHaveLength(2); // no badge for the failed estimate
     expect(screen.queryAllByRole('status')).toEqual([]);

@@ -39,6 +39,11 @@ protected:
         ASSERT_TRUE(spin_until(
             [&] { return in_page(view, "return document.getElementById('root')?.childElementCount ?? 0;") > 0; }, 60))
             << "the interface did not render";
+        // The page's effects run after its first render: the page answers a close only from then
+        // on, and an answer a test put in place before would be replaced by the page's own.
+        ASSERT_TRUE(
+            spin_until([&] { return in_page(view, "return window.__VELMORA_CLOSE__ !== undefined;") == true; }, 60))
+            << "the page did not start answering a close";
     }
 
     // Posts to the channel from the page without waiting; reply() waits for the answer's text.
@@ -203,12 +208,15 @@ TEST_F(OpenWindow, TellsTheCloseHowManyKeysThePageWasHanded) {
             "window.__keydowns = 0;"
             "addEventListener('keydown', (e) => { if (e.isTrusted) window.__keydowns += 1; }, true);"
             "document.activeElement?.blur();"
-            "window.__VELMORA_CLOSE__ = { prepare: async (keys) => { window.__told = keys; return true; },"
-            "                              confirm: async () => false };"
+            "window.__VELMORA_CLOSE__ = window.__testClose = {"
+            "  prepare: async (keys) => { window.__told = keys; return true; }, confirm: async () => false };"
             "return null;");
     gtk_widget_grab_focus(GTK_WIDGET(view));
     for (guint32 i = 0; i < 4; ++i) press_key(GTK_WIDGET(view), i % 2 ? GDK_KEY_F8 : GDK_KEY_Control_L, 1000 + i);
     ASSERT_TRUE(spin_until([&] { return in_page(view, "return window.__keydowns;") == 4; }, 30));
+    // Else the page's own answer would take the close, and quit a main loop this test does not run.
+    ASSERT_EQ(in_page(view, "return window.__VELMORA_CLOSE__ === window.__testClose;"), true)
+        << "the page's own close answer replaced the test's";
     gtk_window_close(window->window());
     ASSERT_TRUE(spin_until([&] { return !in_page(view, "return window.__told ?? null;").is_null(); }, 30));
     EXPECT_EQ(in_page(view, "return window.__told;"), 4);

@@ -1,5 +1,5 @@
-import { act, render } from '@testing-library/react';
-import { MemoryRouter } from 'react-router-dom';
+import { act, render, screen, waitFor } from '@testing-library/react';
+import { MemoryRouter, useLocation, useNavigate } from 'react-router-dom';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { confirmStore } from '../../stores/confirm';
 import { listenBeforeRouter, useLeaveGuard } from './useLeaveGuard';
@@ -35,5 +35,53 @@ describe('the leave guard over the browser history', () => {
     expect(confirmStore.getState().open).toBe(asked);
     expect(router).toHaveBeenCalledTimes(routerHears ? 1 : 0);
     expect(window.location.href).toBe(here);
+  });
+});
+
+// A save answered just after the director moved: the edits the question was put for are stored.
+describe('a leave question whose edits are no longer held', () => {
+  function Editor({ guard }: { guard: boolean }) {
+    useLeaveGuard(guard, 'episodes.unsavedConfirm');
+    const navigate = useNavigate();
+    return (
+      <button type="button" onClick={() => navigate('/elsewhere')}>
+        {useLocation().pathname}
+      </button>
+    );
+  }
+  const routed = (guard: boolean) => (
+    <MemoryRouter initialEntries={['/here']}>
+      <Editor guard={guard} />
+    </MemoryRouter>
+  );
+
+  it('is taken back and the link followed once the guard falls', async () => {
+    const view = render(routed(true));
+    act(() => screen.getByRole('button').click());
+    expect(confirmStore.getState().open).toBe(true);
+    expect(screen.getByRole('button')).toHaveTextContent('/here');
+    view.rerender(routed(false));
+    await waitFor(() => expect(screen.getByRole('button')).toHaveTextContent('/elsewhere'));
+    expect(confirmStore.getState().open).toBe(false);
+  });
+
+  it('is taken back and the history move let through once the guard falls', async () => {
+    const view = render(routed(true));
+    act(() => void window.dispatchEvent(new PopStateEvent('popstate')));
+    expect(confirmStore.getState().open).toBe(true);
+    expect(router).not.toHaveBeenCalled();
+    view.rerender(routed(false));
+    await waitFor(() => expect(router).toHaveBeenCalled());
+    expect(confirmStore.getState().open).toBe(false);
+  });
+
+  it('once declined, stays declined when the guard falls later', async () => {
+    const view = render(routed(true));
+    act(() => screen.getByRole('button').click());
+    act(() => confirmStore.getState().respond(false));
+    view.rerender(routed(false));
+    await act(() => Promise.resolve());
+    expect(screen.getByRole('button')).toHaveTextContent('/here');
+    expect(confirmStore.getState().open).toBe(false);
   });
 });

@@ -1,15 +1,34 @@
-import { useContext, useEffect } from 'react';
+import { useContext, useEffect, useLayoutEffect, useRef } from 'react';
 import { UNSAFE_NavigationContext, useLocation, type Navigator, type To } from 'react-router-dom';
 import { t } from '../../i18n/useT';
-import { requestConfirm } from '../../stores/confirm';
+import { confirmStore, requestConfirm } from '../../stores/confirm';
 import { holdEdits } from './leaving';
 
 const pathOf = (to: To) => (typeof to === 'string' ? to.split(/[?#]/)[0] : (to.pathname ?? ''));
 
-const askToLeave = (messageKey: string) => requestConfirm({ message: t(messageKey), danger: true });
+/** Settles once the edits a guard stood for are held no more (stored, or their screen gone): a question put for them then has no reason left. */
+interface HeldEdits {
+  released: Promise<void>;
+}
+
+/**
+ * Asks whether to leave the held edits behind. A save answered just after the director moved (a
+ * question of two texts answered, then a link followed at once) takes the question's reason away:
+ * it is then taken back and the move made.
+ */
+function askToLeave(messageKey: string, { released }: HeldEdits): Promise<boolean> {
+  const question = { message: t(messageKey), danger: true };
+  const answer = requestConfirm(question);
+  const withdrawn = released.then(() => {
+    const { options, respond } = confirmStore.getState();
+    if (options === question) respond(true);
+    return true;
+  });
+  return Promise.race([answer, withdrawn]);
+}
 
 /** Makes the navigator ask before it leaves `pathname`; returns the function that undoes it. */
-function askBeforeLeaving(navigator: Navigator, pathname: string, messageKey: string): () => void {
+function askBeforeLeaving(navigator: Navigator, pathname: string, messageKey: string, edits: HeldEdits): () => void {
   const { push, replace } = navigator;
   const asking =
     (go: typeof push) =>
@@ -18,7 +37,7 @@ function askBeforeLeaving(navigator: Navigator, pathname: string, messageKey: st
         go(...args);
         return;
       }
-      void askToLeave(messageKey).then((leave) => leave && go(...args));
+      void askToLeave(messageKey, edits).then((leave) => leave && go(...args));
     };
   navigator.push = asking(push);
   navigator.replace = asking(replace);
@@ -50,7 +69,7 @@ export function listenBeforeRouter(target: Window = window): () => void {
  * back before the router sees the move, and the move is made again only if they choose to
  * leave. Reload and closing the tab get the browser's own question.
  */
-function askBeforeHistoryMoves(messageKey: string): () => void {
+function askBeforeHistoryMoves(messageKey: string, edits: HeldEdits): () => void {
   const here = { state: window.history.state as unknown, url: window.location.href, length: window.history.length };
   let letThrough = false;
   let returning = false;
@@ -86,7 +105,7 @@ function askBeforeHistoryMoves(messageKey: string): () => void {
       window.history.pushState(here.state, '', here.url);
       here.length = window.history.length;
     }
-    void askToLeave(messageKey).then((leave) => {
+    void askToLeave(messageKey, edits).then((leave) => {
       if (!leave) return;
       letThrough = true;
       if (added) window.history.forward();
@@ -116,9 +135,22 @@ function askBeforeHistoryMoves(messageKey: string): () => void {
 export function useLeaveGuard(guard: boolean, messageKey: string): void {
   const { navigator } = useContext(UNSAFE_NavigationContext);
   const { pathname, key } = useLocation();
+  // The edits held, from the guard's rise until it falls or its screen goes: a question put
+  // meanwhile lives no longer than they do.
+  const edits = useRef<HeldEdits>({ released: new Promise<void>(() => {}) });
+  useLayoutEffect(() => {
+    if (!guard) return;
+    let release = () => {};
+    edits.current = { released: new Promise<void>((resolve) => (release = resolve)) };
+    return () => release();
+  }, [guard]);
   useEffect(() => {
     if (!guard) return;
-    const undo = [askBeforeLeaving(navigator, pathname, messageKey), askBeforeHistoryMoves(messageKey), holdEdits(messageKey)];
+    const undo = [
+      askBeforeLeaving(navigator, pathname, messageKey, edits.current),
+      askBeforeHistoryMoves(messageKey, edits.current),
+      holdEdits(messageKey),
+    ];
     return () => undo.forEach((step) => step());
   }, [guard, navigator, pathname, key, messageKey]);
 }
