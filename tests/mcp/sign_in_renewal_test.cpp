@@ -8,6 +8,7 @@
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -33,9 +34,11 @@ protected:
         ::close(workbench->fd());
     }
 
-    // The next line the server sent the workbench.
+    // The next line the server sent the workbench ("" when none came within 30 s).
     std::string next_request() {
         while (pending.empty()) {
+            pollfd ready{workbench->fd(), POLLIN, 0};
+            if (::poll(&ready, 1, 30'000) != 1) return "";
             const auto lines = workbench->read();
             if (!lines) return "";
             pending.insert(pending.end(), lines->begin(), lines->end());
