@@ -22,8 +22,9 @@ ToolFailure signed_out() {
 ToolFailure refused(const std::string& code) {
     if (code == "E_NOT_LOGGED_IN") return signed_out();
     if (code == "E_AUTH_EXPIRED" || code == "E_AUTH")
-        return ToolFailure(code, "Velmora's sign-in has expired: sign in to Velmora again and this server goes "
-                                 "on with the new sign-in");
+        return ToolFailure(code,
+                           "Velmora's sign-in has expired: sign in to Velmora again and this server goes "
+                           "on with the new sign-in");
     return ToolFailure(code.empty() ? "E_AUTH" : code, "Velmora could not renew its sign-in just now; try again");
 }
 

@@ -61,7 +61,8 @@ protected:
     }
     // A new access token of the account, as a renewal gives one.
     std::string fresh_token() {
-        return cloud.post_control("users", {{"email", "agent@example.com"}, {"tokens", true}})["tokens"]["access_token"];
+        return cloud.post_control("users",
+                                  {{"email", "agent@example.com"}, {"tokens", true}})["tokens"]["access_token"];
     }
     // The bearer tokens of the service's requests for the voice list, oldest first.
     std::vector<std::string> voice_list_tokens() const {

@@ -49,9 +49,7 @@ void SignInChannel::answer_renewal(const std::string& refused) {
         // failures pass, and the server asks again at its next refusal.
         const bool ended = code == "E_AUTH_EXPIRED" || code == "E_NOT_LOGGED_IN";
         return send("refused " + code, ended ? std::optional(McpState::Needs::sign_in) : std::nullopt);
-    } catch (const std::exception&) {
-        return send("refused E_SERVER", std::nullopt);
-    }
+    } catch (const std::exception&) { return send("refused E_SERVER", std::nullopt); }
     hand_access(access);
 }
 
