@@ -6,7 +6,7 @@ import { settled } from './support/settled';
 
 beforeAll(() => import('../src/screens/settings'));
 
-const stopped = { running: false, host: '127.0.0.1', port: 52333, url: 'http://127.0.0.1:52333' };
+const stopped = { running: false, host: '127.0.0.1', needs: null, port: 52333, url: 'http://127.0.0.1:52333' };
 const running = { ...stopped, running: true };
 const base = { auth_status: { logged_in: true, email: 'a@b', nickname: 'a', credits: 0 }, orders_list: { items: [] } };
 
@@ -75,6 +75,27 @@ describe('MCP panel', () => {
       expect(panel).toHaveTextContent(header);
       expect(within(panel.parentElement!).getByRole('button', { name: start })).toBeEnabled();
       toasts.unsubscribe();
+    },
+  );
+
+  it.each([
+    ['zh-CN', '其他设置', 'sign_in', '需重新登录', '在星澜重新登录后，服务会自动接着使用新的登录', '运行中'],
+    ['zh-CN', '其他设置', 'restart', '需重启', '请点“停止”，再点“启动”', '运行中'],
+    ['en-US', 'More', 'sign_in', 'Sign in again', 'Sign in to Velmora again and the server goes on', 'Running'],
+    ['en-US', 'More', 'restart', 'Restart needed', 'Press Stop, then Start', 'Running'],
+  ] as const)(
+    'in %s (tab %s), a running server that needs %s shows %s in place of running, until it has what it needs',
+    async (lang, tab, needs, pill, hint, runningText) => {
+      const app = renderApp({ route: '/settings', lang, answers: { ...base, mcp_status: { ...running, needs } } });
+      const panel = await openPanel(app, tab);
+      await waitFor(() => expect(panel).toHaveTextContent(pill));
+      expect(panel).not.toHaveTextContent(runningText);
+      expect(document.querySelector('[data-mcp-hint]')).toHaveTextContent(hint);
+      expect(document.querySelector('[data-mcp-url]')).toHaveTextContent('http://127.0.0.1:52333');
+
+      app.answer('mcp_status', running);
+      await waitFor(() => expect(panel).toHaveTextContent(runningText), { timeout: 9000 });
+      expect(document.querySelector('[data-mcp-hint]')).toBeNull();
     },
   );
 

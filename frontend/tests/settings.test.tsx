@@ -23,7 +23,7 @@ const base = {
   ai_models: models,
   ai_usage_summary: { total_calls: 7, total_credits: 420, items: [] },
   orders_list: { items: [] },
-  mcp_status: { running: false, host: '127.0.0.1', port: 52333, url: 'http://127.0.0.1:52333' },
+  mcp_status: { running: false, host: '127.0.0.1', needs: null, port: 52333, url: 'http://127.0.0.1:52333' },
 };
 
 /** The innermost element that reads the whole line, whatever elements its parts are in. */

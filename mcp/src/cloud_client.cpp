@@ -32,15 +32,15 @@ ToolFailure service_error(long status, const nlohmann::json& reply) {
         if (reply.contains("code") && reply["code"].is_string()) code = reply["code"];
         if (reply.contains("message") && reply["message"].is_string()) message = reply["message"];
     }
-    // The server holds only an access token; a refused one cannot be renewed from here.
+    // Started without the workbench's channel, the server cannot have its token renewed.
     if (status == 401) message += " (restart the MCP server from Velmora to pass it a fresh sign-in)";
     return ToolFailure(code, message);
 }
 
 }  // namespace
 
-CloudClient::CloudClient(std::string base_url, std::string token, const Cancellation& cancellation)
-    : base_url_(std::move(base_url)), token_(std::move(token)), cancellation_(cancellation) {
+CloudClient::CloudClient(std::string base_url, const SignIn& sign_in, const Cancellation& cancellation)
+    : base_url_(std::move(base_url)), sign_in_(sign_in), cancellation_(cancellation) {
     while (!base_url_.empty() && base_url_.back() == '/') base_url_.pop_back();
 }
 
@@ -53,11 +53,29 @@ nlohmann::json CloudClient::post(const std::string& path, const nlohmann::json& 
 
 nlohmann::json CloudClient::call(const std::string& path, const std::string* body) const {
     if (base_url_.empty()) throw ToolFailure("E_CONFIG", "VELMORA_BASE_URL is not set");
+    // Each request keeps the token it started with; one refused is sent once more with the
+    // renewed one. The service refuses a stale token before doing anything, so nothing runs twice.
+    const std::string token = sign_in_.current(cancellation_);
+    std::string reply_text;
+    long status = send(path, body, token, reply_text);
+    if (status == 401)
+        if (const auto renewed = sign_in_.renewed(token, cancellation_)) {
+            reply_text.clear();
+            status = send(path, body, *renewed, reply_text);
+        }
+    const nlohmann::json reply = velmora::parse_json_bounded(reply_text);
+    if (status >= 400) throw service_error(status, reply.is_discarded() ? nlohmann::json() : reply);
+    if (reply.is_discarded()) throw ToolFailure("E_SERVER", "the service's reply is not JSON");
+    return reply;
+}
+
+long CloudClient::send(const std::string& path, const std::string* body, const std::string& token,
+                       std::string& reply_text) const {
     CurlTransfer transfer(base_url_ + path, cancellation_);
     CURL* h = transfer.handle();
 
     HeaderList headers(nullptr, &curl_slist_free_all);
-    add_header(headers, "Authorization: Bearer " + token_);
+    add_header(headers, "Authorization: Bearer " + token);
     add_header(headers, "Accept: application/json");
     if (body) {
         add_header(headers, "Content-Type: application/json");
@@ -65,15 +83,9 @@ nlohmann::json CloudClient::call(const std::string& path, const std::string* bod
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
     }
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    std::string reply_text;
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &append_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply_text);
-
-    const long status = transfer.perform();
-    const nlohmann::json reply = velmora::parse_json_bounded(reply_text);
-    if (status >= 400) throw service_error(status, reply.is_discarded() ? nlohmann::json() : reply);
-    if (reply.is_discarded()) throw ToolFailure("E_SERVER", "the service's reply is not JSON");
-    return reply;
+    return transfer.perform();
 }
 
 }  // namespace mcp

@@ -1,8 +1,10 @@
 #pragma once
 // JSON calls to the cloud service named by VELMORA_BASE_URL, with the account's access token as
 // bearer. Replies of status 400 and above become ToolFailure with the service's own code and
-// message, so an agent sees exactly what the service refused.
+// message, so an agent sees exactly what the service refused. A request whose token is refused
+// is sent once more with the token the workbench renewed.
 #include "cancellation.h"
+#include "sign_in.h"
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,16 +14,19 @@ namespace mcp {
 class CloudClient {
 public:
     // `base_url` is used as the workbench uses it: trailing "/" removed, the path appended.
-    CloudClient(std::string base_url, std::string token, const Cancellation& cancellation);
+    CloudClient(std::string base_url, const SignIn& sign_in, const Cancellation& cancellation);
 
     nlohmann::json get(const std::string& path) const;
     nlohmann::json post(const std::string& path, const nlohmann::json& body) const;
 
 private:
     nlohmann::json call(const std::string& path, const std::string* body) const;
+    // One request with one token: its HTTP status, its reply in `reply_text`.
+    long send(const std::string& path, const std::string* body, const std::string& token,
+              std::string& reply_text) const;
 
     std::string base_url_;
-    std::string token_;
+    const SignIn& sign_in_;
     const Cancellation& cancellation_;
 };
 

@@ -41,7 +41,7 @@ json job_body(const JobRequest& r) {
 
 ToolResult generate(const ServiceConfig& config, const JobRequest& request, const CallContext& ctx) {
     const Workdir dir(config.workdir);  // checked before anything is paid for
-    const CloudClient cloud(config.base_url, config.token, ctx.cancellation());
+    const CloudClient cloud(config.base_url, *config.sign_in, ctx.cancellation());
     const FinishedJob job = run_job(cloud, job_body(request), config.job_time_limit, ctx);
     return {save_job_results(dir, job, request.kind, ctx.cancellation()), false};
 }
@@ -116,7 +116,7 @@ Tool get_job_tool(const ServiceConfig& config) {
         if (!is_safe_job_id(id))
             throw ToolFailure("E_PARAM",
                               "argument \"job_id\" may hold only letters, digits, \"-\", \"_\", \".\" and \"~\"");
-        const CloudClient cloud(config.base_url, config.token, ctx.cancellation());
+        const CloudClient cloud(config.base_url, *config.sign_in, ctx.cancellation());
         return ToolResult{{to_wire(cloud.get(job_path(id)))}, false};
     };
     return t;

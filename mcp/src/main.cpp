@@ -1,5 +1,6 @@
 // velmora-mcp: started by the workbench as "velmora-mcp --http --port N" with the account's
-// access token, the cloud service's address and a working directory in its environment.
+// access token, the cloud service's address and a working directory in its environment, and
+// the workbench's channel for renewed sign-ins on its standard input.
 #include "http_transport.h"
 #include "mcp_server.h"
 #include "options.h"

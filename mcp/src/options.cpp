@@ -24,7 +24,8 @@ std::string usage_text() {
     return "usage: velmora-mcp --http [--port N] [--job-timeout SECONDS]\n"
            "Serves the Model Context Protocol over streamable HTTP at http://127.0.0.1:N/\n"
            "(default port 52333; 0 takes a free port). Environment: VELMORA_BASE_URL,\n"
-           "VELMORA_TOKEN, VELMORA_WORKDIR.\n";
+           "VELMORA_TOKEN, VELMORA_WORKDIR; VELMORA_TOKEN_UPDATES=stdin when standard input\n"
+           "is the workbench's channel for renewed sign-ins.\n";
 }
 
 Options parse_options(int argc, char** argv) {

@@ -15,7 +15,9 @@ std::string env_text(const char* name) {
 ServiceConfig service_config_from_environment(std::chrono::milliseconds job_time_limit) {
     ServiceConfig c;
     c.base_url = env_text("VELMORA_BASE_URL");
-    c.token = env_text("VELMORA_TOKEN");
+    // The workbench's private channel, when it gave one: a socket on standard input.
+    const int channel = env_text("VELMORA_TOKEN_UPDATES") == "stdin" ? 0 : -1;
+    c.sign_in = std::make_shared<SignIn>(env_text("VELMORA_TOKEN"), channel);
     c.workdir = env_text("VELMORA_WORKDIR");
     c.job_time_limit = job_time_limit;
     return c;

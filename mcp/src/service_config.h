@@ -1,15 +1,20 @@
 #pragma once
 // What the workbench hands the server when it starts it: the cloud service's address, the
-// account's access token and the working directory for results.
+// account's sign-in and the working directory for results.
+#include "sign_in.h"
+
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace mcp {
 
 struct ServiceConfig {
-    std::string base_url;           // VELMORA_BASE_URL
-    std::string token;              // VELMORA_TOKEN: never logged or echoed
+    std::string base_url;  // VELMORA_BASE_URL
+    // VELMORA_TOKEN, renewed over standard input when VELMORA_TOKEN_UPDATES is "stdin": never
+    // logged or echoed.
+    std::shared_ptr<SignIn> sign_in;
     std::filesystem::path workdir;  // VELMORA_WORKDIR
     std::chrono::milliseconds job_time_limit{};
 };

@@ -26,7 +26,7 @@ Tool synthesize_speech_tool(const ServiceConfig& config) {
                              {"", "happy", "sad", "angry", "excited", "neutral"})};
     t.run = [&config](const json& args, const CallContext& ctx) {
         const Workdir dir(config.workdir);
-        const CloudClient cloud(config.base_url, config.token, ctx.cancellation());
+        const CloudClient cloud(config.base_url, *config.sign_in, ctx.cancellation());
         const json reply = cloud.post("/v1/ai/tts", {{"emotion", text_arg(args, "emotion", "")},
                                                      {"speed_ratio", number_arg(args, "speed_ratio", 1.0)},
                                                      {"text", args["text"]},
@@ -49,7 +49,7 @@ Tool list_voices_tool(const ServiceConfig& config) {
         "the account's \"cloned\" voices, each with its \"id\" (the voice_type) and \"name\".";
     t.read_only = true;
     t.run = [&config](const json&, const CallContext& ctx) {
-        const CloudClient cloud(config.base_url, config.token, ctx.cancellation());
+        const CloudClient cloud(config.base_url, *config.sign_in, ctx.cancellation());
         return ToolResult{{to_wire(cloud.get("/v1/ai/voices"))}, false};
     };
     return t;

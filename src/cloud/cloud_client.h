@@ -64,9 +64,14 @@ public:
 
     const std::string& base() const { return base_; }
 
+    // The access token to use after the service refused `refused`: the stored one when another
+    // request renewed the pair meanwhile, else a renewal of the stored pair (saved). One renewal
+    // at a time in the whole process. "E_NOT_LOGGED_IN", "E_AUTH_EXPIRED" (the refresh token was
+    // refused), "E_SERVER", "E_NETWORK", "E_KEYRING".
+    std::string renewed_access_token(const std::string& refused) const;
+
 private:
     Json authed_send(const std::string& method, const std::string& path, const cloud::Body* body) const;
-    std::string renewed_access_token(const std::string& refused) const;
     std::string upload(const cloud::Body& body) const;
 
     std::string base_;

@@ -14,9 +14,20 @@ uint16_t McpState::port_or_default() {
     return running_ ? running_->port : kDefaultPort;
 }
 
+McpState::Needs McpState::needs() {
+    std::lock_guard guard(lock_);
+    return needs_;
+}
+
+void McpState::set_needs(pid_t pid, Needs needs) {
+    std::lock_guard guard(lock_);
+    if (running_ && running_->pid == pid) needs_ = needs;
+}
+
 void McpState::record(Running running) {
     std::lock_guard guard(lock_);
     running_ = running;
+    needs_ = Needs::nothing;
 }
 
 void McpState::forget(pid_t pid) {

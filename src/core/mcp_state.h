@@ -16,8 +16,16 @@ public:
         uint16_t port;
     };
 
+    // What the running server lacks to go on serving the account: nothing; a sign-in (Velmora
+    // signed out, or its sign-in could not be renewed), which it takes up once Velmora has one;
+    // or a restart (a renewed sign-in could not be handed to it).
+    enum class Needs { nothing, sign_in, restart };
+
     bool is_running();
     uint16_t port_or_default();
+    Needs needs();
+    // Only while the record still names this process.
+    void set_needs(pid_t pid, Needs needs);
     void record(Running running);
     // Clears the record only when it still names this process (a newer server keeps its own).
     void forget(pid_t pid);
@@ -30,6 +38,7 @@ public:
 private:
     std::mutex lock_;
     std::optional<Running> running_;
+    Needs needs_ = Needs::nothing;
 };
 
 }  // namespace velmora

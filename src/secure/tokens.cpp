@@ -19,6 +19,18 @@ struct Backend {
 };
 Backend backend;
 
+std::mutex watcher_lock;
+TokensWatcher watcher;
+
+void tell_watcher(const std::optional<Tokens>& tokens) {
+    TokensWatcher told;
+    {
+        std::lock_guard hold(watcher_lock);
+        told = watcher;
+    }
+    if (told) told(tokens);
+}
+
 bool use_secret_service() {
     std::call_once(backend.chosen, [] { backend.use_secret_service = secret_service::available(); });
     return backend.use_secret_service;
@@ -62,21 +74,32 @@ std::optional<Tokens> load_tokens() {
 }
 
 void save_tokens(const Tokens& tokens) {
-    std::lock_guard hold(backend.lock);
-    backend.known.reset();  // a failed write leaves the stored pair unknown
-    const std::string secret = tokens_to_json(tokens);
-    if (use_secret_service()) secret_service::write(secret);
-    else file_store::write(backend.file, secret);
-    backend.known = tokens;
+    {
+        std::lock_guard hold(backend.lock);
+        backend.known.reset();  // a failed write leaves the stored pair unknown
+        const std::string secret = tokens_to_json(tokens);
+        if (use_secret_service()) secret_service::write(secret);
+        else file_store::write(backend.file, secret);
+        backend.known = tokens;
+    }
+    tell_watcher(tokens);
 }
 
 void clear_tokens() {
-    std::lock_guard hold(backend.lock);
-    backend.known.reset();
-    try {
-        if (use_secret_service()) secret_service::erase();
-        else file_store::erase(backend.file);
-        backend.known = std::optional<Tokens>();
-    } catch (const std::exception&) {}
+    {
+        std::lock_guard hold(backend.lock);
+        backend.known.reset();
+        try {
+            if (use_secret_service()) secret_service::erase();
+            else file_store::erase(backend.file);
+            backend.known = std::optional<Tokens>();
+        } catch (const std::exception&) { return; }
+    }
+    tell_watcher(std::nullopt);
+}
+
+void watch(TokensWatcher next) {
+    std::lock_guard hold(watcher_lock);
+    watcher = std::move(next);
 }
 }  // namespace velmora::secure

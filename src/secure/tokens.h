@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,12 @@ void open_store();
 std::optional<Tokens> load_tokens();
 void save_tokens(const Tokens& tokens);  // throws AppError "E_KEYRING"
 void clear_tokens();
+
+// Told after each change of the stored pair (saved, or cleared: none), on the changing thread,
+// outside the store's lock; it must not wait. One watcher per process, the running MCP server's
+// hand-over: a later one replaces it.
+using TokensWatcher = std::function<void(const std::optional<Tokens>&)>;
+void watch(TokensWatcher watcher);
 
 // The two stores, usable on their own.
 namespace secret_service {

@@ -1,8 +1,8 @@
 // The server answers only loopback names and origins (DNS-rebinding protection), its health
 // URL answers as the workbench's readiness check expects, and it holds up under what a hostile
 // local program can do to its connections.
-#include "mcp_client.h"
 #include "mcp_process.h"
+#include "support/mcp_client.h"
 #include "support/oversized_request.h"
 #include "support/raw_connection.h"
 #include "support/thread_limits.h"

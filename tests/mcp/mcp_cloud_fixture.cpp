@@ -37,10 +37,12 @@ std::string McpCloudTest::register_account(const std::string& email) {
     return nlohmann::json::parse(res->body)["tokens"]["access_token"];
 }
 
-void McpCloudTest::start_mcp(const std::string& access_token, std::vector<std::string> extra_args) {
+void McpCloudTest::start_mcp(const std::string& access_token, std::vector<std::string> extra_args,
+                             int sign_in_channel) {
     client.reset();
     mcp.reset();
     McpProcess::Config config{access_token, cloud.base_url(), workdir};
+    config.sign_in_channel = sign_in_channel;
     config.args.insert(config.args.end(), extra_args.begin(), extra_args.end());
     mcp = std::make_unique<McpProcess>(config);
     client = std::make_unique<McpClient>(mcp->port());

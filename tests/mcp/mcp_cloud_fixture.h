@@ -1,9 +1,9 @@
 #pragma once
 // velmora-mcp started as the workbench starts it, against a real velmora-devcloud with a newly
 // registered account (credits enough for videos), and a client already initialized.
-#include "mcp_client.h"
 #include "mcp_process.h"
 #include "support/devcloud_process.h"
+#include "support/mcp_client.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
@@ -24,8 +24,9 @@ protected:
 
     // Registers an account through the service's sign-up route; returns its access token.
     std::string register_account(const std::string& email);
-    // (Re)starts the server with a token and extra arguments, and initializes `client`.
-    void start_mcp(const std::string& access_token, std::vector<std::string> extra_args = {});
+    // (Re)starts the server with a token and extra arguments (and the server's end of a channel
+    // for renewed sign-ins), and initializes `client`.
+    void start_mcp(const std::string& access_token, std::vector<std::string> extra_args = {}, int sign_in_channel = -1);
     // Journal entries of the service for one method and route, oldest first.
     std::vector<nlohmann::json> requests(const std::string& method, const std::string& route) const;
     // Names of the files in the working directory, sorted (hidden partial files included).

@@ -29,9 +29,9 @@ const std::string kListening = "velmora-mcp listening on http://127.0.0.1:";
 // The test's environment without the server's own variables and without proxies, which would
 // send loopback requests elsewhere.
 std::vector<std::string> child_environment(const McpProcess::Config& c) {
-    static const std::vector<std::string> dropped = {"VELMORA_TOKEN", "VELMORA_BASE_URL", "VELMORA_WORKDIR",
-                                                     "http_proxy",    "https_proxy",      "all_proxy",
-                                                     "HTTP_PROXY",    "HTTPS_PROXY",      "ALL_PROXY"};
+    static const std::vector<std::string> dropped = {
+        "VELMORA_TOKEN", "VELMORA_BASE_URL", "VELMORA_WORKDIR", "VELMORA_TOKEN_UPDATES", "http_proxy",
+        "https_proxy",   "all_proxy",        "HTTP_PROXY",      "HTTPS_PROXY",           "ALL_PROXY"};
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -41,6 +41,7 @@ std::vector<std::string> child_environment(const McpProcess::Config& c) {
     env.push_back("VELMORA_TOKEN=" + c.token);
     env.push_back("VELMORA_BASE_URL=" + c.base_url);
     env.push_back("VELMORA_WORKDIR=" + c.workdir.string());
+    if (c.sign_in_channel >= 0) env.push_back("VELMORA_TOKEN_UPDATES=stdin");
     return env;
 }
 
@@ -59,7 +60,8 @@ McpProcess::McpProcess(const Config& config) : log_(log_dir_ / "velmora-mcp.log"
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (config.sign_in_channel >= 0) posix_spawn_file_actions_adddup2(&actions, config.sign_in_channel, 0);
+    else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     const int rc = posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, child_environment::pointers(argv).data(),

@@ -20,6 +20,9 @@ public:
         std::vector<std::string> args = {"--http", "--port", "0"};
         // A command the server is started through (to run it as another user); none by default.
         std::vector<std::string> launcher = {};
+        // The server's end of a socket to put on its standard input, as the workbench's channel
+        // for renewed sign-ins; none by default (standard input is /dev/null).
+        int sign_in_channel = -1;
     };
 
     explicit McpProcess(const Config& config);

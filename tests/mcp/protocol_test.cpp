@@ -1,7 +1,7 @@
 // The Model Context Protocol over streamable HTTP: version negotiation, sessions, the tool
 // listing and JSON-RPC errors.
-#include "mcp_client.h"
 #include "mcp_process.h"
+#include "support/mcp_client.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

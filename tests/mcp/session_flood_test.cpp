@@ -1,8 +1,8 @@
 // A local program flooding the server with sessions takes no place from another client: its
 // sessions' connections trickling requests give way to a working connection, and a flood of new
 // sessions forgets its own before another client's live session.
-#include "mcp_client.h"
 #include "mcp_process.h"
+#include "support/mcp_client.h"
 #include "trickling_sessions.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "commands/mcp/mcp_commands.h"
 
+#include "commands/mcp/sign_in_channel.h"
 #include "core/app_error.h"
 #include "core/child_environment.h"
 #include "core/executables.h"
@@ -13,6 +14,7 @@
 #include <httplib.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -25,14 +27,16 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> agent_environment(const std::string& token, const std::string& base_url,
                                            const fs::path& workdir) {
-    return child_environment::with(
-        {"VELMORA_TOKEN=" + token, "VELMORA_BASE_URL=" + base_url, "VELMORA_WORKDIR=" + workdir.string()});
+    return child_environment::with({"VELMORA_TOKEN=" + token, "VELMORA_BASE_URL=" + base_url,
+                                    "VELMORA_WORKDIR=" + workdir.string(), "VELMORA_TOKEN_UPDATES=stdin"});
 }
 
-// The started child and the read end of the pipe that carries its output.
+// The started child, the read end of the pipe that carries its output and this side of the
+// socket on its standard input, over which it gets renewed sign-ins.
 struct Child {
     pid_t pid;
     int output;
+    int sign_in;
 };
 
 Child launch(const fs::path& program, uint16_t port, std::vector<std::string> env) {
@@ -45,19 +49,28 @@ Child launch(const fs::path& program, uint16_t port, std::vector<std::string> en
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
         throw AppError("E_MCP", std::string("MCP 启动失败: ") + std::strerror(errno));
+    int socket_fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, socket_fds) != 0) {
+        const int error = errno;
+        for (const int fd : pipe_fds) ::close(fd);
+        throw AppError("E_MCP", std::string("MCP 启动失败: ") + std::strerror(error));
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, socket_fds[1], 0);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe_fds[1]);
+    ::close(socket_fds[1]);
     if (rc != 0) {
         ::close(pipe_fds[0]);
+        ::close(socket_fds[0]);
         throw AppError("E_MCP", std::string("MCP 启动失败: ") + std::strerror(rc));
     }
-    return {pid, pipe_fds[0]};
+    return {pid, pipe_fds[0], socket_fds[0]};
 }
 
 // Reads the child's output until it says it listens (true) or ends, or the time is up
@@ -88,6 +101,24 @@ std::string last_line(const std::string& said) {
     return t.substr(t.rfind('\n') == std::string::npos ? 0 : t.rfind('\n') + 1);
 }
 
+// Until the child's output ends: drops what it writes and answers what it asks on its channel.
+void relay(int output, mcp::SignInChannel& channel) {
+    bool channel_open = true;
+    char sink[512];
+    for (;;) {
+        pollfd p[2] = {{output, POLLIN, 0}, {channel_open ? channel.fd() : -1, POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (p[1].revents != 0) channel_open = channel.serve();
+        if (p[0].revents != 0) {
+            const ssize_t n = ::read(output, sink, sizeof sink);
+            if (n == 0 || (n < 0 && errno != EINTR)) return;
+        }
+    }
+}
+
 bool wait_health(uint16_t port) {
     for (int attempt = 0; attempt < 20; ++attempt) {
         httplib::Client client("127.0.0.1", port);
@@ -101,9 +132,12 @@ bool wait_health(uint16_t port) {
 }  // namespace
 
 namespace mcp {
-OJson status_json(bool running, uint16_t port) {
+OJson status_json(bool running, uint16_t port, McpState::Needs needs) {
     OJson o;
     o["host"] = "127.0.0.1";
+    o["needs"] = needs == McpState::Needs::sign_in   ? OJson("sign_in")
+                 : needs == McpState::Needs::restart ? OJson("restart")
+                                                     : OJson();
     o["port"] = port;
     o["running"] = running;
     o["url"] = "http://127.0.0.1:" + std::to_string(port);
@@ -113,7 +147,7 @@ OJson status_json(bool running, uint16_t port) {
 
 OJson mcp_status(McpState& mcp) {
     const bool running = mcp.is_running();
-    return mcp::status_json(running, mcp.port_or_default());
+    return mcp::status_json(running, mcp.port_or_default(), running ? mcp.needs() : McpState::Needs::nothing);
 }
 
 OJson mcp_stop(McpState& mcp) {
@@ -128,7 +162,7 @@ OJson mcp_start(const AppHandle& handle, AppState& app, McpState& mcp, std::opti
     const uint16_t port = requested.value_or(McpState::kDefaultPort);
 
     std::lock_guard starting(mcp.starting);
-    if (mcp.is_running()) return mcp::status_json(true, mcp.port_or_default());
+    if (mcp.is_running()) return mcp_status(mcp);
 
     if (handle.data_dir.empty()) throw AppError("E_PATH", "the application data directory is unknown");
     const fs::path workdir = handle.data_dir / "mcp-projects";
@@ -140,12 +174,19 @@ OJson mcp_start(const AppHandle& handle, AppState& app, McpState& mcp, std::opti
         throw AppError("E_MCP", "velmora-mcp sidecar 未就绪: velmora-mcp not found beside velmora or on PATH");
     const Child child = launch(*program, port, agent_environment(tokens->access, base_url, workdir));
     mcp.record({child.pid, port});
+    // Every pair stored from now on goes to this server while it runs (the watcher holds the
+    // channel weakly: the monitor owns it and drops it when the process ends).
+    auto channel = std::make_shared<mcp::SignInChannel>(child.sign_in, mcp, child.pid, base_url);
+    secure::watch([weak = std::weak_ptr(channel)](const std::optional<secure::Tokens>& stored) {
+        if (const auto channel = weak.lock()) channel->hand(stored);
+    });
     std::string said;
     const bool listening = wait_listening(child.output, said);
-    // The monitor drains the output, reaps the process and forgets it when it ends, whoever ended it.
-    const auto monitor = [&mcp, child] {
-        char sink[512];
-        while (::read(child.output, sink, sizeof sink) > 0 || errno == EINTR) {}
+    // The monitor drains the output, serves the channel, reaps the process and forgets it when it
+    // ends, whoever ended it.
+    auto monitor = [&mcp, child, channel]() mutable {
+        relay(child.output, *channel);
+        channel.reset();
         ::close(child.output);
         int status = 0;
         while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {}

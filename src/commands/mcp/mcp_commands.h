@@ -8,8 +8,9 @@
 namespace velmora {
 
 namespace mcp {
-OJson status_json(bool running, uint16_t port);
-}
+// "needs": what a running server lacks to go on serving the account (none: null).
+OJson status_json(bool running, uint16_t port, McpState::Needs needs = McpState::Needs::nothing);
+}  // namespace mcp
 
 OJson mcp_status(McpState& mcp);
 OJson mcp_stop(McpState& mcp);

@@ -1,10 +1,12 @@
 #include "secure/tokens.h"
 #include "support/app_fixture.h"
 #include "support/devcloud_process.h"
+#include "support/mcp_client.h"
 
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -51,9 +53,9 @@ bool healthy(int port) {
 }
 TEST_F(McpControl, StatusBeforeAnyStart) {
     EXPECT_EQ(ok("mcp_status").dump(),
-              R"({"host":"127.0.0.1","port":52333,"running":false,"url":"http://127.0.0.1:52333"})");
+              R"({"host":"127.0.0.1","needs":null,"port":52333,"running":false,"url":"http://127.0.0.1:52333"})");
     EXPECT_EQ(ok("mcp_stop").dump(),
-              R"({"host":"127.0.0.1","port":52333,"running":false,"url":"http://127.0.0.1:52333"})");
+              R"({"host":"127.0.0.1","needs":null,"port":52333,"running":false,"url":"http://127.0.0.1:52333"})");
 }
 
 TEST_F(McpControl, SignedOutCannotStart) {
@@ -130,6 +132,99 @@ TEST_F(McpControl, StartsFromTheBuildAsTheRunCommandDoes) {
     const Json status = Json::parse(r.output.substr(r.output.rfind('{')));
     EXPECT_EQ(status["running"], true) << r.output;
     EXPECT_EQ(status["port"], port);
+}
+
+// The server goes on with the account across changes of Velmora's stored sign-in, handed to it
+// by Velmora; it never renews by itself.
+class McpSignIn : public McpControl {
+protected:
+    McpSignIn() {
+        ok("settings_set", {{"key", "server_base_url"}, {"value", cloud.base_url()}});
+        sign_in();
+        port = free_port();
+        ok("mcp_start", {{"port", port}});
+        agent = std::make_unique<mcp_test::McpClient>(port);
+        agent->initialize();
+    }
+    Json voices() { return agent->call_tool("list_voices", Json::object()); }
+    std::string answer_text(const Json& result) { return mcp_test::result_texts(result).at(0); }
+    // The service's requests on one route, oldest first.
+    std::vector<Json> requests(const std::string& route) const {
+        std::vector<Json> out;
+        for (const auto& e : cloud.journal())
+            if (e["route"] == route) out.push_back(e);
+        return out;
+    }
+    size_t refreshes() const { return requests("/api/v1/auth/refresh").size(); }
+    void expire_tokens() { cloud.post_control("tokens/expire", {{"email", "m@example.com"}}); }
+
+    int port = 0;
+    std::unique_ptr<mcp_test::McpClient> agent;
+};
+
+// An outside agent's own client (the public TypeScript SDK): one session calls before and after
+// the service stops taking the access token, and both calls answer.
+TEST_F(McpSignIn, AnAgentsSessionGoesOnAcrossAnExpiredToken) {
+    const auto sdk = std::filesystem::path(VELMORA_SOURCE_DIR) / "tests" / "e2e" / "mcp";
+    ASSERT_TRUE(std::filesystem::exists(sdk / "node_modules" / "@modelcontextprotocol" / "sdk"))
+        << "the SDK is not installed: run scripts/setup";
+    const std::string stored = secure::load_tokens()->access;
+    const auto run =
+        test_support::run_command({"node", (sdk / "sdk_renewal_check.mjs").string(),
+                                   "http://127.0.0.1:" + std::to_string(port), cloud.origin(), "m@example.com"});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    // Velmora renewed its own pair, once, and the server used what it was handed.
+    EXPECT_NE(secure::load_tokens()->access, stored);
+    EXPECT_EQ(refreshes(), 1u);
+    EXPECT_EQ(ok("mcp_status")["needs"], nullptr);
+}
+
+// A renewal Velmora makes for its own request reaches the running server before the agent's
+// next call, which then needs no renewal of its own.
+TEST_F(McpSignIn, ARenewalOfVelmorasOwnIsHandedToTheServer) {
+    ASSERT_EQ(voices()["isError"], false);
+    expire_tokens();
+    ok("auth_status");
+    ASSERT_EQ(refreshes(), 1u);
+    const std::string renewed = secure::load_tokens()->access;
+
+    EXPECT_EQ(voices()["isError"], false);
+    EXPECT_EQ(refreshes(), 1u);
+    EXPECT_EQ(requests("/api/v1/ai/voices").back()["token"], renewed);
+}
+
+// When Velmora has no sign-in to hand over, the agent is told why and the status says what the
+// server needs; a new sign-in in Velmora lets it go on without a restart.
+TEST_F(McpSignIn, WithoutASignInToHandOverTheStatusAsksForOne) {
+    struct Case {
+        std::string name;
+        std::function<void()> end_sign_in;
+        std::string told;
+    };
+    const std::vector<Case> cases = {
+        {"renewal refused",
+         [&] {
+             cloud.post_control("tokens/revoke-refresh", {{"email", "m@example.com"}});
+             expire_tokens();
+         },
+         "E_AUTH_EXPIRED: Velmora's sign-in has expired: sign in to Velmora again"},
+        {"signed out", [&] { ok("auth_logout"); }, "E_NOT_LOGGED_IN: Velmora is signed out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.end_sign_in();
+        const Json refused = voices();
+        EXPECT_EQ(refused["isError"], true);
+        EXPECT_TRUE(answer_text(refused).starts_with(c.told)) << refused.dump();
+        const Json status = ok("mcp_status");
+        EXPECT_EQ(status["running"], true);
+        EXPECT_EQ(status["needs"], "sign_in");
+
+        sign_in();
+        EXPECT_EQ(ok("mcp_status")["needs"], nullptr);
+        const Json result = voices();
+        EXPECT_EQ(result["isError"], false) << result.dump();
+    }
 }
 
 }  // namespace

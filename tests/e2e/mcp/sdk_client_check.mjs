@@ -5,24 +5,15 @@
 // usage: node sdk_client_check.mjs http://127.0.0.1:<port>
 import { statSync } from 'node:fs';
 import { isAbsolute } from 'node:path';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
+import { check, connect, run } from './sdk_session.mjs';
 
 const EXPECTED_TOOLS = ['generate_image', 'generate_video', 'get_job', 'synthesize_speech'];
-
-function check(condition, message) {
-  if (!condition) throw new Error(message);
-}
 
 async function main() {
   const url = process.argv[2];
   check(url, 'usage: node sdk_client_check.mjs <server url>');
 
-  const client = new Client({ name: 'velmora-e2e', version: '1.0.0' });
-  const transport = new StreamableHTTPClientTransport(new URL(url));
-  await client.connect(transport);
-  check(client.getServerVersion()?.name === 'velmora-mcp', 'server did not name itself velmora-mcp');
-  check(transport.sessionId, 'no session id after initialize');
+  const { client, transport } = await connect(url);
 
   const { tools } = await client.listTools();
   const names = tools.map((t) => t.name);
@@ -46,7 +37,4 @@ async function main() {
   console.log(JSON.stringify({ protocol: transport.protocolVersion, tools: names, files, progress: progress.length }));
 }
 
-main().catch((e) => {
-  console.error(`sdk_client_check: ${e?.stack ?? e}`);
-  process.exit(1);
-});
+run('sdk_client_check', main);

@@ -1,8 +1,13 @@
 import { invokeCommand as call } from '../invoke';
 
+/** What a running server lacks to go on serving the account: a sign-in of Velmora's, or a restart. */
+export type McpNeeds = 'sign_in' | 'restart';
+
 export interface McpStatus {
   running: boolean;
   host: string;
+  /** Null while nothing is lacking (and whenever no server runs). */
+  needs: McpNeeds | null;
   port: number;
   url: string;
 }

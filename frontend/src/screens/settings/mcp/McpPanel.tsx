@@ -6,8 +6,15 @@ import { useLanguage } from '../../../i18n/useT';
 import { showToast } from '../../../stores/toast';
 import { Button, Card } from '../../../ui';
 import { copyText } from './copyText';
-import { claudeCommand, clientConfig, DEFAULT_MCP_URL, MCP_POLL_MS, mcpFailureText, mcpTexts } from './mcpModel';
+import { type McpShown, claudeCommand, clientConfig, DEFAULT_MCP_URL, MCP_POLL_MS, mcpFailureText, mcpShown, mcpTexts } from './mcpModel';
 import { SnippetBlock } from './SnippetBlock';
+
+const PILL_TONES: Record<McpShown, string> = {
+  stopped: 'bg-t3/10 text-t3',
+  running: 'bg-ok/10 text-ok',
+  sign_in: 'bg-accent/10 text-accent',
+  restart: 'bg-accent/10 text-accent',
+};
 
 /** Starts and stops the local MCP server and, while it runs, shows how outside agents connect to it. */
 export function McpPanel() {
@@ -15,6 +22,7 @@ export function McpPanel() {
   // A failed read keeps the last known status.
   const status = useQuery({ queryKey: queryKeys.mcpStatus(), queryFn: () => mcpApi.mcpStatus(), refetchInterval: MCP_POLL_MS }).data;
   const running = status?.running ?? false;
+  const shown = mcpShown(status);
   const url = status?.url ?? DEFAULT_MCP_URL;
   const toggle = useCommand((stop: boolean) => (stop ? mcpApi.mcpStop() : mcpApi.mcpStart()), {
     invalidate: [queryKeys.mcpStatus()],
@@ -28,13 +36,16 @@ export function McpPanel() {
 
   return (
     <Card>
-      <div data-mcp={running ? 'running' : 'stopped'} className="flex items-center justify-between">
+      <div data-mcp={shown} className="flex items-center justify-between">
         <h2 className="text-[15px] font-bold">{texts.title}</h2>
-        <span className={`rounded-full px-2.5 py-0.5 text-[11px] ${running ? 'bg-ok/10 text-ok' : 'bg-t3/10 text-t3'}`}>
-          {running ? texts.running : texts.stopped}
-        </span>
+        <span className={`rounded-full px-2.5 py-0.5 text-[11px] ${PILL_TONES[shown]}`}>{texts[shown]}</span>
       </div>
       <p className="mt-2 text-[12px] leading-relaxed text-t3">{texts.description}</p>
+      {(shown === 'sign_in' || shown === 'restart') && (
+        <p data-mcp-hint role="status" className="mt-2 text-[12px] leading-relaxed text-accent">
+          {shown === 'sign_in' ? texts.signInHint : texts.restartHint}
+        </p>
+      )}
       <div className="mt-4 flex items-center gap-3">
         <Button
           variant={running ? 'danger' : 'primary'}

@@ -1,3 +1,4 @@
+import type { McpStatus } from '../../../bridge/api/mcp';
 import { errorWithDetail } from '../../../bridge/errorMessage';
 import type { CommandRejection } from '../../../bridge/transport';
 
@@ -20,11 +21,23 @@ export function mcpFailureText(rejection: CommandRejection): string {
   return errorWithDetail(rejection, 'errors.E_MCP');
 }
 
+/** What the panel shows of the server: stopped, running, or running but lacking a sign-in or a restart. */
+export type McpShown = 'stopped' | 'running' | 'sign_in' | 'restart';
+
+export function mcpShown(status: McpStatus | undefined): McpShown {
+  if (!status?.running) return 'stopped';
+  return status.needs ?? 'running';
+}
+
 // The panel keeps its own texts in both languages rather than in the translation tables.
 const zh = {
   title: 'MCP 服务',
   running: '运行中',
   stopped: '已停止',
+  sign_in: '需重新登录',
+  restart: '需重启',
+  signInHint: '星澜的登录已失效，AI 工具暂时调用不了 MCP 服务。在星澜重新登录后，服务会自动接着使用新的登录，无需重启。',
+  restartHint: 'MCP 服务没能拿到续期后的登录，AI 工具暂时调用不了它。请点“停止”，再点“启动”。',
   description:
     '把星澜的全套 AI 能力(一键成片 / 文生图 / 文生视频 / 配音 / 字幕)作为本地服务提供给 Claude Code、Codex 等 AI 工具,自动使用当前登录账号。',
   start: '启动',
@@ -43,6 +56,11 @@ const en: McpTexts = {
   title: 'MCP Server',
   running: 'Running',
   stopped: 'Stopped',
+  sign_in: 'Sign in again',
+  restart: 'Restart needed',
+  signInHint:
+    "Velmora's sign-in has ended, so AI tools cannot use the MCP server for now. Sign in to Velmora again and the server goes on with the new sign-in, no restart needed.",
+  restartHint: 'The MCP server could not be handed the renewed sign-in, so AI tools cannot use it for now. Press Stop, then Start.',
   description:
     "Expose Velmora's full AI toolset (one-click film, image/video/voice/subtitles) as a local server for Claude Code, Codex, etc. — using your current account.",
   start: 'Start',

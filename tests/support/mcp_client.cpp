@@ -1,4 +1,4 @@
-#include "mcp_client.h"
+#include "support/mcp_client.h"
 
 #include <stdexcept>
 

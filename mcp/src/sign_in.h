@@ -1,0 +1,56 @@
+#pragma once
+// The account's access token as this server holds it now. It starts with VELMORA_TOKEN. When
+// the workbench started the server with its private channel on standard input, the workbench
+// hands it every token it stores from then on (a renewal, a new sign-in) and a sign-out, and
+// renews the pair when asked: this server never holds the refresh token, so that renewing can
+// never change the workbench's pair behind its back.
+#include "cancellation.h"
+#include "core/line_channel.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace mcp {
+
+class SignIn {
+public:
+    // Without a channel (`channel_fd` < 0) the token stays the one given.
+    SignIn(std::string token, int channel_fd);
+    ~SignIn();
+    SignIn(const SignIn&) = delete;
+    SignIn& operator=(const SignIn&) = delete;
+
+    // The token a request starts with. Once Velmora signed out, the workbench is asked for a
+    // sign-in it may have taken since (its hand-over may still be on the way); ToolFailure
+    // "E_NOT_LOGGED_IN" when it has none.
+    std::string current(const Cancellation& cancellation) const;
+    // After the service refused `refused`: the token to repeat the request with, asked of the
+    // workbench and awaited unless it already came; none when there is no workbench to ask.
+    // ToolFailure when the workbench could not renew (with its code), or the call was cancelled.
+    std::optional<std::string> renewed(const std::string& refused, const Cancellation& cancellation) const;
+
+private:
+    // Asks the workbench to renew `refused` and waits for its answer: the token it hands over, a
+    // ToolFailure for its refusal, or none when the channel closed meanwhile.
+    std::optional<std::string> ask(std::unique_lock<std::mutex>& hold, const std::string& refused,
+                                   const Cancellation& cancellation) const;
+    void read_channel();
+    void take(const std::string& line);
+
+    velmora::LineChannel channel_;
+    mutable std::mutex lock_;
+    mutable std::condition_variable changed_;
+    std::string token_;
+    bool signed_out_ = false;
+    bool channel_open_;
+    mutable bool asking_ = false;  // a renewal was asked and not yet answered
+    unsigned handed_ = 0;          // tokens handed over, counted
+    unsigned refusals_ = 0;        // answers that brought no token, counted
+    std::string refusal_code_;     // the last of them
+    std::thread reader_;
+};
+
+}  // namespace mcp

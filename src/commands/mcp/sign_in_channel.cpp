@@ -1,0 +1,67 @@
+#include "commands/mcp/sign_in_channel.h"
+
+#include "cloud/cloud_client.h"
+#include "core/app_error.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace velmora::mcp {
+
+namespace {
+// A token goes down as one line: one holding white space or control characters is not handed.
+bool fits_one_line(const std::string& token) {
+    return !token.empty() &&
+           std::none_of(token.begin(), token.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+}  // namespace
+
+SignInChannel::SignInChannel(int fd, McpState& state, pid_t pid, std::string base_url)
+    : channel_(fd), state_(state), pid_(pid), base_url_(std::move(base_url)) {}
+
+SignInChannel::~SignInChannel() { ::close(channel_.fd()); }
+
+void SignInChannel::hand(const std::optional<secure::Tokens>& tokens) {
+    if (tokens) hand_access(tokens->access);
+    else send("signed-out", McpState::Needs::sign_in);
+}
+
+void SignInChannel::hand_access(const std::string& access) {
+    if (fits_one_line(access)) send("token " + access, McpState::Needs::nothing);
+    else state_.set_needs(pid_, McpState::Needs::restart);
+}
+
+bool SignInChannel::serve() {
+    const auto lines = channel_.read();
+    if (!lines) return false;
+    for (const auto& line : *lines)
+        if (line.starts_with("renew ")) answer_renewal(line.substr(6));
+    return true;
+}
+
+void SignInChannel::answer_renewal(const std::string& refused) {
+    std::string access;
+    try {
+        access = CloudClient(base_url_).renewed_access_token(refused);
+    } catch (const AppError& e) {
+        const std::string code(e.code());
+        // Only a new sign-in helps when the refresh token is refused or Velmora signed out; other
+        // failures pass, and the server asks again at its next refusal.
+        const bool ended = code == "E_AUTH_EXPIRED" || code == "E_NOT_LOGGED_IN";
+        return send("refused " + code, ended ? std::optional(McpState::Needs::sign_in) : std::nullopt);
+    } catch (const std::exception&) { return send("refused E_SERVER", std::nullopt); }
+    hand_access(access);
+}
+
+void SignInChannel::send(const std::string& line, std::optional<McpState::Needs> then) {
+    std::lock_guard hold(sending_);
+    if (broken_) return;
+    // Told before the line goes, so that a status read after the server's answer shows it.
+    if (then) state_.set_needs(pid_, *then);
+    if (!channel_.send(line)) {
+        broken_ = true;
+        state_.set_needs(pid_, McpState::Needs::restart);
+    }
+}
+
+}  // namespace velmora::mcp

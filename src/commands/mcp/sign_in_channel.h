@@ -1,0 +1,48 @@
+#pragma once
+// The workbench's end of the private channel to the MCP server it started (a socket on the
+// server's standard input, which no other program can reach). Every pair Velmora stores from
+// then on is handed down as its access token, and a sign-out as such; the server's requests to
+// renew are answered through the cloud client's one renewal, so that the server, which never
+// holds the refresh token, cannot change Velmora's pair behind its back. Lines: down "token
+// <access token>", "signed-out", "refused <code>"; up "renew <refused access token>".
+#include "core/line_channel.h"
+#include "core/mcp_state.h"
+#include "secure/tokens.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace velmora::mcp {
+
+class SignInChannel {
+public:
+    // Takes the socket `fd`; `base_url` is the cloud service's, as the server was given it.
+    SignInChannel(int fd, McpState& state, pid_t pid, std::string base_url);
+    ~SignInChannel();
+    SignInChannel(const SignInChannel&) = delete;
+    SignInChannel& operator=(const SignInChannel&) = delete;
+
+    int fd() const { return channel_.fd(); }
+    // Hands over the pair now stored (none: signed out). Never waits.
+    void hand(const std::optional<secure::Tokens>& tokens);
+    // Reads what the server sent (one read) and answers its requests; false once its end closed.
+    // Only the server's monitor reads.
+    bool serve();
+
+private:
+    void hand_access(const std::string& access);
+    void answer_renewal(const std::string& refused);
+    // Sends one line, after which the server lacks `then` (unchanged when none). A line that
+    // cannot go leaves the server needing a restart, and nothing more is sent.
+    void send(const std::string& line, std::optional<McpState::Needs> then);
+
+    LineChannel channel_;
+    McpState& state_;
+    const pid_t pid_;
+    const std::string base_url_;
+    std::mutex sending_;
+    bool broken_ = false;
+};
+
+}  // namespace velmora::mcp
