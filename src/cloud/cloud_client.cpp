@@ -94,8 +94,10 @@ std::string CloudClient::renewed_access_token(const std::string& refused) const 
 
     const Reply reply = raw("POST", "/v1/auth/refresh", Json{{"refresh_token", stored->refresh}}, std::nullopt);
     if (reply.status >= 400) throw AppError("E_AUTH_EXPIRED", "session expired, login again");
-    const secure::Tokens renewed = cloud::tokens_in_reply(reply.body);
+    secure::Tokens renewed = cloud::tokens_in_reply(reply.body);
     if (renewed.access.empty()) throw AppError("E_SERVER", "no tokens in response");  // the stored pair stays
+    renewed.service = stored->service;  // the same service and account, a new pair
+    renewed.account = stored->account;
     secure::save_tokens(renewed);
     return renewed.access;
 }

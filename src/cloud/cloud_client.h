@@ -93,8 +93,10 @@ public:
 };
 // The AppError a refused request stands for, from the service's {"code","message"} body.
 AppError err_from(const Json& body);
-// Saves the token pair of a sign-in reply and returns its "user_id" ("" when absent).
-std::string store_login_response(const Json& reply);
+// Saves the token pair of a sign-in reply, with the service that issued it (a base URL) and the
+// account (the reply's "user_id", the e-mail signed in with), and returns its "user_id" ("" when
+// absent).
+std::string store_login_response(const Json& reply, const std::string& service, const std::string& email);
 // An id or number made safe to put into a URL path segment or query value.
 std::string url_component(std::string_view text);
 // An id that stands for one URL path segment: escaped like any component, and refused with

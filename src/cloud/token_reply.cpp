@@ -16,9 +16,11 @@ secure::Tokens tokens_in_reply(const Json& reply) {
     return {text_member(tokens, "access_token"), text_member(tokens, "refresh_token")};
 }
 
-std::string store_login_response(const Json& reply) {
-    const secure::Tokens tokens = tokens_in_reply(reply);
+std::string store_login_response(const Json& reply, const std::string& service, const std::string& email) {
+    secure::Tokens tokens = tokens_in_reply(reply);
     if (tokens.access.empty()) throw AppError("E_SERVER", "no tokens in response");
+    tokens.service = service;
+    tokens.account = {text_member(reply, "user_id"), email};
     secure::save_tokens(tokens);
     return text_member(reply, "user_id");
 }

@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/json_strict.h"
+#include "core/text.h"
 
 #include <mutex>
 
@@ -37,10 +38,19 @@ bool use_secret_service() {
 }
 }  // namespace
 
+bool same_account(const Account& a, const Account& b) {
+    if (!a.known() || !b.known()) return true;
+    if (!a.id.empty() && !b.id.empty()) return a.id == b.id;
+    return text::to_lower_ascii(a.email) == text::to_lower_ascii(b.email);
+}
+
 std::string tokens_to_json(const Tokens& t) {
     OJson j;
     j["access"] = t.access;
     j["refresh"] = t.refresh;
+    if (!t.service.empty()) j["service"] = t.service;
+    if (!t.account.id.empty()) j["account_id"] = t.account.id;
+    if (!t.account.email.empty()) j["account_email"] = t.account.email;
     return j.dump();
 }
 
@@ -50,7 +60,16 @@ std::optional<Tokens> tokens_from_json(const std::string& text) {
     auto access = j->find("access");
     auto refresh = j->find("refresh");
     if (access == j->end() || refresh == j->end() || !access->is_string() || !refresh->is_string()) return std::nullopt;
-    return Tokens{access->get<std::string>(), refresh->get<std::string>()};
+    Tokens tokens{access->get<std::string>(), refresh->get<std::string>()};
+    // The members added later: absent in a pair an older version stored, text when present.
+    for (auto [key, field] : {std::pair{"service", &tokens.service}, std::pair{"account_id", &tokens.account.id},
+                              std::pair{"account_email", &tokens.account.email}}) {
+        auto it = j->find(key);
+        if (it == j->end()) continue;
+        if (!it->is_string()) return std::nullopt;
+        *field = it->get<std::string>();
+    }
+    return tokens;
 }
 
 void configure(const std::filesystem::path& data_dir) {

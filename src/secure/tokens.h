@@ -5,12 +5,28 @@
 #include <string>
 
 namespace velmora::secure {
+// The account a pair signs in, as far as it is known ("" when not: a pair stored before the
+// account was kept with it).
+struct Account {
+    std::string id;     // the service's user id
+    std::string email;  // as the director signed in with it, for messages
+    bool known() const { return !id.empty() || !email.empty(); }
+};
+// Whether two accounts are one: by their ids when both have one, else by their e-mails (in any
+// case of letters); an unknown account is taken for any other, as nothing tells them apart.
+bool same_account(const Account& a, const Account& b);
+
 struct Tokens {
     std::string access;
     std::string refresh;
+    // The service that issued the pair (its base URL, trailing "/" removed; "" when not known),
+    // which alone may be sent either token, and the account it signs in. A renewal keeps both.
+    std::string service;
+    Account account;
 };
 
-// Compact {"access":…,"refresh":…} and its strict reader (both members strings, no
+// Compact {"access":…,"refresh":…} (with "service", "account_id" and "account_email" when known)
+// and its strict reader (access and refresh strings, the others strings when present, no
 // repeated member, nothing after the object); anything else reads as none.
 std::string tokens_to_json(const Tokens& t);
 std::optional<Tokens> tokens_from_json(const std::string& text);

@@ -21,9 +21,36 @@ TEST(Tokens, StrictReading) {
         {R"({"access":"a","refresh":"r"}{})", false},
         {R"(  {"access":"a","refresh":"r"}  )", true},
         {"", false},
+        {R"({"access":"a","refresh":"r","service":"http://s","account_id":"u","account_email":"e"})", true},
+        {R"({"access":"a","refresh":"r","service":7})", false},
+        {R"({"access":"a","refresh":"r","account_email":null})", false},
     };
     for (const auto& c : cases) EXPECT_EQ(secure::tokens_from_json(c.text).has_value(), c.readable) << c.text;
     EXPECT_EQ(secure::tokens_to_json({"a\"1", "r"}), R"({"access":"a\"1","refresh":"r"})");
+}
+
+TEST(Tokens, KeepTheirServiceAndAccount) {
+    const secure::Tokens pair{"a", "r", "http://127.0.0.1:9", {"u1", "Ann@Example.com"}};
+    const auto back = secure::tokens_from_json(secure::tokens_to_json(pair));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->service, pair.service);
+    EXPECT_EQ(back->account.id, "u1");
+    EXPECT_EQ(back->account.email, "Ann@Example.com");
+}
+
+TEST(Tokens, TellAccountsApart) {
+    struct Case {
+        secure::Account a, b;
+        bool same;
+    } cases[] = {
+        {{"u1", "a@x"}, {"u1", "b@x"}, true},   // the id decides
+        {{"u1", "a@x"}, {"u2", "a@x"}, false},  // one e-mail, two accounts
+        {{"", "Ann@X.com"}, {"u2", "ann@x.com"}, true},
+        {{"", "a@x"}, {"", "b@x"}, false},
+        {{}, {"u2", "b@x"}, true},  // an account not known is no other
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(secure::same_account(c.a, c.b), c.same) << c.a.id << c.a.email << " / " << c.b.id << c.b.email;
 }
 
 TEST(Tokens, FileStoreIsOwnerOnlyAndReplaced) {

@@ -5,21 +5,21 @@ namespace velmora {
 
 namespace {
 // Login and registration share everything but the path and the nickname.
-OJson sign_in(AppState& app, const char* path, Json body) {
+OJson sign_in(AppState& app, const char* path, const std::string& email, Json body) {
     const CloudClient client = auth::client(app);
     body["device_fingerprint"] = auth::device_id(app);
     body["device_name"] = auth::device_name();
-    return cloud::store_login_response(client.anon("POST", path, body));
+    return cloud::store_login_response(client.anon("POST", path, body), client.base(), email);
 }
 }  // namespace
 
 OJson auth_login(AppState& app, const std::string& email, const std::string& password) {
-    return sign_in(app, "/v1/auth/login", Json{{"email", email}, {"password", password}});
+    return sign_in(app, "/v1/auth/login", email, Json{{"email", email}, {"password", password}});
 }
 
 OJson auth_register(AppState& app, const std::string& email, const std::string& password,
                     const std::optional<std::string>& nickname) {
-    return sign_in(app, "/v1/auth/register",
+    return sign_in(app, "/v1/auth/register", email,
                    Json{{"email", email}, {"nickname", nickname.value_or("")}, {"password", password}});
 }
 

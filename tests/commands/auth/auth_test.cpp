@@ -1,3 +1,4 @@
+#include "cloud/cloud_client.h"
 #include "secure/tokens.h"
 #include "services/settings.h"
 #include "support/cloud_fixture.h"
@@ -46,6 +47,12 @@ TEST_F(AuthTest, RegisterStatusLogout) {
     EXPECT_EQ(body["nickname"], "") << "an absent nickname is sent empty";
     EXPECT_TRUE(body["device_name"].get<std::string>().ends_with(" (linux)"));
     EXPECT_EQ(ok("settings_get")["logged_in"], "true");
+    const auto pair = secure::load_tokens();
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(pair->service, CloudClient(*settings::get(*states.app->pool, "server_base_url")).base())
+        << "a pair is kept with the service that issued it";
+    EXPECT_EQ(pair->account.id, user_id);
+    EXPECT_EQ(pair->account.email, "ann@example.com");
 
     EXPECT_EQ(
         ok("auth_status"),
