@@ -36,6 +36,16 @@ const agent = () => openIpc(services.appOrigin, new URL(services.appUrl).searchP
 /** A translated text up to its first placeholder: what a message filled in from it contains. */
 const lead = async (key, lang) => (await text(key, lang)).split('{{')[0];
 
+/** Opens the project's episodes page and types a line at the end of the episode's script; resolves with the script as typed. */
+async function addScriptLine(page, project, line) {
+  await openRoute(page, `/p/${project.id}/episodes`);
+  const script = page.locator('[data-episode-editor] textarea');
+  await script.click({ timeout: UI_MS });
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type(`\n${line}`);
+  return script.inputValue();
+}
+
 describe('a save held across the printed address opened in the same tab', () => {
   const cases = [
     {
@@ -80,12 +90,7 @@ describe('a save held across the printed address opened in the same tab', () => 
       meanwhile: async () => {},
       holdHeldSave: true,
       async then({ page, mark, lang, stored, typed, sent, project, until, letHeldSaveIn }) {
-        await openRoute(page, `/p/${project.id}/episodes`);
-        const script = page.locator('[data-episode-editor] textarea');
-        await script.click({ timeout: UI_MS });
-        await page.keyboard.press('Control+End');
-        await page.keyboard.type('\n林夏：重新打开后又改了一句。');
-        const newer = await script.inputValue();
+        const newer = await addScriptLine(page, project, '林夏：重新打开后又改了一句。');
         assert.notEqual(newer, typed);
         await page.keyboard.press('Control+s');
         await until(async () => (await stored()) === newer, 'the newer script to be stored');
@@ -118,12 +123,7 @@ describe('a save held across the printed address opened in the same tab', () => 
         const episode = await makeEpisode(setup, project.id, '第一夜');
         await setup('episode_update', { id: episode.id, patch: { script: STORED } });
         await signInOnPage(page, services.appUrl, account);
-        await openRoute(page, `/p/${project.id}/episodes`);
-        const script = page.locator('[data-episode-editor] textarea');
-        await script.click({ timeout: UI_MS });
-        await page.keyboard.press('Control+End');
-        await page.keyboard.type('\n林夏：还没保存。');
-        const typed = await script.inputValue();
+        const typed = await addScriptLine(page, project, '林夏：还没保存。');
 
         // The server is restarted under the page: the save meets a server that does not know it.
         services.appUrl = await services.restartApp();
