@@ -2,7 +2,8 @@
 // the director then opens the newly printed address in that same tab, against the real processes
 // in Debian's headless Chromium. The page that opens sends the held save over the base its typing
 // began from: stored once when nothing moved; asked about when an agent stored another script
-// meanwhile; told as not run when the episode was deleted meanwhile.
+// meanwhile; told as not run when the episode was deleted meanwhile; given up, without a question,
+// when it reaches the store only after the director saved the script anew on the reopened page.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
@@ -11,7 +12,7 @@ import { openIpc } from './ipc.mjs';
 import { journeyPage, openRoute, UI_MS } from './journeyPage.mjs';
 import { startServices } from './processes.mjs';
 import { makeEpisode, makeProject } from './production.mjs';
-import { shownMark, toastSince } from './shown.mjs';
+import { shownMark, shownSince, toastSince } from './shown.mjs';
 import { text } from './texts.mjs';
 
 const STORED = '场1 夜。站台。';
@@ -34,6 +35,16 @@ const agent = () => openIpc(services.appOrigin, new URL(services.appUrl).searchP
 
 /** A translated text up to its first placeholder: what a message filled in from it contains. */
 const lead = async (key, lang) => (await text(key, lang)).split('{{')[0];
+
+/** Opens the project's episodes page and types a line at the end of the episode's script; resolves with the script as typed. */
+async function addScriptLine(page, project, line) {
+  await openRoute(page, `/p/${project.id}/episodes`);
+  const script = page.locator('[data-episode-editor] textarea');
+  await script.click({ timeout: UI_MS });
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type(`\n${line}`);
+  return script.inputValue();
+}
 
 describe('a save held across the printed address opened in the same tab', () => {
   const cases = [
@@ -73,9 +84,34 @@ describe('a save held across the printed address opened in the same tab', () => 
         assert.equal(await page.locator('[data-screen-failed]').count(), 0);
       },
     },
+    {
+      what: 'gives way to the script saved anew on the reopened page before it reached the store',
+      lang: 'zh-CN',
+      meanwhile: async () => {},
+      holdHeldSave: true,
+      async then({ page, mark, lang, stored, typed, sent, project, until, letHeldSaveIn }) {
+        const newer = await addScriptLine(page, project, '林夏：重新打开后又改了一句。');
+        assert.notEqual(newer, typed);
+        await page.keyboard.press('Control+s');
+        await until(async () => (await stored()) === newer, 'the newer script to be stored');
+        letHeldSaveIn();
+        // What the page makes of the store's refusal: a line saying the held save was replaced, or a question.
+        const replaced = await text('heldSaves.superseded', lang);
+        const told = async () => (await shownSince(page, mark)).filter((shown) => shown.role === 'dialog' || shown.text.includes(replaced));
+        await until(async () => (await told()).length > 0, 'the page to tell what became of the held save');
+        const shown = await told();
+        assert.deepEqual(
+          shown.map(({ role, type }) => `${role} ${type}`),
+          ['status info'],
+          `the replaced save told, no question: ${JSON.stringify(shown)}`,
+        );
+        assert.equal(await stored(), newer, 'the later save stands');
+        assert.equal(sent(), 2, 'the held save went once, the newer save once');
+      },
+    },
   ];
 
-  for (const { what, lang, meanwhile, then } of cases) {
+  for (const { what, lang, meanwhile, holdHeldSave, then } of cases) {
     it(what, async () => {
       const browser = await launchBrowser({ locale: lang });
       const page = await browser.context.newPage();
@@ -87,12 +123,7 @@ describe('a save held across the printed address opened in the same tab', () => 
         const episode = await makeEpisode(setup, project.id, '第一夜');
         await setup('episode_update', { id: episode.id, patch: { script: STORED } });
         await signInOnPage(page, services.appUrl, account);
-        await openRoute(page, `/p/${project.id}/episodes`);
-        const script = page.locator('[data-episode-editor] textarea');
-        await script.click({ timeout: UI_MS });
-        await page.keyboard.press('Control+End');
-        await page.keyboard.type('\n林夏：还没保存。');
-        const typed = await script.inputValue();
+        const typed = await addScriptLine(page, project, '林夏：还没保存。');
 
         // The server is restarted under the page: the save meets a server that does not know it.
         services.appUrl = await services.restartApp();
@@ -108,9 +139,17 @@ describe('a save held across the printed address opened in the same tab', () => 
         const mark = await shownMark(page);
         let sent = 0;
         page.on('request', (request) => void (request.url().endsWith('/ipc/episode_update') && (sent += 1)));
+        // A slow way to the server: the held save reaches it only when the case lets it in.
+        let letHeldSaveIn = () => {};
+        const heldSaveIn = new Promise((resolve) => (letHeldSaveIn = resolve));
+        if (holdHeldSave)
+          await page.route('**/ipc/episode_update', async (route) => {
+            if (JSON.parse(route.request().postData() ?? '{}').patch?.script === typed) await heldSaveIn;
+            await route.continue();
+          });
         await page.goto(services.appUrl);
         const stored = async () => (await invoke('episode_get', { id: episode.id })).script;
-        await then({ page, mark, lang, stored, typed, sent: () => sent });
+        await then({ page, mark, lang, stored, typed, sent: () => sent, project, until, letHeldSaveIn });
       } finally {
         await browser.close();
       }

@@ -105,6 +105,76 @@ describe("the tab's next page", () => {
     if (!told) expect(toastTexts()).toEqual([]);
   });
 
+  // The write of an answer is the held save still, not a later save of this page: refused again
+  // for another text stored meanwhile, it is asked about again.
+  it('asks again when an agent stored once more while the question was open', async () => {
+    keep();
+    const later = `${AGENT}\n（助手又改了一次）`;
+    let script = AGENT;
+    const app = renderApp({
+      route: '/',
+      answers: {
+        ...projectAnswers,
+        project_list: [],
+        episode_get: () => ({ ...EPISODE, script }),
+        episode_update: ({ basedOn }: { basedOn: { script: string } }) =>
+          basedOn.script === script ? { ...EPISODE, script: TYPED } : fail('E_TEXT_CHANGED', 'script'),
+      },
+    });
+    // Each answer is written over the text its question showed: the bases of the writes tell which.
+    const keepMine = async () => {
+      const asked = await question();
+      await app.user.click(within(asked).getByRole('button', { name: translate('zh-CN', 'textChoice.keepMine') }));
+      await waitFor(() => expect(asked).not.toBeInTheDocument());
+    };
+    await question();
+    script = later;
+    await keepMine();
+    await keepMine();
+    await waitFor(() => expect(toastTexts()).toContain(translate('zh-CN', 'heldSaves.stored')));
+    expect(app.argsOf('episode_update')).toEqual([HELD, { ...HELD, basedOn: { script: AGENT } }, { ...HELD, basedOn: { script: later } }]);
+    expect(toastTexts()).not.toContain(translate('zh-CN', 'heldSaves.superseded'));
+  });
+
+  // The director saves the field anew on this page before the held save reaches the store (its
+  // answer is slow to come): the store then refuses the held save, whose base has moved, and the
+  // director's later save stands. No question about their own save, whatever language.
+  it.each(['zh-CN', 'en-US'] as const)('gives way to the director’s later save of the field on this page (%s)', async (lang) => {
+    keep();
+    const newer = `${TYPED}\n林夏：重新打开后又改了。`;
+    let script = EPISODE.script;
+    let letHeldIn = () => {};
+    const heldIn = new Promise<void>((resolve) => (letHeldIn = resolve));
+    const app = renderApp({
+      route: '/p/p1/episodes',
+      lang,
+      answers: {
+        ...projectAnswers,
+        episode_list: () => [{ ...EPISODE, script }],
+        episode_get: () => ({ ...EPISODE, script }),
+        asset_list: [],
+        auth_status: { logged_in: true },
+        // The store: it takes a script only over the one stored (or as it already is).
+        episode_update: async ({ patch, basedOn }: { patch: { script: string }; basedOn: { script: string } }) => {
+          if (patch.script === TYPED) await heldIn;
+          if (![basedOn.script, patch.script].includes(script)) return fail('E_TEXT_CHANGED', 'script');
+          script = patch.script;
+          return { ...EPISODE, ...patch };
+        },
+      },
+    });
+    await waitFor(() => expect(scriptField()).not.toBeNull());
+    fireEvent.input(scriptField()!, { target: { value: newer } });
+    fireEvent.keyDown(scriptField()!, { key: 's', ctrlKey: true });
+    await waitFor(() => expect(script).toBe(newer));
+    letHeldIn();
+    await waitFor(() => expect(toastTexts()).toContain(translate(lang, 'heldSaves.superseded')));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(script).toBe(newer);
+    // The held save went out first, and reached the store last; nothing was written after it.
+    expect(app.argsOf('episode_update').map(({ patch }) => (patch as { script: string }).script)).toEqual([TYPED, newer]);
+  });
+
   it.each(['zh-CN', 'en-US'] as const)('says the save did not run when the episode was deleted meanwhile (%s)', async (lang) => {
     keep();
     renderApp({

@@ -1,5 +1,5 @@
 import { screen, within } from '@testing-library/react';
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { REPEAT_MS } from '../src/bridge/onceCommands';
 import { giveElementsWindowSize } from './support/layoutSize';
 import { collectToasts } from './support/collectToasts';
@@ -9,12 +9,27 @@ import { makeTask } from './support/taskFixtures';
 // A double click or Enter pressed twice on a control that creates, spends or signs in sends its
 // command once, also when the first run has ended before the second press lands (the fake
 // native side answers at once, as a loopback call on an idle machine does).
+//
+// The rules that tell a second press of one wish read the page's clocks (the events' time stamps,
+// `performance.now()`); on a loaded machine the test's two presses can lie further apart than any
+// person's. So the clocks are held still while the control is pressed twice: the presses land
+// within the window by construction, however slow the machine.
 
 // The projects home lays its cards out by the window's size.
 giveElementsWindowSize();
 beforeAll(() => Promise.all(['login', 'home', 'tasks'].map((area) => import(`../src/screens/${area}/index.tsx`))));
 
 type App = ReturnType<typeof renderApp>;
+
+/** Runs `press` with the page's clocks held at the moment it begins. */
+async function withClocksStill(press: () => Promise<void>): Promise<void> {
+  vi.useFakeTimers({ toFake: ['Date', 'performance'] });
+  try {
+    await press();
+  } finally {
+    vi.useRealTimers();
+  }
+}
 
 /** The control's button, and the field where Enter sends it (the button itself when there is none). */
 interface Reached {
@@ -118,7 +133,7 @@ describe('a control pressed twice', () => {
       const app = renderApp({ route: control.route, signedInAs: control.signedInAs, answers: control.answers });
       const reached = await control.reach(app);
       const toasts = collectToasts();
-      await press(app, reached);
+      await withClocksStill(() => press(app, reached));
       // Whatever the second press would send has been sent by now.
       await new Promise((resolve) => setTimeout(resolve, 200));
       toasts.unsubscribe();

@@ -2,9 +2,8 @@ import type { QueryClient } from '@tanstack/react-query';
 import { assetApi } from '../bridge/api/asset';
 import { episodeApi } from '../bridge/api/episode';
 import { errorMessage } from '../bridge/errorMessage';
-import { invokeCommand } from '../bridge/invoke';
-import { resumeKeptWrites } from '../bridge/pendingWrites';
-import { TEXT_CHANGED, TYPED_TEXT_WRITES } from '../bridge/textCommands';
+import { resumeKeptWrites, sendKeptWrite, type ResumedWrite } from '../bridge/pendingWrites';
+import { TEXT_CHANGED, TYPED_TEXT_WRITES, typedFieldsSent } from '../bridge/textCommands';
 import { asRejection } from '../bridge/transport';
 import { t } from '../i18n/useT';
 import { forgetKept, keptTexts, type KeptKind } from '../screens/shared/keptTexts';
@@ -16,7 +15,8 @@ import { showToast } from '../stores/toast';
  * The saves the director pressed while the server did not answer, whose page then went (the
  * address a restarted server printed, opened in the same tab; a reload): this tab's next page
  * sends them and tells what became of each press. The store decides as for any save: a text
- * that moved since its typing began is asked about, here, where no editor of it may be open.
+ * that moved since its typing began is asked about, here, where no editor of it may be open;
+ * one the director has saved anew on this page keeps that later save, without a question.
  */
 
 type Row = Record<string, unknown>;
@@ -88,17 +88,39 @@ async function answered(name: string, args: Row): Promise<Row | null> {
       declined.push(key);
     }
   }
-  if (declined.length === 0) return { ...args, basedOn };
-  // What the write worked out from a declined text (an episode's status) goes with it.
+  return declined.length === 0 ? { ...args, basedOn } : withoutFields(name, { ...args, basedOn }, declined);
+}
+
+/**
+ * The write without the typed fields named (by their top-level names): only its other typed
+ * fields go, with their bases; what it worked out from those left out (an episode's status) goes
+ * with them. Null when no typed field is left.
+ */
+function withoutFields(name: string, args: Row, fields: readonly string[]): Row | null {
+  const patch = args.patch as Row;
+  const basedOn = (args.basedOn as Row | undefined) ?? {};
   const typed = new Set(TYPED_TEXT_WRITES[name].map((field) => field.split('.')[0]));
-  const kept = Object.keys(patch).filter((key) => typed.has(key) && !declined.includes(key));
+  const kept = Object.keys(patch).filter((key) => typed.has(key) && !fields.includes(key));
   if (kept.length === 0) return null;
   const only = (row: Row) => Object.fromEntries(kept.filter((key) => key in row).map((key) => [key, row[key]]));
   return { ...args, patch: only(patch), basedOn: only(basedOn) };
 }
 
+/**
+ * The write refused where the director has saved some of its fields anew on this page: that later
+ * save stands, and the write goes again without them (a refusal of the rest is asked about then);
+ * null when it sends nothing else.
+ */
+function givenWay(name: string, args: Row, rewritten: readonly string[]): Row | null {
+  showToast(t('heldSaves.superseded'), 'info');
+  // A member of an object field given way takes the object's other members with it: members the
+  // write worked out together (a voice and its name) must not be split.
+  const fields = rewritten.map((field) => field.split('.')[0]);
+  return withoutFields(name, args, fields);
+}
+
 /** Follows one write to its end, asking where the store refused it for a moved text. */
-async function settle(name: string, args: Row, answer: Promise<unknown>, client: QueryClient): Promise<void> {
+async function settle(write: ResumedWrite, args: Row, answer: Promise<unknown>, client: QueryClient): Promise<void> {
   try {
     await answer;
     void client.invalidateQueries();
@@ -108,12 +130,13 @@ async function settle(name: string, args: Row, answer: Promise<unknown>, client:
       showToast(t('heldSaves.notRun', { values: { reason: errorMessage(failure) } }), 'error');
       return;
     }
-    const again = await answered(name, args);
-    if (again) await settle(name, again, invokeCommand(name, again), client);
+    const rewritten = typedFieldsSent(write.name, args.patch).filter(write.rewritten);
+    const again = rewritten.length > 0 ? givenWay(write.name, args, rewritten) : await answered(write.name, args);
+    if (again) await settle(write, again, sendKeptWrite({ name: write.name, args: again }), client);
   }
 }
 
 /** Sends the saves this tab's last page held as it went; every view shows what is stored once each is. */
 export function resumeHeldSaves(client: QueryClient): void {
-  for (const { name, args, answer } of resumeKeptWrites()) void settle(name, args, answer, client);
+  for (const write of resumeKeptWrites()) void settle(write, write.args, write.answer, client);
 }

@@ -1,5 +1,6 @@
 import { TEXT_CHANGED, TEXT_READS, TEXT_WRITES, WAIT_ONLY } from './textCommands';
 import { answeredWrite, resumedWrite, untilWriteHeld, type HeldWrite } from './lostWrites';
+import { noteOwnWrite, writtenFromNow } from './ownWrites';
 import { asRejection, CommandRejection, transport } from './transport';
 import { takeKeptWrites } from './writesAcrossPages';
 
@@ -99,7 +100,10 @@ export async function textsStored(waitOnly = false): Promise<void> {
  * given to an earlier write says nothing of a store that has moved since).
  */
 export function inTextOrder<R>(name: string, args: object, send: () => Promise<R>): Promise<R> {
-  if (TEXT_WRITES.has(name)) return answeredWrite(name, args, trackWrite(send()), send);
+  if (TEXT_WRITES.has(name)) {
+    noteOwnWrite(name, args);
+    return answeredWrite(name, args, trackWrite(send()), send);
+  }
   if (TEXT_READS.has(name)) return textsStored(WAIT_ONLY.has(name)).then(send);
   return send();
 }
@@ -107,15 +111,25 @@ export function inTextOrder<R>(name: string, args: object, send: () => Promise<R
 /** A write this tab's last page held as it went, and the store's answer to it (or its refusal). */
 export interface ResumedWrite extends HeldWrite {
   answer: Promise<unknown>;
+  /** Whether this page has written that typed field of the record itself since it took the write over: a later save of it. */
+  rewritten: (field: string) => boolean;
 }
 
 /**
- * Sends the writes this tab's last page held as it went, each as a held write is sent again, and
- * ordered against the commands that read their texts like any write.
+ * Sends a write kept from this tab's last page (or such a write changed after a question) as a
+ * held write is sent again, ordered against the commands that read its texts like any write. It
+ * is none of this page's own writes: those stand over it.
  */
+export function sendKeptWrite(write: HeldWrite): Promise<unknown> {
+  return trackWrite(resumedWrite(write, () => transport.call(write.name, write.args)));
+}
+
+/** Sends the writes this tab's last page held as it went. */
 export function resumeKeptWrites(): ResumedWrite[] {
+  const writtenSince = writtenFromNow();
   return takeKeptWrites().map((write) => ({
     ...write,
-    answer: trackWrite(resumedWrite(write, () => transport.call(write.name, write.args))),
+    answer: sendKeptWrite(write),
+    rewritten: (field) => writtenSince(write.name, write.args.id, field),
   }));
 }

@@ -77,3 +77,13 @@ const isObject = (value: unknown): value is Record<string, unknown> => typeof va
 
 /** A stored member the director types: a text, a number, a choice, or null for none. */
 const isScalar = (value: unknown) => value === null || ['string', 'number', 'boolean'].includes(typeof value);
+
+/** The typed fields a write's patch sends, a member of an object field by its dotted name ("extra.age"). */
+export function typedFieldsSent(command: string, patch: unknown): string[] {
+  if (!isObject(patch)) return [];
+  return (TYPED_TEXT_WRITES[command] ?? []).filter((field) => {
+    const [name, member] = field.split('.');
+    const sent = patch[name];
+    return member === undefined ? name in patch : isObject(sent) && member in sent;
+  });
+}

@@ -730,6 +730,7 @@ export const enUS: Table = {
   heldSaves: {
     stored: "The save you pressed before the page was reopened is now stored.",
     notRun: "The save you pressed before the page was reopened did not run: {{reason}}",
+    superseded: "The save you pressed before the page was reopened was replaced by your later save.",
   },
   textChoice: {
     title: "This text was changed elsewhere",

@@ -723,6 +723,7 @@ export const zhCN = {
   heldSaves: {
     stored: "重新打开页面前按下的保存已完成。",
     notRun: "重新打开页面前按下的保存没有执行：{{reason}}",
+    superseded: "重新打开页面前按下的保存已被你之后的保存取代。",
   },
   textChoice: {
     title: "这段文字已在别处更改",
