@@ -174,17 +174,22 @@ TEST_F(McpSignIn, AnAgentsSessionGoesOnAcrossAnExpiredToken) {
 }
 
 // A renewal Velmora makes for its own request reaches the running server before the agent's
-// next call, which then needs no renewal of its own.
+// next call, which then needs no renewal of its own: its one request carries the renewed token
+// (a server left with the expired one would be refused first and get it only by asking).
 TEST_F(McpSignIn, ARenewalOfVelmorasOwnIsHandedToTheServer) {
     ASSERT_EQ(voices()["isError"], false);
     expire_tokens();
     ok("auth_status");
     ASSERT_EQ(refreshes(), 1u);
     const std::string renewed = secure::load_tokens()->access;
+    const size_t earlier = requests("/api/v1/ai/voices").size();
 
     EXPECT_EQ(voices()["isError"], false);
     EXPECT_EQ(refreshes(), 1u);
-    EXPECT_EQ(requests("/api/v1/ai/voices").back()["token"], renewed);
+    const auto calls = requests("/api/v1/ai/voices");
+    ASSERT_EQ(calls.size(), earlier + 1) << "one request, not refused first";
+    EXPECT_EQ(calls.back()["token"], renewed);
+    EXPECT_EQ(calls.back()["status"], 200);
 }
 
 // Signing in at another address while the server runs: the server keeps to the address it was
