@@ -1,6 +1,6 @@
-#include "cloud/cloud_client.h"
 #include "commands/mcp/sign_in_channel.h"
 
+#include "cloud/cloud_client.h"
 #include "secure/tokens.h"
 #include "support/cloud_fixture.h"
 
