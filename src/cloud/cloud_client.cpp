@@ -1,6 +1,7 @@
 #include "cloud/cloud_client.h"
 
 #include "cloud/http_transfer.h"
+#include "cloud/renewal_failures.h"
 #include "cloud/token_reply.h"
 #include "cloud/utf8_lossy.h"
 #include "core/json_depth.h"
@@ -18,6 +19,14 @@ std::mutex& refresh_lock() {
 }
 
 AppError not_logged_in() { return AppError("E_NOT_LOGGED_IN", "login required"); }
+
+// The stored pair, which only the service that issued it may be sent (any, when that is unknown).
+secure::Tokens pair_for(const std::string& base) {
+    auto stored = secure::load_tokens();
+    if (!stored) throw not_logged_in();
+    if (!secure::belongs_to(*stored, base)) throw cloud::PairOfAnotherService();
+    return std::move(*stored);
+}
 
 Json parse_reply(const std::string& bytes) {
     Json value = parse_json_bounded(cloud::lossy_utf8(bytes));
@@ -78,26 +87,29 @@ Json CloudClient::authed(const std::string& method, const std::string& path, con
 }
 
 Json CloudClient::authed_send(const std::string& method, const std::string& path, const cloud::Body* body) const {
-    const auto tokens = secure::load_tokens();
-    if (!tokens) throw not_logged_in();
-    Reply reply = raw(method, path, body, tokens->access);
+    const auto tokens = pair_for(base_);
+    Reply reply = raw(method, path, body, tokens.access);
     // One renewal and one second attempt; a second refusal is the caller's error like any other.
-    if (reply.status == 401) reply = raw(method, path, body, renewed_access_token(tokens->access));
+    if (reply.status == 401) reply = raw(method, path, body, renewed_access_token(tokens.access));
     return accepted(reply);
 }
 
 std::string CloudClient::renewed_access_token(const std::string& refused) const {
     std::lock_guard hold(refresh_lock());
-    const auto stored = secure::load_tokens();
-    if (!stored) throw not_logged_in();
-    if (stored->access != refused) return stored->access;  // renewed by another request meanwhile
+    const auto stored = pair_for(base_);
+    if (stored.access != refused) return stored.access;  // renewed by another request meanwhile
 
-    const Reply reply = raw("POST", "/v1/auth/refresh", Json{{"refresh_token", stored->refresh}}, std::nullopt);
+    Reply reply;
+    try {
+        reply = raw("POST", "/v1/auth/refresh", Json{{"refresh_token", stored.refresh}}, std::nullopt);
+    } catch (const cloud::PassingFailure& lost) { throw cloud::RenewalPostponed(lost); }
+    // Only a refusal of the refresh token ends the sign-in; trouble at the service leaves it standing.
+    if (reply.passing) throw cloud::RenewalPostponed(cloud::err_from(reply.body));
     if (reply.status >= 400) throw AppError("E_AUTH_EXPIRED", "session expired, login again");
     secure::Tokens renewed = cloud::tokens_in_reply(reply.body);
     if (renewed.access.empty()) throw AppError("E_SERVER", "no tokens in response");  // the stored pair stays
-    renewed.service = stored->service;  // the same service and account, a new pair
-    renewed.account = stored->account;
+    renewed.service = stored.service;  // the same service and account, a new pair
+    renewed.account = stored.account;
     secure::save_tokens(renewed);
     return renewed.access;
 }

@@ -45,7 +45,8 @@ public:
     // Without a token: the parsed body below 400, else cloud::err_from(body), thrown as a
     // cloud::PassingFailure when the answer may pass (500 or more, 429).
     Json anon(const std::string& method, const std::string& path, const std::optional<Json>& body = std::nullopt) const;
-    // With the stored access token; one refresh and one retry after a 401.
+    // With the stored access token, unless the pair is another service's; one refresh and one
+    // retry after a 401.
     Json authed(const std::string& method, const std::string& path,
                 const std::optional<Json>& body = std::nullopt) const;
     Json authed(const std::string& method, const std::string& path, const cloud::Body& body) const;
@@ -67,7 +68,9 @@ public:
     // The access token to use after the service refused `refused`: the stored one when another
     // request renewed the pair meanwhile, else a renewal of the stored pair (saved). One renewal
     // at a time in the whole process. "E_NOT_LOGGED_IN", "E_AUTH_EXPIRED" (the refresh token was
-    // refused), "E_SERVER", "E_NETWORK", "E_KEYRING".
+    // refused, or the pair is another service's: cloud::PairOfAnotherService, nothing sent),
+    // a cloud::RenewalPostponed (the service's trouble or a lost connection: the pair stays),
+    // "E_SERVER", "E_NETWORK", "E_KEYRING".
     std::string renewed_access_token(const std::string& refused) const;
 
 private:

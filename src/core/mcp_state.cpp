@@ -1,6 +1,7 @@
 #include "core/mcp_state.h"
 
 #include <csignal>
+#include <utility>
 
 namespace velmora {
 
@@ -9,9 +10,9 @@ bool McpState::is_running() {
     return running_.has_value();
 }
 
-uint16_t McpState::port_or_default() {
+std::optional<McpState::Running> McpState::running() {
     std::lock_guard guard(lock_);
-    return running_ ? running_->port : kDefaultPort;
+    return running_;
 }
 
 McpState::Needs McpState::needs() {
@@ -26,7 +27,7 @@ void McpState::set_needs(pid_t pid, Needs needs) {
 
 void McpState::record(Running running) {
     std::lock_guard guard(lock_);
-    running_ = running;
+    running_ = std::move(running);
     needs_ = Needs::nothing;
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <sys/types.h>
 
 namespace velmora {
@@ -14,15 +15,17 @@ public:
     struct Running {
         pid_t pid;
         uint16_t port;
+        std::string service;  // the cloud service's base URL it was started against, trailing "/" removed
     };
 
     // What the running server lacks to go on serving the account: nothing; a sign-in (Velmora
     // signed out, or its sign-in could not be renewed), which it takes up once Velmora has one;
-    // or a restart (a renewed sign-in could not be handed to it).
+    // or a restart (a renewed sign-in could not be handed to it, or Velmora's sign-in is now
+    // another service's).
     enum class Needs { nothing, sign_in, restart };
 
     bool is_running();
-    uint16_t port_or_default();
+    std::optional<Running> running();
     Needs needs();
     // Only while the record still names this process.
     void set_needs(pid_t pid, Needs needs);

@@ -44,6 +44,10 @@ bool same_account(const Account& a, const Account& b) {
     return text::to_lower_ascii(a.email) == text::to_lower_ascii(b.email);
 }
 
+bool belongs_to(const Tokens& tokens, std::string_view service) {
+    return tokens.service.empty() || tokens.service == service;
+}
+
 std::string tokens_to_json(const Tokens& t) {
     OJson j;
     j["access"] = t.access;

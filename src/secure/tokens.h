@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmora::secure {
 // The account a pair signs in, as far as it is known ("" when not: a pair stored before the
@@ -24,6 +25,9 @@ struct Tokens {
     std::string service;
     Account account;
 };
+// Whether `service` (a base URL, trailing "/" removed) may be sent the pair's tokens: the pair's
+// own service, or any when that is unknown.
+bool belongs_to(const Tokens& tokens, std::string_view service);
 
 // Compact {"access":…,"refresh":…} (with "service", "account_id" and "account_email" when known)
 // and its strict reader (access and refresh strings, the others strings when present, no

@@ -101,6 +101,51 @@ TEST_F(RefreshTest, RenewalAfterRefusedToken) {
          nullptr,
          {"GET /api/v1/orders 401", "POST /api/v1/auth/refresh 0"},
          Pair::Unchanged},
+        {"renewal answered 503: the sign-in stands",
+         [&] {
+             expire();
+             inject({{"path", "/v1/auth/refresh"}, {"status", 503}, {"body", {{"message", "down for maintenance"}}}});
+         },
+         nullptr,
+         "E_SERVER",
+         "down for maintenance",
+         {"GET /api/v1/orders 401", "POST /api/v1/auth/refresh 503"},
+         Pair::Unchanged},
+        {"renewal answered 429: the sign-in stands",
+         [&] {
+             expire();
+             inject({{"path", "/v1/auth/refresh"},
+                     {"status", 429},
+                     {"body", {{"code", "E_RATE_LIMIT"}, {"message", "slow down"}}}});
+         },
+         nullptr,
+         "E_RATE_LIMIT",
+         "slow down",
+         {"GET /api/v1/orders 401", "POST /api/v1/auth/refresh 429"},
+         Pair::Unchanged},
+        {"renewal refused with 400",
+         [&] {
+             expire();
+             inject({{"path", "/v1/auth/refresh"},
+                     {"status", 400},
+                     {"body", {{"code", "E_PARAM"}, {"message", "bad refresh token"}}}});
+         },
+         nullptr,
+         "E_AUTH_EXPIRED",
+         "session expired, login again",
+         {"GET /api/v1/orders 401", "POST /api/v1/auth/refresh 400"},
+         Pair::Unchanged},
+        {"pair of another service: neither token is sent",
+         [&] {
+             secure::Tokens pair = *secure::load_tokens();
+             pair.service = "http://127.0.0.1:9/api";
+             secure::save_tokens(pair);
+         },
+         nullptr,
+         "E_AUTH_EXPIRED",
+         "signed in at another cloud service address, login again",
+         {},
+         Pair::Unchanged},
         {"pair renewed by someone else meanwhile",
          hold_first,
          [&] {
@@ -126,6 +171,8 @@ TEST_F(RefreshTest, RenewalAfterRefusedToken) {
         secure::clear_tokens();
         sign_up();
         const Json before = stored_tokens();
+        const secure::Tokens signed_up = *secure::load_tokens();
+        ASSERT_FALSE(signed_up.service.empty());
         c.arrange();
         mark_journal();
 
@@ -154,6 +201,9 @@ TEST_F(RefreshTest, RenewalAfterRefusedToken) {
             ASSERT_TRUE(after.is_object());
             EXPECT_NE(after["access"], before["access"]);
             EXPECT_EQ(log.back()["token"], after["access"]) << "the retry carries the renewed token";
+            EXPECT_EQ(secure::load_tokens()->service, signed_up.service) << "a renewal keeps the service";
+            EXPECT_EQ(secure::load_tokens()->account.id, signed_up.account.id);
+            EXPECT_EQ(secure::load_tokens()->account.email, signed_up.account.email);
             break;
         case Pair::Unchanged:
             EXPECT_EQ(after, before);

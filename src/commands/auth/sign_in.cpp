@@ -24,9 +24,11 @@ OJson auth_register(AppState& app, const std::string& email, const std::string& 
 }
 
 OJson auth_logout(AppState& app) {
-    if (const auto tokens = secure::load_tokens()) {
+    const CloudClient client = auth::client(app);
+    // Only the service that issued the pair is told of its end: no other may see its refresh token.
+    if (const auto tokens = secure::load_tokens(); tokens && secure::belongs_to(*tokens, client.base())) {
         try {
-            auth::client(app).anon("POST", "/v1/auth/logout", Json{{"refresh_token", tokens->refresh}});
+            client.anon("POST", "/v1/auth/logout", Json{{"refresh_token", tokens->refresh}});
         } catch (const std::exception&) {
             // Signing out never fails: the pair goes whatever the service answered.
         }

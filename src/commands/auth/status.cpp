@@ -1,3 +1,4 @@
+#include "cloud/renewal_failures.h"
 #include "commands/auth/auth.h"
 #include "secure/tokens.h"
 
@@ -34,6 +35,8 @@ OJson auth_status(AppState& app) {
     if (!secure::load_tokens()) return account_status(false);
     try {
         return account_status(true, auth::client(app).authed("GET", "/v1/me"));
+    } catch (const cloud::RenewalPostponed&) {
+        return account_status(true);  // the sign-in stands; its renewal waits for the service
     } catch (const AppError& e) {
         const std::string_view code = e.code();
         if (code == "E_AUTH" || code == "E_AUTH_EXPIRED") {

@@ -6,7 +6,7 @@
 #include "core/executables.h"
 #include "core/runtime.h"
 #include "secure/tokens.h"
-#include "services/settings.h"
+#include "services/cloud_settings.h"
 
 #include <cerrno>
 #include <cstring>
@@ -145,9 +145,12 @@ OJson status_json(bool running, uint16_t port, McpState::Needs needs) {
 }
 }  // namespace mcp
 
-OJson mcp_status(McpState& mcp) {
-    const bool running = mcp.is_running();
-    return mcp::status_json(running, mcp.port_or_default(), running ? mcp.needs() : McpState::Needs::nothing);
+OJson mcp_status(AppState& app, McpState& mcp) {
+    const auto running = mcp.running();
+    if (!running) return mcp::status_json(false, McpState::kDefaultPort);
+    // A server stays with the address it was started against: only a restart takes it to a new one.
+    const bool moved = running->service != settings::cloud_client(*app.pool).base();
+    return mcp::status_json(true, running->port, moved ? McpState::Needs::restart : mcp.needs());
 }
 
 OJson mcp_stop(McpState& mcp) {
@@ -158,11 +161,14 @@ OJson mcp_stop(McpState& mcp) {
 OJson mcp_start(const AppHandle& handle, AppState& app, McpState& mcp, std::optional<uint16_t> requested) {
     const auto tokens = secure::load_tokens();
     if (!tokens) throw AppError("E_NOT_LOGGED_IN", "请先登录后再开启 MCP 服务");
-    const std::string base_url = settings::get_or(*app.pool, "server_base_url", settings::builtin_server_base_url());
+    const std::string base_url = settings::cloud_client(*app.pool).base();
+    // The server is given only a token of the service it talks to.
+    if (!secure::belongs_to(*tokens, base_url))
+        throw AppError("E_NOT_LOGGED_IN", "当前登录属于另一个云服务地址，请重新登录后再开启 MCP 服务");
     const uint16_t port = requested.value_or(McpState::kDefaultPort);
 
     std::lock_guard starting(mcp.starting);
-    if (mcp.is_running()) return mcp_status(mcp);
+    if (mcp.is_running()) return mcp_status(app, mcp);
 
     if (handle.data_dir.empty()) throw AppError("E_PATH", "the application data directory is unknown");
     const fs::path workdir = handle.data_dir / "mcp-projects";
@@ -173,7 +179,7 @@ OJson mcp_start(const AppHandle& handle, AppState& app, McpState& mcp, std::opti
     if (!program)
         throw AppError("E_MCP", "velmora-mcp sidecar 未就绪: velmora-mcp not found beside velmora or on PATH");
     const Child child = launch(*program, port, agent_environment(tokens->access, base_url, workdir));
-    mcp.record({child.pid, port});
+    mcp.record({child.pid, port, base_url});
     // Every pair stored from now on goes to this server while it runs (the watcher holds the
     // channel weakly: the monitor owns it and drops it when the process ends).
     auto channel = std::make_shared<mcp::SignInChannel>(child.sign_in, mcp, child.pid, base_url);

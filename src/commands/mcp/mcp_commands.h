@@ -12,7 +12,8 @@ namespace mcp {
 OJson status_json(bool running, uint16_t port, McpState::Needs needs = McpState::Needs::nothing);
 }  // namespace mcp
 
-OJson mcp_status(McpState& mcp);
+// `needs` is "restart" too while the running server's address differs from the "server_base_url" setting.
+OJson mcp_status(AppState& app, McpState& mcp);
 OJson mcp_stop(McpState& mcp);
 OJson mcp_start(const AppHandle& handle, AppState& app, McpState& mcp, std::optional<uint16_t> port);
 

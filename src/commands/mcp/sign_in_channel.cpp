@@ -1,6 +1,6 @@
 #include "commands/mcp/sign_in_channel.h"
 
-#include "cloud/cloud_client.h"
+#include "cloud/renewal_failures.h"
 #include "core/app_error.h"
 
 #include <algorithm>
@@ -22,8 +22,9 @@ SignInChannel::SignInChannel(int fd, McpState& state, pid_t pid, std::string bas
 SignInChannel::~SignInChannel() { ::close(channel_.fd()); }
 
 void SignInChannel::hand(const std::optional<secure::Tokens>& tokens) {
-    if (tokens) hand_access(tokens->access);
-    else send("signed-out", McpState::Needs::sign_in);
+    if (!tokens) send("signed-out", McpState::Needs::sign_in);
+    else if (!secure::belongs_to(*tokens, base_url_)) send("other-service", McpState::Needs::restart);
+    else hand_access(tokens->access);
 }
 
 void SignInChannel::hand_access(const std::string& access) {
@@ -43,10 +44,14 @@ void SignInChannel::answer_renewal(const std::string& refused) {
     std::string access;
     try {
         access = CloudClient(base_url_).renewed_access_token(refused);
+    } catch (const cloud::PairOfAnotherService&) {
+        return send("other-service", McpState::Needs::restart);
+    } catch (const cloud::PassingFailure& e) {
+        return send(std::string("renewal-failed ") + e.code(), std::nullopt);  // the sign-in stands
     } catch (const AppError& e) {
         const std::string code(e.code());
-        // Only a new sign-in helps when the refresh token is refused or Velmora signed out; other
-        // failures pass, and the server asks again at its next refusal.
+        // Only a new sign-in helps when the refresh token is refused or Velmora signed out; after
+        // any other final failure the server asks again at its next refusal.
         const bool ended = code == "E_AUTH_EXPIRED" || code == "E_NOT_LOGGED_IN";
         return send("refused " + code, ended ? std::optional(McpState::Needs::sign_in) : std::nullopt);
     } catch (const std::exception&) { return send("refused E_SERVER", std::nullopt); }

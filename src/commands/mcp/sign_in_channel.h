@@ -3,8 +3,11 @@
 // server's standard input, which no other program can reach). Every pair Velmora stores from
 // then on is handed down as its access token, and a sign-out as such; the server's requests to
 // renew are answered through the cloud client's one renewal, so that the server, which never
-// holds the refresh token, cannot change Velmora's pair behind its back. Lines: down "token
-// <access token>", "signed-out", "refused <code>"; up "renew <refused access token>".
+// holds the refresh token, cannot change Velmora's pair behind its back. A pair of another
+// service than the server's is never handed: the server is told "other-service" instead. Lines:
+// down "token <access token>", "signed-out", "refused <code>" (the renewal was refused for good),
+// "renewal-failed <code>" (it failed for now; the sign-in stands), "other-service"; up "renew
+// <refused access token>".
 #include "core/line_channel.h"
 #include "core/mcp_state.h"
 #include "secure/tokens.h"
@@ -17,7 +20,8 @@ namespace velmora::mcp {
 
 class SignInChannel {
 public:
-    // Takes the socket `fd`; `base_url` is the cloud service's, as the server was given it.
+    // Takes the socket `fd`; `base_url` is the cloud service's, as the server was given it
+    // (trailing "/" removed).
     SignInChannel(int fd, McpState& state, pid_t pid, std::string base_url);
     ~SignInChannel();
     SignInChannel(const SignInChannel&) = delete;

@@ -5,7 +5,7 @@ namespace velmora {
 
 namespace {
 const CommandSpec kCommands[] = {
-    quick({"mcp_status", [](const Call& c) { return mcp_status(c.mcp()); }}),
+    quick({"mcp_status", [](const Call& c) { return mcp_status(c.app(), c.mcp()); }}),
     {"mcp_stop", [](const Call& c) { return mcp_stop(c.mcp()); }},
     {"mcp_start",
      [](const Call& c) {

@@ -225,6 +225,70 @@ TEST_F(AuthTest, StatusReadsTheAccount) {
     EXPECT_TRUE(stored_tokens().is_null());
 }
 
+// Only a refusal of the refresh token ends the sign-in; trouble at the service while renewing
+// leaves it standing, as when the service cannot be reached.
+TEST_F(AuthTest, StatusAfterAFailedRenewal) {
+    struct Case {
+        const char* name;
+        Json rule;  // injected on the refresh route
+        int refresh_status;
+        bool signed_in;
+    };
+    const Case cases[] = {
+        {"refresh token refused (401)", {{"status", 401}, {"body", {{"code", "E_AUTH"}}}}, 401, false},
+        {"refresh token refused (400)", {{"status", 400}, {"body", {{"code", "E_PARAM"}}}}, 400, false},
+        {"service unavailable (503)", {{"status", 503}, {"body", {{"message", "down"}}}}, 503, true},
+        {"asked too often (429)", {{"status", 429}, {"body", {{"code", "E_RATE_LIMIT"}}}}, 429, true},
+        {"connection lost", {{"drop", true}}, 0, true},
+    };
+    const Json details_unknown = {
+        {"logged_in", true}, {"email", nullptr}, {"nickname", nullptr}, {"plan", nullptr}, {"credits", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        secure::clear_tokens();
+        cloud().post_control("reset");
+        sign_up();
+        const Json before = stored_tokens();
+        cloud().post_control("tokens/expire");
+        Json rule = c.rule;
+        rule["path"] = "/v1/auth/refresh";
+        inject(rule);
+        mark_journal();
+        EXPECT_EQ(ok("auth_status"), c.signed_in ? details_unknown : kSignedOut);
+        EXPECT_EQ(requests(), (std::vector<std::string>{"GET /api/v1/me 401", "POST /api/v1/auth/refresh " +
+                                                                                  std::to_string(c.refresh_status)}));
+        EXPECT_EQ(stored_tokens(), c.signed_in ? before : Json());
+    }
+}
+
+// A pair goes only to the service that issued it: after the address changes, neither of its
+// tokens reaches the new one, and the pair ends as a refused renewal would end it.
+TEST_F(AuthTest, APairIsSentOnlyToItsOwnService) {
+    test_support::DevcloudProcess elsewhere;
+    struct Case {
+        const char* command;
+        Json outcome;  // the result, or the {"code","detail"} of a failure
+        bool fails;
+    };
+    const Case cases[] = {
+        {"auth_status", kSignedOut, false},
+        {"auth_logout", nullptr, false},
+        {"orders_list",
+         {{"code", "E_AUTH_EXPIRED"}, {"detail", "signed in at another cloud service address, login again"}},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        secure::clear_tokens();
+        cloud().post_control("reset");
+        settings::set(*states.app->pool, "server_base_url", cloud().base_url());
+        sign_up();
+        settings::set(*states.app->pool, "server_base_url", elsewhere.base_url());
+        EXPECT_EQ(c.fails ? fails(c.command) : ok(c.command), c.outcome);
+        EXPECT_TRUE(elsewhere.journal().empty()) << elsewhere.journal().dump();
+    }
+}
+
 TEST_F(AuthTest, PasswordReset) {
     sign_up("dan@example.com", "old-password");
     secure::clear_tokens();

@@ -1,29 +1,22 @@
+#include "cloud/cloud_client.h"
 #include "secure/tokens.h"
 #include "support/app_fixture.h"
+#include "support/built_mcp.h"
 #include "support/devcloud_process.h"
 #include "support/mcp_client.h"
 
-#include <arpa/inet.h>
 #include <csignal>
-#include <cstdlib>
 #include <functional>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace velmora {
 
 namespace {
-// Makes the built velmora-mcp findable on PATH, as an installed one would be.
+// The MCP commands, with the built velmora-mcp findable on PATH as an installed one would be.
 class McpControl : public AppFixture {
 protected:
-    McpControl() {
-        const std::string dir = std::filesystem::path(VELMORA_MCP_BIN).parent_path().string();
-        const char* path = std::getenv("PATH");
-        ::setenv("PATH", (dir + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
-    }
+    McpControl() { test_support::put_built_mcp_on_path(); }
     ~McpControl() override { ok("mcp_stop"); }
 
     void sign_in() {
@@ -31,17 +24,7 @@ protected:
                                        {{"email", "m@example.com"}, {"password", "secret-pass"}, {"tokens", true}});
         secure::save_tokens({user["tokens"]["access_token"], user["tokens"]["refresh_token"]});
     }
-    static int free_port() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        ::close(fd);
-        return ntohs(addr.sin_port);
-    }
+    static int free_port() { return test_support::free_port(); }
 
     test_support::DevcloudProcess cloud;
 };
@@ -64,6 +47,17 @@ TEST_F(McpControl, SignedOutCannotStart) {
               Json::parse(R"({"code":"E_NOT_LOGGED_IN","detail":"请先登录后再开启 MCP 服务"})"));
     EXPECT_EQ(rejected("mcp_start", {{"port", 70000}}),
               "invalid args `port` for command `mcp_start`: invalid value: integer `70000`, expected u16");
+}
+
+// A server is given only a token of the service it talks to.
+TEST_F(McpControl, ASignInAtAnotherAddressStartsNoServer) {
+    ok("settings_set", {{"key", "server_base_url"}, {"value", cloud.base_url()}});
+    secure::save_tokens({"a1", "r1", "http://127.0.0.1:9/api", {}});
+    EXPECT_EQ(
+        fails("mcp_start", {{"port", free_port()}}),
+        Json::parse(
+            R"({"code":"E_NOT_LOGGED_IN","detail":"当前登录属于另一个云服务地址，请重新登录后再开启 MCP 服务"})"));
+    EXPECT_EQ(ok("mcp_status")["running"], false);
 }
 
 TEST_F(McpControl, StartsOnceStopsAndNoticesAnOutsideKill) {
@@ -180,17 +174,48 @@ TEST_F(McpSignIn, AnAgentsSessionGoesOnAcrossAnExpiredToken) {
 }
 
 // A renewal Velmora makes for its own request reaches the running server before the agent's
-// next call, which then needs no renewal of its own.
+// next call, which then needs no renewal of its own: its one request carries the renewed token
+// (a server left with the expired one would be refused first and get it only by asking).
 TEST_F(McpSignIn, ARenewalOfVelmorasOwnIsHandedToTheServer) {
     ASSERT_EQ(voices()["isError"], false);
     expire_tokens();
     ok("auth_status");
     ASSERT_EQ(refreshes(), 1u);
     const std::string renewed = secure::load_tokens()->access;
+    const size_t earlier = requests("/api/v1/ai/voices").size();
 
     EXPECT_EQ(voices()["isError"], false);
     EXPECT_EQ(refreshes(), 1u);
-    EXPECT_EQ(requests("/api/v1/ai/voices").back()["token"], renewed);
+    const auto calls = requests("/api/v1/ai/voices");
+    ASSERT_EQ(calls.size(), earlier + 1) << "one request, not refused first";
+    EXPECT_EQ(calls.back()["token"], renewed);
+    EXPECT_EQ(calls.back()["status"], 200);
+}
+
+// Signing in at another address while the server runs: the server keeps to the address it was
+// started against, is handed nothing of the new service, and the panel asks for a restart.
+TEST_F(McpSignIn, ASignInAtAnotherAddressStaysAwayFromTheRunningServer) {
+    test_support::DevcloudProcess other;
+    other.post_control("/__dev/users", {{"email", "n@example.com"}, {"password", "secret-pass"}});
+    ok("settings_set", {{"key", "server_base_url"}, {"value", other.base_url()}});
+    EXPECT_EQ(ok("mcp_status")["needs"], "restart") << "the address changed before any sign-in there";
+
+    ok("auth_login", {{"email", "n@example.com"}, {"password", "secret-pass"}});
+    const auto theirs = secure::load_tokens();
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(theirs->service, CloudClient(other.base_url()).base());
+    EXPECT_EQ(ok("mcp_status")["needs"], "restart");
+
+    // The server's token is refused at its own address: it asks Velmora, which renews nothing.
+    expire_tokens();
+    EXPECT_EQ(voices()["isError"], true);
+    for (const auto& e : cloud.journal()) {
+        EXPECT_NE(e["token"], theirs->access) << e.dump();
+        EXPECT_EQ(e["body"].dump().find(theirs->refresh), std::string::npos) << e.dump();
+    }
+    EXPECT_EQ(refreshes(), 0u);
+    for (const auto& e : other.journal()) EXPECT_NE(e["route"], "/api/v1/auth/refresh") << e.dump();
+    EXPECT_EQ(ok("mcp_status")["needs"], "restart");
 }
 
 // When Velmora has no sign-in to hand over, the agent is told why and the status says what the

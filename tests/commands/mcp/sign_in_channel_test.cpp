@@ -1,0 +1,187 @@
+#include "commands/mcp/sign_in_channel.h"
+
+#include "cloud/cloud_client.h"
+#include "secure/tokens.h"
+#include "support/cloud_fixture.h"
+
+#include <functional>
+#include <limits>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+// A server's id that no process has, so that nothing here can signal a real one.
+constexpr pid_t kServer = std::numeric_limits<pid_t>::max();
+
+// Velmora's end of the channel against the stand-in, and the server's end as a plain line
+// channel that the test speaks through.
+class SignInChannelTest : public CloudFixture {
+protected:
+    SignInChannelTest() {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
+        server_fd = fds[1];
+        server = std::make_unique<LineChannel>(server_fd);
+        service = CloudClient(cloud().base_url()).base();
+        state.record({kServer, 0, service});
+        channel = std::make_unique<mcp::SignInChannel>(fds[0], state, kServer, service);
+    }
+    ~SignInChannelTest() override { ::close(server_fd); }
+
+    // The next line the server receives; "(none)" when none came within the time.
+    std::string next_line() {
+        if (!pending.empty()) return take_pending();
+        pollfd p{server_fd, POLLIN, 0};
+        if (::poll(&p, 1, 10'000) != 1) return "(none)";
+        const auto lines = server->read();
+        if (!lines || lines->empty()) return "(none)";
+        pending = *lines;
+        return take_pending();
+    }
+    // The server asks to renew `refused`, and Velmora answers.
+    std::string renewal_answer(const std::string& refused) {
+        EXPECT_TRUE(server->send("renew " + refused));
+        EXPECT_TRUE(channel->serve());
+        return next_line();
+    }
+    std::string needs() {
+        switch (state.needs()) {
+        case McpState::Needs::nothing:
+            return "nothing";
+        case McpState::Needs::sign_in:
+            return "sign_in";
+        case McpState::Needs::restart:
+            return "restart";
+        }
+        return "?";
+    }
+
+    McpState state;
+    std::string service;
+    int server_fd = -1;
+    std::unique_ptr<LineChannel> server;
+    std::unique_ptr<mcp::SignInChannel> channel;
+
+private:
+    std::string take_pending() {
+        std::string line = pending.front();
+        pending.erase(pending.begin());
+        return line;
+    }
+    std::vector<std::string> pending;
+};
+}  // namespace
+
+// The server's request to renew, in every way Velmora's renewal can end.
+TEST_F(SignInChannelTest, RenewalRequestsAreAnswered) {
+    auto expire = [&] { cloud().post_control("tokens/expire"); };
+    auto refresh_answers = [&](const Json& rule) {
+        expire();
+        Json r = rule;
+        r["path"] = "/v1/auth/refresh";
+        inject(r);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string answer;  // "(renewed)": "token " and the newly stored access token
+        std::string needs;
+        std::vector<std::string> requests;
+    };
+    const Case cases[] = {
+        {"renewed", expire, "(renewed)", "nothing", {"POST /api/v1/auth/refresh 200"}},
+        {"refresh token refused",
+         [&] {
+             expire();
+             cloud().post_control("tokens/revoke-refresh");
+         },
+         "refused E_AUTH_EXPIRED",
+         "sign_in",
+         {"POST /api/v1/auth/refresh 401"}},
+        {"service unavailable",
+         [&] {
+             refresh_answers({{"status", 503}, {"body", {{"message", "down"}}}});
+         },
+         "renewal-failed E_SERVER",
+         "nothing",
+         {"POST /api/v1/auth/refresh 503"}},
+        {"asked too often",
+         [&] {
+             refresh_answers({{"status", 429}, {"body", {{"code", "E_RATE_LIMIT"}}}});
+         },
+         "renewal-failed E_RATE_LIMIT",
+         "nothing",
+         {"POST /api/v1/auth/refresh 429"}},
+        {"connection lost",
+         [&] {
+             refresh_answers({{"drop", true}});
+         },
+         "renewal-failed E_NETWORK",
+         "nothing",
+         {"POST /api/v1/auth/refresh 0"}},
+        {"signed out", [] { secure::clear_tokens(); }, "refused E_NOT_LOGGED_IN", "sign_in", {}},
+        {"pair of another service",
+         [&] {
+             expire();
+             secure::Tokens pair = *secure::load_tokens();
+             pair.service = "http://127.0.0.1:9/api";
+             secure::save_tokens(pair);
+         },
+         "other-service",
+         "restart",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cloud().post_control("reset");
+        secure::clear_tokens();
+        sign_up();
+        state.record({kServer, 0, service});  // needs nothing again
+        const Json before = stored_tokens();
+        c.arrange();
+        mark_journal();
+
+        const std::string answer = renewal_answer(before["access"]);
+        const Json after = stored_tokens();
+        if (c.answer == "(renewed)") {
+            ASSERT_TRUE(after.is_object());
+            EXPECT_NE(after["access"], before["access"]);
+            EXPECT_EQ(answer, "token " + after["access"].get<std::string>());
+        } else {
+            EXPECT_EQ(answer, c.answer);
+            if (!after.is_null()) EXPECT_EQ(after, before) << "the pair stays as it was";
+        }
+        EXPECT_EQ(needs(), c.needs);
+        EXPECT_EQ(requests(), c.requests);
+    }
+}
+
+// Each pair Velmora stores reaches the server only when it is of the server's service (or of
+// an unknown one, stored before pairs named theirs).
+TEST_F(SignInChannelTest, StoredPairsAreHandedOnlyWhenTheyAreTheServersService) {
+    struct Case {
+        const char* name;
+        std::optional<secure::Tokens> stored;
+        std::string line;
+        std::string needs;
+    };
+    const Case cases[] = {
+        {"its own service", secure::Tokens{"a1", "r1", service, {}}, "token a1", "nothing"},
+        {"an unknown service", secure::Tokens{"a3", "r3", "", {}}, "token a3", "nothing"},
+        {"another service", secure::Tokens{"a4", "r4", "http://127.0.0.1:9/api", {}}, "other-service", "restart"},
+        {"none: signed out", std::nullopt, "signed-out", "sign_in"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.record({kServer, 0, service});
+        channel->hand(c.stored);
+        EXPECT_EQ(next_line(), c.line);
+        EXPECT_EQ(needs(), c.needs);
+    }
+    EXPECT_TRUE(cloud().journal().empty()) << "handing over asks nothing of the service";
+}
+
+}  // namespace velmora
