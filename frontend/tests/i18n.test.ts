@@ -38,9 +38,9 @@ describe('translation tables', () => {
   // code's own failure, the bridge's four connection losses (a session the server does not
   // know, one it refuses although it keyed the page, a tab without the page key and a server
   // nothing answers for) and a call cut off alone.
-  it('have the 25 top-level entries, the 36 error texts and the two lists', () => {
+  it('have the 25 top-level entries, the 37 error texts and the two lists', () => {
     expect(Object.keys(zhCN)).toHaveLength(25);
-    expect(Object.keys(zhCN.errors)).toHaveLength(36);
+    expect(Object.keys(zhCN.errors)).toHaveLength(37);
     expect(translateList('zh-CN', 'projects.genres')).toHaveLength(24);
     expect(translateList('en-US', 'gen.tips')).toHaveLength(22);
   });

@@ -41,8 +41,10 @@ Json parse_reply(const std::string& bytes) {
 
 // The body of an accepted reply; a refusal fails with what the service said.
 Json accepted(CloudClient::Reply& reply) {
-    if (reply.status >= 400) fail(cloud::err_from(reply.body), reply.passing);
-    return std::move(reply.body);
+    if (reply.status < 400) return std::move(reply.body);
+    const AppError error = cloud::err_from(reply.body);
+    if (reply.passing) throw cloud::PassingFailure(error);
+    throw cloud::RefusedRequest(error, reply.status);
 }
 }  // namespace
 

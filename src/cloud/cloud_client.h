@@ -43,7 +43,8 @@ public:
     Reply raw(const std::string& method, const std::string& path, const cloud::Body* body,
               const std::optional<std::string>& bearer) const;
     // Without a token: the parsed body below 400, else cloud::err_from(body), thrown as a
-    // cloud::PassingFailure when the answer may pass (500 or more, 429).
+    // cloud::PassingFailure when the answer may pass (500 or more, 429), else as a
+    // cloud::RefusedRequest.
     Json anon(const std::string& method, const std::string& path, const std::optional<Json>& body = std::nullopt) const;
     // With the stored access token, unless the pair is another service's; one refresh and one
     // retry after a 401.
@@ -88,8 +89,19 @@ class PassingFailure : public AppError {
 public:
     explicit PassingFailure(const AppError& error) : AppError(error) {}
 };
-// A download the server refused for good (an answer below 500 other than 429): the file is no
-// longer served at that address, and asking again will not bring it back.
+// A request the service refused with an answer that will not pass (below 500, other than 429),
+// with its HTTP status: callers that follow a job tell a job gone for good from a sign-in refused.
+class RefusedRequest : public AppError {
+public:
+    RefusedRequest(const AppError& error, long status) : AppError(error), status_(status) {}
+    long status() const { return status_; }
+
+private:
+    long status_;
+};
+// A download the server refused for good (an answer below 500 other than 429), or of an address
+// that can never be fetched (relative, unparsable, a scheme other than http and https): asking
+// again will not bring the file back.
 class RefusedDownload : public AppError {
 public:
     explicit RefusedDownload(const AppError& error) : AppError(error) {}

@@ -126,6 +126,7 @@ Result perform(const Request& request, const std::function<void(std::string_view
     }
     if (auto problem = set_url(curl, url.get(), request.url)) {
         result.error = std::move(problem);
+        result.unusable_url = true;
         return result;
     }
 

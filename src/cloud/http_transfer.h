@@ -28,6 +28,8 @@ struct Result {
     long status = 0;                   // 0 when no reply head arrived
     std::optional<std::string> error;  // the transport's text when the exchange did not complete
     bool refused = false;              // answered above 399
+    // The URL can never be fetched (not an absolute http or https address): no request was made.
+    bool unusable_url = false;
     // The failure may well not recur (passing_status, or a connection refused, dropped or
     // stalled, a time-out): the one judgement that downloads and job polls alike act on.
     bool passing = false;

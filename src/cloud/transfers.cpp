@@ -27,11 +27,12 @@ cloud::http::Request download_request(const std::string& url, const CloudClient:
 
 bool failed(const cloud::http::Result& result) { return result.refused || result.error; }
 
-// The last failure of a download as the callers see it: every one is "E_NETWORK".
+// The last failure of a download as the callers see it: every one is "E_NETWORK". An address
+// that can never be fetched is refused for good like a file the server no longer serves.
 [[noreturn]] void fail(const cloud::http::Result& result) {
     const AppError error("E_NETWORK", result.refused ? "download failed" : *result.error);
     if (result.passing) throw cloud::PassingFailure(error);
-    if (result.refused) throw cloud::RefusedDownload(error);
+    if (result.refused || result.unusable_url) throw cloud::RefusedDownload(error);
     throw error;
 }
 

@@ -8,7 +8,7 @@
 namespace velmora {
 
 namespace {
-constexpr std::array<std::string_view, 29> kCodes = {"E_PARAM",
+constexpr std::array<std::string_view, 30> kCodes = {"E_PARAM",
                                                      "E_NOT_FOUND",
                                                      "E_DB",
                                                      "E_IO",
@@ -20,6 +20,7 @@ constexpr std::array<std::string_view, 29> kCodes = {"E_PARAM",
                                                      "E_SERVER",
                                                      "E_CONNECT",
                                                      "E_NOT_LOGGED_IN",
+                                                     "E_OTHER_ACCOUNT",
                                                      "E_AUTH_EXPIRED",
                                                      "E_AUTH",
                                                      "E_QUOTA",

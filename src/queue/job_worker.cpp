@@ -4,6 +4,9 @@
 #include "core/app_error.h"
 #include "core/sha256.h"
 #include "db/ids.h"
+#include "db/sql_bind.h"
+#include "queue/failure_messages.h"
+#include "queue/job_account.h"
 #include "queue/take_store.h"
 #include "queue/task_request.h"
 #include "queue/task_status.h"
@@ -28,6 +31,7 @@ const char* kept_job_code(const std::optional<std::string>& code) {
 struct TaskRow {
     std::string kind, request;
     std::optional<std::string> provider_task_id;
+    secure::Account job_account;  // the account the kept job was posted under, as far as known
     // Queued with a job id: a retry of a task whose job was posted earlier.
     bool retried = false;
 };
@@ -35,23 +39,24 @@ struct TaskRow {
 std::optional<TaskRow> read_active_row(db::Pool& pool, const std::string& id) {
     try {
         auto conn = pool.acquire();
-        SQLite::Statement st(
-            *conn, where_active("SELECT kind, request, provider_task_id, status FROM gen_task WHERE id = ? AND "));
+        SQLite::Statement st(*conn, where_active("SELECT kind, request, provider_task_id, job_account_id, "
+                                                 "job_account_email, status FROM gen_task WHERE id = ? AND "));
         st.bind(1, id);
         if (!st.executeStep()) return std::nullopt;
         db::Row row(st);
-        TaskRow task{row.text("kind"), row.text("request"), row.opt_text("provider_task_id")};
+        TaskRow task{row.text("kind"), row.text("request"), row.opt_text("provider_task_id"), read_job_account(row)};
         task.retried = task.provider_task_id && parse_status(row.text("status")) == TaskStatus::queued;
         return task;
     } catch (const std::exception& e) { throw AppError::db(e.what()); }
 }
 
-// A retry that posts its job again first drops the old job's id, so that a restart during the
-// post never resumes the old job.
+// A retry that posts its job again first drops the old job's id (and its account), so that a
+// restart during the post never resumes the old job.
 void forget_job(db::Pool& pool, const std::string& id) {
     try {
         auto conn = pool.acquire();
-        SQLite::Statement st(*conn, where_active("UPDATE gen_task SET provider_task_id=NULL WHERE id=? AND "));
+        SQLite::Statement st(*conn, where_active("UPDATE gen_task SET provider_task_id=NULL, job_account_id=NULL, "
+                                                 "job_account_email=NULL WHERE id=? AND "));
         st.bind(1, id);
         st.exec();
     } catch (const std::exception& e) { throw AppError::db(e.what()); }
@@ -106,26 +111,42 @@ Json job_body(const std::string& id, const TaskRow& row, const TaskRequest& req,
     return body;
 }
 
-// Posts the job and records its provider id with "polling"; returns the first job state.
-JobState submit(db::Pool& pool, const AppHandle& app, const MediaStore& media, const CloudClient& cloud,
-                const std::string& id, const TaskRow& row, const TaskRequest& req, std::string& provider_id) {
+// Keeps the id of a job just posted, with its account, whatever became of the task meanwhile: a
+// row still "submitted" turns "polling", any other keeps its status, so that a cancelled task's
+// retry takes the job up instead of posting it again. Returns whether this run follows the job.
+bool keep_job(db::Pool& pool, const AppHandle& app, const std::string& id, const std::string& provider_id,
+              const secure::Account& account) {
+    bool following = false;
+    try {
+        auto conn = pool.acquire();
+        SQLite::Statement st(*conn,
+                             "UPDATE gen_task SET provider_task_id=?, job_account_id=?, job_account_email=?, "
+                             "status=CASE status WHEN 'submitted' THEN 'polling' ELSE status END, updated_at=? "
+                             "WHERE id=? RETURNING status");
+        st.bind(1, provider_id);
+        sql::bind_opt(st, 2, account.id.empty() ? std::nullopt : std::optional(account.id));
+        sql::bind_opt(st, 3, account.email.empty() ? std::nullopt : std::optional(account.email));
+        st.bind(4, db::now_ms());
+        st.bind(5, id);
+        following = st.executeStep() && parse_status(st.getColumn(0).getString()) == TaskStatus::polling;
+    } catch (const std::exception& e) { throw AppError::db(e.what()); }
+    emit_task(pool, app, id);
+    return following;
+}
+
+// Posts the job and keeps its id; returns the first job state, none when the task was cancelled
+// (or cancelled and queued again) during the post.
+std::optional<JobState> submit(db::Pool& pool, const AppHandle& app, const MediaStore& media, const CloudClient& cloud,
+                               const std::string& id, const TaskRow& row, const TaskRequest& req,
+                               std::string& provider_id, secure::Account& account) {
     set_status(pool, app, id, TaskStatus::submitted);
+    account = signed_in_account(cloud).value_or(secure::Account{});
     const Json reply = cloud.authed("POST", "/v1/ai/jobs", job_body(id, row, req, pool, media));
     auto job_id = reply.find("id");
     if (job_id == reply.end() || !job_id->is_string() || job_id->get<std::string>().empty())
         throw AppError("E_SERVER", "no job id in response");
     provider_id = job_id->get<std::string>();
-    try {
-        auto conn = pool.acquire();
-        SQLite::Statement st(
-            *conn,
-            where_active("UPDATE gen_task SET provider_task_id=?, status='polling', updated_at=? WHERE id=? AND "));
-        st.bind(1, provider_id);
-        st.bind(2, db::now_ms());
-        st.bind(3, id);
-        st.exec();
-    } catch (const std::exception& e) { throw AppError::db(e.what()); }
-    emit_task(pool, app, id);
+    if (!keep_job(pool, app, id, provider_id, account)) return std::nullopt;
     return parse_job(reply);
 }
 
@@ -133,35 +154,59 @@ JobState read_job(const CloudClient& cloud, const std::string& provider_id) {
     return parse_job(cloud.authed("GET", "/v1/ai/jobs/" + cloud::path_segment(provider_id)));
 }
 
-// A read that failed for a passing reason keeps what was known of the job.
-void reread_job(const CloudClient& cloud, const std::string& provider_id, JobState& job) {
+// A read of a job that can never succeed: the id names no job a request could ask for ("E_PARAM"
+// before any request), or the service refused it for good (410 expired, 403, 414, ...; a 401 is
+// the sign-in's own refusal, not the job's).
+bool refused_for_good(const AppError& e) {
+    if (const auto* refused = dynamic_cast<const cloud::RefusedRequest*>(&e)) return refused->status() != 401;
+    return std::string_view(e.code()) == "E_PARAM";
+}
+
+// The job a task follows is over for good: the service will never answer for it again.
+struct JobGone {
+    AppError why;
+};
+
+// One read of the job the task follows; none when it failed for a passing reason. Throws JobGone,
+// the other-account failure when another account is signed in (the job stays), or the read's own
+// failure (also when the account signed in cannot be told: the job stays).
+std::optional<JobState> read_followed(const CloudClient& cloud, const std::string& kind, const std::string& provider_id,
+                                      const secure::Account& job_account) {
     try {
-        job = read_job(cloud, provider_id);
-    } catch (const cloud::PassingFailure&) {}
+        return read_job(cloud, provider_id);
+    } catch (const cloud::PassingFailure&) { return std::nullopt; } catch (const AppError& e) {
+        if (!refused_for_good(e)) throw;
+        if (std::string_view(e.code()) == "E_NOT_FOUND" && job_account.known()) {
+            const auto signed_in = signed_in_account(cloud);
+            if (!signed_in) throw;
+            if (another_account(job_account, signed_in)) throw other_account_failure(kind, job_account);
+        }
+        throw JobGone{e};
+    }
+}
+
+// Drops a job gone for good; the failure says the retry makes it anew.
+[[noreturn]] void drop_gone_job(db::Pool& pool, const std::string& id, const std::string& kind, const JobGone& gone) {
+    forget_job(pool, id);
+    throw AppError(gone.why.code(), job_gone_message(kind, gone.why.detail()));
 }
 
 // What the service says of a job whose id the task kept.
 struct KeptJob {
     JobState state;
-    // The job is over for good: the service does not know it, or its id names no job at all.
-    std::optional<AppError> gone;
+    std::optional<JobGone> gone;
 };
 
-// Asks "does this job still stand", asking again at the poll's own delay while the asking fails
+// Asks "does this job still stand", asking again at the poll's own delays while the asking fails
 // for a passing reason; none when the queue stops or the task is cancelled meanwhile.
-std::optional<KeptJob> ask_kept_job(db::Pool& pool, StopSignal& stop, const CloudClient& cloud, const std::string& id,
-                                    const std::string& provider_id) {
-    for (double delay = 5.0;; delay = next_poll_delay(delay)) {
+std::optional<KeptJob> ask_kept_job(db::Pool& pool, StopSignal& stop, const settings::PollDelays& delays,
+                                    const CloudClient& cloud, const std::string& id, const TaskRow& row) {
+    for (auto delay = delays.first;; delay = delays.after(delay)) {
         try {
-            return KeptJob{read_job(cloud, provider_id), std::nullopt};
-        } catch (const cloud::PassingFailure&) {
-        } catch (const AppError& e) {
-            // An id the service cannot read (empty, "." or "..") fails before any request with E_PARAM.
-            const std::string_view code = e.code();
-            if (code != "E_NOT_FOUND" && code != "E_PARAM") throw;
-            return KeptJob{{}, e};
-        }
-        if (stop.wait_for(std::chrono::duration<double>(delay)) || cancelled(pool, id)) return std::nullopt;
+            if (auto state = read_followed(cloud, row.kind, *row.provider_task_id, row.job_account))
+                return KeptJob{std::move(*state), std::nullopt};
+        } catch (const JobGone& gone) { return KeptJob{{}, gone}; }
+        if (stop.wait_for(delay) || cancelled(pool, id)) return std::nullopt;
     }
 }
 
@@ -220,57 +265,38 @@ bool ended_unmade(const JobState& job) {
     return job.status == "failed" || job.status == "canceled" || (job.status == "succeeded" && !made(job));
 }
 
-// The job a run follows, with whether this run posted it.
+// The job a run follows, with the account it was posted under and whether this run posted it.
 struct Followed {
     std::string provider_id;
+    secure::Account account;
     JobState job;
     bool posted = false;
 };
 
-const char* result_words(const std::string& kind) { return kind == "video" ? "这段视频" : "这些图片"; }
-
-// The failure of a result made and charged for that could not be fetched or stored this time:
-// the task keeps its job, and its retry fetches the result again.
-std::string not_stored_message(const std::string& kind, const std::string& detail) {
-    return std::string(kind == "video" ? "视频" : "图片") + "已生成，只是下载或保存到本机时失败。重试会重新获取" +
-           result_words(kind) + "，不会重新生成，也不会再次扣费。原因：" + detail;
-}
-
-// A job or result that is gone for good: the task drops the job, and its retry posts a new one.
-const char* kAnewAtCost = "，按正常价格扣费。原因：";
-std::string result_gone_message(const std::string& kind, const std::string& detail) {
-    return std::string(kind == "video" ? "视频" : "图片") + "已生成并已扣费，但服务端已不再提供" + result_words(kind) +
-           "的文件。重试会作为新任务重新生成" + result_words(kind) + kAnewAtCost + detail;
-}
-std::string job_gone_message(const std::string& kind, const std::string& detail) {
-    return std::string("服务端已查不到这个生成任务。重试会作为新任务重新生成") + result_words(kind) + kAnewAtCost +
-           detail;
-}
-
 // The job this run follows: a kept job that still stands is taken up (nothing posted, nothing
 // charged; its own end decides), any other is posted anew. None when the run ends quietly.
 std::optional<Followed> follow_job(db::Pool& pool, const AppHandle& app, const MediaStore& media, StopSignal& stop,
-                                   const CloudClient& cloud, const std::string& id, const TaskRow& row,
-                                   const TaskRequest& req) {
+                                   const settings::PollDelays& delays, const CloudClient& cloud, const std::string& id,
+                                   const TaskRow& row, const TaskRequest& req) {
     Followed followed;
     if (row.provider_task_id) {
-        const auto asked = ask_kept_job(pool, stop, cloud, id, *row.provider_task_id);
+        const auto asked = ask_kept_job(pool, stop, delays, cloud, id, row);
         if (!asked) return std::nullopt;
         // A task resumed after a restart learns its job's end as a poll would; only a job gone
         // for good is told here, as what its retry will do.
-        if (asked->gone && !row.retried) {
-            forget_job(pool, id);
-            throw AppError(asked->gone->code(), job_gone_message(row.kind, asked->gone->detail()));
-        }
+        if (asked->gone && !row.retried) drop_gone_job(pool, id, row.kind, *asked->gone);
         if (!asked->gone && !(row.retried && ended_unmade(asked->state))) {
             followed.provider_id = *row.provider_task_id;
+            followed.account = row.job_account;
             followed.job = asked->state;
             if (row.retried) set_status(pool, app, id, TaskStatus::polling);
             return followed;
         }
         forget_job(pool, id);
     }
-    followed.job = submit(pool, app, media, cloud, id, row, req, followed.provider_id);
+    auto posted = submit(pool, app, media, cloud, id, row, req, followed.provider_id, followed.account);
+    if (!posted) return std::nullopt;
+    followed.job = std::move(*posted);
     followed.posted = true;
     return followed;
 }
@@ -308,33 +334,35 @@ std::optional<std::string> data_url(const std::filesystem::path& file) {
     return std::string("data:") + mime + ";base64," + cloud::base64_encode(bytes);
 }
 
-double next_poll_delay(double delay) { return std::min(delay * 1.5, 30.0); }
-
 void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, StopSignal& stop, const std::string& id) {
     const auto row = read_active_row(pool, id);
     if (!row) return;
     const auto req = TaskRequest::parse(row->request);
     if (!req) throw AppError::param("bad request snapshot");
     const CloudClient cloud = settings::cloud_client(pool);
+    const settings::PollDelays delays = settings::poll_delays(pool);
 
-    auto followed = follow_job(pool, app, media, stop, cloud, id, *row, *req);
+    auto followed = follow_job(pool, app, media, stop, delays, cloud, id, *row, *req);
     if (!followed) return;
     JobState& job = followed->job;
-    for (double delay = 5.0; job.status != "succeeded"; delay = next_poll_delay(delay)) {
+    for (auto delay = delays.first; job.status != "succeeded"; delay = delays.after(delay)) {
         if (job.status == "failed" || job.status == "canceled")
             throw AppError(kept_job_code(job.error_code), job.error_msg.value_or(""));
-        if (stop.wait_for(std::chrono::duration<double>(delay)) || cancelled(pool, id)) return;
-        reread_job(cloud, followed->provider_id, job);
+        if (stop.wait_for(delay) || cancelled(pool, id)) return;
+        try {
+            if (auto read = read_followed(cloud, row->kind, followed->provider_id, followed->account)) job = *read;
+        } catch (const JobGone& gone) { drop_gone_job(pool, id, row->kind, gone); }
     }
 
     if (row->kind != "video" && row->kind != "image") throw AppError::param("unknown task kind " + row->kind);
     if (row->kind == "video" && !job.video_url) throw AppError("E_SERVER", "no video url");
     bool stored = false;
     try {
-        // The images of a job taken up are stored in their order: those an earlier run stored stay.
-        stored = row->kind == "video"
-                     ? store_video(pool, media, cloud, id, *req, job)
-                     : store_images(pool, media, cloud, id, *req, job, followed->posted ? 0 : count_takes(pool, id));
+        // A job taken up keeps the takes an earlier run stored of it: a video stored already
+        // stands (a cancel that came just after it), images go on in their order.
+        const size_t kept = followed->posted ? 0 : count_takes(pool, id);
+        stored = row->kind == "video" ? kept > 0 || store_video(pool, media, cloud, id, *req, job)
+                                      : store_images(pool, media, cloud, id, *req, job, kept);
     } catch (const cloud::RefusedDownload& e) {
         forget_job(pool, id);
         throw AppError(e.code(), result_gone_message(row->kind, e.detail()));

@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/runtime.h"
+#include "db/ids.h"
 #include "queue/job_worker.h"
 #include "queue/task_status.h"
 
@@ -41,13 +42,43 @@ void TaskQueue::stop() {
 
 void TaskQueue::spawn(const std::string& task_id) {
     std::lock_guard guard(s_->lock);
-    if (s_->stopping) return;
-    if (!s_->pending.insert(task_id).second) {
-        if (s_->running.contains(task_id)) s_->again.insert(task_id);
+    queue_locked(*s_, task_id);
+}
+
+void TaskQueue::queue_locked(Shared& s, const std::string& task_id) {
+    if (s.stopping) return;
+    if (!s.pending.insert(task_id).second) {
+        if (s.running.contains(task_id)) s.again.insert(task_id);
         return;
     }
-    s_->waiting.push_back(task_id);
-    s_->wake.notify_one();
+    s.waiting.push_back(task_id);
+    s.wake.notify_one();
+}
+
+bool TaskQueue::retry(const std::string& task_id) {
+    std::lock_guard guard(s_->lock);
+    try {
+        auto conn = s_->pool->acquire();
+        SQLite::Statement st(*conn,
+                             "UPDATE gen_task SET status='queued', error_code=NULL, error_msg=NULL, updated_at=? "
+                             "WHERE id=? AND status IN ('failed','canceled')");
+        st.bind(1, db::now_ms());
+        st.bind(2, task_id);
+        if (st.exec() == 0) return false;
+    } catch (const std::exception& e) { throw AppError::db(e.what()); }
+    // A stopping queue leaves the row queued: the next start resumes it.
+    queue_locked(*s_, task_id);
+    return true;
+}
+
+void TaskQueue::record_failure(Shared& s, const std::string& task_id, const AppError& error) {
+    {
+        std::lock_guard guard(s.lock);
+        // Spawned while it ran: a retry re-queued the task, and its run, not this failure, decides.
+        if (s.again.contains(task_id)) return;
+        queue::write_failure(*s.pool, task_id, error.code(), error.detail());
+    }
+    queue::emit_task(*s.pool, *s.app, task_id);  // unlocked: a listener may retry at once
 }
 
 void TaskQueue::recover() {
@@ -78,10 +109,7 @@ void TaskQueue::work(const std::shared_ptr<Shared>& s) {
         guard.unlock();
         try {
             queue::run_task(*s->pool, *s->app, *s->media, s->stop, id);
-        } catch (const std::exception& e) {
-            const AppError error = AppError::from(e);
-            queue::set_failed(*s->pool, *s->app, id, error.code(), error.detail());
-        }
+        } catch (const std::exception& e) { record_failure(*s, id, AppError::from(e)); }
         guard.lock();
         s->running.erase(id);
         if (s->again.erase(id)) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/app_state.h"
+#include "core/app_error.h"
 #include "queue/stop_signal.h"
 
 #include <condition_variable>
@@ -24,6 +25,12 @@ public:
     // runs once more after its run ends (a retry accepted while the last run still finishes), so
     // no two workers run one task and the next run reads the row as it is then.
     void spawn(const std::string& task_id);
+    // Queues a failed or cancelled task again, keeping its job id, and spawns it; false (nothing
+    // changed) when the task is neither. The re-queue and the failure of a run still finishing are
+    // decided under one lock: a failure that comes after an accepted retry is not written over the
+    // retry's "queued", and the retry runs. Neither this nor spawn may be called while holding a
+    // database connection (the lock is held while the row is written). Throws "E_DB".
+    bool retry(const std::string& task_id);
     // Hands every task still queued, submitted or polling back to the queue.
     void recover();
     // Waits until nothing is queued or running (scripts that must finish their work).
@@ -48,6 +55,9 @@ private:
         bool stopping = false;
     };
     static void work(const std::shared_ptr<Shared>& s);
+    // Called with s.lock held.
+    static void queue_locked(Shared& s, const std::string& task_id);
+    static void record_failure(Shared& s, const std::string& task_id, const AppError& error);
 
     std::shared_ptr<Shared> s_;
 };

@@ -107,8 +107,7 @@ void set_status(db::Pool& pool, const AppHandle& app, const std::string& task_id
     emit_task(pool, app, task_id);
 }
 
-void set_failed(db::Pool& pool, const AppHandle& app, const std::string& task_id, const std::string& code,
-                const std::string& message) {
+void write_failure(db::Pool& pool, const std::string& task_id, const std::string& code, const std::string& message) {
     try {
         auto conn = pool.acquire();
         SQLite::Statement st(
@@ -120,7 +119,6 @@ void set_failed(db::Pool& pool, const AppHandle& app, const std::string& task_id
         st.bind(4, task_id);
         st.exec();
     } catch (const std::exception&) {}
-    emit_task(pool, app, task_id);
 }
 
 void emit_task(db::Pool& pool, const AppHandle& app, const std::string& task_id) {

@@ -49,11 +49,11 @@ std::string where_active(std::string_view before, std::string_view after = {});
 std::string task_select(std::string_view rest);
 
 // Status writes of the queue and its worker. Each applies only while the task is still
-// active, so a task cancelled meanwhile stays cancelled; each is followed by "task_updated".
-// They never fail (a database error leaves the row as it is).
+// active, so a task cancelled meanwhile stays cancelled. They never fail (a database error
+// leaves the row as it is). set_status is followed by "task_updated"; after write_failure the
+// caller emits it (the queue writes failures under its lock, and listeners may retry at once).
 void set_status(db::Pool& pool, const AppHandle& app, const std::string& task_id, TaskStatus status);
-void set_failed(db::Pool& pool, const AppHandle& app, const std::string& task_id, const std::string& code,
-                const std::string& message);
+void write_failure(db::Pool& pool, const std::string& task_id, const std::string& code, const std::string& message);
 // Emits "task_updated" with the row as the database holds it now (nothing when unreadable).
 void emit_task(db::Pool& pool, const AppHandle& app, const std::string& task_id);
 }  // namespace queue

@@ -2,6 +2,7 @@
 
 #include "services/settings.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace velmora::settings {
@@ -22,6 +23,22 @@ std::optional<std::vector<std::chrono::milliseconds>> parse_retry_pauses(std::st
         if (comma != std::string_view::npos && text.empty()) return std::nullopt;  // a trailing comma
     }
     return pauses;
+}
+
+std::chrono::milliseconds PollDelays::after(std::chrono::milliseconds delay) const {
+    return std::min(delay + std::max(delay / 2, std::chrono::milliseconds(1)), ceiling);  // grows from 1 ms too
+}
+
+std::optional<PollDelays> parse_poll_delays(std::string_view text) {
+    const auto delays = parse_retry_pauses(text);  // the same list of milliseconds, of two items here
+    if (!delays || delays->size() != 2) return std::nullopt;
+    const PollDelays parsed{(*delays)[0], (*delays)[1]};
+    if (parsed.first.count() == 0 || parsed.first > parsed.ceiling) return std::nullopt;
+    return parsed;
+}
+
+PollDelays poll_delays(db::Pool& pool) {
+    return parse_poll_delays(get_or(pool, "job_poll_delays_ms", "unset")).value_or(PollDelays{});
 }
 
 CloudClient cloud_client(db::Pool& pool) {

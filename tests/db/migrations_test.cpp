@@ -31,7 +31,7 @@ std::string dump_bookkeeping(SQLite::Database& db) {
 }
 }  // namespace
 
-TEST(Migrations, FreshFileGetsAllNineWithBookkeeping) {
+TEST(Migrations, FreshFileGetsAllTenWithBookkeeping) {
     TempDir dir;
     auto pool = db::init((dir / "velmora.db").string());
     auto conn = pool->acquire();
@@ -43,7 +43,8 @@ TEST(Migrations, FreshFileGetsAllNineWithBookkeeping) {
                               "edit subtitle",
                               "edit clip filepath",
                               "edit clip duration",
-                              "style cache"};
+                              "style cache",
+                              "task job account"};
     SQLite::Statement st(*conn,
                          "SELECT version, description, success, execution_time, length(checksum) "
                          "FROM schema_migrations ORDER BY version");
@@ -56,7 +57,7 @@ TEST(Migrations, FreshFileGetsAllNineWithBookkeeping) {
         EXPECT_EQ(st.getColumn(4).getInt(), 48);
         ++n;
     }
-    EXPECT_EQ(n, 9);
+    EXPECT_EQ(n, 10);
     for (const char* table : {"project", "episode", "shot", "take", "asset", "asset_version", "shot_asset", "gen_task",
                               "app_setting", "edit_track", "edit_clip", "style_cache"})
         EXPECT_EQ(
@@ -75,13 +76,20 @@ TEST(Migrations, ReopeningChangesNothingAndOlderFilesCatchUp) {
         EXPECT_EQ(count(raw, "SELECT count(*) FROM schema_migrations"), 4);
         raw.exec("INSERT INTO project(id,title,media_root,created_at,updated_at) VALUES('p','t','p',1,1)");
         raw.exec("INSERT INTO edit_clip(id,project_id,order_key,take_id,created_at) VALUES('c','p','000001','',1)");
+        raw.exec(
+            "INSERT INTO gen_task(id,kind,target_type,target_id,request,provider_task_id,created_at,updated_at) "
+            "VALUES('t','video','shot','s','{}','job_1',1,1)");
     }
     std::string before;
     {
         auto pool = db::init(path);
         auto conn = pool->acquire();
-        EXPECT_EQ(count(*conn, "SELECT count(*) FROM schema_migrations"), 9);
-        // Rows that predate a column get its default.
+        EXPECT_EQ(count(*conn, "SELECT count(*) FROM schema_migrations"), 10);
+        // Rows that predate a column get its default; a kept job's account is not known.
+        EXPECT_EQ(count(*conn,
+                        "SELECT count(*) FROM gen_task WHERE provider_task_id='job_1' AND job_account_id IS NULL "
+                        "AND job_account_email IS NULL"),
+                  1);
         SQLite::Statement clip(*conn,
                                "SELECT track, start_s, volume, muted, kind, text, pos_x, pos_y, file_path, "
                                "duration_s FROM edit_clip");
@@ -100,8 +108,8 @@ TEST(Migrations, ReopeningChangesNothingAndOlderFilesCatchUp) {
 }
 
 // Files written by builds that kept the task list's index as a tenth migration, and files of
-// builds that never had the lookup indexes, both open with the nine migrations recorded and
-// every lookup index present.
+// builds that never had the lookup indexes, both open with every migration recorded (the tenth
+// being today's) and every lookup index present.
 TEST(Migrations, LookupIndexesLiveOutsideTheBookkeeping) {
     const db::EmbeddedMigration tenth{
         10, "task created index",
@@ -126,8 +134,12 @@ TEST(Migrations, LookupIndexesLiveOutsideTheBookkeeping) {
         for (int open = 0; open < 2; ++open) {
             auto pool = db::init(path);
             auto conn = pool->acquire();
-            EXPECT_EQ(count(*conn, "SELECT count(*) FROM schema_migrations"), 9) << c.name;
-            EXPECT_EQ(count(*conn, "SELECT max(version) FROM schema_migrations"), 9) << c.name;
+            EXPECT_EQ(count(*conn, "SELECT count(*) FROM schema_migrations"), 10) << c.name;
+            EXPECT_EQ(count(*conn,
+                            "SELECT count(*) FROM schema_migrations WHERE version=10 AND "
+                            "description='task job account'"),
+                      1)
+                << c.name;
             EXPECT_EQ(count(*conn,
                             "SELECT count(*) FROM sqlite_master WHERE type='index' AND "
                             "name IN ('idx_task_created', 'idx_task_target', 'idx_take_thumb')"),
@@ -147,9 +159,8 @@ TEST(Migrations, RefusesDamagedBookkeeping) {
         {"unknown version",
          "INSERT INTO schema_migrations(version, description, success, checksum, execution_time) "
          "VALUES (1000, 'future', 1, x'00', 0)"},
-        {"unknown text as version 10",
-         "INSERT INTO schema_migrations(version, description, success, checksum, "
-         "execution_time) VALUES (10, 'task created index', 1, x'00', 0)"},
+        {"other text as version 10",
+         "UPDATE schema_migrations SET description = 'task created index', checksum = x'00' WHERE version = 10"},
         {"changed text", "UPDATE schema_migrations SET checksum = x'0011' WHERE version = 6"},
     };
     for (const auto& c : cases) {

@@ -91,4 +91,56 @@ TEST_F(KeptJob, ARetrySentAsTheFailureIsAnnouncedRuns) {
     EXPECT_EQ(takes(id), 1);
 }
 
+// A job whose reads the service refuses for good (410 expired, 403, 414) is gone like one it no
+// longer knows, whether a poll meets the refusal or the first ask after a restart: the task drops
+// it, its message says the retry makes it anew at the usual price, and the retry does.
+TEST_F(KeptJob, AJobRefusedForGoodIsMadeAnewByTheRetry) {
+    const std::string kAnew = "重试会作为新任务重新生成这段视频，按正常价格扣费。";
+    struct Case {
+        const char* name;
+        int status;
+        bool at_restart;  // else met by a poll of the running job
+    } cases[] = {
+        {"410 to a poll", 410, false},
+        {"403 to a poll", 403, false},
+        {"414 to a poll", 414, false},
+        {"410 to the ask at a restart", 410, true},
+        {"403 to the ask at a restart", 403, true},
+        {"414 to the ask at a restart", 414, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cloud.post_control("/__dev/jobs/config", {{"timing", "manual"}});
+        const int64_t before = credits();
+        const std::string id = start_task("video", video_request());
+        ASSERT_EQ(wait_status(id, "polling", 20)["status"], "polling");
+        const std::string job = task_row(id)["provider_task_id"];
+        if (c.at_restart) {
+            states.queue->stop();  // the process ends with the task polling
+            restart();
+        }
+        cloud.post_control("/__dev/inject", {{"method", "GET"},
+                                             {"path", "/api/v1/ai/jobs/" + job},
+                                             {"status", c.status},
+                                             {"body", {{"code", "E_JOB_EXPIRED"}, {"message", "job expired"}}},
+                                             {"times", -1}});
+        if (c.at_restart) states.queue->recover();
+        const Json failed = wait_status(id);
+        ASSERT_EQ(failed["status"], "failed") << failed.dump();
+        EXPECT_NE(failed["error_msg"].get<std::string>().find(kAnew + "原因：job expired"), std::string::npos)
+            << failed["error_msg"];
+        EXPECT_TRUE(failed["provider_task_id"].is_null()) << "the job is dropped";
+
+        cloud.post_control("/__dev/inject/clear");
+        cloud.post_control("/__dev/jobs/config", {{"timing", "instant"}});
+        EXPECT_TRUE(ok("task_retry", {{"id", id}}).is_null());
+        const Json retried = wait_status(id);
+        EXPECT_EQ(retried["status"], "succeeded") << retried.dump();
+        EXPECT_NE(retried["provider_task_id"], job);
+        EXPECT_EQ(job_posts(id), 2);
+        EXPECT_EQ(takes(id), 1);
+        EXPECT_EQ(before - credits(), kOneTake) << "the dropped job never finished, so only the new one is charged";
+    }
+}
+
 }  // namespace velmora

@@ -15,12 +15,7 @@ namespace {
 class ResultFetch : public WorkerFixture {
 protected:
     TaskRequest image_request() const {
-        TaskRequest req;
-        req.prompt = "portrait [[url:HTTP]]";  // results the worker downloads
-        req.n = 2;
-        req.project_id = project;
-        req.asset_id = asset;
-        return req;
+        return WorkerFixture::image_request("portrait [[url:HTTP]]");  // results the worker downloads
     }
     // The digest of the video the task stored, and of the one the service made for the job.
     std::string stored_digest(const std::string& task) {
@@ -177,8 +172,9 @@ TEST_F(ResultFetch, ARetryOfAJobNotMadePostsItAgain) {
     }
 }
 
-// A result the service refuses for good (or a job id no request can name) fails the task with a
-// message that says the retry makes it anew; the retry then posts a new job at the usual cost.
+// A result the service refuses for good (or at an address no request can fetch, or a job id no
+// request can name) fails the task with a message that says the retry makes it anew; the retry
+// then posts a new job at the usual cost.
 TEST_F(ResultFetch, AResultGoneForGoodIsMadeAnewByTheRetry) {
     const std::string kVideoAnew = "重试会作为新任务重新生成这段视频，按正常价格扣费。";
     const std::string kImagesAnew = "重试会作为新任务重新生成这些图片，按正常价格扣费。";
@@ -194,6 +190,15 @@ TEST_F(ResultFetch, AResultGoneForGoodIsMadeAnewByTheRetry) {
         int64_t first_jobs;   // jobs posted by the first run
     } cases[] = {
         {"video answered 404", "video", {{"url_style", "404"}}, nullptr, nullptr, "E_NETWORK", kVideoAnew, 0, 1},
+        {"video at a relative address",
+         "video",
+         {{"url_style", "relative"}},
+         nullptr,
+         nullptr,
+         "E_NETWORK",
+         kVideoAnew,
+         0,
+         1},
         {"video answered 403",
          "video",
          nullptr,

@@ -2,6 +2,7 @@
 
 #include "commands/task/task_commands.h"
 #include "queue/job_worker.h"
+#include "services/cloud_settings.h"
 #include "support/temp_dir.h"
 
 #include <fstream>
@@ -68,9 +69,20 @@ TEST(JobWorker, ParseJobAndDataUrls) {
 }
 
 TEST(JobWorker, PollDelaysGrowByHalfToThirty) {
-    std::vector<double> delays;
-    for (double d = 5.0; delays.size() < 8; d = queue::next_poll_delay(d)) delays.push_back(d);
-    EXPECT_EQ(delays, (std::vector<double>{5, 7.5, 11.25, 16.875, 25.3125, 30, 30, 30}));
+    using ms = std::chrono::milliseconds;
+    struct Case {
+        settings::PollDelays delays;
+        std::vector<ms> expected;
+    } cases[] = {
+        {{}, {ms(5000), ms(7500), ms(11250), ms(16875), ms(25312), ms(30000), ms(30000), ms(30000)}},
+        {{ms(20), ms(50)}, {ms(20), ms(30), ms(45), ms(50), ms(50), ms(50), ms(50), ms(50)}},
+        {{ms(1), ms(3)}, {ms(1), ms(2), ms(3), ms(3), ms(3), ms(3), ms(3), ms(3)}},
+    };
+    for (const auto& c : cases) {
+        std::vector<ms> delays;
+        for (ms d = c.delays.first; delays.size() < 8; d = c.delays.after(d)) delays.push_back(d);
+        EXPECT_EQ(delays, c.expected) << c.delays.first.count() << "," << c.delays.ceiling.count();
+    }
 }
 
 TEST(TaskStats, DayStartsAtMidnightInUtcPlusEight) {

@@ -13,6 +13,7 @@ namespace velmora {
 WorkerFixture::WorkerFixture() {
     settings::set(*states.app->pool, "server_base_url", cloud.base_url());
     settings::set(*states.app->pool, "download_retry_pauses_ms", "20,40,80");
+    settings::set(*states.app->pool, "job_poll_delays_ms", "20,200");
     auto user = cloud.post_control(
         "/__dev/users",
         {{"email", "director@example.com"}, {"password", "secret-pass"}, {"credits", 100000}, {"tokens", true}});
@@ -43,6 +44,27 @@ TaskRequest WorkerFixture::video_request(const std::string& prompt) const {
     r.shot_id = shot;
     return r;
 }
+
+TaskRequest WorkerFixture::image_request(const std::string& prompt) const {
+    TaskRequest r;
+    r.prompt = prompt;
+    r.n = 2;
+    r.project_id = project;
+    r.asset_id = asset;
+    return r;
+}
+
+void WorkerFixture::hold(Json rule) {
+    rule["hold"] = true;
+    cloud.post_control("/__dev/inject", rule);
+}
+
+bool WorkerFixture::held() {
+    // The rule is used up once the request reached it.
+    return wait_until([this] { return cloud.get_control("/__dev/inject")["rules"].empty(); });
+}
+
+void WorkerFixture::release() { cloud.post_control("/__dev/release"); }
 
 std::string WorkerFixture::start_task(const std::string& kind, TaskRequest request) {
     const std::string id = db::new_id();

@@ -9,7 +9,8 @@
 namespace velmora {
 
 // An application signed in to a real stand-in cloud, with one project, episode and shot,
-// recording every "task_updated" event. Downloads pause only briefly between their attempts.
+// recording every "task_updated" event. Downloads pause only briefly between their attempts, and
+// jobs are polled every 20 ms growing to 200 ms.
 class WorkerFixture : public AppFixture {
 protected:
     WorkerFixture();
@@ -21,6 +22,13 @@ protected:
     Json task_row(const std::string& id);
     std::vector<std::string> event_statuses(const std::string& id);
     TaskRequest video_request(const std::string& prompt = "a cat walks") const;
+    // Two images for the asset.
+    TaskRequest image_request(const std::string& prompt = "portrait") const;
+    // The stand-in holds the next request matching `rule` until release(); held() waits until
+    // that request has arrived (false when it did not within 30 s; no other rule may be waiting).
+    void hold(Json rule);
+    bool held();
+    void release();
     Json sql_row(const std::string& sql, const std::string& param);
     int job_posts(const std::string& client_task_id);
     int64_t credits();

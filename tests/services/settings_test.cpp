@@ -84,4 +84,24 @@ TEST(Settings, DownloadRetryPausesParsing) {
     for (const auto& c : cases) EXPECT_EQ(settings::parse_retry_pauses(c.text), c.pauses) << '"' << c.text << '"';
 }
 
+TEST(Settings, JobPollDelaysParsing) {
+    using ms = std::chrono::milliseconds;
+    struct Case {
+        const char* text;
+        std::optional<settings::PollDelays> delays;  // none: the product's delays stay
+    } cases[] = {
+        {"5000,30000", settings::PollDelays{ms(5000), ms(30000)}},
+        {"20,20", settings::PollDelays{ms(20), ms(20)}},
+        {"1,60000", settings::PollDelays{ms(1), ms(60000)}},
+        {"0,100", std::nullopt},
+        {"200,100", std::nullopt},
+        {"100", std::nullopt},
+        {"100,200,300", std::nullopt},
+        {"100,60001", std::nullopt},
+        {"", std::nullopt},
+        {"unset", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(settings::parse_poll_delays(c.text), c.delays) << '"' << c.text << '"';
+}
+
 }  // namespace velmora

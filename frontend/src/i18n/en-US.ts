@@ -203,6 +203,8 @@ export const enUS: Table = {
     E_NOT_LOGGED_IN: "Please sign in first",
     E_NO_PAGE_KEY:
       "This tab is not connected to Velmora yet. Open the address Velmora printed when it started (the one with ?token=); after that every tab of this address works.",
+    E_OTHER_ACCOUNT:
+      "This job was submitted under another account. Sign in to that account and retry: the result is fetched without a new charge",
     E_PARAM: "Invalid or missing parameters",
     E_PATH: "File path not allowed",
     E_PKG_VERSION: "Unsupported package version",

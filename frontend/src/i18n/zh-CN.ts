@@ -201,6 +201,7 @@ export const zhCN = {
     E_NOT_FOUND: "内容不存在",
     E_NOT_LOGGED_IN: "请先登录账号",
     E_NO_PAGE_KEY: "这个标签页还没有连上 Velmora。请打开 Velmora 启动时打印的地址（带 ?token= 的那个），之后这个网址的每个标签页都能使用。",
+    E_OTHER_ACCOUNT: "该任务由其他账号提交，请登录该账号后重试，结果会被取回且不会再次扣费",
     E_PARAM: "参数不完整或不合法",
     E_PATH: "文件路径不可用",
     E_PKG_VERSION: "不支持的项目包版本",

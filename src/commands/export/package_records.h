@@ -55,6 +55,7 @@ struct PkTask {
     std::optional<int64_t> cost_credits;
     std::optional<std::string> billing_mode;
     int64_t created_at = 0, updated_at = 0;
+    std::optional<std::string> job_account_id, job_account_email;
 };
 
 // One record of a manifest. Its index is its table's place in the order the import writes
@@ -171,7 +172,9 @@ struct TableOf<PkTask> {
                                                col("cost_credits", &PkTask::cost_credits),
                                                col("billing_mode", &PkTask::billing_mode),
                                                col("created_at", &PkTask::created_at),
-                                               col("updated_at", &PkTask::updated_at)};
+                                               col("updated_at", &PkTask::updated_at),
+                                               col("job_account_id", &PkTask::job_account_id),
+                                               col("job_account_email", &PkTask::job_account_email)};
 };
 
 template <>

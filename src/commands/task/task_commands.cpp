@@ -2,8 +2,11 @@
 
 #include "core/app_error.h"
 #include "db/ids.h"
+#include "db/row.h"
 #include "models/damaged_row.h"
+#include "queue/job_account.h"
 #include "queue/task_status.h"
+#include "secure/tokens.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -25,6 +28,27 @@ bool guarded_update(db::Pool& pool, const std::string& sql, const std::string& i
     st.bind(1, db::now_ms());
     st.bind(2, id);
     return st.exec() > 0;
+}
+
+// Only the account that posted a kept job can ask for it: the retry waits until it is signed in
+// again. Signed out, or an account not known, the worker's own asking decides.
+void refuse_other_account(db::Pool& pool, const std::string& id) {
+    std::string kind;
+    secure::Account job_account;
+    {
+        auto conn = pool.acquire();
+        SQLite::Statement st(*conn,
+                             "SELECT kind, job_account_id, job_account_email FROM gen_task "
+                             "WHERE id=? AND provider_task_id IS NOT NULL");
+        st.bind(1, id);
+        if (!st.executeStep()) return;
+        const db::Row row(st);
+        kind = row.text("kind");
+        job_account = queue::read_job_account(row);
+    }
+    const auto tokens = secure::load_tokens();
+    if (tokens && queue::another_account(job_account, tokens->account))
+        throw queue::other_account_failure(kind, job_account);
 }
 
 template <class F>
@@ -87,12 +111,8 @@ OJson task_cancel(AppState& app, const std::string& id) {
 // it still runs or made (and charged for) instead of posting the job again.
 OJson task_retry(AppState& app, TaskQueue& queue, const std::string& id) {
     return db_call([&] {
-        if (!guarded_update(*app.pool,
-                            "UPDATE gen_task SET status='queued', error_code=NULL, error_msg=NULL, updated_at=? "
-                            "WHERE id=? AND status IN ('failed','canceled')",
-                            id))
-            throw AppError("E_TASK_STATE", "task not retryable");
-        queue.spawn(id);
+        refuse_other_account(*app.pool, id);
+        if (!queue.retry(id)) throw AppError("E_TASK_STATE", "task not retryable");
         return OJson();
     });
 }

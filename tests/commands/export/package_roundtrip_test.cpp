@@ -37,6 +37,10 @@ protected:
             {s1, hero, s1, station});
 
         const std::string video = seed::task(pool(), project), image = seed::task(pool(), project, "image");
+        // The account the video's job was posted under travels with it.
+        seed::exec(pool(),
+                   "UPDATE gen_task SET job_account_id='usr_0007', job_account_email='lin@example.com' WHERE id=?",
+                   {video});
         const std::string dir1 = project + "/episodes/" + e1 + "/shots/" + s1 + "/takes/";
         const std::string dir3 = project + "/episodes/" + e2 + "/shots/" + s3 + "/takes/";
         files::make_video(media() / (dir1 + "real.mp4"));

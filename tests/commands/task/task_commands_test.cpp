@@ -1,5 +1,6 @@
 #include "db/ids.h"
 #include "queue/task_queue.h"
+#include "secure/tokens.h"
 #include "support/app_fixture.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -91,6 +92,50 @@ TEST_F(TaskCommands, CancelAndRetryFollowTheStatusRules) {
         }
     }
     EXPECT_EQ(fails("task_cancel", {{"id", "nope"}})["code"], "E_TASK_STATE");
+}
+
+// A kept job can only be asked by the account that posted it: while another known account is
+// signed in the retry is refused and changes nothing; signed out, or under an account not known
+// yet, the worker's own asking decides.
+TEST_F(TaskCommands, RetryOfAnotherAccountsJobWaitsForThatAccount) {
+    struct Case {
+        const char* name;
+        std::optional<secure::Account> signed_in;  // none: signed out
+        bool refused;
+    } cases[] = {
+        {"another account", secure::Account{"usr_2", "b@example.com"}, true},
+        {"another account known by e-mail only", secure::Account{"", "B@example.com"}, true},
+        {"the same account", secure::Account{"usr_1", "a@example.com"}, false},
+        {"the same account known by e-mail only", secure::Account{"", "A@Example.com"}, false},
+        {"an account not known yet", secure::Account{}, false},
+        {"signed out", std::nullopt, false},
+    };
+    states.queue->stop();  // retried tasks must stay queued for inspection
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = std::string("a-") + c.name;
+        insert(id, "failed", 1);
+        {
+            auto conn = states.app->pool->acquire();
+            SQLite::Statement st(*conn,
+                                 "UPDATE gen_task SET job_account_id='usr_1', job_account_email='a@example.com' "
+                                 "WHERE id=?");
+            st.bind(1, id);
+            st.exec();
+        }
+        if (c.signed_in) secure::save_tokens({"access", "refresh", "", *c.signed_in});
+        else secure::clear_tokens();
+        const Json before = row(id);
+        if (c.refused) {
+            const Json error = fails("task_retry", {{"id", id}});
+            EXPECT_EQ(error["code"], "E_OTHER_ACCOUNT");
+            EXPECT_NE(error["detail"].get<std::string>().find("a@example.com"), std::string::npos) << error;
+            EXPECT_EQ(row(id), before);
+        } else {
+            EXPECT_TRUE(ok("task_retry", {{"id", id}}).is_null());
+            EXPECT_EQ(row(id)["status"], "queued");
+        }
+    }
 }
 
 TEST_F(TaskCommands, StatsCountByStatus) {

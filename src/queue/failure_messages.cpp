@@ -1,0 +1,31 @@
+#include "queue/failure_messages.h"
+
+namespace velmora::queue {
+namespace {
+const char* result_words(const std::string& kind) { return kind == "video" ? "这段视频" : "这些图片"; }
+const char* result_noun(const std::string& kind) { return kind == "video" ? "视频" : "图片"; }
+const char* kAnewAtCost = "，按正常价格扣费。原因：";
+}  // namespace
+
+std::string not_stored_message(const std::string& kind, const std::string& detail) {
+    return std::string(result_noun(kind)) + "已生成，只是下载或保存到本机时失败。重试会重新获取" + result_words(kind) +
+           "，不会重新生成，也不会再次扣费。原因：" + detail;
+}
+
+std::string result_gone_message(const std::string& kind, const std::string& detail) {
+    return std::string(result_noun(kind)) + "已生成并已扣费，但服务端已不再提供" + result_words(kind) +
+           "的文件。重试会作为新任务重新生成" + result_words(kind) + kAnewAtCost + detail;
+}
+
+std::string job_gone_message(const std::string& kind, const std::string& detail) {
+    return std::string("服务端已查不到这个生成任务。重试会作为新任务重新生成") + result_words(kind) + kAnewAtCost +
+           detail;
+}
+
+std::string other_account_message(const std::string& kind, const std::string& email) {
+    const std::string posted_by = email.empty() ? "另一个账号" : "账号 " + email + " ";
+    const std::string sign_in = email.empty() ? "提交它的账号" : email + " ";
+    return "这个生成任务是用" + posted_by + "提交的，当前登录的账号查不到它。请登录" + sign_in + "后重试，重试会取回" +
+           result_words(kind) + "，不会重新生成，也不会再次扣费。";
+}
+}  // namespace velmora::queue
