@@ -61,6 +61,12 @@ int main(int argc, char** argv) {
     mcp::HttpTransport http(mcp);
 
     std::thread signals = stop_on_signal(mcp, http);
+    // Started by the workbench, the server ends with it, however it ended (a crash, a kill), so
+    // that the workbench started again can start the server again on the same port.
+    config.sign_in->when_channel_lost([&mcp, &http] {
+        mcp.cancel_all();
+        http.stop();
+    });
     const int port = http.bind(options.port);
     bool ok = false;
     if (port < 0) {
@@ -69,6 +75,7 @@ int main(int argc, char** argv) {
         std::cout << "velmora-mcp listening on http://127.0.0.1:" << port << std::endl;
         ok = http.run();
     }
+    config.sign_in->when_channel_lost(nullptr);  // the server it stops ends with this scope
     // The stopping thread is joined before the exit handlers run; when no signal ended the
     // server, one is sent to that thread alone.
     pthread_kill(signals.native_handle(), SIGTERM);
