@@ -3,6 +3,7 @@
 // the account's sign-in, and goes on once it is handed over again.
 #include "workbench_end.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
@@ -53,6 +54,30 @@ TEST_F(AccountSwitchTest, TheCallWaitsForTheJobsAccountAndEndsWithItsVideo) {
     const auto posts = requests("POST", "/api/v1/ai/jobs");
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0]["token"], token);
+    // The agent was told what the call waits for.
+    const std::string waiting = "job " + job +
+                                " belongs to the account agent@example.com, and Velmora is now signed in to "
+                                "other@example.com: waiting until Velmora is signed in to agent@example.com again";
+    EXPECT_NE(std::find(result["progress"].begin(), result["progress"].end(), waiting), result["progress"].end())
+        << result.dump();
+}
+
+// Velmora signs out on its way to another account: the job waits for a sign-in as well.
+TEST_F(AccountSwitchTest, ASignOutWhileTheJobRunsIsWaitedOut) {
+    auto answer = generate_video();
+    const std::string job = posted_job();
+    workbench->send("signed-out");
+    // The next poll asks Velmora for a sign-in taken since; it has none yet.
+    ASSERT_EQ(workbench->next_request(60s), "renew " + token);
+    workbench->send("refused E_NOT_LOGGED_IN");
+    EXPECT_EQ(answer.wait_for(300ms), std::future_status::timeout) << answer.get().dump();
+
+    workbench->send("token " + token);
+    cloud.post_control("jobs/complete", {{"id", job}});
+    const json result = answer.get();
+    ASSERT_EQ(result["isError"], false) << result.dump();
+    EXPECT_EQ(result_texts(result), std::vector<std::string>{(workdir / (job + ".mp4")).string()});
+    EXPECT_EQ(requests("POST", "/api/v1/ai/jobs").size(), 1u);
 }
 
 TEST_F(AccountSwitchTest, ATimeLimitWhileWaitingNamesTheJobAndItsAccount) {
