@@ -18,13 +18,16 @@ namespace {
 
 // SIGINT and SIGTERM are taken by one thread that stops the server, so running tool calls are
 // cancelled and the process exits promptly instead of dying inside a transfer.
-std::thread stop_on_signal(mcp::McpServer& mcp, mcp::HttpTransport& http) {
+sigset_t stop_signals() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);  // inherited by every thread started after this
-    return std::thread([set, &mcp, &http] {
+    return set;
+}
+
+std::thread stop_on_signal(mcp::McpServer& mcp, mcp::HttpTransport& http) {
+    return std::thread([set = stop_signals(), &mcp, &http] {
         int sig = 0;
         sigwait(&set, &sig);
         mcp.cancel_all();
@@ -51,6 +54,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Blocked before any thread starts (the sign-in channel's reader is the first), as each thread
+    // inherits the mask: a stop signal delivered to a thread that does not block it would end the
+    // process at once.
+    const sigset_t stopping = stop_signals();
+    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
     signal(SIGPIPE, SIG_IGN);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const mcp::ServiceConfig config = mcp::service_config_from_environment(options.job_time_limit);

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace velmora::mcp_test {
@@ -144,6 +146,35 @@ TEST_F(SignInRenewalTest, ATokenHandedOverDuringACallDisturbsItNot) {
     ASSERT_FALSE(polls.empty());
     EXPECT_EQ(polls.back()["token"], renewed);
     EXPECT_EQ(requests("POST", "/api/v1/ai/jobs").size(), 1u);
+}
+
+// The server stops, cancelling its calls, when the workbench's end of the channel closes (Velmora
+// ended, however it ended) as when it is told to stop; closing its own end on the way out
+// disturbs neither.
+TEST_F(SignInRenewalTest, TheServerStopsWithTheWorkbenchAsWhenToldTo) {
+    struct Case {
+        std::string name;
+        std::function<void()> end;
+    };
+    const std::vector<Case> cases = {
+        {"the workbench's end closed", [this] { workbench.reset(); }},
+        {"SIGTERM", [this] { ::kill(mcp->pid(), SIGTERM); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_with_workbench();
+        cloud.post_control("journal/clear");
+        McpClient caller(mcp->port(), client->session_id());
+        auto answer = std::async(std::launch::async, [&] {
+            return caller.call_tool("generate_image", {{"prompt", "never done [[manual]]"}});
+        });
+        const std::string job = posted_job();
+        c.end();
+        const auto status = mcp->wait_exit(10s);
+        ASSERT_TRUE(status) << "the server still runs 10 s later";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+        EXPECT_TRUE(failed_with(answer.get(), "E_CANCELED", "job " + job + " stays at the service"));
+    }
 }
 
 }  // namespace
