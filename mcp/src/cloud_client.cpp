@@ -1,6 +1,7 @@
 #include "cloud_client.h"
 
 #include "core/json_depth.h"
+#include "core/passing_failure.h"
 #include "curl_transfer.h"
 #include "tool_failure.h"
 #include "wire_json.h"
@@ -26,7 +27,7 @@ size_t append_body(char* data, size_t size, size_t count, void* out) {
 }
 
 ToolFailure service_error(long status, const nlohmann::json& reply) {
-    std::string code = "E_SERVER";
+    std::string code = status == 404 ? "E_NOT_FOUND" : "E_SERVER";
     std::string message = "the service answered HTTP " + std::to_string(status);
     if (reply.is_object()) {
         if (reply.contains("code") && reply["code"].is_string()) code = reply["code"];
@@ -34,7 +35,7 @@ ToolFailure service_error(long status, const nlohmann::json& reply) {
     }
     // Started without the workbench's channel, the server cannot have its token renewed.
     if (status == 401) message += " (restart the MCP server from Velmora to pass it a fresh sign-in)";
-    return ToolFailure(code, message);
+    return ToolFailure(code, message, velmora::passing_http_status(status));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // JSON calls to the cloud service named by VELMORA_BASE_URL, with the account's access token as
 // bearer. Replies of status 400 and above become ToolFailure with the service's own code and
-// message, so an agent sees exactly what the service refused. A request whose token is refused
+// message ("E_NOT_FOUND" for a 404 that gives none), so an agent sees exactly what the service
+// refused; those of 500 and above or 429 are passing failures. A request whose token is refused
 // is sent once more with the token the workbench renewed.
 #include "cancellation.h"
 #include "sign_in.h"

@@ -1,5 +1,6 @@
 #include "curl_transfer.h"
 
+#include "core/passing_failure.h"
 #include "tool_failure.h"
 
 namespace mcp {
@@ -36,9 +37,13 @@ long CurlTransfer::perform() {
     const CURLcode rc = curl_easy_perform(handle_.get());
     if (rc == CURLE_ABORTED_BY_CALLBACK && cancellation_.cancelled())
         throw ToolFailure("E_CANCELED", "the call was cancelled");
-    if (rc != CURLE_OK) throw ToolFailure("E_NETWORK", error_[0] ? error_ : curl_easy_strerror(rc));
     long status = 0;
     curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (rc != CURLE_OK) {
+        const bool passing =
+            rc == CURLE_HTTP_RETURNED_ERROR ? velmora::passing_http_status(status) : velmora::passing_curl_code(rc);
+        throw ToolFailure("E_NETWORK", error_[0] ? error_ : curl_easy_strerror(rc), passing);
+    }
     return status;
 }
 

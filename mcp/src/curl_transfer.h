@@ -16,7 +16,8 @@ public:
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
     CURL* handle() const { return handle_.get(); }
-    // Runs the transfer. Throws ToolFailure "E_NETWORK" (transport failure) or "E_CANCELED".
+    // Runs the transfer. Throws ToolFailure "E_NETWORK" (transport failure, or a status refused
+    // through CURLOPT_FAILONERROR; passing as the shared rule judges it) or "E_CANCELED".
     // Returns the HTTP status.
     long perform();
 

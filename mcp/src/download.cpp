@@ -1,5 +1,6 @@
 #include "download.h"
 
+#include "core/passing_failure.h"
 #include "curl_transfer.h"
 #include "media_format.h"
 #include "tool_failure.h"
@@ -25,10 +26,8 @@ size_t write_chunk(char* data, size_t size, size_t count, void* user) {
     }
 }
 
-}  // namespace
-
-std::filesystem::path download_to(const Workdir& dir, const std::string& url, const std::string& stem,
-                                  const std::string& fallback_ext, const Cancellation& cancellation) {
+std::filesystem::path download_once(const Workdir& dir, const std::string& url, const std::string& stem,
+                                    const std::string& fallback_ext, const Cancellation& cancellation) {
     PartialFile file(dir.root());
     Sink sink{file, std::nullopt};
     CurlTransfer transfer(url, cancellation);
@@ -40,10 +39,25 @@ std::filesystem::path download_to(const Workdir& dir, const std::string& url, co
     } catch (const ToolFailure& e) {
         if (sink.error) throw *sink.error;
         if (e.code() != "E_NETWORK") throw;
-        throw ToolFailure(e.code(), "download of " + url + " failed: " + e.what());
+        throw ToolFailure(e.code(), "download of " + url + " failed: " + e.what(), e.passing());
     }
     file.finish();
     return dir.publish(file, stem, sniff_extension(file.head()).value_or(fallback_ext));
+}
+
+}  // namespace
+
+std::filesystem::path download_to(const Workdir& dir, const std::string& url, const std::string& stem,
+                                  const std::string& fallback_ext, const Cancellation& cancellation) {
+    for (size_t tried = 0;; ++tried) {
+        try {
+            return download_once(dir, url, stem, fallback_ext, cancellation);
+        } catch (const ToolFailure& e) {
+            if (!e.passing() || tried == velmora::kDownloadRetryPauses.size()) throw;
+        }
+        if (!cancellation.wait_for(velmora::kDownloadRetryPauses[tried]))
+            throw ToolFailure("E_CANCELED", "the call was cancelled");
+    }
 }
 
 }  // namespace mcp

@@ -11,6 +11,7 @@
 namespace mcp {
 
 // Saves the file as "<stem>.<ext>", ext read from its first bytes, `fallback_ext` when unknown.
+// A download that fails for a passing reason is tried again after each of the shared pauses.
 // ToolFailure "E_NETWORK" (transport failure or HTTP status of 400 and above), "E_IO",
 // "E_CANCELED".
 std::filesystem::path download_to(const Workdir& dir, const std::string& url, const std::string& stem,

@@ -37,10 +37,11 @@ std::vector<std::string> save_job_results(const Workdir& dir, const FinishedJob&
         try {
             paths.push_back(download_to(dir, urls[i], name, fallback_ext, cancellation).string());
         } catch (const ToolFailure& e) {
-            if (paths.empty()) throw;
             std::string saved;
             for (const auto& p : paths) saved += (saved.empty() ? "" : ", ") + p;
-            throw ToolFailure(e.code(), std::string(e.what()) + " (saved before the failure: " + saved + ")");
+            throw ToolFailure(e.code(), std::string(e.what()) +
+                                            (saved.empty() ? "" : " (saved before the failure: " + saved + ")") + "; " +
+                                            left_to_get_job(job.id));
         }
     }
     return paths;

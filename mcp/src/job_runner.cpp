@@ -1,5 +1,6 @@
 #include "job_runner.h"
 
+#include "reply_fields.h"
 #include "tool_failure.h"
 
 #include <algorithm>
@@ -15,10 +16,6 @@ constexpr std::chrono::milliseconds kFirstPollDelay = 5s;
 constexpr std::chrono::milliseconds kMaxPollDelay = 30s;
 constexpr size_t kMaxJobIdLength = 200;
 
-std::string text_member(const nlohmann::json& v, const char* key) {
-    return v.is_object() && v.contains(key) && v[key].is_string() ? v[key].get<std::string>() : "";
-}
-
 [[noreturn]] void fail_job(const std::string& id, const std::string& status, const nlohmann::json& state) {
     std::string code = text_member(state, "error_code");
     if (code.empty()) code = "E_PROVIDER";
@@ -26,6 +23,80 @@ std::string text_member(const nlohmann::json& v, const char* key) {
     if (const std::string detail = text_member(state, "error_msg"); !detail.empty()) message += ": " + detail;
     throw ToolFailure(code, message);
 }
+
+// The account the job is posted under; none when the service cannot tell just now (the job is
+// posted all the same, and a "not found" of it is then its end).
+std::optional<Account> account_before_posting(const CloudClient& cloud) {
+    try {
+        return signed_in_account(cloud);
+    } catch (const ToolFailure& e) {
+        if (e.code() == "E_CANCELED") throw;
+        return std::nullopt;
+    }
+}
+
+// Velmora holds no usable sign-in just now (signed out, or its sign-in expired): one may come.
+bool wants_sign_in(const ToolFailure& e) { return e.code() == "E_NOT_LOGGED_IN" || e.code() == "E_AUTH_EXPIRED"; }
+
+// The polls of one posted job.
+class JobPolls {
+public:
+    JobPolls(const CloudClient& cloud, std::string id, std::optional<Account> owner)
+        : cloud_(cloud), id_(std::move(id)), owner_(std::move(owner)) {}
+
+    // Reads the job into `state`, or keeps it where the read failed for a reason that may pass
+    // or the job waits for its account's sign-in. Returns what to tell the agent; throws the
+    // failure that ends the call.
+    std::string poll(nlohmann::json& state) {
+        away_ = false;
+        try {
+            state = cloud_.get(job_path(id_));
+            const std::string now = text_member(state, "status");
+            return "job " + id_ + ": " + (now.empty() ? "waiting" : now);
+        } catch (const ToolFailure& e) {
+            if (e.passing()) return "job " + id_ + ": " + e.what() + "; polling on";
+            if (wants_sign_in(e)) return wait_for_sign_in(e.what());
+            if (e.code() != "E_NOT_FOUND") throw ended(e);
+        }
+        return not_found();
+    }
+
+    // What the agent is told to do when the call ends now.
+    std::string later() const { return left_to_get_job(id_, away_ ? owner_ : std::nullopt); }
+
+private:
+    // Not found: the job's end, unless the token now held signs in to another account.
+    std::string not_found() {
+        Account now;
+        try {
+            now = signed_in_account(cloud_);
+        } catch (const ToolFailure& e) {
+            if (e.passing()) return "job " + id_ + ": whose sign-in Velmora holds is unknown just now; polling on";
+            if (wants_sign_in(e)) return wait_for_sign_in(e.what());
+            throw ended(e);
+        }
+        if (!owner_ || owner_->same_as(now))
+            throw ToolFailure("E_NOT_FOUND", "job " + id_ + " is no longer found at the service");
+        away_ = true;
+        return "job " + id_ + " belongs to the account " + owner_->name() + ", and Velmora is now signed in to " +
+               now.name() + ": waiting until Velmora is signed in to " + owner_->name() + " again";
+    }
+
+    std::string wait_for_sign_in(const std::string& why) {
+        away_ = true;
+        return "job " + id_ + ": " + why + "; waiting until Velmora is signed in" +
+               (owner_ ? " to " + owner_->name() : "") + " again";
+    }
+
+    ToolFailure ended(const ToolFailure& e) const {
+        return ToolFailure(e.code(), std::string(e.what()) + "; " + later());
+    }
+
+    const CloudClient& cloud_;
+    const std::string id_;
+    const std::optional<Account> owner_;
+    bool away_ = false;  // the last poll found the job out of its account's reach
+};
 
 }  // namespace
 
@@ -38,13 +109,22 @@ bool is_safe_job_id(std::string_view id) {
 
 std::string job_path(const std::string& id) { return "/v1/ai/jobs/" + id; }
 
+std::string left_to_get_job(const std::string& id, const std::optional<Account>& owner) {
+    if (owner)
+        return "job " + id + " stays at the service (already paid for) with the account " + owner->name() +
+               ": sign in to that account in Velmora and read it with get_job; do not generate it again";
+    return "job " + id + " stays at the service (already paid for): read it with get_job; do not generate it again";
+}
+
 FinishedJob run_job(const CloudClient& cloud, const nlohmann::json& body, std::chrono::milliseconds time_limit,
                     const CallContext& ctx) {
+    std::optional<Account> owner = account_before_posting(cloud);
     nlohmann::json state = cloud.post("/v1/ai/jobs", body);
     const std::string id = text_member(state, "id");
     if (id.empty()) throw ToolFailure("E_SERVER", "the service accepted the job but gave no job id");
     if (!is_safe_job_id(id)) throw ToolFailure("E_SERVER", "the service gave an unusable job id");
 
+    JobPolls polls(cloud, id, std::move(owner));
     const auto deadline = Clock::now() + time_limit;
     auto delay = kFirstPollDelay;
     ctx.progress("job " + id + " submitted");
@@ -56,19 +136,11 @@ FinishedJob run_job(const CloudClient& cloud, const nlohmann::json& body, std::c
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left <= 0ms)
             throw ToolFailure("E_TIMEOUT", "job " + id + " did not finish within " +
-                                               std::to_string(time_limit.count() / 1000) +
-                                               " s; it goes on at the service: read it later with get_job");
+                                               std::to_string(time_limit.count() / 1000) + " s; " + polls.later());
         if (!ctx.cancellation().wait_for(std::min(delay, left)))
-            throw ToolFailure("E_CANCELED", "the call was cancelled; job " + id +
-                                                " goes on at the service: read it later with get_job");
+            throw ToolFailure("E_CANCELED", "the call was cancelled; " + polls.later());
         delay = std::min(std::chrono::duration_cast<std::chrono::milliseconds>(delay * 1.5), kMaxPollDelay);
-        try {
-            state = cloud.get(job_path(id));
-        } catch (const ToolFailure& e) {
-            if (e.code() != "E_NETWORK") throw;  // a lost connection: the next poll may get through
-        }
-        const std::string now = text_member(state, "status");
-        ctx.progress("job " + id + ": " + (now.empty() ? "waiting" : now));
+        ctx.progress(polls.poll(state));
     }
 }
 

@@ -18,13 +18,16 @@ namespace {
 
 // SIGINT and SIGTERM are taken by one thread that stops the server, so running tool calls are
 // cancelled and the process exits promptly instead of dying inside a transfer.
-std::thread stop_on_signal(mcp::McpServer& mcp, mcp::HttpTransport& http) {
+sigset_t stop_signals() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);  // inherited by every thread started after this
-    return std::thread([set, &mcp, &http] {
+    return set;
+}
+
+std::thread stop_on_signal(mcp::McpServer& mcp, mcp::HttpTransport& http) {
+    return std::thread([set = stop_signals(), &mcp, &http] {
         int sig = 0;
         sigwait(&set, &sig);
         mcp.cancel_all();
@@ -51,6 +54,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Blocked before any thread starts (the sign-in channel's reader is the first), as each thread
+    // inherits the mask: a stop signal delivered to a thread that does not block it would end the
+    // process at once.
+    const sigset_t stopping = stop_signals();
+    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
     signal(SIGPIPE, SIG_IGN);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const mcp::ServiceConfig config = mcp::service_config_from_environment(options.job_time_limit);
@@ -61,6 +69,12 @@ int main(int argc, char** argv) {
     mcp::HttpTransport http(mcp);
 
     std::thread signals = stop_on_signal(mcp, http);
+    // Started by the workbench, the server ends with it, however it ended (a crash, a kill), so
+    // that the workbench started again can start the server again on the same port.
+    config.sign_in->when_channel_lost([&mcp, &http] {
+        mcp.cancel_all();
+        http.stop();
+    });
     const int port = http.bind(options.port);
     bool ok = false;
     if (port < 0) {
@@ -69,6 +83,7 @@ int main(int argc, char** argv) {
         std::cout << "velmora-mcp listening on http://127.0.0.1:" << port << std::endl;
         ok = http.run();
     }
+    config.sign_in->when_channel_lost(nullptr);  // the server it stops ends with this scope
     // The stopping thread is joined before the exit handlers run; when no signal ended the
     // server, one is sent to that thread alone.
     pthread_kill(signals.native_handle(), SIGTERM);

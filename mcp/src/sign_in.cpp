@@ -19,13 +19,21 @@ ToolFailure signed_out() {
                        "Velmora is signed out: sign in to Velmora and this server goes on with that sign-in");
 }
 
-ToolFailure refused(const std::string& code) {
-    if (code == "E_NOT_LOGGED_IN") return signed_out();
-    if (code == "E_AUTH_EXPIRED" || code == "E_AUTH")
+ToolFailure other_service() {
+    return ToolFailure("E_AUTH",
+                       "Velmora is now signed in to another cloud service than this MCP server was started "
+                       "for: restart the MCP server from Velmora's MCP panel");
+}
+
+// `passing`: the renewal failed for a reason of the moment and the sign-in still stands.
+ToolFailure refused(const std::string& code, bool passing) {
+    if (!passing && code == "E_NOT_LOGGED_IN") return signed_out();
+    if (!passing && (code == "E_AUTH_EXPIRED" || code == "E_AUTH"))
         return ToolFailure(code,
                            "Velmora's sign-in has expired: sign in to Velmora again and this server goes "
                            "on with the new sign-in");
-    return ToolFailure(code.empty() ? "E_AUTH" : code, "Velmora could not renew its sign-in just now; try again");
+    return ToolFailure(code.empty() ? "E_AUTH" : code, "Velmora could not renew its sign-in just now; try again",
+                       passing);
 }
 
 }  // namespace
@@ -37,6 +45,10 @@ SignIn::SignIn(std::string token, int channel_fd)
 
 SignIn::~SignIn() {
     if (!reader_.joinable()) return;
+    {
+        std::lock_guard hold(lock_);
+        closing_ = true;
+    }
     ::shutdown(channel_.fd(), SHUT_RDWR);  // ends the reader's read
     reader_.join();
     ::close(channel_.fd());
@@ -44,7 +56,8 @@ SignIn::~SignIn() {
 
 std::string SignIn::current(const Cancellation& cancellation) const {
     std::unique_lock hold(lock_);
-    if (!signed_out_) return token_;
+    if (standing_ == Standing::other_service) throw other_service();
+    if (standing_ == Standing::signed_in) return token_;
     if (!channel_open_) throw signed_out();
     if (auto token = ask(hold, token_, cancellation)) return *token;
     throw signed_out();
@@ -52,9 +65,10 @@ std::string SignIn::current(const Cancellation& cancellation) const {
 
 std::optional<std::string> SignIn::renewed(const std::string& refused_token, const Cancellation& cancellation) const {
     std::unique_lock hold(lock_);
-    if (token_ != refused_token && !signed_out_) return token_;  // renewed meanwhile
+    if (standing_ == Standing::other_service) throw other_service();
+    if (token_ != refused_token && standing_ == Standing::signed_in) return token_;  // renewed meanwhile
     if (!channel_open_) {
-        if (signed_out_) throw signed_out();
+        if (standing_ == Standing::signed_out) throw signed_out();
         return std::nullopt;
     }
     return ask(hold, refused_token, cancellation);
@@ -66,45 +80,68 @@ std::optional<std::string> SignIn::ask(std::unique_lock<std::mutex>& hold, const
     const unsigned refusals = refusals_;
     if (!asking_) {
         asking_ = channel_.send("renew " + refused_token);
-        if (!asking_ && signed_out_) throw signed_out();
+        if (!asking_ && standing_ == Standing::signed_out) throw signed_out();
         if (!asking_) return std::nullopt;  // the channel no longer carries a line
     }
     const auto deadline = std::chrono::steady_clock::now() + kRenewalWait;
-    const auto answered = [&] { return handed_ != handed || refusals_ != refusals || !channel_open_; };
+    const auto answered = [&] {
+        return handed_ != handed || refusals_ != refusals || !channel_open_ || standing_ == Standing::other_service;
+    };
     while (!answered()) {
         if (cancellation.cancelled()) throw ToolFailure("E_CANCELED", "the call was cancelled");
         if (std::chrono::steady_clock::now() >= deadline)
             throw ToolFailure("E_AUTH", "Velmora did not hand over a renewed sign-in in time; try again");
         changed_.wait_for(hold, kCancellationCheck);
     }
-    if (handed_ != handed && !signed_out_) return token_;
-    if (refusals_ != refusals) throw refused(refusal_code_);
-    if (signed_out_) throw signed_out();
+    if (standing_ == Standing::other_service) throw other_service();
+    if (handed_ != handed && standing_ == Standing::signed_in) return token_;
+    if (refusals_ != refusals) throw refused(refusal_code_, refusal_passing_);
+    if (standing_ == Standing::signed_out) throw signed_out();
     return std::nullopt;  // the workbench is gone
+}
+
+void SignIn::when_channel_lost(std::function<void()> lost) {
+    std::lock_guard hold(lost_lock_);
+    lost_ = std::move(lost);
+    if (lost_now_ && lost_) lost_();
 }
 
 void SignIn::read_channel() {
     while (const auto lines = channel_.read())
         for (const auto& line : *lines) take(line);
-    std::lock_guard hold(lock_);
-    channel_open_ = false;
-    changed_.notify_all();
+    {
+        std::lock_guard hold(lock_);
+        channel_open_ = false;
+        changed_.notify_all();
+        if (closing_) return;
+    }
+    std::lock_guard hold(lost_lock_);
+    lost_now_ = true;
+    if (lost_) lost_();
 }
 
-// The workbench's lines: "token <access token>", "signed-out", "refused <code>".
 void SignIn::take(const std::string& line) {
     std::lock_guard hold(lock_);
+    const auto refusal = [&](std::string code, bool passing) {
+        refusal_code_ = std::move(code);
+        refusal_passing_ = passing;
+        ++refusals_;
+        asking_ = false;
+    };
     if (line.starts_with("token ") && line.size() > 6) {
         token_ = line.substr(6);
         ++handed_;
-        signed_out_ = false;
+        standing_ = Standing::signed_in;
         asking_ = false;
     } else if (line == "signed-out") {
-        signed_out_ = true;
-    } else if (line.starts_with("refused ")) {
-        refusal_code_ = line.substr(8);
-        ++refusals_;
+        standing_ = Standing::signed_out;
+    } else if (line == "other-service") {
+        standing_ = Standing::other_service;
         asking_ = false;
+    } else if (line.starts_with("refused ")) {
+        refusal(line.substr(8), false);
+    } else if (line.starts_with("renewal-failed ")) {
+        refusal(line.substr(15), true);
     } else {
         return;
     }

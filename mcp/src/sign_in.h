@@ -3,11 +3,15 @@
 // the workbench started the server with its private channel on standard input, the workbench
 // hands it every token it stores from then on (a renewal, a new sign-in) and a sign-out, and
 // renews the pair when asked: this server never holds the refresh token, so that renewing can
-// never change the workbench's pair behind its back.
+// never change the workbench's pair behind its back. Lines down: "token <access token>",
+// "signed-out", "refused <code>" (a renewal refused for good), "renewal-failed <code>" (a renewal
+// that failed for a passing reason; the sign-in stands), "other-service" (the workbench is now
+// signed in to another cloud service: no token of it ever comes here); up: "renew <token>".
 #include "cancellation.h"
 #include "core/line_channel.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,8 +33,12 @@ public:
     std::string current(const Cancellation& cancellation) const;
     // After the service refused `refused`: the token to repeat the request with, asked of the
     // workbench and awaited unless it already came; none when there is no workbench to ask.
-    // ToolFailure when the workbench could not renew (with its code), or the call was cancelled.
+    // ToolFailure when the workbench could not renew (with its code; passing when the renewal
+    // failed for a reason of the moment), or the call was cancelled.
     std::optional<std::string> renewed(const std::string& refused, const Cancellation& cancellation) const;
+    // Runs `lost` (on the channel's reader) once the workbench's end of the channel closed: the
+    // workbench ended, however it ended. Not when this object closes the channel itself.
+    void when_channel_lost(std::function<void()> lost);
 
 private:
     // Asks the workbench to renew `refused` and waits for its answer: the token it hands over, a
@@ -43,13 +51,22 @@ private:
     velmora::LineChannel channel_;
     mutable std::mutex lock_;
     mutable std::condition_variable changed_;
+    // What the workbench last said of its sign-in: a token of the service this server was
+    // started against, signed out, or signed in to another service (whose token it keeps).
+    enum class Standing { signed_in, signed_out, other_service };
+
     std::string token_;
-    bool signed_out_ = false;
+    Standing standing_ = Standing::signed_in;
     bool channel_open_;
-    mutable bool asking_ = false;  // a renewal was asked and not yet answered
-    unsigned handed_ = 0;          // tokens handed over, counted
-    unsigned refusals_ = 0;        // answers that brought no token, counted
-    std::string refusal_code_;     // the last of them
+    bool closing_ = false;          // this object ends the channel itself
+    mutable bool asking_ = false;   // a renewal was asked and not yet answered
+    unsigned handed_ = 0;           // tokens handed over, counted
+    unsigned refusals_ = 0;         // answers that brought no token, counted
+    std::string refusal_code_;      // the last of them
+    bool refusal_passing_ = false;  // that it failed for a reason of the moment
+    std::mutex lost_lock_;          // held while `lost_` runs, so it is never cleared mid-run
+    std::function<void()> lost_;
+    bool lost_now_ = false;  // the workbench's end closed before `lost_` was given
     std::thread reader_;
 };
 

@@ -2,6 +2,7 @@
 #include "cloud/request_body.h"
 #include "core/app_error.h"
 #include "core/json.h"
+#include "core/passing_failure.h"
 #include "db/pool.h"
 
 #include <chrono>
@@ -24,8 +25,8 @@ public:
         std::chrono::milliseconds stall{60'000};  // downloads: give up when no byte came for this long
         // Downloads: the pause before each further attempt after a failure that may pass
         // (a 5xx answer, a dropped or stalled connection, a time-out); 4xx answers are final.
-        std::vector<std::chrono::milliseconds> download_retry_pauses{
-            std::chrono::milliseconds(500), std::chrono::milliseconds(1000), std::chrono::milliseconds(2000)};
+        std::vector<std::chrono::milliseconds> download_retry_pauses{kDownloadRetryPauses.begin(),
+                                                                     kDownloadRetryPauses.end()};
     };
 
     explicit CloudClient(std::string base_url);  // trailing "/" removed, never fails

@@ -1,6 +1,7 @@
 #include "cloud/http_transfer.h"
 
 #include "cloud/curl_library.h"
+#include "core/passing_failure.h"
 #include "core/text.h"
 
 #include <exception>
@@ -82,23 +83,7 @@ std::optional<std::string> set_url(const VelmoraCurlApi& curl, CURLU* url, std::
     return std::nullopt;
 }
 
-bool passing_code(CURLcode code) {
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_PROXY:  // the network away for a moment
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-        return true;
-    default:
-        return false;
-    }
-}
+bool passing_code(CURLcode code) { return passing_curl_code(code); }
 
 std::string seconds_text(std::chrono::milliseconds ms) {
     const auto s = ms.count() / 1000;
@@ -106,7 +91,7 @@ std::string seconds_text(std::chrono::milliseconds ms) {
 }
 }  // namespace
 
-bool passing_status(long status) { return status >= 500 || status == 429; }
+bool passing_status(long status) { return passing_http_status(status); }
 
 Result perform(const Request& request, const std::function<void(std::string_view)>& sink) {
     Result result;

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 void write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
 
-std::string read(const fs::path& p) {
+std::string contents_of(const fs::path& p) {
     std::ostringstream s;
     s << std::ifstream(p).rdbuf();
     return s.str();
@@ -48,14 +48,14 @@ TEST(ReplaceFile, TheFinishedFileTakesTheNameAndNothingElseIsLeft) {
         if (c.replaced) {
             replace_file(finished, dest);
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dest))) << c.name;
-            EXPECT_EQ(read(dest), "new package") << c.name;
+            EXPECT_EQ(contents_of(dest), "new package") << c.name;
         } else {
             EXPECT_THROW(replace_file(finished, dest), AppError) << c.name;
             EXPECT_TRUE(fs::is_directory(dest)) << c.name;
-            EXPECT_EQ(read(finished), "new package") << c.name;
+            EXPECT_EQ(contents_of(finished), "new package") << c.name;
         }
         EXPECT_EQ(entries(dir.path()), c.entries_after) << c.name;
-        EXPECT_EQ(read(other), "someone else's") << c.name;
+        EXPECT_EQ(contents_of(other), "someone else's") << c.name;
     }
 }
 }  // namespace

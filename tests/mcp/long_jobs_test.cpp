@@ -15,14 +15,6 @@ using namespace std::chrono_literals;
 
 class LongJobsTest : public McpCloudTest {
 protected:
-    // Waits until the service has received a job post.
-    void wait_for_job_post() {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (requests("POST", "/api/v1/ai/jobs").empty()) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no job was posted";
-            std::this_thread::sleep_for(20ms);
-        }
-    }
     // Starts a call in the client's session whose job never ends, once its job is posted; the
     // answer comes when the call is cancelled.
     std::future<httplib::Result> start_endless_call(const std::string& request_id) {
@@ -33,7 +25,7 @@ protected:
             {"params", {{"name", "generate_image"}, {"arguments", {{"prompt", "never done [[manual]]"}}}}}};
         caller = std::make_unique<McpClient>(mcp->port(), client->session_id());
         auto answer = std::async(std::launch::async, [this, call] { return caller->post(call); });
-        wait_for_job_post();
+        posted_job();
         return answer;
     }
 

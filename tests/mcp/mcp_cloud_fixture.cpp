@@ -4,6 +4,7 @@
 #include <fstream>
 #include <httplib.h>
 #include <sstream>
+#include <thread>
 
 namespace velmora::mcp_test {
 namespace {
@@ -12,11 +13,22 @@ constexpr int kCredits = 100000;
 
 }  // namespace
 
+const std::filesystem::path kSdkCheckDir = std::filesystem::path(VELMORA_SOURCE_DIR) / "tests" / "e2e" / "mcp";
+
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+::testing::AssertionResult failed_with(const nlohmann::json& result, const std::string& code, const std::string& part) {
+    const auto texts = result_texts(result);
+    if (result["isError"] != true || texts.empty() || !texts[0].starts_with(code + ": ") ||
+        texts[0].find(part) == std::string::npos)
+        return ::testing::AssertionFailure()
+               << "not a failure " << code << " saying \"" << part << "\": " << result.dump();
+    return ::testing::AssertionSuccess();
 }
 
 McpCloudTest::McpCloudTest() : workdir(dir / "data" / "mcp-projects") {
@@ -47,6 +59,30 @@ void McpCloudTest::start_mcp(const std::string& access_token, std::vector<std::s
     mcp = std::make_unique<McpProcess>(config);
     client = std::make_unique<McpClient>(mcp->port());
     client->initialize();
+}
+
+nlohmann::json McpCloudTest::sdk_call_tool(const std::string& tool, const nlohmann::json& arguments) const {
+    const auto run = test_support::run_command(
+        {"node", (kSdkCheckDir / "sdk_call_check.mjs").string(), mcp->url(), tool, arguments.dump()});
+    const size_t at = run.output.rfind("{\"isError\"");
+    if (run.exit_code != 0 || at == std::string::npos) throw std::runtime_error("the SDK's call failed: " + run.output);
+    const auto answer = nlohmann::json::parse(run.output.substr(at));
+    nlohmann::json content = nlohmann::json::array();
+    for (const auto& text : answer["texts"]) content.push_back({{"type", "text"}, {"text", text}});
+    return {{"isError", answer["isError"]}, {"content", content}, {"progress", answer["progress"]}};
+}
+
+std::string McpCloudTest::new_token(const std::string& email) const {
+    return cloud.post_control("users", {{"email", email}, {"tokens", true}})["tokens"]["access_token"];
+}
+
+std::string McpCloudTest::posted_job() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        if (const auto posts = requests("POST", "/api/v1/ai/jobs"); !posts.empty()) return posts[0]["response"]["id"];
+        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("no job was posted");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 std::vector<nlohmann::json> McpCloudTest::requests(const std::string& method, const std::string& route) const {

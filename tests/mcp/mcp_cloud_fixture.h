@@ -18,6 +18,12 @@ namespace velmora::mcp_test {
 // The whole content of a file ("" when it cannot be read).
 std::string read_file(const std::filesystem::path& path);
 
+// Where the checks that drive the public TypeScript SDK live (their packages installed by setup).
+extern const std::filesystem::path kSdkCheckDir;
+
+// Whether a tool result is an error of `code` whose message holds `part`.
+::testing::AssertionResult failed_with(const nlohmann::json& result, const std::string& code, const std::string& part);
+
 class McpCloudTest : public ::testing::Test {
 protected:
     McpCloudTest();
@@ -27,6 +33,13 @@ protected:
     // (Re)starts the server with a token and extra arguments (and the server's end of a channel
     // for renewed sign-ins), and initializes `client`.
     void start_mcp(const std::string& access_token, std::vector<std::string> extra_args = {}, int sign_in_channel = -1);
+    // tools/call through the public TypeScript SDK, an outside agent's client, in a session of its
+    // own: the result as McpClient::call_tool gives it, plus "progress", the progress messages.
+    nlohmann::json sdk_call_tool(const std::string& tool, const nlohmann::json& arguments) const;
+    // A new access token of an account, as a renewal or a new sign-in gives one.
+    std::string new_token(const std::string& email) const;
+    // The id of the first job posted, once one was (throws when none was within 30 s).
+    std::string posted_job() const;
     // Journal entries of the service for one method and route, oldest first.
     std::vector<nlohmann::json> requests(const std::string& method, const std::string& route) const;
     // Names of the files in the working directory, sorted (hidden partial files included).

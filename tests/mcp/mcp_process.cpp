@@ -45,9 +45,9 @@ std::vector<std::string> child_environment(const McpProcess::Config& c) {
     return env;
 }
 
-bool exited(pid_t pid) {
-    int status = 0;
-    return ::waitpid(pid, &status, WNOHANG) == pid;
+bool exited(pid_t pid, int* status = nullptr) {
+    int ignored = 0;
+    return ::waitpid(pid, status ? status : &ignored, WNOHANG) == pid;
 }
 
 }  // namespace
@@ -104,6 +104,17 @@ void McpProcess::stop() {
         ::waitpid(pid_, nullptr, 0);
     }
     pid_ = -1;
+}
+
+std::optional<int> McpProcess::wait_exit(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (pid_ > 0 && !exited(pid_, &status)) {
+        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+        std::this_thread::sleep_for(20ms);
+    }
+    pid_ = -1;
+    return status;
 }
 
 std::string McpProcess::output() const {

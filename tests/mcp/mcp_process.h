@@ -3,7 +3,9 @@
 // it, and stops it when destroyed. Its output goes to a file that tests can read.
 #include "support/temp_dir.h"
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -33,6 +35,9 @@ public:
     int port() const { return port_; }
     pid_t pid() const { return pid_; }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // Waits up to `limit` for the server to end by itself: its wait status when it did (it is
+    // then reaped), none when it still runs.
+    std::optional<int> wait_exit(std::chrono::milliseconds limit);
     // Everything the server wrote to its standard output and error so far.
     std::string output() const;
 

@@ -9,8 +9,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSdkCheckDir = fs::path(VELMORA_SOURCE_DIR) / "tests" / "e2e" / "mcp";
-
 class SdkClientTest : public McpCloudTest {};
 
 TEST_F(SdkClientTest, TypeScriptSdkListsToolsAndGeneratesAnImage) {

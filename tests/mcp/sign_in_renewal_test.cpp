@@ -2,16 +2,14 @@
 // input; the test plays the workbench's end. A refused token is renewed by asking the workbench
 // (never with a refresh token of the server's own), a token handed over meanwhile is taken up by
 // the next request, and a sign-in that cannot be renewed is said as such.
-#include "core/line_channel.h"
-#include "mcp_cloud_fixture.h"
+#include "workbench_end.h"
 
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace velmora::mcp_test {
 namespace {
@@ -19,39 +17,13 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-class SignInRenewalTest : public McpCloudTest {
+class SignInRenewalTest : public WorkbenchChannelTest {
 protected:
-    SignInRenewalTest() {
-        int fds[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
-        workbench = std::make_unique<LineChannel>(fds[0]);
-        start_mcp(token, {}, fds[1]);
-        ::close(fds[1]);
-    }
-    ~SignInRenewalTest() override {
-        client.reset();
-        mcp.reset();
-        ::close(workbench->fd());
-    }
-
-    // The next line the server sent the workbench ("" when none came within 30 s).
-    std::string next_request() {
-        while (pending.empty()) {
-            pollfd ready{workbench->fd(), POLLIN, 0};
-            if (::poll(&ready, 1, 30'000) != 1) return "";
-            const auto lines = workbench->read();
-            if (!lines) return "";
-            pending.insert(pending.end(), lines->begin(), lines->end());
-        }
-        std::string line = pending.front();
-        pending.erase(pending.begin());
-        return line;
-    }
     // Calls list_voices while the workbench answers the server's next request with `answer`;
     // expects that request to be the renewal of the first token.
     json voices_with_workbench_answering(const std::string& answer) {
         auto workbench_side = std::async(std::launch::async, [&] {
-            const std::string asked = next_request();
+            const std::string asked = workbench->next_request();
             workbench->send(answer);
             return asked;
         });
@@ -59,20 +31,13 @@ protected:
         EXPECT_EQ(workbench_side.get(), "renew " + token);
         return result;
     }
-    // A new access token of the account, as a renewal gives one.
-    std::string fresh_token() {
-        return cloud.post_control("users",
-                                  {{"email", "agent@example.com"}, {"tokens", true}})["tokens"]["access_token"];
-    }
+    std::string fresh_token() const { return new_token("agent@example.com"); }
     // The bearer tokens of the service's requests for the voice list, oldest first.
     std::vector<std::string> voice_list_tokens() const {
         std::vector<std::string> out;
         for (const auto& e : requests("GET", "/api/v1/ai/voices")) out.push_back(e["token"]);
         return out;
     }
-
-    std::unique_ptr<LineChannel> workbench;
-    std::vector<std::string> pending;
 };
 
 TEST_F(SignInRenewalTest, ARefusedTokenIsRenewedByTheWorkbenchAndTheCallIsSentAgain) {
@@ -134,6 +99,33 @@ TEST_F(SignInRenewalTest, SignedOutACallAsksForANewSignInBeforeReachingTheServic
     EXPECT_EQ(voice_list_tokens().back(), signed_in);
 }
 
+// Velmora signed in to another cloud service: the server is handed no token of it, and no call
+// reaches the service with the token it holds; each is told to restart the server.
+TEST_F(SignInRenewalTest, SignedInToAnotherServiceEveryCallIsToldToRestartTheServer) {
+    const std::string restart =
+        "E_AUTH: Velmora is now signed in to another cloud service than this MCP server was started for: "
+        "restart the MCP server from Velmora's MCP panel";
+    workbench->send("other-service");
+    // The line is taken on the server's own time: the first call refused so shows it was.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (result_texts(client->call_tool("list_voices", json::object())).at(0) != restart)
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the line was never taken";
+    cloud.post_control("journal/clear");
+
+    const std::vector<std::pair<std::string, json>> calls = {
+        {"list_voices", json::object()},
+        {"generate_video", {{"prompt", "a harbour at dusk"}}},
+        {"get_job", {{"job_id", "job_0001"}}},
+        {"synthesize_speech", {{"text", "hello"}, {"voice_type", "v1"}}},
+    };
+    for (const auto& [tool, arguments] : calls) {
+        const json result = client->call_tool(tool, arguments);
+        EXPECT_EQ(result["isError"], true) << tool;
+        EXPECT_EQ(result_texts(result).at(0), restart) << tool;
+    }
+    EXPECT_EQ(cloud.journal(), json::array()) << "a request reached the service";
+}
+
 // A generation in flight while the workbench hands over a renewed token goes on undisturbed; the
 // requests after the hand-over carry the new token.
 TEST_F(SignInRenewalTest, ATokenHandedOverDuringACallDisturbsItNot) {
@@ -141,15 +133,10 @@ TEST_F(SignInRenewalTest, ATokenHandedOverDuringACallDisturbsItNot) {
     auto answer = std::async(std::launch::async, [&] {
         return caller.call_tool("generate_image", {{"prompt", "a harbour at noon [[manual]]"}});
     });
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (requests("POST", "/api/v1/ai/jobs").empty()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no job was posted";
-        std::this_thread::sleep_for(20ms);
-    }
+    const std::string id = posted_job();
     const auto post = requests("POST", "/api/v1/ai/jobs").at(0);
     const std::string renewed = fresh_token();
     workbench->send("token " + renewed);
-    const std::string id = post["response"]["id"];
     cloud.post_control("jobs/complete", {{"id", id}});
 
     const json result = answer.get();
@@ -159,6 +146,35 @@ TEST_F(SignInRenewalTest, ATokenHandedOverDuringACallDisturbsItNot) {
     ASSERT_FALSE(polls.empty());
     EXPECT_EQ(polls.back()["token"], renewed);
     EXPECT_EQ(requests("POST", "/api/v1/ai/jobs").size(), 1u);
+}
+
+// The server stops, cancelling its calls, when the workbench's end of the channel closes (Velmora
+// ended, however it ended) as when it is told to stop; closing its own end on the way out
+// disturbs neither.
+TEST_F(SignInRenewalTest, TheServerStopsWithTheWorkbenchAsWhenToldTo) {
+    struct Case {
+        std::string name;
+        std::function<void()> end;
+    };
+    const std::vector<Case> cases = {
+        {"the workbench's end closed", [this] { workbench.reset(); }},
+        {"SIGTERM", [this] { ::kill(mcp->pid(), SIGTERM); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_with_workbench();
+        cloud.post_control("journal/clear");
+        McpClient caller(mcp->port(), client->session_id());
+        auto answer = std::async(std::launch::async, [&] {
+            return caller.call_tool("generate_image", {{"prompt", "never done [[manual]]"}});
+        });
+        const std::string job = posted_job();
+        c.end();
+        const auto status = mcp->wait_exit(10s);
+        ASSERT_TRUE(status) << "the server still runs 10 s later";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+        EXPECT_TRUE(failed_with(answer.get(), "E_CANCELED", "job " + job + " stays at the service"));
+    }
 }
 
 }  // namespace
