@@ -62,6 +62,7 @@ const task: TaskDTO = {
   billing_mode: null,
   created_at: 1,
   updated_at: 1,
+  job_account_email: null,
 };
 
 describe('cards over huge stored texts', () => {

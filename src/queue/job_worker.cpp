@@ -167,14 +167,22 @@ struct JobGone {
     AppError why;
 };
 
-// One read of the job the task follows; none when it failed for a passing reason. Throws JobGone,
-// the other-account failure when another account is signed in (the job stays), or the read's own
-// failure (also when the account signed in cannot be told: the job stays).
+// The job outlives the sign-in: signed out (an account switch passes through it) or with the
+// sign-in ended, the job waits for the next one, whose account then decides.
+bool awaits_sign_in(const AppError& e) {
+    const std::string_view code = e.code();
+    return code == "E_NOT_LOGGED_IN" || code == "E_AUTH_EXPIRED";
+}
+
+// One read of the job the task follows; none when it failed for a passing reason or waits for a
+// sign-in. Throws JobGone, the other-account failure when another account is signed in (the job
+// stays), or the read's own failure (also when the account signed in cannot be told: the job stays).
 std::optional<JobState> read_followed(const CloudClient& cloud, const std::string& kind, const std::string& provider_id,
                                       const secure::Account& job_account) {
     try {
         return read_job(cloud, provider_id);
     } catch (const cloud::PassingFailure&) { return std::nullopt; } catch (const AppError& e) {
+        if (awaits_sign_in(e)) return std::nullopt;
         if (!refused_for_good(e)) throw;
         if (std::string_view(e.code()) == "E_NOT_FOUND" && job_account.known()) {
             const auto signed_in = signed_in_account(cloud);

@@ -18,6 +18,9 @@ struct TaskDTO {
     std::optional<int64_t> cost_credits;
     std::optional<std::string> billing_mode;
     int64_t created_at = 0, updated_at = 0;
+    // The e-mail of the account its job was posted under, so that a page can name it in the
+    // director's language.
+    std::optional<std::string> job_account_email;
 
     static TaskDTO read(const db::Row& r);
     OJson to_json() const;

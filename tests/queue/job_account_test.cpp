@@ -4,6 +4,9 @@
 #include "secure/tokens.h"
 #include "worker_fixture.h"
 
+#include <chrono>
+#include <thread>
+
 namespace velmora {
 
 namespace {
@@ -59,12 +62,12 @@ TEST_F(JobAccount, AJobOfAnotherAccountWaitsForThatAccountsRetry) {
     struct Case {
         const char* name;
         bool with_account;   // how the other account's pair is stored
-        bool through_login;  // signed out and in through the commands (signed out meanwhile: done
-                             // while no run polls, as a poll signed out fails the task as before)
+        bool through_login;  // signed out and in through the commands, polls meeting the sign-out
         bool at_restart;     // else met by a poll of the running job
     } cases[] = {
         {"a poll, the other account's pair knowing it", true, false, false},
         {"a poll, the other account's pair not knowing it", false, false, false},
+        {"a poll, signed out and in as the other account", false, true, false},
         {"the ask at a restart, signed out and in as the other account", false, true, true},
         {"the ask at a restart, the other account's pair not knowing it", false, false, true},
     };
@@ -84,6 +87,12 @@ TEST_F(JobAccount, AJobOfAnotherAccountWaitsForThatAccountsRetry) {
         }
         if (c.through_login) {
             ok("auth_logout");
+            if (!c.at_restart) {
+                // Polls meet the sign-out (several delays of the fixture's at most 200 ms): the job
+                // outlives it and waits for the next sign-in.
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                EXPECT_EQ(task_row(id)["status"], "polling") << "a sign-out does not end the job";
+            }
             ok("auth_login", {{"email", kOther}, {"password", "other-pass"}});
         } else {
             sign_in(kOther, c.with_account);

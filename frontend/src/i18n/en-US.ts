@@ -330,6 +330,8 @@ export const enUS: Table = {
     doneToast: "Generation done ✓",
     empty: "No tasks",
     failToast: "Generation failed: {{code}}",
+    otherAccount:
+      "This task's job was posted under {{email}}: sign in to that account and retry to fetch the paid result, with no second charge.",
     failed: "Failed",
     kinds: {
       image: "Image",

@@ -324,6 +324,7 @@ export const zhCN = {
     doneToast: "生成完成 ✓",
     empty: "暂无任务",
     failToast: "生成失败：{{code}}",
+    otherAccount: "这个任务是用账号 {{email}} 提交的：请登录该账号后重试，会取回已付费的结果，不会再次扣费。",
     failed: "失败",
     kinds: {
       image: "图片生成",

@@ -15,5 +15,6 @@ export const makeTask = (n: number, more: Partial<TaskDTO> = {}): TaskDTO => ({
   billing_mode: null,
   created_at: new Date(2026, 0, 2, 13, 4, 5).getTime(),
   updated_at: 0,
+  job_account_email: null,
   ...more,
 });

@@ -26,6 +26,8 @@ export interface TaskDTO {
   billing_mode: string | null;
   created_at: number;
   updated_at: number;
+  /** The account its job was posted under, when one was posted. */
+  job_account_email: string | null;
 }
 
 export interface TaskStats {

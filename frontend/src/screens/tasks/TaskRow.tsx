@@ -5,7 +5,7 @@ import { useCommand } from '../../bridge/useCommand';
 import { boundedText } from '../../lib/boundedText';
 import { useT } from '../../i18n/useT';
 import { Badge, Button } from '../../ui';
-import { errorLine, rowAction, showsDate, statusColor, targetLabel } from './tasksModel';
+import { accountAwaited, errorLine, rowAction, showsDate, statusColor, targetLabel } from './tasksModel';
 
 // Cancelling or retrying changes the list and, under the same prefix, its counters.
 const CHANGED = [queryKeys.tasks()];
@@ -20,12 +20,18 @@ const dateAndTime = new Intl.DateTimeFormat(undefined, { dateStyle: 'short', tim
 export function TaskRow({ task, readAt }: { task: TaskDTO; readAt: number }) {
   const t = useT();
   const cancel = useCommand(taskApi.taskCancel, { invalidate: CHANGED });
-  const retry = useCommand(taskApi.taskRetry, { invalidate: CHANGED });
+  // The native side refuses a retry while another account is signed in: the row names the
+  // account, whose sign-in lets the retry fetch the job it paid for.
+  const retry = useCommand(taskApi.taskRetry, {
+    invalidate: CHANGED,
+    codeKeys: { E_OTHER_ACCOUNT: () => t('tasks.otherAccount', { values: { email: task.job_account_email ?? '' } }) },
+  });
   const action = rowAction(task.status);
   // One button whose action follows the status: a cancel that turns into a retry under the
   // pointer lets the second press of a double click go by.
   const command = action === 'retry' ? retry : cancel;
-  const error = errorLine(task);
+  const awaited = task.status === 'failed' ? accountAwaited(task) : null;
+  const error = awaited ? t('tasks.otherAccount', { values: { email: awaited } }) : errorLine(task);
   return (
     <li className="flex items-center gap-4 border-b border-line px-5 py-3 last:border-b-0">
       <div className="w-[72px] shrink-0">

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { isActive, type TaskDTO } from '../../bridge/api/task';
-import { clampPage, errorLine, heldPage, pageCount, rowAction, showsDate, statusColor, targetLabel } from './tasksModel';
+import { accountAwaited, clampPage, errorLine, heldPage, pageCount, rowAction, showsDate, statusColor, targetLabel } from './tasksModel';
 
 describe('pages', () => {
   it.each([
@@ -53,6 +53,14 @@ describe('a row', () => {
     [{ status: 'canceled', error_code: 'E_SERVER', error_msg: 'x' }, null],
   ])('error line of %j', (task, line) => {
     expect(errorLine(task)).toBe(line);
+  });
+
+  it.each<[Pick<TaskDTO, 'error_code' | 'job_account_email'>, string | null]>([
+    [{ error_code: 'E_OTHER_ACCOUNT', job_account_email: 'a@x.test' }, 'a@x.test'],
+    [{ error_code: 'E_OTHER_ACCOUNT', job_account_email: null }, null],
+    [{ error_code: 'E_NOT_FOUND', job_account_email: 'a@x.test' }, null],
+  ])('account awaited by %j', (task, email) => {
+    expect(accountAwaited(task)).toBe(email);
   });
 });
 

@@ -34,6 +34,14 @@ export function rowAction(status: string): 'cancel' | 'retry' | null {
 /** What the task works on: its type and the last 8 characters of its id ("shot:1a2b3c4d"). */
 export const targetLabel = (task: Pick<TaskDTO, 'target_type' | 'target_id'>) => `${task.target_type}:${task.target_id.slice(-8)}`;
 
+/**
+ * The account a task's job waits for: a task failed, or a retry refused, because another account
+ * is signed in names it in the director's language. Null for any other task.
+ */
+export function accountAwaited(task: Pick<TaskDTO, 'error_code' | 'job_account_email'>): string | null {
+  return task.error_code === 'E_OTHER_ACCOUNT' && task.job_account_email ? task.job_account_email : null;
+}
+
 /** The error line of a failed task, "<code>: <message>"; null when there is nothing to tell. */
 export function errorLine(task: Pick<TaskDTO, 'status' | 'error_code' | 'error_msg'>): string | null {
   if (task.status !== 'failed' || !task.error_msg) return null;
