@@ -13,7 +13,10 @@ std::string text_member(const Json& object, const char* key) {
 
 secure::Tokens tokens_in_reply(const Json& reply) {
     const Json tokens = reply.is_object() ? reply.value("tokens", Json()) : Json();
-    return {text_member(tokens, "access_token"), text_member(tokens, "refresh_token")};
+    secure::Tokens pair;
+    pair.access = text_member(tokens, "access_token");
+    pair.refresh = text_member(tokens, "refresh_token");
+    return pair;
 }
 
 std::string store_login_response(const Json& reply, const std::string& service, const std::string& email) {

@@ -64,7 +64,9 @@ std::optional<Tokens> tokens_from_json(const std::string& text) {
     auto access = j->find("access");
     auto refresh = j->find("refresh");
     if (access == j->end() || refresh == j->end() || !access->is_string() || !refresh->is_string()) return std::nullopt;
-    Tokens tokens{access->get<std::string>(), refresh->get<std::string>()};
+    Tokens tokens;
+    tokens.access = access->get<std::string>();
+    tokens.refresh = refresh->get<std::string>();
     // The members added later: absent in a pair an older version stored, text when present.
     for (auto [key, field] : {std::pair{"service", &tokens.service}, std::pair{"account_id", &tokens.account.id},
                               std::pair{"account_email", &tokens.account.email}}) {

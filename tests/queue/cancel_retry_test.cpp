@@ -8,7 +8,6 @@
 
 namespace velmora {
 
-namespace {
 class CancelRetry : public WorkerFixture {
 protected:
     // Media reads of the stand-in so far: result downloads.
@@ -21,7 +20,6 @@ protected:
     // 2 s at 720p, or two standard images.
     static int64_t price(bool video) { return video ? 200 : 20; }
 };
-}  // namespace
 
 // The service accepts and charges a job whose post was on its way when the task was cancelled:
 // its id is kept on the cancelled task, and the retry takes that job up.

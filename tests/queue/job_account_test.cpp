@@ -12,6 +12,7 @@ namespace velmora {
 namespace {
 constexpr const char* kDirector = "director@example.com";
 constexpr const char* kOther = "other@example.com";
+}  // namespace
 
 class JobAccount : public WorkerFixture {
 protected:
@@ -36,7 +37,6 @@ protected:
         return reads;
     }
 };
-}  // namespace
 
 // The fixture's sign-in does not know its account: the first post asks the service once and keeps
 // the answer with the pair, and every posted job keeps the account it was posted under.

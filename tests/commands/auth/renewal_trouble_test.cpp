@@ -9,7 +9,6 @@
 
 namespace velmora {
 
-namespace {
 // Signed in through the real command against a stand-in whose jobs are still running at their
 // first answer (so the worker polls), with the MCP server running.
 class RenewalTrouble : public AppFixture {
@@ -59,7 +58,6 @@ protected:
     test_support::DevcloudProcess cloud;
     std::string episode;
 };
-}  // namespace
 
 // The worker's poll is refused and the renewal then meets trouble at the service: the task rides
 // it out to its one take, Velmora stays signed in, and the MCP server needs nothing.

@@ -15,6 +15,7 @@ namespace velmora {
 namespace {
 // A server's id that no process has, so that nothing here can signal a real one.
 constexpr pid_t kServer = std::numeric_limits<pid_t>::max();
+}  // namespace
 
 // Velmora's end of the channel against the stand-in, and the server's end as a plain line
 // channel that the test speaks through.
@@ -73,7 +74,6 @@ private:
     }
     std::vector<std::string> pending;
 };
-}  // namespace
 
 // The server's request to renew, in every way Velmora's renewal can end.
 TEST_F(SignInChannelTest, RenewalRequestsAreAnswered) {
