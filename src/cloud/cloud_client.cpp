@@ -89,10 +89,16 @@ Json CloudClient::authed(const std::string& method, const std::string& path, con
 }
 
 Json CloudClient::authed_send(const std::string& method, const std::string& path, const cloud::Body* body) const {
-    const auto tokens = pair_for(base_);
-    Reply reply = raw(method, path, body, tokens.access);
+    const auto tokens = secure::load_tokens();
+    if (!tokens) throw not_logged_in();
+    // Another address than the pair's service is asked without a token: it still tells whether it
+    // answers at all (an unreachable one is a network failure like any other), and its refusal
+    // asks for a sign-in there.
+    const bool own = secure::belongs_to(*tokens, base_);
+    Reply reply = raw(method, path, body, own ? std::optional(tokens->access) : std::nullopt);
+    if (reply.status == 401 && !own) throw cloud::PairOfAnotherService();
     // One renewal and one second attempt; a second refusal is the caller's error like any other.
-    if (reply.status == 401) reply = raw(method, path, body, renewed_access_token(tokens.access));
+    if (reply.status == 401) reply = raw(method, path, body, renewed_access_token(tokens->access));
     return accepted(reply);
 }
 

@@ -135,7 +135,7 @@ TEST_F(RefreshTest, RenewalAfterRefusedToken) {
          "session expired, login again",
          {"GET /api/v1/orders 401", "POST /api/v1/auth/refresh 400"},
          Pair::Unchanged},
-        {"pair of another service: neither token is sent",
+        {"pair of another service: asked without a token, neither token is sent",
          [&] {
              secure::Tokens pair = *secure::load_tokens();
              pair.service = "http://127.0.0.1:9/api";
@@ -144,7 +144,7 @@ TEST_F(RefreshTest, RenewalAfterRefusedToken) {
          nullptr,
          "E_AUTH_EXPIRED",
          "signed in at another cloud service address, login again",
-         {},
+         {"GET /api/v1/orders 401"},
          Pair::Unchanged},
         {"pair renewed by someone else meanwhile",
          hold_first,
@@ -207,6 +207,8 @@ TEST_F(RefreshTest, RenewalAfterRefusedToken) {
             break;
         case Pair::Unchanged:
             EXPECT_EQ(after, before);
+            if (secure::load_tokens()->service != signed_up.service)
+                for (const auto& e : log) EXPECT_TRUE(e["token"].is_null()) << e.dump();
             break;
         case Pair::Elsewhere:
             ASSERT_TRUE(after.is_object());

@@ -284,8 +284,13 @@ TEST_F(AuthTest, APairIsSentOnlyToItsOwnService) {
         settings::set(*states.app->pool, "server_base_url", cloud().base_url());
         sign_up();
         settings::set(*states.app->pool, "server_base_url", elsewhere.base_url());
+        const Json refresh = stored_tokens()["refresh"];
         EXPECT_EQ(c.fails ? fails(c.command) : ok(c.command), c.outcome);
-        EXPECT_TRUE(elsewhere.journal().empty()) << elsewhere.journal().dump();
+        // Asked without a token, if at all; the refresh token never goes there.
+        for (const auto& e : elsewhere.journal()) {
+            EXPECT_TRUE(e["token"].is_null()) << e.dump();
+            EXPECT_EQ(e["body"].dump().find(refresh.get<std::string>()), std::string::npos) << e.dump();
+        }
     }
 }
 
