@@ -42,7 +42,7 @@ secure::Account read_job_account(const db::Row& row) {
 }
 
 bool another_account(const secure::Account& job_account, const std::optional<secure::Account>& signed_in) {
-    return job_account.known() && signed_in && !secure::same_account(job_account, *signed_in);
+    return job_account.known() && signed_in && !same_account(job_account, *signed_in);
 }
 
 AppError other_account_failure(const std::string& kind, const secure::Account& job_account) {

@@ -2,7 +2,6 @@
 
 #include "core/app_error.h"
 #include "core/json_strict.h"
-#include "core/text.h"
 
 #include <mutex>
 
@@ -37,12 +36,6 @@ bool use_secret_service() {
     return backend.use_secret_service;
 }
 }  // namespace
-
-bool same_account(const Account& a, const Account& b) {
-    if (!a.known() || !b.known()) return true;
-    if (!a.id.empty() && !b.id.empty()) return a.id == b.id;
-    return text::to_lower_ascii(a.email) == text::to_lower_ascii(b.email);
-}
 
 bool belongs_to(const Tokens& tokens, std::string_view service) {
     return tokens.service.empty() || tokens.service == service;

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/sign_in_identity.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -6,16 +8,9 @@
 #include <string_view>
 
 namespace velmora::secure {
-// The account a pair signs in, as far as it is known ("" when not: a pair stored before the
-// account was kept with it).
-struct Account {
-    std::string id;     // the service's user id
-    std::string email;  // as the director signed in with it, for messages
-    bool known() const { return !id.empty() || !email.empty(); }
-};
-// Whether two accounts are one: by their ids when both have one, else by their e-mails (in any
-// case of letters); an unknown account is taken for any other, as nothing tells them apart.
-bool same_account(const Account& a, const Account& b);
+// The account a pair signs in, as far as it is known; whether two are one is decided by
+// `same_account` and `same_sign_in` of core/sign_in_identity.h alone.
+using Account = CloudAccount;
 
 struct Tokens {
     std::string access;

@@ -38,21 +38,6 @@ TEST(Tokens, KeepTheirServiceAndAccount) {
     EXPECT_EQ(back->account.email, "Ann@Example.com");
 }
 
-TEST(Tokens, TellAccountsApart) {
-    struct Case {
-        secure::Account a, b;
-        bool same;
-    } cases[] = {
-        {{"u1", "a@x"}, {"u1", "b@x"}, true},   // the id decides
-        {{"u1", "a@x"}, {"u2", "a@x"}, false},  // one e-mail, two accounts
-        {{"", "Ann@X.com"}, {"u2", "ann@x.com"}, true},
-        {{"", "a@x"}, {"", "b@x"}, false},
-        {{}, {"u2", "b@x"}, true},  // an account not known is no other
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(secure::same_account(c.a, c.b), c.same) << c.a.id << c.a.email << " / " << c.b.id << c.b.email;
-}
-
 TEST(Tokens, FileStoreIsOwnerOnlyAndReplaced) {
     TempDir dir;
     const auto file = dir / "cloud_tokens.json";
