@@ -22,10 +22,21 @@ std::string job_gone_message(const std::string& kind, const std::string& detail)
            detail;
 }
 
-std::string other_account_message(const std::string& kind, const std::string& email) {
-    const std::string posted_by = email.empty() ? "另一个账号" : "账号 " + email + " ";
-    const std::string sign_in = email.empty() ? "提交它的账号" : email + " ";
-    return "这个生成任务是用" + posted_by + "提交的，当前登录的账号查不到它。请登录" + sign_in + "后重试，重试会取回" +
+std::string other_sign_in_message(const std::string& kind, const SignInIdentity& job, bool other_service) {
+    const std::string name = job.account.name();
+    std::string posted_by = name.empty() ? "另一个账号" : "账号 " + name + " ";
+    if (!job.service.empty()) posted_by = "服务地址 " + job.service + " 上的" + posted_by;
+    const std::string account = name.empty() ? "提交它的账号" : name + " ";
+    const std::string steps =
+        other_service ? "请把服务地址改回 " + job.service + " 并登录" + account : "请登录" + account;
+    const char* why = other_service ? "当前设置的服务地址查不到它" : "当前登录的账号查不到它";
+    return "这个生成任务是用" + posted_by + "提交的，" + why + "。" + steps + "后重试，重试会取回" +
            result_words(kind) + "，不会重新生成，也不会再次扣费。";
 }
+
+std::string sign_in_changed_message(const std::string& kind, const std::string& detail) {
+    return std::string("提交途中登录的账号变了或已退出，") + result_words(kind) +
+           "没有提交，也没有扣费。重试会用重试时登录的账号提交。原因：" + detail;
+}
+
 }  // namespace velmora::queue

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/sign_in_identity.h"
+
 #include <string>
 
 // What a generation task's failure tells the director, each saying what its retry will do.
@@ -11,7 +13,11 @@ std::string not_stored_message(const std::string& kind, const std::string& detai
 std::string result_gone_message(const std::string& kind, const std::string& detail);
 // A job the service no longer knows: the task drops it, and its retry makes it anew.
 std::string job_gone_message(const std::string& kind, const std::string& detail);
-// A job posted under another account than the one signed in now: the task keeps it, and its
-// retry, once that account (`email`, "" when not known) is signed in again, takes it up.
-std::string other_account_message(const std::string& kind, const std::string& email);
+// A job posted under another sign-in than the one that may ask now (`other_service`: the address
+// set is another service's; else another account is signed in): the task keeps it, and its retry,
+// once the job's service and account are back, takes it up.
+std::string other_sign_in_message(const std::string& kind, const SignInIdentity& job, bool other_service);
+// A post whose sign-in ended or changed on its way, which is never sent under another: nothing was
+// posted, and the retry posts under the account signed in then.
+std::string sign_in_changed_message(const std::string& kind, const std::string& detail);
 }  // namespace velmora::queue

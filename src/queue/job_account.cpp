@@ -1,6 +1,9 @@
 #include "queue/job_account.h"
 
+#include "db/sql_bind.h"
 #include "queue/failure_messages.h"
+#include "secure/tokens.h"
+#include "services/settings.h"
 
 namespace velmora::queue {
 namespace {
@@ -23,10 +26,16 @@ void keep_with_pair(const secure::Tokens& asked, const secure::Account& account)
 }
 }  // namespace
 
-std::optional<secure::Account> signed_in_account(const CloudClient& cloud) {
+std::optional<SignInIdentity> stored_sign_in() {
     const auto tokens = secure::load_tokens();
     if (!tokens) return std::nullopt;
-    if (tokens->account.known()) return tokens->account;
+    return SignInIdentity{tokens->service, tokens->account};
+}
+
+std::optional<SignInIdentity> signed_in(const CloudClient& cloud) {
+    const auto tokens = secure::load_tokens();
+    if (!tokens) return std::nullopt;
+    if (tokens->account.known()) return SignInIdentity{tokens->service, tokens->account};
     secure::Account account;
     try {
         const Json me = cloud.authed("GET", "/v1/me");
@@ -34,18 +43,25 @@ std::optional<secure::Account> signed_in_account(const CloudClient& cloud) {
     } catch (const AppError&) { return std::nullopt; }
     if (!account.known()) return std::nullopt;
     keep_with_pair(*tokens, account);
-    return account;
+    return SignInIdentity{tokens->service, account};
 }
 
-secure::Account read_job_account(const db::Row& row) {
-    return {row.opt_text("job_account_id").value_or(""), row.opt_text("job_account_email").value_or("")};
+SignInIdentity read_job_sign_in(const db::Row& row) {
+    return {row.opt_text("job_service").value_or(""),
+            {row.opt_text("job_account_id").value_or(""), row.opt_text("job_account_email").value_or("")}};
 }
 
-bool another_account(const secure::Account& job_account, const std::optional<secure::Account>& signed_in) {
-    return job_account.known() && signed_in && !same_account(job_account, *signed_in);
+void bind_job_sign_in(SQLite::Statement& st, int first, const SignInIdentity& sign_in) {
+    const auto known = [](const std::string& text) { return text.empty() ? std::nullopt : std::optional(text); };
+    sql::bind_opt(st, first, known(sign_in.service));
+    sql::bind_opt(st, first + 1, known(sign_in.account.id));
+    sql::bind_opt(st, first + 2, known(sign_in.account.email));
 }
 
-AppError other_account_failure(const std::string& kind, const secure::Account& job_account) {
-    return AppError("E_OTHER_ACCOUNT", other_account_message(kind, job_account.email));
+void refuse_other_sign_in(db::Pool& pool, const std::string& kind, const SignInIdentity& job,
+                          const std::optional<SignInIdentity>& now) {
+    const bool other_service = !same_sign_in(job, {settings::get_or(pool, "server_base_url", ""), {}});
+    if (other_service || (now && !same_sign_in(job, *now)))
+        throw AppError("E_OTHER_ACCOUNT", other_sign_in_message(kind, job, other_service));
 }
 }  // namespace velmora::queue

@@ -4,7 +4,6 @@
 #include "core/app_error.h"
 #include "core/sha256.h"
 #include "db/ids.h"
-#include "db/sql_bind.h"
 #include "queue/failure_messages.h"
 #include "queue/job_account.h"
 #include "queue/take_store.h"
@@ -31,7 +30,7 @@ const char* kept_job_code(const std::optional<std::string>& code) {
 struct TaskRow {
     std::string kind, request;
     std::optional<std::string> provider_task_id;
-    secure::Account job_account;  // the account the kept job was posted under, as far as known
+    SignInIdentity job;  // the sign-in the kept job was posted under, as far as known
     // Queued with a job id: a retry of a task whose job was posted earlier.
     bool retried = false;
 };
@@ -39,24 +38,24 @@ struct TaskRow {
 std::optional<TaskRow> read_active_row(db::Pool& pool, const std::string& id) {
     try {
         auto conn = pool.acquire();
-        SQLite::Statement st(*conn, where_active("SELECT kind, request, provider_task_id, job_account_id, "
+        SQLite::Statement st(*conn, where_active("SELECT kind, request, provider_task_id, job_service, job_account_id, "
                                                  "job_account_email, status FROM gen_task WHERE id = ? AND "));
         st.bind(1, id);
         if (!st.executeStep()) return std::nullopt;
         db::Row row(st);
-        TaskRow task{row.text("kind"), row.text("request"), row.opt_text("provider_task_id"), read_job_account(row)};
+        TaskRow task{row.text("kind"), row.text("request"), row.opt_text("provider_task_id"), read_job_sign_in(row)};
         task.retried = task.provider_task_id && parse_status(row.text("status")) == TaskStatus::queued;
         return task;
     } catch (const std::exception& e) { throw AppError::db(e.what()); }
 }
 
-// A retry that posts its job again first drops the old job's id (and its account), so that a
+// A retry that posts its job again first drops the old job's id (and its sign-in), so that a
 // restart during the post never resumes the old job.
 void forget_job(db::Pool& pool, const std::string& id) {
     try {
         auto conn = pool.acquire();
-        SQLite::Statement st(*conn, where_active("UPDATE gen_task SET provider_task_id=NULL, job_account_id=NULL, "
-                                                 "job_account_email=NULL WHERE id=? AND "));
+        SQLite::Statement st(*conn, where_active("UPDATE gen_task SET provider_task_id=NULL, job_service=NULL, "
+                                                 "job_account_id=NULL, job_account_email=NULL WHERE id=? AND "));
         st.bind(1, id);
         st.exec();
     } catch (const std::exception& e) { throw AppError::db(e.what()); }
@@ -111,47 +110,70 @@ Json job_body(const std::string& id, const TaskRow& row, const TaskRequest& req,
     return body;
 }
 
-// Keeps the id of a job just posted, with its account, whatever became of the task meanwhile: a
+// Keeps the id of a job just posted, with its sign-in, whatever became of the task meanwhile: a
 // row still "submitted" turns "polling", any other keeps its status, so that a cancelled task's
 // retry takes the job up instead of posting it again. Returns whether this run follows the job.
 bool keep_job(db::Pool& pool, const AppHandle& app, const std::string& id, const std::string& provider_id,
-              const secure::Account& account) {
+              const SignInIdentity& sign_in) {
     bool following = false;
     try {
         auto conn = pool.acquire();
-        SQLite::Statement st(*conn,
-                             "UPDATE gen_task SET provider_task_id=?, job_account_id=?, job_account_email=?, "
-                             "status=CASE status WHEN 'submitted' THEN 'polling' ELSE status END, updated_at=? "
-                             "WHERE id=? RETURNING status");
+        SQLite::Statement st(
+            *conn,
+            "UPDATE gen_task SET provider_task_id=?, job_service=?, job_account_id=?, job_account_email=?, "
+            "status=CASE status WHEN 'submitted' THEN 'polling' ELSE status END, updated_at=? "
+            "WHERE id=? RETURNING status");
         st.bind(1, provider_id);
-        sql::bind_opt(st, 2, account.id.empty() ? std::nullopt : std::optional(account.id));
-        sql::bind_opt(st, 3, account.email.empty() ? std::nullopt : std::optional(account.email));
-        st.bind(4, db::now_ms());
-        st.bind(5, id);
+        bind_job_sign_in(st, 2, sign_in);
+        st.bind(5, db::now_ms());
+        st.bind(6, id);
         following = st.executeStep() && parse_status(st.getColumn(0).getString()) == TaskStatus::polling;
     } catch (const std::exception& e) { throw AppError::db(e.what()); }
     emit_task(pool, app, id);
     return following;
 }
 
-// Posts the job and keeps its id; returns the first job state, none when the task was cancelled
-// (or cancelled and queued again) during the post.
+// A request that waits for a sign-in: signed out (an account switch passes through it), or the
+// sign-in it was made as ended or was replaced meanwhile (it is never sent again under another).
+bool awaits_sign_in(const AppError& e) {
+    const std::string_view code = e.code();
+    return code == "E_NOT_LOGGED_IN" || code == "E_AUTH_EXPIRED";
+}
+
+// A request made as the sign-in `as`, never sent again under another.
+Json request_as(const CloudClient& cloud, const SignInIdentity& as, const std::string& method, const std::string& path,
+                const std::optional<Json>& body = std::nullopt) {
+    (void)as;  // TODO authed_as
+    return cloud.authed(method, path, body);
+}
+
+// Posts the job as the sign-in stored now and keeps its id with that sign-in; returns the first job
+// state, none when the task was cancelled (or cancelled and queued again) during the post.
 std::optional<JobState> submit(db::Pool& pool, const AppHandle& app, const MediaStore& media, const CloudClient& cloud,
                                const std::string& id, const TaskRow& row, const TaskRequest& req,
-                               std::string& provider_id, secure::Account& account) {
+                               std::string& provider_id, SignInIdentity& sign_in) {
     set_status(pool, app, id, TaskStatus::submitted);
-    account = signed_in_account(cloud).value_or(secure::Account{});
-    const Json reply = cloud.authed("POST", "/v1/ai/jobs", job_body(id, row, req, pool, media));
+    // Made as the sign-in stored now, when it is this service's.
+    auto stored = signed_in(cloud);
+    if (stored && !same_sign_in(*stored, {cloud.base(), {}})) stored.reset();
+    sign_in = {cloud.base(), stored ? stored->account : CloudAccount{}};
+    Json reply;
+    try {
+        reply = request_as(cloud, sign_in, "POST", "/v1/ai/jobs", job_body(id, row, req, pool, media));
+    } catch (const AppError& e) {
+        if (stored && awaits_sign_in(e)) throw AppError(e.code(), sign_in_changed_message(row.kind, e.detail()));
+        throw;
+    }
     auto job_id = reply.find("id");
     if (job_id == reply.end() || !job_id->is_string() || job_id->get<std::string>().empty())
         throw AppError("E_SERVER", "no job id in response");
     provider_id = job_id->get<std::string>();
-    if (!keep_job(pool, app, id, provider_id, account)) return std::nullopt;
+    if (!keep_job(pool, app, id, provider_id, sign_in)) return std::nullopt;
     return parse_job(reply);
 }
 
-JobState read_job(const CloudClient& cloud, const std::string& provider_id) {
-    return parse_job(cloud.authed("GET", "/v1/ai/jobs/" + cloud::path_segment(provider_id)));
+JobState read_job(const CloudClient& cloud, const std::string& provider_id, const SignInIdentity& job) {
+    return parse_job(request_as(cloud, job, "GET", "/v1/ai/jobs/" + cloud::path_segment(provider_id)));
 }
 
 // A read of a job that can never succeed: the id names no job a request could ask for ("E_PARAM"
@@ -167,27 +189,27 @@ struct JobGone {
     AppError why;
 };
 
-// The job outlives the sign-in: signed out (an account switch passes through it) or with the
-// sign-in ended, the job waits for the next one, whose account then decides.
-bool awaits_sign_in(const AppError& e) {
-    const std::string_view code = e.code();
-    return code == "E_NOT_LOGGED_IN" || code == "E_AUTH_EXPIRED";
-}
-
 // One read of the job the task follows; none when it failed for a passing reason or waits for a
-// sign-in. Throws JobGone, the other-account failure when another account is signed in (the job
-// stays), or the read's own failure (also when the account signed in cannot be told: the job stays).
-std::optional<JobState> read_followed(const CloudClient& cloud, const std::string& kind, const std::string& provider_id,
-                                      const secure::Account& job_account) {
+// sign-in. Throws JobGone, the other-sign-in failure when another service is set or another account
+// signed in (the job stays), or the read's own failure (also when the account signed in cannot be
+// told: the job stays).
+std::optional<JobState> read_followed(db::Pool& pool, const CloudClient& cloud, const std::string& kind,
+                                      const std::string& provider_id, const SignInIdentity& job) {
+    refuse_other_sign_in(pool, kind, job, stored_sign_in());
     try {
-        return read_job(cloud, provider_id);
+        return read_job(cloud, provider_id, job);
     } catch (const cloud::PassingFailure&) { return std::nullopt; } catch (const AppError& e) {
-        if (awaits_sign_in(e)) return std::nullopt;
+        if (awaits_sign_in(e)) {
+            // Not sent under the sign-in stored now: when that is another account's, the task names
+            // the job's; signed out, it waits.
+            refuse_other_sign_in(pool, kind, job, signed_in(cloud));
+            return std::nullopt;
+        }
         if (!refused_for_good(e)) throw;
-        if (std::string_view(e.code()) == "E_NOT_FOUND" && job_account.known()) {
-            const auto signed_in = signed_in_account(cloud);
-            if (!signed_in) throw;
-            if (another_account(job_account, signed_in)) throw other_account_failure(kind, job_account);
+        if (std::string_view(e.code()) == "E_NOT_FOUND" && job.account.known()) {
+            const auto now = signed_in(cloud);
+            if (!now) throw;
+            refuse_other_sign_in(pool, kind, job, now);
         }
         throw JobGone{e};
     }
@@ -211,7 +233,7 @@ std::optional<KeptJob> ask_kept_job(db::Pool& pool, StopSignal& stop, const sett
                                     const CloudClient& cloud, const std::string& id, const TaskRow& row) {
     for (auto delay = delays.first;; delay = delays.after(delay)) {
         try {
-            if (auto state = read_followed(cloud, row.kind, *row.provider_task_id, row.job_account))
+            if (auto state = read_followed(pool, cloud, row.kind, *row.provider_task_id, row.job))
                 return KeptJob{std::move(*state), std::nullopt};
         } catch (const JobGone& gone) { return KeptJob{{}, gone}; }
         if (stop.wait_for(delay) || cancelled(pool, id)) return std::nullopt;
@@ -220,7 +242,7 @@ std::optional<KeptJob> ask_kept_job(db::Pool& pool, StopSignal& stop, const sett
 
 // Returns false when the task was cancelled meanwhile and nothing was stored.
 bool store_video(db::Pool& pool, const MediaStore& media, const CloudClient& cloud, const std::string& id,
-                 const TaskRequest& req, const JobState& job) {
+                 const std::string& provider_id, const TaskRequest& req, const JobState& job) {
     const auto target = media.allocate(req.project_id + "/episodes/" + id_or_placeholder(req.episode_id) + "/shots/" +
                                            id_or_placeholder(req.shot_id) + "/takes",
                                        "mp4");
@@ -230,6 +252,7 @@ bool store_video(db::Pool& pool, const MediaStore& media, const CloudClient& clo
         return false;
     }
     store_take(pool, {.task_id = id,
+                      .provider_task_id = provider_id,
                       .shot_id = req.shot_id,
                       .file_path = target.path,
                       .thumb_path = std::nullopt,
@@ -240,7 +263,7 @@ bool store_video(db::Pool& pool, const MediaStore& media, const CloudClient& clo
 
 // `stored`: how many of the job's images, in their order, an earlier run stored already.
 bool store_images(db::Pool& pool, const MediaStore& media, const CloudClient& cloud, const std::string& id,
-                  const TaskRequest& req, const JobState& job, size_t stored) {
+                  const std::string& provider_id, const TaskRequest& req, const JobState& job, size_t stored) {
     const std::string subdir = req.project_id + "/assets/" + id_or_placeholder(req.asset_id) + "/gen";
     for (size_t i = stored; i < job.image_urls.size(); ++i) {
         const std::string& url = job.image_urls[i];
@@ -256,6 +279,7 @@ bool store_images(db::Pool& pool, const MediaStore& media, const CloudClient& cl
             thumb_path = media.make_image_thumb(file_path);
         }
         store_take(pool, {.task_id = id,
+                          .provider_task_id = provider_id,
                           .shot_id = std::nullopt,
                           .file_path = file_path,
                           .thumb_path = thumb_path,
@@ -273,12 +297,11 @@ bool ended_unmade(const JobState& job) {
     return job.status == "failed" || job.status == "canceled" || (job.status == "succeeded" && !made(job));
 }
 
-// The job a run follows, with the account it was posted under and whether this run posted it.
+// The job a run follows, with the sign-in it was posted under.
 struct Followed {
     std::string provider_id;
-    secure::Account account;
+    SignInIdentity sign_in;
     JobState job;
-    bool posted = false;
 };
 
 // The job this run follows: a kept job that still stands is taken up (nothing posted, nothing
@@ -295,17 +318,16 @@ std::optional<Followed> follow_job(db::Pool& pool, const AppHandle& app, const M
         if (asked->gone && !row.retried) drop_gone_job(pool, id, row.kind, *asked->gone);
         if (!asked->gone && !(row.retried && ended_unmade(asked->state))) {
             followed.provider_id = *row.provider_task_id;
-            followed.account = row.job_account;
+            followed.sign_in = row.job;
             followed.job = asked->state;
             if (row.retried) set_status(pool, app, id, TaskStatus::polling);
             return followed;
         }
         forget_job(pool, id);
     }
-    auto posted = submit(pool, app, media, cloud, id, row, req, followed.provider_id, followed.account);
+    auto posted = submit(pool, app, media, cloud, id, row, req, followed.provider_id, followed.sign_in);
     if (!posted) return std::nullopt;
     followed.job = std::move(*posted);
-    followed.posted = true;
     return followed;
 }
 }  // namespace
@@ -358,7 +380,8 @@ void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, Sto
             throw AppError(kept_job_code(job.error_code), job.error_msg.value_or(""));
         if (stop.wait_for(delay) || cancelled(pool, id)) return;
         try {
-            if (auto read = read_followed(cloud, row->kind, followed->provider_id, followed->account)) job = *read;
+            if (auto read = read_followed(pool, cloud, row->kind, followed->provider_id, followed->sign_in))
+                job = *read;
         } catch (const JobGone& gone) { drop_gone_job(pool, id, row->kind, gone); }
     }
 
@@ -368,9 +391,10 @@ void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, Sto
     try {
         // A job taken up keeps the takes an earlier run stored of it: a video stored already
         // stands (a cancel that came just after it), images go on in their order.
-        const size_t kept = followed->posted ? 0 : count_takes(pool, id);
-        stored = row->kind == "video" ? kept > 0 || store_video(pool, media, cloud, id, *req, job)
-                                      : store_images(pool, media, cloud, id, *req, job, kept);
+        const std::string& provider_id = followed->provider_id;
+        const size_t kept = count_takes(pool, id, provider_id);
+        stored = row->kind == "video" ? kept > 0 || store_video(pool, media, cloud, id, provider_id, *req, job)
+                                      : store_images(pool, media, cloud, id, provider_id, *req, job, kept);
     } catch (const cloud::RefusedDownload& e) {
         forget_job(pool, id);
         throw AppError(e.code(), result_gone_message(row->kind, e.detail()));

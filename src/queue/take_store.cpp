@@ -14,7 +14,7 @@ std::string store_take(db::Pool& pool, const NewTake& take) {
         auto conn = pool.acquire();
         SQLite::Statement st(*conn,
                              "INSERT INTO take (id, shot_id, task_id, file_path, thumb_path, duration_s, sha256, "
-                             "created_at) VALUES (?,?,?,?,?,?,?,?)");
+                             "created_at, provider_task_id) VALUES (?,?,?,?,?,?,?,?,?)");
         st.bind(1, take_id);
         sql::bind_opt(st, 2, take.shot_id);
         st.bind(3, take.task_id);
@@ -23,6 +23,7 @@ std::string store_take(db::Pool& pool, const NewTake& take) {
         sql::bind_opt(st, 6, take.duration_s);
         sql::bind_opt(st, 7, take.sha256);
         st.bind(8, db::now_ms());
+        st.bind(9, take.provider_task_id);
         st.exec();
     } catch (const std::exception& e) { throw AppError::db(e.what()); }
     if (!take.shot_id) return take_id;
@@ -38,11 +39,12 @@ std::string store_take(db::Pool& pool, const NewTake& take) {
     return take_id;
 }
 
-size_t count_takes(db::Pool& pool, const std::string& task_id) {
+size_t count_takes(db::Pool& pool, const std::string& task_id, const std::string& provider_task_id) {
     try {
         auto conn = pool.acquire();
-        SQLite::Statement st(*conn, "SELECT COUNT(*) FROM take WHERE task_id=?");
+        SQLite::Statement st(*conn, "SELECT COUNT(*) FROM take WHERE task_id=? AND provider_task_id=?");
         st.bind(1, task_id);
+        st.bind(2, provider_task_id);
         st.executeStep();
         return static_cast<size_t>(st.getColumn(0).getInt64());
     } catch (const std::exception& e) { throw AppError::db(e.what()); }

@@ -12,7 +12,7 @@
 namespace velmora::queue {
 
 struct NewTake {
-    std::string task_id;
+    std::string task_id, provider_task_id;  // the task and the job it came from
     std::optional<std::string> shot_id;
     std::string file_path;  // in the media directory, or the result's URL
     std::optional<std::string> thumb_path;
@@ -24,7 +24,8 @@ struct NewTake {
 // cannot be stored; a selection that fails after it leaves the stored take unselected.
 std::string store_take(db::Pool& pool, const NewTake& take);
 
-// How many takes the task has stored so far; "E_DB" when they cannot be counted.
-size_t count_takes(db::Pool& pool, const std::string& task_id);
+// How many takes the task has stored so far of the job `provider_task_id` (the takes of a job it
+// posted earlier are not this job's); "E_DB" when they cannot be counted.
+size_t count_takes(db::Pool& pool, const std::string& task_id, const std::string& provider_task_id);
 
 }  // namespace velmora::queue

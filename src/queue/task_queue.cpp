@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/runtime.h"
 #include "db/ids.h"
+#include "queue/earlier_jobs.h"
 #include "queue/job_worker.h"
 #include "queue/task_status.h"
 
@@ -82,6 +83,7 @@ void TaskQueue::record_failure(Shared& s, const std::string& task_id, const AppE
 }
 
 void TaskQueue::recover() {
+    queue::own_earlier_jobs(*s_->pool);
     std::vector<std::string> ids;
     try {
         auto conn = s_->pool->acquire();

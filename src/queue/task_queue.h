@@ -31,7 +31,8 @@ public:
     // retry's "queued", and the retry runs. Neither this nor spawn may be called while holding a
     // database connection (the lock is held while the row is written). Throws "E_DB".
     bool retry(const std::string& task_id);
-    // Hands every task still queued, submitted or polling back to the queue.
+    // Hands every task still queued, submitted or polling back to the queue, once the jobs that
+    // earlier builds kept have their sign-in (queue::own_earlier_jobs).
     void recover();
     // Waits until nothing is queued or running (scripts that must finish their work).
     void drain();

@@ -24,6 +24,7 @@ TaskDTO TaskDTO::read(const db::Row& r) {
     t.created_at = r.integer("created_at");
     t.updated_at = r.integer("updated_at");
     t.job_account_email = r.opt_text("job_account_email");
+    t.job_service = r.opt_text("job_service");
     return t;
 }
 
@@ -43,6 +44,7 @@ OJson TaskDTO::to_json() const {
     o["created_at"] = created_at;
     o["updated_at"] = updated_at;
     o["job_account_email"] = opt_json(job_account_email);
+    o["job_service"] = opt_json(job_service);
     return o;
 }
 
@@ -87,7 +89,7 @@ std::string where_active(std::string_view before, std::string_view after) {
 namespace {
 constexpr const char* kTaskSelect =
     "SELECT id, kind, target_type, target_id, provider, provider_task_id, status, error_code, error_msg, "
-    "cost_credits, billing_mode, created_at, updated_at, job_account_email FROM gen_task";
+    "cost_credits, billing_mode, created_at, updated_at, job_account_email, job_service FROM gen_task";
 }  // namespace
 
 // Appended to a named string: GCC 12 misreads the inlined "+" of a temporary one (-Warray-bounds).

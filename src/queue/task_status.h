@@ -21,6 +21,8 @@ struct TaskDTO {
     // The e-mail of the account its job was posted under, so that a page can name it in the
     // director's language.
     std::optional<std::string> job_account_email;
+    // The address of the service its job was posted to, where alone the job can be asked for.
+    std::optional<std::string> job_service;
 
     static TaskDTO read(const db::Row& r);
     OJson to_json() const;

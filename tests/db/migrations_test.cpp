@@ -31,7 +31,7 @@ std::string dump_bookkeeping(SQLite::Database& db) {
 }
 }  // namespace
 
-TEST(Migrations, FreshFileGetsAllTenWithBookkeeping) {
+TEST(Migrations, FreshFileGetsAllElevenWithBookkeeping) {
     TempDir dir;
     auto pool = db::init((dir / "velmora.db").string());
     auto conn = pool->acquire();
@@ -44,7 +44,8 @@ TEST(Migrations, FreshFileGetsAllTenWithBookkeeping) {
                               "edit clip filepath",
                               "edit clip duration",
                               "style cache",
-                              "task job account"};
+                              "task job account",
+                              "job service"};
     SQLite::Statement st(*conn,
                          "SELECT version, description, success, execution_time, length(checksum) "
                          "FROM schema_migrations ORDER BY version");
@@ -57,7 +58,7 @@ TEST(Migrations, FreshFileGetsAllTenWithBookkeeping) {
         EXPECT_EQ(st.getColumn(4).getInt(), 48);
         ++n;
     }
-    EXPECT_EQ(n, 10);
+    EXPECT_EQ(n, 11);
     for (const char* table : {"project", "episode", "shot", "take", "asset", "asset_version", "shot_asset", "gen_task",
                               "app_setting", "edit_track", "edit_clip", "style_cache"})
         EXPECT_EQ(
@@ -79,17 +80,20 @@ TEST(Migrations, ReopeningChangesNothingAndOlderFilesCatchUp) {
         raw.exec(
             "INSERT INTO gen_task(id,kind,target_type,target_id,request,provider_task_id,created_at,updated_at) "
             "VALUES('t','video','shot','s','{}','job_1',1,1)");
+        raw.exec("INSERT INTO take(id,task_id,file_path,created_at) VALUES('k','t','p/k.mp4',1)");
     }
     std::string before;
     {
         auto pool = db::init(path);
         auto conn = pool->acquire();
-        EXPECT_EQ(count(*conn, "SELECT count(*) FROM schema_migrations"), 10);
-        // Rows that predate a column get its default; a kept job's account is not known.
+        EXPECT_EQ(count(*conn, "SELECT count(*) FROM schema_migrations"), 11);
+        // Rows that predate a column get its default; a kept job's account and service are not
+        // known, and a take stored before is taken for the job its task keeps.
         EXPECT_EQ(count(*conn,
                         "SELECT count(*) FROM gen_task WHERE provider_task_id='job_1' AND job_account_id IS NULL "
-                        "AND job_account_email IS NULL"),
+                        "AND job_account_email IS NULL AND job_service IS NULL"),
                   1);
+        EXPECT_EQ(count(*conn, "SELECT count(*) FROM take WHERE id='k' AND provider_task_id='job_1'"), 1);
         SQLite::Statement clip(*conn,
                                "SELECT track, start_s, volume, muted, kind, text, pos_x, pos_y, file_path, "
                                "duration_s FROM edit_clip");
@@ -134,7 +138,7 @@ TEST(Migrations, LookupIndexesLiveOutsideTheBookkeeping) {
         for (int open = 0; open < 2; ++open) {
             auto pool = db::init(path);
             auto conn = pool->acquire();
-            EXPECT_EQ(count(*conn, "SELECT count(*) FROM schema_migrations"), 10) << c.name;
+            EXPECT_EQ(count(*conn, "SELECT count(*) FROM schema_migrations"), 11) << c.name;
             EXPECT_EQ(count(*conn,
                             "SELECT count(*) FROM schema_migrations WHERE version=10 AND "
                             "description='task job account'"),

@@ -124,4 +124,48 @@ TEST_F(CancelRetry, ARetryAfterACancelThatCameAsTheResultWasStoredKeepsItsTake) 
     }
 }
 
+// A retry that found its job gone posted it anew; resumed after a restart, that new job stores all
+// of its own results, whatever the first job stored.
+TEST_F(CancelRetry, ANewJobResumedAfterARestartStoresAllItsOwnResults) {
+    for (const char* kind : {"video", "image"}) {
+        SCOPED_TRACE(kind);
+        const bool video = std::string(kind) == "video";
+        cloud.post_control("/__dev/jobs/config", {{"timing", "instant"}});
+        const std::string id = start_task(kind, video ? video_request() : image_request("portrait [[url:HTTP]]"));
+        ASSERT_EQ(wait_status(id)["status"], "succeeded");
+        const std::string first_job = task_row(id)["provider_task_id"];
+        {  // a cancel that came as the results were stored
+            auto conn = states.app->pool->acquire();
+            SQLite::Statement st(*conn, "UPDATE gen_task SET status='canceled' WHERE id=?");
+            st.bind(1, id);
+            st.exec();
+        }
+        cloud.post_control("/__dev/inject", {{"method", "GET"},
+                                             {"path", "/api/v1/ai/jobs/" + first_job},
+                                             {"status", 410},
+                                             {"body", {{"code", "E_JOB_EXPIRED"}, {"message", "job expired"}}},
+                                             {"times", -1}});
+        cloud.post_control("/__dev/jobs/config", {{"timing", "manual"}});
+        EXPECT_TRUE(ok("task_retry", {{"id", id}}).is_null());
+        ASSERT_TRUE(wait_until([&] {
+            const Json row = task_row(id);
+            return row["status"] == "polling" && row["provider_task_id"].is_string() &&
+                   row["provider_task_id"] != first_job;
+        }));
+        const std::string second_job = task_row(id)["provider_task_id"];
+        states.queue->stop();  // the process ends while the new job runs
+        restart();
+        cloud.post_control("/__dev/inject/clear");
+        cloud.post_control("/__dev/jobs/complete", {{"id", second_job}});
+        states.queue->recover();
+
+        const Json row = wait_status(id);
+        EXPECT_EQ(row["status"], "succeeded") << row.dump();
+        const int64_t per_job = video ? 1 : 2;
+        EXPECT_EQ(sql_row("SELECT COUNT(*) AS n FROM take WHERE provider_task_id = ?", second_job)["n"], per_job);
+        EXPECT_EQ(takes(id), 2 * per_job) << "the first job's results stay";
+        EXPECT_EQ(job_posts(id), 2);
+    }
+}
+
 }  // namespace velmora

@@ -4,13 +4,13 @@
 #include "secure/tokens.h"
 #include "worker_fixture.h"
 
+#include <SQLiteCpp/Statement.h>
 #include <chrono>
 #include <thread>
 
 namespace velmora {
 
 namespace {
-constexpr const char* kDirector = "director@example.com";
 constexpr const char* kOther = "other@example.com";
 }  // namespace
 
@@ -111,13 +111,106 @@ TEST_F(JobAccount, AJobOfAnotherAccountWaitsForThatAccountsRetry) {
         EXPECT_EQ(task_row(id), failed) << "a refused retry changes nothing";
 
         sign_in(kDirector, false);
-        EXPECT_TRUE(ok("task_retry", {{"id", id}}).is_null());
-        ASSERT_EQ(wait_status(id, "polling", 20)["status"], "polling");
-        cloud.post_control("/__dev/jobs/complete", {{"id", job}});
-        const Json row = wait_status(id);
+        const Json row = retry_kept_job(id, job);
         EXPECT_EQ(row["status"], "succeeded") << row.dump();
         EXPECT_EQ(row["provider_task_id"], job);
         EXPECT_EQ(job_posts(id), 1) << "nothing posted under the other account";
+        EXPECT_EQ(takes(id), 1);
+        EXPECT_EQ(director_before - credits_of(kDirector), 200);
+        EXPECT_EQ(credits_of(kOther), other_before);
+    }
+}
+
+// A post held on its way while the director signs out and in as another account meets the end of
+// its sign-in there: it is never sent again under the new account. The task fails saying nothing
+// was posted, and back on the first account its retry posts the job once.
+TEST_F(JobAccount, APostIsNeverSentAgainUnderAnotherSignIn) {
+    cloud.post_control("/__dev/jobs/config", {{"timing", "instant"}});
+    for (const std::string kind : {"video", "image"}) {
+        SCOPED_TRACE(kind);
+        const bool video = kind == "video";
+        ok("auth_login", {{"email", kDirector}, {"password", "secret-pass"}});
+        const int64_t director_before = credits_of(kDirector), other_before = credits_of(kOther);
+        hold({{"method", "POST"}, {"path", "/api/v1/ai/jobs"}});
+        const std::string id = start_task(kind, video ? video_request() : image_request());
+        ASSERT_TRUE(held());
+        ok("auth_logout");
+        ok("auth_login", {{"email", kOther}, {"password", "other-pass"}});
+        release();
+
+        const Json failed = wait_status(id);
+        ASSERT_EQ(failed["status"], "failed") << failed.dump();
+        EXPECT_NE(failed["error_msg"].get<std::string>().find("没有提交，也没有扣费"), std::string::npos)
+            << failed["error_msg"];
+        EXPECT_TRUE(failed["provider_task_id"].is_null());
+        EXPECT_EQ(jobs_made(cloud, id), 0);
+        EXPECT_EQ(credits_of(kOther), other_before) << "nothing charged under the other account";
+
+        ok("auth_logout");
+        ok("auth_login", {{"email", kDirector}, {"password", "secret-pass"}});
+        EXPECT_TRUE(ok("task_retry", {{"id", id}}).is_null());
+        const Json row = wait_status(id);
+        EXPECT_EQ(row["status"], "succeeded") << row.dump();
+        EXPECT_EQ(row["job_account_email"], kDirector);
+        EXPECT_EQ(jobs_made(cloud, id), 1);
+        EXPECT_EQ(takes(id), video ? 1 : 2);
+        EXPECT_EQ(director_before - credits_of(kDirector), video ? 200 : 20);
+        EXPECT_EQ(credits_of(kOther), other_before);
+        ok("auth_logout");
+    }
+}
+
+// A job kept by an earlier build, which kept no sign-in with it, takes the sign-in on record when
+// this build first meets it: an account switch afterwards names the job's account, never judges the
+// job gone nor posts it anew under the other account.
+TEST_F(JobAccount, AJobKeptByAnEarlierBuildStaysWithThePairOnRecord) {
+    struct Case {
+        const char* name;
+        bool pair_knows_account;
+        const char* status;  // as the earlier build left the row
+    } cases[] = {
+        {"a polling row, the pair knowing its account", true, "polling"},
+        {"a failed row, the pair knowing its account", true, "failed"},
+        {"a failed row, the pair not knowing its account", false, "failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sign_in(kDirector, c.pair_knows_account);
+        const int64_t director_before = credits_of(kDirector), other_before = credits_of(kOther);
+        const std::string id = start_task("video", video_request());
+        ASSERT_EQ(wait_status(id, "polling", 20)["status"], "polling");
+        const std::string job = task_row(id)["provider_task_id"];
+        states.queue->stop();
+        {
+            auto conn = states.app->pool->acquire();
+            SQLite::Statement st(*conn,
+                                 "UPDATE gen_task SET job_service=NULL, job_account_id=NULL, "
+                                 "job_account_email=NULL, status=? WHERE id=?");
+            st.bind(1, c.status);
+            st.bind(2, id);
+            st.exec();
+        }
+        restart();
+        states.queue->recover();
+        const Json owned = task_row(id);
+        EXPECT_EQ(owned["job_account_email"], kDirector);
+        EXPECT_EQ(owned["job_service"], cloud.base_url());
+
+        sign_in(kOther, true);
+        if (std::string(c.status) == "polling") {
+            const Json failed = wait_status(id);
+            ASSERT_EQ(failed["status"], "failed") << failed.dump();
+            EXPECT_EQ(failed["error_code"], "E_OTHER_ACCOUNT");
+        } else {
+            EXPECT_EQ(fails("task_retry", {{"id", id}})["code"], "E_OTHER_ACCOUNT");
+        }
+        EXPECT_EQ(task_row(id)["provider_task_id"], job);
+        EXPECT_EQ(jobs_made(cloud, id), 1) << "nothing posted under the other account";
+
+        sign_in(kDirector, false);
+        const Json row = retry_kept_job(id, job);
+        EXPECT_EQ(row["status"], "succeeded") << row.dump();
+        EXPECT_EQ(jobs_made(cloud, id), 1);
         EXPECT_EQ(takes(id), 1);
         EXPECT_EQ(director_before - credits_of(kDirector), 200);
         EXPECT_EQ(credits_of(kOther), other_before);

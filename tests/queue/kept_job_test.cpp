@@ -25,6 +25,8 @@ constexpr int64_t kOneTake = 200;
 }  // namespace
 
 TEST_F(KeptJob, AJobStillRunningIsTakenUpAndPaidForOnce) {
+    const Json kHtml400 = {
+        {"status", 400}, {"raw", "<html><body><h1>400 Bad Request</h1></body></html>"}, {"content_type", "text/html"}};
     struct Case {
         const char* name;
         Json read_fault;  // answers the next read of the job; null: none
@@ -34,6 +36,17 @@ TEST_F(KeptJob, AJobStillRunningIsTakenUpAndPaidForOnce) {
         {"one 429 to a poll", {{"status", 429}, {"body", {{"code", "E_RATE_LIMIT"}, {"message", "slow down"}}}}, false},
         {"a cancel, then a retry once the worker stopped", nullptr, true},
         {"a cancel, then a retry whose first ask is answered 503", {{"status", 503}, {"raw", "unavailable"}}, true},
+        // Only the service's own {code, message} ends a job: a proxy's answer on the way passes.
+        {"one 408 to a poll", {{"status", 408}, {"raw", "request timeout"}}, false},
+        {"one 421 to a poll", {{"status", 421}, {"raw", "misdirected request"}}, false},
+        {"one 425 to a poll", {{"status", 425}, {"raw", "too early"}}, false},
+        {"a plain-text 404 to a poll", {{"status", 404}, {"raw", "404 page not found"}}, false},
+        {"an HTML 400 to a poll", kHtml400, false},
+        {"a retry whose first ask is answered 408", {{"status", 408}, {"raw", "request timeout"}}, true},
+        {"a retry whose first ask is answered 421", {{"status", 421}, {"raw", "misdirected request"}}, true},
+        {"a retry whose first ask is answered 425", {{"status", 425}, {"raw", "too early"}}, true},
+        {"a retry whose first ask is a plain-text 404", {{"status", 404}, {"raw", "404 page not found"}}, true},
+        {"a retry whose first ask is an HTML 400", kHtml400, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

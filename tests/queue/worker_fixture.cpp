@@ -15,8 +15,7 @@ WorkerFixture::WorkerFixture() {
     settings::set(*states.app->pool, "download_retry_pauses_ms", "20,40,80");
     settings::set(*states.app->pool, "job_poll_delays_ms", "20,200");
     auto user = cloud.post_control(
-        "/__dev/users",
-        {{"email", "director@example.com"}, {"password", "secret-pass"}, {"credits", 100000}, {"tokens", true}});
+        "/__dev/users", {{"email", kDirector}, {"password", "secret-pass"}, {"credits", 100000}, {"tokens", true}});
     secure::save_tokens({user["tokens"]["access_token"], user["tokens"]["refresh_token"]});
     cloud.post_control("/__dev/jobs/config", {{"timing", "instant"}});
     auto conn = states.app->pool->acquire();
@@ -86,6 +85,14 @@ std::string WorkerFixture::start_task(const std::string& kind, TaskRequest reque
     return id;
 }
 
+Json WorkerFixture::retry_kept_job(const std::string& id, const std::string& job) {
+    EXPECT_TRUE(ok("task_retry", {{"id", id}}).is_null());
+    const Json polling = wait_status(id, "polling", 20);
+    EXPECT_EQ(polling["status"], "polling") << polling.dump();
+    cloud.post_control("/__dev/jobs/complete", {{"id", job}});
+    return wait_status(id);
+}
+
 Json WorkerFixture::sql_row(const std::string& sql, const std::string& param) {
     auto conn = states.app->pool->acquire();
     SQLite::Statement st(*conn, sql);
@@ -138,8 +145,16 @@ int WorkerFixture::job_posts(const std::string& client_task_id) {
     return posts;
 }
 
+int64_t WorkerFixture::jobs_made(const test_support::DevcloudProcess& service, const std::string& task) {
+    int64_t made = 0;
+    const Json jobs = service.get_control("/__dev/jobs");
+    for (const auto& job : jobs["items"])
+        if (job.value("client_task_id", "") == task) ++made;
+    return made;
+}
+
 int64_t WorkerFixture::credits() {
-    return cloud.post_control("/__dev/credits", {{"email", "director@example.com"}})["credits_balance"];
+    return cloud.post_control("/__dev/credits", {{"email", kDirector}})["credits_balance"];
 }
 
 int64_t WorkerFixture::takes(const std::string& task) {

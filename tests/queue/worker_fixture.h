@@ -15,6 +15,9 @@ class WorkerFixture : public AppFixture {
 protected:
     WorkerFixture();
 
+    // The account the fixture signs in (password "secret-pass").
+    static constexpr const char* kDirector = "director@example.com";
+
     // Inserts a queued task for the shot (kind "video") or the asset (kind "image") and spawns it.
     std::string start_task(const std::string& kind, TaskRequest request);
     // Waits until the task leaves the active statuses (or `status` is reached); returns its row.
@@ -29,8 +32,13 @@ protected:
     void hold(Json rule);
     bool held();
     void release();
+    // Retries the task, which takes its kept job `job` up, has the stand-in complete that job, and
+    // returns the row once the task has ended.
+    Json retry_kept_job(const std::string& id, const std::string& job);
     Json sql_row(const std::string& sql, const std::string& param);
     int job_posts(const std::string& client_task_id);
+    // The jobs `service` made for the task (posted with its id as client_task_id), charged or not.
+    static int64_t jobs_made(const test_support::DevcloudProcess& service, const std::string& task);
     int64_t credits();
     int64_t takes(const std::string& task);
     // Waits until `condition` holds; false when it still does not after `seconds`.

@@ -93,7 +93,11 @@ bool read_value(const Scalar& v, std::optional<T>& out) {
 
 template <class R>
 constexpr size_t kColumns = std::tuple_size_v<decltype(TableOf<R>::columns)>;
-using ColumnSet = std::bitset<16>;
+using ColumnSet = std::bitset<32>;
+// Every table's columns fit in a ColumnSet.
+static_assert([]<size_t... I>(std::index_sequence<I...>) {
+    return ((kColumns<std::variant_alternative_t<I, AnyRecord>> <= 32) && ...);
+}(std::make_index_sequence<kTables>()));
 
 template <class R>
 std::optional<size_t> column_index(std::string_view name) {

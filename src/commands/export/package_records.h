@@ -17,7 +17,11 @@ namespace velmora::export_ {
 // Rows whose records already carry exactly the table's columns are written as those records.
 using PkAssetVersion = AssetVersion;
 using PkShot = Shot;
-using PkTake = Take;
+
+// A take with the job it came from, which only the queue and packages read.
+struct PkTake : Take {
+    std::optional<std::string> provider_task_id;
+};
 
 struct PkProject {
     std::string id, title;
@@ -55,7 +59,7 @@ struct PkTask {
     std::optional<int64_t> cost_credits;
     std::optional<std::string> billing_mode;
     int64_t created_at = 0, updated_at = 0;
-    std::optional<std::string> job_account_id, job_account_email;
+    std::optional<std::string> job_account_id, job_account_email, job_service;
 };
 
 // One record of a manifest. Its index is its table's place in the order the import writes
@@ -174,7 +178,8 @@ struct TableOf<PkTask> {
                                                col("created_at", &PkTask::created_at),
                                                col("updated_at", &PkTask::updated_at),
                                                col("job_account_id", &PkTask::job_account_id),
-                                               col("job_account_email", &PkTask::job_account_email)};
+                                               col("job_account_email", &PkTask::job_account_email),
+                                               col("job_service", &PkTask::job_service)};
 };
 
 template <>
@@ -187,7 +192,8 @@ struct TableOf<PkTake> {
                                                col("thumb_path", &PkTake::thumb_path),
                                                col("duration_s", &PkTake::duration_s),
                                                col("sha256", &PkTake::sha256),
-                                               col("created_at", &PkTake::created_at)};
+                                               col("created_at", &PkTake::created_at),
+                                               col("provider_task_id", &PkTake::provider_task_id)};
 };
 
 // Calls f with each column of record type R, in table order.

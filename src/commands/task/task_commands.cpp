@@ -6,7 +6,6 @@
 #include "models/damaged_row.h"
 #include "queue/job_account.h"
 #include "queue/task_status.h"
-#include "secure/tokens.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -30,25 +29,24 @@ bool guarded_update(db::Pool& pool, const std::string& sql, const std::string& i
     return st.exec() > 0;
 }
 
-// Only the account that posted a kept job can ask for it: the retry waits until it is signed in
-// again. Signed out, or an account not known, the worker's own asking decides.
-void refuse_other_account(db::Pool& pool, const std::string& id) {
+// Only the sign-in that posted a kept job can ask for it: the retry waits until its service is set
+// and its account signed in again. Signed out, or an account not known, the worker's own asking
+// decides.
+void refuse_other_sign_in(db::Pool& pool, const std::string& id) {
     std::string kind;
-    secure::Account job_account;
+    SignInIdentity job;
     {
         auto conn = pool.acquire();
         SQLite::Statement st(*conn,
-                             "SELECT kind, job_account_id, job_account_email FROM gen_task "
+                             "SELECT kind, job_service, job_account_id, job_account_email FROM gen_task "
                              "WHERE id=? AND provider_task_id IS NOT NULL");
         st.bind(1, id);
         if (!st.executeStep()) return;
         const db::Row row(st);
         kind = row.text("kind");
-        job_account = queue::read_job_account(row);
+        job = queue::read_job_sign_in(row);
     }
-    const auto tokens = secure::load_tokens();
-    if (tokens && queue::another_account(job_account, tokens->account))
-        throw queue::other_account_failure(kind, job_account);
+    queue::refuse_other_sign_in(pool, kind, job, queue::stored_sign_in());
 }
 
 template <class F>
@@ -111,7 +109,7 @@ OJson task_cancel(AppState& app, const std::string& id) {
 // it still runs or made (and charged for) instead of posting the job again.
 OJson task_retry(AppState& app, TaskQueue& queue, const std::string& id) {
     return db_call([&] {
-        refuse_other_account(*app.pool, id);
+        refuse_other_sign_in(*app.pool, id);
         if (!queue.retry(id)) throw AppError("E_TASK_STATE", "task not retryable");
         return OJson();
     });

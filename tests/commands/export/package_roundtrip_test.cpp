@@ -37,9 +37,10 @@ protected:
             {s1, hero, s1, station});
 
         const std::string video = seed::task(pool(), project), image = seed::task(pool(), project, "image");
-        // The account the video's job was posted under travels with it.
+        // The service and account the video's job was posted under travel with it.
         seed::exec(pool(),
-                   "UPDATE gen_task SET job_account_id='usr_0007', job_account_email='lin@example.com' WHERE id=?",
+                   "UPDATE gen_task SET provider_task_id='job_7', job_service='http://cloud.test/api', "
+                   "job_account_id='usr_0007', job_account_email='lin@example.com' WHERE id=?",
                    {video});
         const std::string dir1 = project + "/episodes/" + e1 + "/shots/" + s1 + "/takes/";
         const std::string dir3 = project + "/episodes/" + e2 + "/shots/" + s3 + "/takes/";
@@ -59,6 +60,8 @@ protected:
         seed::take(pool(), std::nullopt, image, ref, 400, "thumbs/t2.jpg");
         seed::select(pool(), s1, t1);
         seed::select(pool(), s3, t3);
+        // So does the job a take came from.
+        seed::exec(pool(), "UPDATE take SET provider_task_id='job_7' WHERE id=?", {t1});
 
         other = seed::project(pool(), "Other");
         const std::string oe = seed::episode(pool(), other, 1);

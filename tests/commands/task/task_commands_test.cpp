@@ -52,7 +52,8 @@ TEST_F(TaskCommands, ListPagesNewestFirst) {
             R"("provider_task_id":null,"status":"succeeded","error_code":null,"error_msg":null,"cost_credits":null,"billing_mode":null)"),
         std::string::npos)
         << members;
-    EXPECT_NE(members.find(R"("updated_at":1,"job_account_email":null})"), std::string::npos) << members;
+    EXPECT_NE(members.find(R"("updated_at":1,"job_account_email":null,"job_service":null})"), std::string::npos)
+        << members;
     EXPECT_EQ(rejected("task_list", {{"limit", 20.5}}),
               "invalid args `limit` for command `task_list`: invalid type: floating point `20.5`, expected i64");
 }
@@ -95,21 +96,33 @@ TEST_F(TaskCommands, CancelAndRetryFollowTheStatusRules) {
     EXPECT_EQ(fails("task_cancel", {{"id", "nope"}})["code"], "E_TASK_STATE");
 }
 
-// A kept job can only be asked by the account that posted it: while another known account is
-// signed in the retry is refused and changes nothing; signed out, or under an account not known
-// yet, the worker's own asking decides.
-TEST_F(TaskCommands, RetryOfAnotherAccountsJobWaitsForThatAccount) {
+// A kept job can only be asked by the sign-in that posted it: while another service is set, or
+// another known account (or any account of another service) is signed in, the retry is refused,
+// names the job's address and account, and changes nothing; signed out at the job's service, or
+// under an account not known yet, the worker's own asking decides.
+TEST_F(TaskCommands, RetryOfAnotherSignInsJobWaitsForThatSignIn) {
+    const std::string job_service = "http://a.test/api", other_service = "http://b.test/api";
     struct Case {
         const char* name;
-        std::optional<secure::Account> signed_in;  // none: signed out
+        std::string set_service;                  // "server_base_url"
+        std::optional<SignInIdentity> signed_in;  // none: signed out
         bool refused;
     } cases[] = {
-        {"another account", secure::Account{"usr_2", "b@example.com"}, true},
-        {"another account known by e-mail only", secure::Account{"", "B@example.com"}, true},
-        {"the same account", secure::Account{"usr_1", "a@example.com"}, false},
-        {"the same account known by e-mail only", secure::Account{"", "A@Example.com"}, false},
-        {"an account not known yet", secure::Account{}, false},
-        {"signed out", std::nullopt, false},
+        {"another account", job_service, SignInIdentity{"", {"usr_2", "b@example.com"}}, true},
+        {"another account known by e-mail only", job_service, SignInIdentity{"", {"", "B@example.com"}}, true},
+        {"the same account", job_service, SignInIdentity{"", {"usr_1", "a@example.com"}}, false},
+        {"the same account known by e-mail only", job_service, SignInIdentity{"", {"", "A@Example.com"}}, false},
+        {"an account not known yet", job_service, SignInIdentity{}, false},
+        {"signed out", job_service, std::nullopt, false},
+        {"the job's service written otherwise, its account there", "HTTP://A.TEST/api/",
+         SignInIdentity{job_service, {"usr_1", "a@example.com"}}, false},
+        {"another service set, the same user id signed in there", other_service,
+         SignInIdentity{other_service, {"usr_1", "a@example.com"}}, true},
+        {"another service set, the same e-mail under another id there", other_service,
+         SignInIdentity{other_service, {"usr_9", "a@example.com"}}, true},
+        {"another service set, signed out", other_service, std::nullopt, true},
+        {"the job's service set, the same user id of another service signed in", job_service,
+         SignInIdentity{other_service, {"usr_1", "a@example.com"}}, true},
     };
     states.queue->stop();  // retried tasks must stay queued for inspection
     for (const auto& c : cases) {
@@ -119,18 +132,22 @@ TEST_F(TaskCommands, RetryOfAnotherAccountsJobWaitsForThatAccount) {
         {
             auto conn = states.app->pool->acquire();
             SQLite::Statement st(*conn,
-                                 "UPDATE gen_task SET job_account_id='usr_1', job_account_email='a@example.com' "
-                                 "WHERE id=?");
-            st.bind(1, id);
+                                 "UPDATE gen_task SET job_service=?, job_account_id='usr_1', "
+                                 "job_account_email='a@example.com' WHERE id=?");
+            st.bind(1, job_service);
+            st.bind(2, id);
             st.exec();
         }
-        if (c.signed_in) secure::save_tokens({"access", "refresh", "", *c.signed_in});
+        ok("settings_set", {{"key", "server_base_url"}, {"value", c.set_service}});
+        if (c.signed_in) secure::save_tokens({"access", "refresh", c.signed_in->service, c.signed_in->account});
         else secure::clear_tokens();
         const Json before = row(id);
         if (c.refused) {
             const Json error = fails("task_retry", {{"id", id}});
             EXPECT_EQ(error["code"], "E_OTHER_ACCOUNT");
-            EXPECT_NE(error["detail"].get<std::string>().find("a@example.com"), std::string::npos) << error;
+            const std::string detail = error["detail"];
+            EXPECT_NE(detail.find("a@example.com"), std::string::npos) << detail;
+            EXPECT_NE(detail.find(job_service), std::string::npos) << detail;
             EXPECT_EQ(row(id), before);
         } else {
             EXPECT_TRUE(ok("task_retry", {{"id", id}}).is_null());

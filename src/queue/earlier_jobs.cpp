@@ -1,0 +1,42 @@
+#include "queue/earlier_jobs.h"
+
+#include "queue/job_account.h"
+#include "services/cloud_settings.h"
+
+#include <SQLiteCpp/Statement.h>
+
+namespace velmora::queue {
+namespace {
+constexpr const char* kUnowned = " FROM gen_task WHERE provider_task_id IS NOT NULL AND job_service IS NULL";
+
+bool any_unowned(db::Pool& pool) {
+    auto conn = pool.acquire();
+    SQLite::Statement st(*conn, std::string("SELECT 1") + kUnowned + " LIMIT 1");
+    return st.executeStep();
+}
+}  // namespace
+
+void own_earlier_jobs(db::Pool& pool) {
+    try {
+        if (!any_unowned(pool)) return;
+        const CloudClient cloud = settings::cloud_client(pool);
+        const auto on_record = signed_in(cloud);
+        if (!on_record) return;
+        auto conn = pool.acquire();
+        // The account columns keep what a row knew: both are read as they were before the update.
+        SQLite::Statement st(*conn,
+                             "UPDATE gen_task SET job_service=?, "
+                             "job_account_id=CASE WHEN job_account_id IS NULL AND job_account_email IS NULL "
+                             "THEN ? ELSE job_account_id END, "
+                             "job_account_email=CASE WHEN job_account_id IS NULL AND job_account_email IS NULL "
+                             "THEN ? ELSE job_account_email END WHERE provider_task_id IS NOT NULL AND "
+                             "job_service IS NULL");
+        SignInIdentity owner = *on_record;
+        if (owner.service.empty()) owner.service = cloud.base();
+        bind_job_sign_in(st, 1, owner);
+        st.exec();
+    } catch (const std::exception&) {
+        // Left as they are: the next start meets them again.
+    }
+}
+}  // namespace velmora::queue

@@ -1,0 +1,13 @@
+#pragma once
+#include "db/pool.h"
+
+// Task rows of earlier builds kept their job without the sign-in it was posted under (the account
+// and the service were not kept then). Met first by this build, they take the sign-in on record,
+// which posted them as far as anything tells, so that their job stays with it like any other.
+namespace velmora::queue {
+// Gives each row that keeps a job without a service the stored pair's service (else the address
+// set) and, when it knows none, the pair's account (asked of the service when the pair does not
+// know it). Signed out, or with the account not told, the rows are left for the next start. Never
+// fails.
+void own_earlier_jobs(db::Pool& pool);
+}  // namespace velmora::queue
