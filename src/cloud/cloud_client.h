@@ -3,7 +3,9 @@
 #include "core/app_error.h"
 #include "core/json.h"
 #include "core/passing_failure.h"
+#include "core/sign_in_identity.h"
 #include "db/pool.h"
+#include "secure/tokens.h"
 
 #include <chrono>
 #include <filesystem>
@@ -47,8 +49,21 @@ public:
     // cloud::PassingFailure when the answer may pass (500 or more, 429), else as a
     // cloud::RefusedRequest.
     Json anon(const std::string& method, const std::string& path, const std::optional<Json>& body = std::nullopt) const;
-    // With the stored access token, unless the pair is another service's; one refresh and one
-    // retry after a 401.
+    // The sign-in of the stored pair when it is this client's service's; none when signed out or
+    // when the pair is another service's.
+    std::optional<SignInIdentity> signed_in() const;
+    // With the stored access token while the stored pair is the sign-in `as` at this client's
+    // service, else "E_NOT_LOGGED_IN" with nothing sent. After a 401 the pair is renewed (or
+    // taken as another request renewed it) only within `as`, and the request sent once more; when
+    // the stored pair is by then another sign-in or gone, "E_NOT_LOGGED_IN" and it is not sent
+    // again. A second refusal is the caller's error like any other.
+    Json authed_as(const SignInIdentity& as, const std::string& method, const std::string& path,
+                   const std::optional<Json>& body = std::nullopt) const;
+    Json authed_as(const SignInIdentity& as, const std::string& method, const std::string& path,
+                   const cloud::Body& body) const;
+    // As the sign-in of the stored pair when it starts (`authed_as`). A pair of another service
+    // is not sent: the request goes without a token, and a 401 there fails as
+    // cloud::PairOfAnotherService.
     Json authed(const std::string& method, const std::string& path,
                 const std::optional<Json>& body = std::nullopt) const;
     Json authed(const std::string& method, const std::string& path, const cloud::Body& body) const;
@@ -74,9 +89,22 @@ public:
     // a cloud::RenewalPostponed (the service's trouble or a lost connection: the pair stays),
     // "E_SERVER", "E_NETWORK", "E_KEYRING".
     std::string renewed_access_token(const std::string& refused) const;
+    // The same within the sign-in `as`: "E_NOT_LOGGED_IN", nothing sent, when the stored pair is
+    // by then another sign-in (another account's or another service's) or gone.
+    std::string renewed_access_token(const SignInIdentity& as, const std::string& refused) const;
 
 private:
     Json authed_send(const std::string& method, const std::string& path, const cloud::Body* body) const;
+    Json authed_as_send(const SignInIdentity& as, const std::string& method, const std::string& path,
+                        const cloud::Body* body) const;
+    Json send_as(const SignInIdentity& as, const std::string& access, const std::string& method,
+                 const std::string& path, const cloud::Body* body) const;
+    // The stored pair, as read where this client's service is set.
+    std::optional<secure::Tokens> stored_pair() const;
+    // Whether `tokens` is the sign-in `as` at this client's service.
+    bool holds(const secure::Tokens& tokens, const SignInIdentity& as) const;
+    // Under the refresh lock: the renewal of `stored` after `refused`.
+    std::string renewed_locked(const secure::Tokens& stored, const std::string& refused) const;
     std::string upload(const cloud::Body& body) const;
 
     std::string base_;
