@@ -62,7 +62,10 @@ CloudClient::Reply CloudClient::raw(const std::string& method, const std::string
                              [&](std::string_view piece) { bytes.append(piece); });
     // A reply whose head arrived counts even when its body could not be read: the body is then empty.
     if (result.status == 0) fail(AppError("E_NETWORK", result.error.value_or("no reply")), result.passing);
-    return {result.status, result.error ? Json() : parse_reply(bytes), result.passing};
+    if (result.error) bytes.clear();
+    // Only the service's own answer refuses for good; a proxy's page in its place may pass.
+    const bool passing = result.status >= 400 ? passing_refusal(result.status, bytes) : result.passing;
+    return {result.status, parse_reply(bytes), passing};
 }
 
 Json CloudClient::anon(const std::string& method, const std::string& path, const std::optional<Json>& body) const {

@@ -26,7 +26,8 @@ public:
         std::chrono::milliseconds overall{300'000};
         std::chrono::milliseconds stall{60'000};  // downloads: give up when no byte came for this long
         // Downloads: the pause before each further attempt after a failure that may pass
-        // (a 5xx answer, a dropped or stalled connection, a time-out); 4xx answers are final.
+        // (a passing status, a dropped or stalled connection, a time-out); a file server's other
+        // refusals are final.
         std::vector<std::chrono::milliseconds> download_retry_pauses{kDownloadRetryPauses.begin(),
                                                                      kDownloadRetryPauses.end()};
     };
@@ -37,7 +38,7 @@ public:
     struct Reply {
         long status = 0;
         Json body;             // null when empty or not JSON
-        bool passing = false;  // refused for a reason that may well pass (http::passing_status)
+        bool passing = false;  // refused for a reason that may well pass (passing_refusal)
     };
     // One request, no judgement of the status; transport failures throw "E_NETWORK" (as a
     // cloud::PassingFailure when they may pass).
@@ -46,8 +47,8 @@ public:
     Reply raw(const std::string& method, const std::string& path, const cloud::Body* body,
               const std::optional<std::string>& bearer) const;
     // Without a token: the parsed body below 400, else cloud::err_from(body), thrown as a
-    // cloud::PassingFailure when the answer may pass (500 or more, 429), else as a
-    // cloud::RefusedRequest.
+    // cloud::PassingFailure when the answer may pass (passing_refusal: a passing status, or a
+    // body that is not the service's own), else as a cloud::RefusedRequest.
     Json anon(const std::string& method, const std::string& path, const std::optional<Json>& body = std::nullopt) const;
     // The sign-in of the stored pair when it is this client's service's; none when signed out or
     // when the pair is another service's.
@@ -112,14 +113,15 @@ private:
 };
 
 namespace cloud {
-// A failure that may well pass (http::Result::passing decides): a caller that can wait, such as
+// A failure that may well pass (passing_refusal and http::Result::passing decide): a caller that can wait, such as
 // the poll of a running job, asks again later; to any other it is the AppError it carries.
 class PassingFailure : public AppError {
 public:
     explicit PassingFailure(const AppError& error) : AppError(error) {}
 };
-// A request the service refused with an answer that will not pass (below 500, other than 429),
-// with its HTTP status: callers that follow a job tell a job gone for good from a sign-in refused.
+// A request the service itself refused (its {"code","message"} body, or a 401) with a status that
+// will not pass, with that status: callers that follow a job tell a job gone for good from a
+// sign-in refused.
 class RefusedRequest : public AppError {
 public:
     RefusedRequest(const AppError& error, long status) : AppError(error), status_(status) {}
