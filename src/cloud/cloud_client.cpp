@@ -20,14 +20,6 @@ std::mutex& refresh_lock() {
 
 AppError not_logged_in() { return AppError("E_NOT_LOGGED_IN", "login required"); }
 
-// The stored pair, which only the service that issued it may be sent (any, when that is unknown).
-secure::Tokens pair_for(const std::string& base) {
-    auto stored = secure::load_tokens();
-    if (!stored) throw not_logged_in();
-    if (!secure::belongs_to(*stored, base)) throw cloud::PairOfAnotherService();
-    return std::move(*stored);
-}
-
 Json parse_reply(const std::string& bytes) {
     Json value = parse_json_bounded(cloud::lossy_utf8(bytes));
     return value.is_discarded() ? Json() : value;
@@ -70,12 +62,27 @@ CloudClient::Reply CloudClient::raw(const std::string& method, const std::string
                              [&](std::string_view piece) { bytes.append(piece); });
     // A reply whose head arrived counts even when its body could not be read: the body is then empty.
     if (result.status == 0) fail(AppError("E_NETWORK", result.error.value_or("no reply")), result.passing);
-    return {result.status, result.error ? Json() : parse_reply(bytes), result.passing};
+    if (result.error) bytes.clear();
+    // Only the service's own answer refuses for good; a proxy's page in its place may pass.
+    const bool passing = result.status >= 400 ? passing_refusal(result.status, bytes) : result.passing;
+    return {result.status, parse_reply(bytes), passing};
 }
 
 Json CloudClient::anon(const std::string& method, const std::string& path, const std::optional<Json>& body) const {
     Reply reply = raw(method, path, body, std::nullopt);
     return accepted(reply);
+}
+
+std::optional<secure::Tokens> CloudClient::stored_pair() const { return secure::load_tokens_at(base_); }
+
+bool CloudClient::holds(const secure::Tokens& tokens, const SignInIdentity& as) const {
+    return secure::belongs_to(tokens, base_) && same_sign_in(as, tokens.sign_in());
+}
+
+std::optional<SignInIdentity> CloudClient::signed_in() const {
+    const auto tokens = stored_pair();
+    if (!tokens || !secure::belongs_to(*tokens, base_)) return std::nullopt;
+    return tokens->sign_in();
 }
 
 Json CloudClient::authed(const std::string& method, const std::string& path, const std::optional<Json>& body) const {
@@ -88,23 +95,62 @@ Json CloudClient::authed(const std::string& method, const std::string& path, con
     return authed_send(method, path, &body);
 }
 
+Json CloudClient::authed_as(const SignInIdentity& as, const std::string& method, const std::string& path,
+                            const std::optional<Json>& body) const {
+    if (!body) return authed_as_send(as, method, path, nullptr);
+    const cloud::Body text(*body);
+    return authed_as_send(as, method, path, &text);
+}
+
+Json CloudClient::authed_as(const SignInIdentity& as, const std::string& method, const std::string& path,
+                            const cloud::Body& body) const {
+    return authed_as_send(as, method, path, &body);
+}
+
+Json CloudClient::authed_as_send(const SignInIdentity& as, const std::string& method, const std::string& path,
+                                 const cloud::Body* body) const {
+    const auto tokens = stored_pair();
+    if (!tokens || !holds(*tokens, as)) throw not_logged_in();
+    return send_as(as, tokens->access, method, path, body);
+}
+
 Json CloudClient::authed_send(const std::string& method, const std::string& path, const cloud::Body* body) const {
-    const auto tokens = secure::load_tokens();
+    const auto tokens = stored_pair();
     if (!tokens) throw not_logged_in();
+    if (secure::belongs_to(*tokens, base_)) return send_as(tokens->sign_in(), tokens->access, method, path, body);
     // Another address than the pair's service is asked without a token: it still tells whether it
     // answers at all (an unreachable one is a network failure like any other), and its refusal
     // asks for a sign-in there.
-    const bool own = secure::belongs_to(*tokens, base_);
-    Reply reply = raw(method, path, body, own ? std::optional(tokens->access) : std::nullopt);
-    if (reply.status == 401 && !own) throw cloud::PairOfAnotherService();
+    Reply reply = raw(method, path, body, std::nullopt);
+    if (reply.status == 401) throw cloud::PairOfAnotherService();
+    return accepted(reply);
+}
+
+Json CloudClient::send_as(const SignInIdentity& as, const std::string& access, const std::string& method,
+                          const std::string& path, const cloud::Body* body) const {
+    Reply reply = raw(method, path, body, access);
     // One renewal and one second attempt; a second refusal is the caller's error like any other.
-    if (reply.status == 401) reply = raw(method, path, body, renewed_access_token(tokens->access));
+    if (reply.status == 401) reply = raw(method, path, body, renewed_access_token(as, access));
     return accepted(reply);
 }
 
 std::string CloudClient::renewed_access_token(const std::string& refused) const {
     std::lock_guard hold(refresh_lock());
-    const auto stored = pair_for(base_);
+    const auto stored = stored_pair();
+    if (!stored) throw not_logged_in();
+    if (!secure::belongs_to(*stored, base_)) throw cloud::PairOfAnotherService();
+    return renewed_locked(*stored, refused);
+}
+
+std::string CloudClient::renewed_access_token(const SignInIdentity& as, const std::string& refused) const {
+    std::lock_guard hold(refresh_lock());
+    const auto stored = stored_pair();
+    // Another sign-in meanwhile: the request is not its to make.
+    if (!stored || !holds(*stored, as)) throw not_logged_in();
+    return renewed_locked(*stored, refused);
+}
+
+std::string CloudClient::renewed_locked(const secure::Tokens& stored, const std::string& refused) const {
     if (stored.access != refused) return stored.access;  // renewed by another request meanwhile
 
     Reply reply;

@@ -3,7 +3,9 @@
 #include "core/app_error.h"
 #include "core/json.h"
 #include "core/passing_failure.h"
+#include "core/sign_in_identity.h"
 #include "db/pool.h"
+#include "secure/tokens.h"
 
 #include <chrono>
 #include <filesystem>
@@ -24,7 +26,8 @@ public:
         std::chrono::milliseconds overall{300'000};
         std::chrono::milliseconds stall{60'000};  // downloads: give up when no byte came for this long
         // Downloads: the pause before each further attempt after a failure that may pass
-        // (a 5xx answer, a dropped or stalled connection, a time-out); 4xx answers are final.
+        // (a passing status, a dropped or stalled connection, a time-out); a file server's other
+        // refusals are final.
         std::vector<std::chrono::milliseconds> download_retry_pauses{kDownloadRetryPauses.begin(),
                                                                      kDownloadRetryPauses.end()};
     };
@@ -35,7 +38,7 @@ public:
     struct Reply {
         long status = 0;
         Json body;             // null when empty or not JSON
-        bool passing = false;  // refused for a reason that may well pass (http::passing_status)
+        bool passing = false;  // refused for a reason that may well pass (passing_refusal)
     };
     // One request, no judgement of the status; transport failures throw "E_NETWORK" (as a
     // cloud::PassingFailure when they may pass).
@@ -44,11 +47,24 @@ public:
     Reply raw(const std::string& method, const std::string& path, const cloud::Body* body,
               const std::optional<std::string>& bearer) const;
     // Without a token: the parsed body below 400, else cloud::err_from(body), thrown as a
-    // cloud::PassingFailure when the answer may pass (500 or more, 429), else as a
-    // cloud::RefusedRequest.
+    // cloud::PassingFailure when the answer may pass (passing_refusal: a passing status, or a
+    // body that is not the service's own), else as a cloud::RefusedRequest.
     Json anon(const std::string& method, const std::string& path, const std::optional<Json>& body = std::nullopt) const;
-    // With the stored access token, unless the pair is another service's; one refresh and one
-    // retry after a 401.
+    // The sign-in of the stored pair when it is this client's service's; none when signed out or
+    // when the pair is another service's.
+    std::optional<SignInIdentity> signed_in() const;
+    // With the stored access token while the stored pair is the sign-in `as` at this client's
+    // service, else "E_NOT_LOGGED_IN" with nothing sent. After a 401 the pair is renewed (or
+    // taken as another request renewed it) only within `as`, and the request sent once more; when
+    // the stored pair is by then another sign-in or gone, "E_NOT_LOGGED_IN" and it is not sent
+    // again. A second refusal is the caller's error like any other.
+    Json authed_as(const SignInIdentity& as, const std::string& method, const std::string& path,
+                   const std::optional<Json>& body = std::nullopt) const;
+    Json authed_as(const SignInIdentity& as, const std::string& method, const std::string& path,
+                   const cloud::Body& body) const;
+    // As the sign-in of the stored pair when it starts (`authed_as`). A pair of another service
+    // is not sent: the request goes without a token, and a 401 there fails as
+    // cloud::PairOfAnotherService.
     Json authed(const std::string& method, const std::string& path,
                 const std::optional<Json>& body = std::nullopt) const;
     Json authed(const std::string& method, const std::string& path, const cloud::Body& body) const;
@@ -74,9 +90,22 @@ public:
     // a cloud::RenewalPostponed (the service's trouble or a lost connection: the pair stays),
     // "E_SERVER", "E_NETWORK", "E_KEYRING".
     std::string renewed_access_token(const std::string& refused) const;
+    // The same within the sign-in `as`: "E_NOT_LOGGED_IN", nothing sent, when the stored pair is
+    // by then another sign-in (another account's or another service's) or gone.
+    std::string renewed_access_token(const SignInIdentity& as, const std::string& refused) const;
 
 private:
     Json authed_send(const std::string& method, const std::string& path, const cloud::Body* body) const;
+    Json authed_as_send(const SignInIdentity& as, const std::string& method, const std::string& path,
+                        const cloud::Body* body) const;
+    Json send_as(const SignInIdentity& as, const std::string& access, const std::string& method,
+                 const std::string& path, const cloud::Body* body) const;
+    // The stored pair, as read where this client's service is set.
+    std::optional<secure::Tokens> stored_pair() const;
+    // Whether `tokens` is the sign-in `as` at this client's service.
+    bool holds(const secure::Tokens& tokens, const SignInIdentity& as) const;
+    // Under the refresh lock: the renewal of `stored` after `refused`.
+    std::string renewed_locked(const secure::Tokens& stored, const std::string& refused) const;
     std::string upload(const cloud::Body& body) const;
 
     std::string base_;
@@ -84,14 +113,15 @@ private:
 };
 
 namespace cloud {
-// A failure that may well pass (http::Result::passing decides): a caller that can wait, such as
+// A failure that may well pass (passing_refusal and http::Result::passing decide): a caller that can wait, such as
 // the poll of a running job, asks again later; to any other it is the AppError it carries.
 class PassingFailure : public AppError {
 public:
     explicit PassingFailure(const AppError& error) : AppError(error) {}
 };
-// A request the service refused with an answer that will not pass (below 500, other than 429),
-// with its HTTP status: callers that follow a job tell a job gone for good from a sign-in refused.
+// A request the service itself refused (its {"code","message"} body, or a 401) with a status that
+// will not pass, with that status: callers that follow a job tell a job gone for good from a
+// sign-in refused.
 class RefusedRequest : public AppError {
 public:
     RefusedRequest(const AppError& error, long status) : AppError(error), status_(status) {}

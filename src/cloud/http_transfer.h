@@ -35,8 +35,7 @@ struct Result {
     bool passing = false;
 };
 
-// An answer that asking again may well change: 500 or above (the service or a proxy in front
-// of it is in trouble) or 429 (asked too often).
+// An answer that asking again may well change, whoever wrote it (passing_http_status).
 bool passing_status(long status);
 
 // Sends the request and hands the reply body to `sink` piece by piece. An exception of the

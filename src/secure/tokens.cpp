@@ -35,10 +35,31 @@ bool use_secret_service() {
     std::call_once(backend.chosen, [] { backend.use_secret_service = secret_service::available(); });
     return backend.use_secret_service;
 }
+
+// The stored pair, read from the store when this process has no copy; under backend.lock.
+std::optional<Tokens> read_locked() {
+    if (backend.known) return *backend.known;
+    try {
+        auto secret = use_secret_service() ? secret_service::read() : file_store::read(backend.file);
+        backend.known = secret ? tokens_from_json(*secret) : std::nullopt;
+        return *backend.known;
+    } catch (const std::exception&) {
+        return std::nullopt;  // not remembered: the next call asks the store again
+    }
+}
+
+// Stores the pair; under backend.lock.
+void write_locked(const Tokens& tokens) {
+    backend.known.reset();  // a failed write leaves the stored pair unknown
+    const std::string secret = tokens_to_json(tokens);
+    if (use_secret_service()) secret_service::write(secret);
+    else file_store::write(backend.file, secret);
+    backend.known = tokens;
+}
 }  // namespace
 
 bool belongs_to(const Tokens& tokens, std::string_view service) {
-    return tokens.service.empty() || tokens.service == service;
+    return !tokens.service.empty() && service_address(tokens.service) == service_address(service);
 }
 
 std::string tokens_to_json(const Tokens& t) {
@@ -81,24 +102,31 @@ void open_store() { load_tokens(); }
 
 std::optional<Tokens> load_tokens() {
     std::lock_guard hold(backend.lock);
-    if (backend.known) return *backend.known;
-    try {
-        auto secret = use_secret_service() ? secret_service::read() : file_store::read(backend.file);
-        backend.known = secret ? tokens_from_json(*secret) : std::nullopt;
-        return *backend.known;
-    } catch (const std::exception&) {
-        return std::nullopt;  // not remembered: the next call asks the store again
+    return read_locked();
+}
+
+std::optional<Tokens> load_tokens_at(std::string_view service) {
+    std::optional<Tokens> adopted;
+    {
+        std::lock_guard hold(backend.lock);
+        adopted = read_locked();
+        if (!adopted || !adopted->service.empty() || service.empty()) return adopted;
+        adopted->service = std::string(service);
+        try {
+            write_locked(*adopted);
+        } catch (const std::exception&) {
+            // Forgetting the adoption would let a later read give the pair to another address.
+            backend.known = adopted;
+        }
     }
+    tell_watcher(adopted);
+    return adopted;
 }
 
 void save_tokens(const Tokens& tokens) {
     {
         std::lock_guard hold(backend.lock);
-        backend.known.reset();  // a failed write leaves the stored pair unknown
-        const std::string secret = tokens_to_json(tokens);
-        if (use_secret_service()) secret_service::write(secret);
-        else file_store::write(backend.file, secret);
-        backend.known = tokens;
+        write_locked(tokens);
     }
     tell_watcher(tokens);
 }

@@ -19,9 +19,11 @@ struct Tokens {
     // which alone may be sent either token, and the account it signs in. A renewal keeps both.
     std::string service;
     Account account;
+    // The sign-in the pair stands for, its service as `service_address` writes it.
+    SignInIdentity sign_in() const { return {service_address(service), account}; }
 };
-// Whether `service` (a base URL, trailing "/" removed) may be sent the pair's tokens: the pair's
-// own service, or any when that is unknown.
+// Whether `service` (a base URL) may be sent the pair's tokens: the pair's own service, as
+// `service_address` tells services apart. A pair whose service is not known belongs to none.
 bool belongs_to(const Tokens& tokens, std::string_view service);
 
 // Compact {"access":…,"refresh":…} (with "service", "account_id" and "account_email" when known)
@@ -41,6 +43,11 @@ void configure(const std::filesystem::path& data_dir);
 void open_store();
 
 std::optional<Tokens> load_tokens();
+// The stored pair as read where the address set is `service` (a base URL): a pair stored without
+// its service (by an earlier build) is taken as that service's and saved so at once, which keeps
+// it from ever going to another address. Nothing is adopted for an empty `service`. When the
+// store refuses the write, this process still keeps the pair as `service`'s.
+std::optional<Tokens> load_tokens_at(std::string_view service);
 void save_tokens(const Tokens& tokens);  // throws AppError "E_KEYRING"
 void clear_tokens();
 

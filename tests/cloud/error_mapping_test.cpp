@@ -102,8 +102,10 @@ std::pair<Seen, std::string> seen(const std::function<void()>& f) {
 }  // namespace
 
 // Which failures may pass is one judgement for the service's answers and for downloads alike: an
-// answer of 500 or more, 429, or a lost connection. Any other answer is final, a download's as a
-// refusal of its file; the codes stay those of the service's body.
+// answer of 500 or more, 429, 408, 421 or 425, or a lost connection. A refusal that is not the
+// service's own {code, message} says nothing of what was asked and may pass too, but a file
+// server's refusal of a download is final; any other answer is final, a download's as a refusal
+// of its file. The codes stay those of the service's body.
 TEST_F(ErrorMappingTest, FailuresThatMayPassAreToldApart) {
     struct Case {
         const char* name;
@@ -128,7 +130,29 @@ TEST_F(ErrorMappingTest, FailuresThatMayPassAreToldApart) {
          Seen::final,
          Seen::refused,
          "E_NOT_FOUND"},
-        {"403 expired", {{"status", 403}, {"raw", "expired"}}, Seen::final, Seen::refused, "E_SERVER"},
+        {"403 in plain text", {{"status", 403}, {"raw", "expired"}}, Seen::passing, Seen::refused, "E_SERVER"},
+        {"404 in plain text",
+         {{"status", 404}, {"raw", "404 page not found"}},
+         Seen::passing,
+         Seen::refused,
+         "E_SERVER"},
+        {"400 as an HTML page",
+         {{"status", 400}, {"raw", "<html><body>Bad Request</body></html>"}, {"content_type", "text/html"}},
+         Seen::passing,
+         Seen::refused,
+         "E_SERVER"},
+        {"404 with a code but no message",
+         {{"status", 404}, {"body", {{"code", "E_NOT_FOUND"}}}},
+         Seen::passing,
+         Seen::refused,
+         "E_NOT_FOUND"},
+        {"408", {{"status", 408}, {"raw", "request timeout"}}, Seen::passing, Seen::passing, "E_SERVER"},
+        {"421", {{"status", 421}, {"raw", "misdirected request"}}, Seen::passing, Seen::passing, "E_SERVER"},
+        {"425",
+         {{"status", 425}, {"body", {{"code", "E_PARAM"}, {"message", "too early"}}}},
+         Seen::passing,
+         Seen::passing,
+         "E_PARAM"},
         {"400",
          {{"status", 400}, {"body", {{"code", "E_PARAM"}, {"message", "p"}}}},
          Seen::final,

@@ -2,21 +2,13 @@
 #include "secure/tokens.h"
 #include "support/cloud_fixture.h"
 
-#include <chrono>
 #include <functional>
 #include <future>
-#include <thread>
 
 namespace velmora {
 
 namespace {
 const Json kRefusedToken = {{"code", "E_AUTH"}, {"message", "token invalid"}};
-
-// Waits until the stand-in has taken every injected rule (a held request is then waiting).
-void wait_until_rules_taken(test_support::DevcloudProcess& cloud) {
-    for (int i = 0; i < 500 && !cloud.get_control("inject")["rules"].empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
 }  // namespace
 
 class RefreshTest : public CloudFixture {};
@@ -178,7 +170,7 @@ TEST_F(RefreshTest, RenewalAfterRefusedToken) {
 
         auto call = std::async(std::launch::async, [&] { return dispatcher->run("orders_list", Json::object()); });
         if (c.while_held) {
-            wait_until_rules_taken(cloud());
+            wait_until_rules_taken();
             c.while_held();
             cloud().post_control("release");
         }

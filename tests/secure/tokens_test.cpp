@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace velmora {
 
@@ -79,6 +80,32 @@ TEST(Tokens, ProcessStoreSavesLoadsAndClears) {
     EXPECT_EQ(t->access, "acc");
     secure::clear_tokens();
     EXPECT_FALSE(secure::load_tokens());
+}
+
+// A pair stored by an earlier build, without its service, is the service's of the first address it
+// is read at, and stored so: no later address, in this process or the next, may be sent it.
+TEST(Tokens, APairWithoutItsServiceIsTheFirstAddressReadAt) {
+    TempDir dir;
+    secure::configure(dir.path());
+    secure::save_tokens({"acc", "ref"});
+    std::vector<std::string> told;
+    secure::watch([&](const std::optional<secure::Tokens>& t) { told.push_back(t ? t->service : "(none)"); });
+    EXPECT_EQ(secure::load_tokens_at("")->service, "") << "no address, nothing adopted";
+    EXPECT_EQ(secure::load_tokens_at("http://one.example/api")->service, "http://one.example/api");
+    EXPECT_EQ(secure::load_tokens_at("http://two.example/api")->service, "http://one.example/api");
+    EXPECT_EQ(told, std::vector<std::string>{"http://one.example/api"}) << "the adoption is told once";
+    secure::watch(nullptr);
+
+    secure::configure(dir.path());  // as the next process reads the store
+    const auto stored = secure::load_tokens();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->access, "acc");
+    EXPECT_EQ(stored->service, "http://one.example/api");
+    EXPECT_TRUE(secure::belongs_to(*stored, "HTTP://One.Example/api/"));
+    EXPECT_FALSE(secure::belongs_to(*stored, "http://one.example/API"));
+    EXPECT_FALSE(secure::belongs_to(*stored, "http://two.example/api"));
+    EXPECT_FALSE(secure::belongs_to({"acc", "ref"}, "http://one.example/api")) << "a pair of no known service";
+    secure::clear_tokens();
 }
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace velmora {
 
@@ -49,6 +50,10 @@ Json CloudFixture::second_pair(const std::string& email) {
 }
 
 void CloudFixture::inject(const Json& rule) { cloud().post_control("inject", rule); }
+
+void CloudFixture::wait_until_rules_taken() {
+    while (!cloud().get_control("inject")["rules"].empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 void CloudFixture::mark_journal() {
     const Json all = cloud().journal();

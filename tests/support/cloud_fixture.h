@@ -25,6 +25,8 @@ protected:
     // A second valid pair of the same account, opened by the stand-in (another device).
     Json second_pair(const std::string& email = "ann@example.com");
     void inject(const Json& rule);
+    // Waits until the stand-in has taken every injected rule (a held request is then waiting).
+    void wait_until_rules_taken();
 
     // Journal entries since the last mark, as "METHOD route status" lines and as records.
     void mark_journal();

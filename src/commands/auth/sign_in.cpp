@@ -26,7 +26,8 @@ OJson auth_register(AppState& app, const std::string& email, const std::string& 
 OJson auth_logout(AppState& app) {
     const CloudClient client = auth::client(app);
     // Only the service that issued the pair is told of its end: no other may see its refresh token.
-    if (const auto tokens = secure::load_tokens(); tokens && secure::belongs_to(*tokens, client.base())) {
+    if (const auto tokens = secure::load_tokens_at(client.base());
+        tokens && secure::belongs_to(*tokens, client.base())) {
         try {
             client.anon("POST", "/v1/auth/logout", Json{{"refresh_token", tokens->refresh}});
         } catch (const std::exception&) {
