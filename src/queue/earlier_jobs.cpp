@@ -19,9 +19,11 @@ bool any_unowned(db::Pool& pool) {
 void own_earlier_jobs(db::Pool& pool) {
     try {
         if (!any_unowned(pool)) return;
-        const CloudClient cloud = settings::cloud_client(pool);
-        const auto on_record = signed_in(cloud);
-        if (!on_record) return;
+        // The pair of the address set, its account asked of the service when not known; else the
+        // pair of another service as the store knows it.
+        auto owner = signed_in(settings::cloud_client(pool));
+        if (!owner) owner = stored_sign_in();
+        if (!owner || !owner->account.known()) return;
         auto conn = pool.acquire();
         // The account columns keep what a row knew: both are read as they were before the update.
         SQLite::Statement st(*conn,
@@ -31,9 +33,7 @@ void own_earlier_jobs(db::Pool& pool) {
                              "job_account_email=CASE WHEN job_account_id IS NULL AND job_account_email IS NULL "
                              "THEN ? ELSE job_account_email END WHERE provider_task_id IS NOT NULL AND "
                              "job_service IS NULL");
-        SignInIdentity owner = *on_record;
-        if (owner.service.empty()) owner.service = cloud.base();
-        bind_job_sign_in(st, 1, owner);
+        bind_job_sign_in(st, 1, *owner);
         st.exec();
     } catch (const std::exception&) {
         // Left as they are: the next start meets them again.

@@ -5,9 +5,8 @@
 // and the service were not kept then). Met first by this build, they take the sign-in on record,
 // which posted them as far as anything tells, so that their job stays with it like any other.
 namespace velmora::queue {
-// Gives each row that keeps a job without a service the stored pair's service (else the address
-// set) and, when it knows none, the pair's account (asked of the service when the pair does not
-// know it). Signed out, or with the account not told, the rows are left for the next start. Never
-// fails.
+// Gives each row that keeps a job without a service the sign-in of the stored pair: its service and,
+// where the row knows no account, its account (asked of the service when the pair does not know
+// it). Signed out, or with the account not told, the rows are left for the next start. Never fails.
 void own_earlier_jobs(db::Pool& pool);
 }  // namespace velmora::queue

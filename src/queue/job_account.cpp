@@ -29,21 +29,21 @@ void keep_with_pair(const secure::Tokens& asked, const secure::Account& account)
 std::optional<SignInIdentity> stored_sign_in() {
     const auto tokens = secure::load_tokens();
     if (!tokens) return std::nullopt;
-    return SignInIdentity{tokens->service, tokens->account};
+    return tokens->sign_in();
 }
 
 std::optional<SignInIdentity> signed_in(const CloudClient& cloud) {
+    auto stored = cloud.signed_in();
+    if (!stored || stored->account.known()) return stored;
     const auto tokens = secure::load_tokens();
     if (!tokens) return std::nullopt;
-    if (tokens->account.known()) return SignInIdentity{tokens->service, tokens->account};
-    secure::Account account;
     try {
-        const Json me = cloud.authed("GET", "/v1/me");
-        account = {text_member(me, "user_id"), text_member(me, "email")};
+        const Json me = cloud.authed_as(*stored, "GET", "/v1/me");
+        stored->account = {text_member(me, "user_id"), text_member(me, "email")};
     } catch (const AppError&) { return std::nullopt; }
-    if (!account.known()) return std::nullopt;
-    keep_with_pair(*tokens, account);
-    return SignInIdentity{tokens->service, account};
+    if (!stored->account.known()) return std::nullopt;
+    keep_with_pair(*tokens, stored->account);
+    return stored;
 }
 
 SignInIdentity read_job_sign_in(const db::Row& row) {

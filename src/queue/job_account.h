@@ -16,9 +16,10 @@ namespace velmora::queue {
 // The stored sign-in as the store knows it; none when signed out.
 std::optional<SignInIdentity> stored_sign_in();
 
-// The stored sign-in with its account: one not known yet (a pair saved before accounts were kept)
-// is asked of the service (GET /v1/me) and kept with the pair, so that later calls need not ask.
-// None when signed out or when the service does not tell.
+// The stored sign-in when it is `cloud`'s service's, with its account: one not known yet (a pair
+// saved before accounts were kept) is asked of the service (GET /v1/me) and kept with the pair, so
+// that later calls need not ask. None when signed out, signed in at another service, or when the
+// service does not tell.
 std::optional<SignInIdentity> signed_in(const CloudClient& cloud);
 
 // The sign-in a gen_task row's job was posted under: its "job_service", "job_account_id" and

@@ -140,26 +140,18 @@ bool awaits_sign_in(const AppError& e) {
     return code == "E_NOT_LOGGED_IN" || code == "E_AUTH_EXPIRED";
 }
 
-// A request made as the sign-in `as`, never sent again under another.
-Json request_as(const CloudClient& cloud, const SignInIdentity& as, const std::string& method, const std::string& path,
-                const std::optional<Json>& body = std::nullopt) {
-    (void)as;  // TODO authed_as
-    return cloud.authed(method, path, body);
-}
-
 // Posts the job as the sign-in stored now and keeps its id with that sign-in; returns the first job
 // state, none when the task was cancelled (or cancelled and queued again) during the post.
 std::optional<JobState> submit(db::Pool& pool, const AppHandle& app, const MediaStore& media, const CloudClient& cloud,
                                const std::string& id, const TaskRow& row, const TaskRequest& req,
                                std::string& provider_id, SignInIdentity& sign_in) {
     set_status(pool, app, id, TaskStatus::submitted);
-    // Made as the sign-in stored now, when it is this service's.
-    auto stored = signed_in(cloud);
-    if (stored && !same_sign_in(*stored, {cloud.base(), {}})) stored.reset();
+    // Made as the sign-in stored now, when it is this service's; never sent again under another.
+    const auto stored = signed_in(cloud);
     sign_in = {cloud.base(), stored ? stored->account : CloudAccount{}};
     Json reply;
     try {
-        reply = request_as(cloud, sign_in, "POST", "/v1/ai/jobs", job_body(id, row, req, pool, media));
+        reply = cloud.authed_as(sign_in, "POST", "/v1/ai/jobs", job_body(id, row, req, pool, media));
     } catch (const AppError& e) {
         if (stored && awaits_sign_in(e)) throw AppError(e.code(), sign_in_changed_message(row.kind, e.detail()));
         throw;
@@ -173,7 +165,7 @@ std::optional<JobState> submit(db::Pool& pool, const AppHandle& app, const Media
 }
 
 JobState read_job(const CloudClient& cloud, const std::string& provider_id, const SignInIdentity& job) {
-    return parse_job(request_as(cloud, job, "GET", "/v1/ai/jobs/" + cloud::path_segment(provider_id)));
+    return parse_job(cloud.authed_as(job, "GET", "/v1/ai/jobs/" + cloud::path_segment(provider_id)));
 }
 
 // A read of a job that can never succeed: the id names no job a request could ask for ("E_PARAM"
