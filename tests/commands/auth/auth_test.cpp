@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 namespace velmora {
@@ -356,6 +357,42 @@ TEST_F(AuthTest, AnotherAddressNeverEndsTheSignIn) {
         EXPECT_EQ(stored_tokens(), pair) << "the first service's pair stays";
         settings::set(*states.app->pool, "server_base_url", cloud().base_url());
         EXPECT_EQ(ok("auth_status")["email"], "ann@example.com") << "still signed in at the first service";
+    }
+}
+
+// A pair stored by an earlier build, without its service, belongs to the address set when this
+// build first reads it: after a change of address neither of its tokens reaches the new one, and
+// back on the first service it is still signed in.
+TEST_F(AuthTest, APairStoredWithoutItsServiceStaysWithTheAddressFirstSet) {
+    test_support::DevcloudProcess elsewhere;
+    struct Case {
+        const char* name;
+        std::function<void()> first_read;
+    };
+    const Case cases[] = {
+        {"first read at start-up", [&] { restart(); }},
+        {"first read by the account status", [&] { ok("auth_status"); }},
+        {"first read by a request", [&] { ok("orders_list"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        signed_up_beside(elsewhere);
+        secure::Tokens earlier = *secure::load_tokens();
+        earlier.service.clear();
+        earlier.account = {};
+        secure::save_tokens(earlier);
+        c.first_read();
+
+        settings::set(*states.app->pool, "server_base_url", elsewhere.base_url());
+        EXPECT_EQ(ok("auth_status"), kSignedOut) << "not signed in there";
+        ASSERT_FALSE(elsewhere.journal().empty()) << "asked there";
+        for (const auto& e : elsewhere.journal()) {
+            EXPECT_TRUE(e["token"].is_null()) << e.dump();
+            EXPECT_EQ(e["body"].dump().find(earlier.refresh), std::string::npos) << e.dump();
+        }
+        settings::set(*states.app->pool, "server_base_url", cloud().base_url());
+        EXPECT_EQ(ok("auth_status")["email"], "ann@example.com") << "still signed in at the first service";
+        EXPECT_TRUE(secure::belongs_to(*secure::load_tokens(), cloud().base_url()));
     }
 }
 
