@@ -11,6 +11,7 @@
 #include "orphan_takes.h"
 #include "queue/task_queue.h"
 #include "secure/tokens.h"
+#include "services/cloud_settings.h"
 #include "services/settings.h"
 
 #include <cstdlib>
@@ -98,6 +99,8 @@ States setup(const fs::path& data_dir, const Options& options) {
     }
     states.mcp = std::make_shared<McpState>();
     if (token_store.valid()) token_store.get();
+    // A pair stored by an earlier build, without its service, is the set address's from now on.
+    secure::load_tokens_at(settings::cloud_client(*states.app->pool).base());
     return states;
 }
 

@@ -32,18 +32,25 @@ OJson account_status(bool logged_in, const Json& me = Json()) {
 }  // namespace
 
 OJson auth_status(AppState& app) {
-    if (!secure::load_tokens()) return account_status(false);
+    const CloudClient client = auth::client(app);
+    const auto tokens = secure::load_tokens_at(client.base());
+    if (!tokens) return account_status(false);
+    const bool own_service = secure::belongs_to(*tokens, client.base());
     try {
-        return account_status(true, auth::client(app).authed("GET", "/v1/me"));
-    } catch (const cloud::RenewalPostponed&) {
-        return account_status(true);  // the sign-in stands; its renewal waits for the service
+        return account_status(true, client.authed("GET", "/v1/me"));
+    } catch (const cloud::PassingFailure&) {
+        return account_status(true);  // the service's trouble, or its renewal's: the sign-in stands
     } catch (const AppError& e) {
         const std::string_view code = e.code();
+        if (code == "E_NETWORK") return account_status(true);  // offline: still signed in, details unknown
+        // Another service than the pair's refuses only a sign-in there: the pair stays its own.
+        if (!own_service && dynamic_cast<const cloud::RefusedRequest*>(&e)) return account_status(false);
         if (code == "E_AUTH" || code == "E_AUTH_EXPIRED") {
-            secure::clear_tokens();
+            if (own_service) secure::clear_tokens();
             return account_status(false);
         }
-        if (code == "E_NETWORK") return account_status(true);  // offline: still signed in, details unknown
+        // Another sign-in replaced the pair while it was asked about.
+        if (code == "E_NOT_LOGGED_IN") return account_status(secure::load_tokens().has_value());
         throw;
     }
 }

@@ -1,10 +1,12 @@
 #include "cloud/cloud_client.h"
 #include "secure/tokens.h"
 #include "services/settings.h"
+#include "support/built_mcp.h"
 #include "support/cloud_fixture.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 namespace velmora {
@@ -12,6 +14,9 @@ namespace velmora {
 namespace {
 const Json kSignedOut = {
     {"logged_in", false}, {"email", nullptr}, {"nickname", nullptr}, {"plan", nullptr}, {"credits", 0}};
+// Signed in, the account's details not to be had just now.
+const Json kDetailsUnknown = {
+    {"logged_in", true}, {"email", nullptr}, {"nickname", nullptr}, {"plan", nullptr}, {"credits", 0}};
 
 // Sets or unsets an environment variable for one scope.
 class EnvVar {
@@ -32,7 +37,17 @@ private:
 };
 }  // namespace
 
-class AuthTest : public CloudFixture {};
+class AuthTest : public CloudFixture {
+protected:
+    // Both stand-ins fresh, the address set to the first and Ann signed up there.
+    void signed_up_beside(test_support::DevcloudProcess& elsewhere) {
+        secure::clear_tokens();
+        cloud().post_control("reset");
+        elsewhere.post_control("reset");
+        settings::set(*states.app->pool, "server_base_url", cloud().base_url());
+        sign_up();
+    }
+};
 
 TEST_F(AuthTest, RegisterStatusLogout) {
     EXPECT_EQ(ok("auth_status"), kSignedOut);
@@ -188,8 +203,6 @@ TEST_F(AuthTest, StatusReadsTheAccount) {
         if (balance) b["credits_balance"] = *balance;
         return Json{{"status", 200}, {"body", b}};
     };
-    const Json offline = {
-        {"logged_in", true}, {"email", nullptr}, {"nickname", nullptr}, {"plan", nullptr}, {"credits", 0}};
     const Case cases[] = {
         {"balance 120", me(120), signed_in(120), true},
         {"negative balance", me(-5), signed_in(-5), true},
@@ -197,8 +210,14 @@ TEST_F(AuthTest, StatusReadsTheAccount) {
         {"balance as text", me("120"), signed_in(0), true},
         {"balance missing", me(std::nullopt), signed_in(0), true},
         {"balance above the 64-bit range", me(Json(uint64_t(1) << 63)), signed_in(0), true},
-        {"service unreachable", {{"drop", true}}, offline, true},
-        {"service error", {{"status", 500}, {"body", {{"message", "down"}}}}, nullptr, true},
+        {"service unreachable", {{"drop", true}}, kDetailsUnknown, true},
+        {"service error (500)", {{"status", 500}, {"body", {{"message", "down"}}}}, kDetailsUnknown, true},
+        {"service unavailable (503)", {{"status", 503}, {"body", {{"message", "down"}}}}, kDetailsUnknown, true},
+        {"asked too often (429)", {{"status", 429}, {"body", {{"code", "E_RATE_LIMIT"}}}}, kDetailsUnknown, true},
+        {"the service's own refusal",
+         {{"status", 409}, {"body", {{"code", "E_BUSY"}, {"message", "down"}}}},
+         nullptr,
+         true},
         {"token refused after renewal",
          {{"times", 2}, {"status", 401}, {"body", {{"code", "E_AUTH"}}}},
          kSignedOut,
@@ -236,13 +255,18 @@ TEST_F(AuthTest, StatusAfterAFailedRenewal) {
     };
     const Case cases[] = {
         {"refresh token refused (401)", {{"status", 401}, {"body", {{"code", "E_AUTH"}}}}, 401, false},
-        {"refresh token refused (400)", {{"status", 400}, {"body", {{"code", "E_PARAM"}}}}, 400, false},
+        {"refresh token refused (400)",
+         {{"status", 400}, {"body", {{"code", "E_PARAM"}, {"message", "bad refresh token"}}}},
+         400,
+         false},
+        {"a proxy's page in the service's place (400)",
+         {{"status", 400}, {"raw", "<html><body>Bad Request</body></html>"}, {"content_type", "text/html"}},
+         400,
+         true},
         {"service unavailable (503)", {{"status", 503}, {"body", {{"message", "down"}}}}, 503, true},
         {"asked too often (429)", {{"status", 429}, {"body", {{"code", "E_RATE_LIMIT"}}}}, 429, true},
         {"connection lost", {{"drop", true}}, 0, true},
     };
-    const Json details_unknown = {
-        {"logged_in", true}, {"email", nullptr}, {"nickname", nullptr}, {"plan", nullptr}, {"credits", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         secure::clear_tokens();
@@ -254,7 +278,7 @@ TEST_F(AuthTest, StatusAfterAFailedRenewal) {
         rule["path"] = "/v1/auth/refresh";
         inject(rule);
         mark_journal();
-        EXPECT_EQ(ok("auth_status"), c.signed_in ? details_unknown : kSignedOut);
+        EXPECT_EQ(ok("auth_status"), c.signed_in ? kDetailsUnknown : kSignedOut);
         EXPECT_EQ(requests(), (std::vector<std::string>{"GET /api/v1/me 401", "POST /api/v1/auth/refresh " +
                                                                                   std::to_string(c.refresh_status)}));
         EXPECT_EQ(stored_tokens(), c.signed_in ? before : Json());
@@ -291,6 +315,84 @@ TEST_F(AuthTest, APairIsSentOnlyToItsOwnService) {
             EXPECT_TRUE(e["token"].is_null()) << e.dump();
             EXPECT_EQ(e["body"].dump().find(refresh.get<std::string>()), std::string::npos) << e.dump();
         }
+    }
+}
+
+// Another address than the pair's service, however it answers the token-less question of who is
+// signed in there, never ends the sign-in at the pair's own service.
+TEST_F(AuthTest, AnotherAddressNeverEndsTheSignIn) {
+    test_support::DevcloudProcess elsewhere;
+    struct Case {
+        const char* name;
+        Json rule;       // the other stand-in's answer to GET /v1/me; null: its own (a 401)
+        bool reachable;  // false: an address nobody listens on
+        Json status;     // auth_status there
+    };
+    const Case cases[] = {
+        {"refused (401)", nullptr, true, kSignedOut},
+        {"refused (403)", {{"status", 403}, {"body", {{"code", "E_AUTH"}, {"message", "no"}}}}, true, kSignedOut},
+        {"unavailable (503)", {{"status", 503}, {"body", {{"message", "down"}}}}, true, kDetailsUnknown},
+        {"answered (200)",
+         {{"status", 200}, {"body", {{"email", "eve@example.com"}}}},
+         true,
+         {{"logged_in", true}, {"email", "eve@example.com"}, {"nickname", nullptr}, {"plan", nullptr}, {"credits", 0}}},
+        {"unreachable", nullptr, false, kDetailsUnknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        signed_up_beside(elsewhere);
+        const Json pair = stored_tokens();
+        if (!c.rule.is_null()) {
+            Json rule = c.rule;
+            rule["method"] = "GET";
+            rule["path"] = "/v1/me";
+            elsewhere.post_control("inject", rule);
+        }
+        const std::string address = c.reachable
+                                        ? elsewhere.base_url()
+                                        : "http://127.0.0.1:" + std::to_string(test_support::free_port()) + "/api";
+        settings::set(*states.app->pool, "server_base_url", address);
+
+        EXPECT_EQ(ok("auth_status"), c.status);
+        EXPECT_EQ(stored_tokens(), pair) << "the first service's pair stays";
+        settings::set(*states.app->pool, "server_base_url", cloud().base_url());
+        EXPECT_EQ(ok("auth_status")["email"], "ann@example.com") << "still signed in at the first service";
+    }
+}
+
+// A pair stored by an earlier build, without its service, belongs to the address set when this
+// build first reads it: after a change of address neither of its tokens reaches the new one, and
+// back on the first service it is still signed in.
+TEST_F(AuthTest, APairStoredWithoutItsServiceStaysWithTheAddressFirstSet) {
+    test_support::DevcloudProcess elsewhere;
+    struct Case {
+        const char* name;
+        std::function<void()> first_read;
+    };
+    const Case cases[] = {
+        {"first read at start-up", [&] { restart(); }},
+        {"first read by the account status", [&] { ok("auth_status"); }},
+        {"first read by a request", [&] { ok("orders_list"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        signed_up_beside(elsewhere);
+        secure::Tokens earlier = *secure::load_tokens();
+        earlier.service.clear();
+        earlier.account = {};
+        secure::save_tokens(earlier);
+        c.first_read();
+
+        settings::set(*states.app->pool, "server_base_url", elsewhere.base_url());
+        EXPECT_EQ(ok("auth_status"), kSignedOut) << "not signed in there";
+        ASSERT_FALSE(elsewhere.journal().empty()) << "asked there";
+        for (const auto& e : elsewhere.journal()) {
+            EXPECT_TRUE(e["token"].is_null()) << e.dump();
+            EXPECT_EQ(e["body"].dump().find(earlier.refresh), std::string::npos) << e.dump();
+        }
+        settings::set(*states.app->pool, "server_base_url", cloud().base_url());
+        EXPECT_EQ(ok("auth_status")["email"], "ann@example.com") << "still signed in at the first service";
+        EXPECT_TRUE(secure::belongs_to(*secure::load_tokens(), cloud().base_url()));
     }
 }
 
