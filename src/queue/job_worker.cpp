@@ -13,6 +13,7 @@
 #include "services/settings.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -219,6 +220,19 @@ struct KeptJob {
     std::optional<JobGone> gone;
 };
 
+// Waits `delay` before the next read of the job: true when the queue stops or the task is cancelled
+// meanwhile. Another service set or another account signed in meanwhile ends the run within
+// seconds, keeping the job, so that the queue goes on.
+bool wait_for_next_read(db::Pool& pool, StopSignal& stop, std::chrono::milliseconds delay, const std::string& id,
+                        const std::string& kind, const SignInIdentity& job) {
+    constexpr std::chrono::milliseconds kLookAgain{2'000};
+    for (auto left = delay;; left -= kLookAgain) {
+        if (stop.wait_for(std::min(left, kLookAgain)) || cancelled(pool, id)) return true;
+        if (left <= kLookAgain) return false;
+        refuse_other_sign_in(pool, kind, job, stored_sign_in());
+    }
+}
+
 // Asks "does this job still stand", asking again at the poll's own delays while the asking fails
 // for a passing reason; none when the queue stops or the task is cancelled meanwhile.
 std::optional<KeptJob> ask_kept_job(db::Pool& pool, StopSignal& stop, const settings::PollDelays& delays,
@@ -228,7 +242,7 @@ std::optional<KeptJob> ask_kept_job(db::Pool& pool, StopSignal& stop, const sett
             if (auto state = read_followed(pool, cloud, row.kind, *row.provider_task_id, row.job))
                 return KeptJob{std::move(*state), std::nullopt};
         } catch (const JobGone& gone) { return KeptJob{{}, gone}; }
-        if (stop.wait_for(delay) || cancelled(pool, id)) return std::nullopt;
+        if (wait_for_next_read(pool, stop, delay, id, row.kind, row.job)) return std::nullopt;
     }
 }
 
@@ -370,7 +384,7 @@ void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, Sto
     for (auto delay = delays.first; job.status != "succeeded"; delay = delays.after(delay)) {
         if (job.status == "failed" || job.status == "canceled")
             throw AppError(kept_job_code(job.error_code), job.error_msg.value_or(""));
-        if (stop.wait_for(delay) || cancelled(pool, id)) return;
+        if (wait_for_next_read(pool, stop, delay, id, row->kind, followed->sign_in)) return;
         try {
             if (auto read = read_followed(pool, cloud, row->kind, followed->provider_id, followed->sign_in))
                 job = *read;

@@ -21,17 +21,21 @@ JobState parse_job(const Json& reply);
 std::optional<std::string> data_url(const std::filesystem::path& file);
 
 // Submits (or resumes) one generation task, polls it at the delays of "job_poll_delays_ms" and
-// stores its results as takes. A job's id is kept with the account it was posted under as soon as
-// the service returns it, whatever became of the task meanwhile. A task that kept the id of a job
-// posted earlier (resumed after a restart, or retried) first asks the service whether that job
-// still stands: one it still runs or made is taken up and paid for once (a video it stored already
-// stands); a retried task whose job failed there, or is gone, posts it anew. A poll or ask that
-// fails for a passing reason is asked again at the next delay. A job or result the service refuses
-// for good fails the task without its job, so that the retry makes it anew; a job another account
-// posted fails the task with "E_OTHER_ACCOUNT" and stays with it for that account's retry.
-// Throws AppError for every failure; returns quietly when the task is done, inactive or cancelled
-// (also when a cancel came during the post: the job is kept for the retry), or when the queue
-// stops while it waits for the job (the row keeps its status for the next start).
+// stores its results as takes, each with the job it came from. The post is made as the sign-in
+// stored when it starts and is never sent again under another (a sign-in that ends or changes on
+// its way fails the task: nothing was posted); the job's id is kept with that sign-in (service and
+// account) as soon as the service returns it, whatever became of the task meanwhile, and every read
+// of the job is made as it. A task that kept the id of a job posted earlier (resumed after a
+// restart, or retried) first asks the service whether that job still stands: one it still runs or
+// made is taken up and paid for once (a video it stored already stands); a retried task whose job
+// failed there, or is gone, posts it anew. A poll or ask that fails for a passing reason is asked
+// again at the next delay. A job or result the service refuses for good fails the task without its
+// job, so that the retry makes it anew; a job of another sign-in than the one that may ask now
+// (another service set, or another account signed in) ends the run with "E_OTHER_ACCOUNT" and stays
+// with the task for the retry made there. Throws AppError for every failure; returns quietly when
+// the task is done, inactive or cancelled (also when a cancel came during the post: the job is kept
+// for the retry), or when the queue stops while it waits for the job (the row keeps its status for
+// the next start).
 void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, StopSignal& stop,
               const std::string& task_id);
 }  // namespace velmora::queue
