@@ -59,7 +59,7 @@ void write_locked(const Tokens& tokens) {
 }  // namespace
 
 bool belongs_to(const Tokens& tokens, std::string_view service) {
-    return !tokens.service.empty() && service_address(tokens.service) == service_address(service);
+    return tokens.service.empty() || service_address(tokens.service) == service_address(service);
 }
 
 std::string tokens_to_json(const Tokens& t) {

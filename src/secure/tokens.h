@@ -23,7 +23,8 @@ struct Tokens {
     SignInIdentity sign_in() const { return {service_address(service), account}; }
 };
 // Whether `service` (a base URL) may be sent the pair's tokens: the pair's own service, as
-// `service_address` tells services apart. A pair whose service is not known belongs to none.
+// `service_address` tells services apart, or any when that is not known (a pair read without an
+// address before `load_tokens_at` took it as one service's).
 bool belongs_to(const Tokens& tokens, std::string_view service);
 
 // Compact {"access":…,"refresh":…} (with "service", "account_id" and "account_email" when known)

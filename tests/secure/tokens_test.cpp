@@ -104,7 +104,6 @@ TEST(Tokens, APairWithoutItsServiceIsTheFirstAddressReadAt) {
     EXPECT_TRUE(secure::belongs_to(*stored, "HTTP://One.Example/api/"));
     EXPECT_FALSE(secure::belongs_to(*stored, "http://one.example/API"));
     EXPECT_FALSE(secure::belongs_to(*stored, "http://two.example/api"));
-    EXPECT_FALSE(secure::belongs_to({"acc", "ref"}, "http://one.example/api")) << "a pair of no known service";
     secure::clear_tokens();
 }
 
