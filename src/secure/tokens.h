@@ -47,7 +47,8 @@ std::optional<Tokens> load_tokens();
 // The stored pair as read where the address set is `service` (a base URL): a pair stored without
 // its service (by an earlier build) is taken as that service's and saved so at once, which keeps
 // it from ever going to another address. Nothing is adopted for an empty `service`. When the
-// store refuses the write, this process still keeps the pair as `service`'s.
+// store refuses the write, this process still keeps the pair as `service`'s. The watcher is not
+// told: the tokens are the same.
 std::optional<Tokens> load_tokens_at(std::string_view service);
 void save_tokens(const Tokens& tokens);  // throws AppError "E_KEYRING"
 void clear_tokens();
