@@ -1,6 +1,7 @@
 #include "commands/mcp/sign_in_channel.h"
 
 #include "cloud/cloud_client.h"
+#include "core/json.h"
 #include "secure/tokens.h"
 #include "support/cloud_fixture.h"
 
@@ -21,8 +22,12 @@ std::string token_line(const std::string& access, const std::string& service, co
                        const std::string& email) {
     return "token " + access + " " + OJson{{"service", service}, {"account_id", id}, {"account_email", email}}.dump();
 }
+// The same for a pair as stored (its members known).
 std::string token_line(const Json& stored) {
-    return token_line(stored["access"], stored["service"], stored["account_id"], stored["account_email"]);
+    OJson sign_in = OJson::object();
+    for (const char* member : {"service", "account_id", "account_email"})
+        if (stored.contains(member)) sign_in[member] = stored[member];
+    return "token " + stored["access"].get<std::string>() + " " + sign_in.dump();
 }
 }  // namespace
 
