@@ -4,6 +4,7 @@
 // and a failure once it was posted names it.
 #include "workbench_end.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
@@ -132,7 +133,8 @@ TEST_F(PassingFailuresTest, DownloadsAreTriedAgainWhileTheirFailureMayPass) {
             EXPECT_TRUE(failed_with(result, "E_NETWORK", kept));
         }
     }
-    EXPECT_EQ(workdir_files().size(), 1u) << "only the saved video, no partial file";
+    const auto saved = std::count_if(cases.begin(), cases.end(), [](const Case& c) { return c.saved; });
+    EXPECT_EQ(workdir_files().size(), static_cast<size_t>(saved)) << "only the saved videos, no partial file";
 }
 
 }  // namespace
