@@ -22,12 +22,9 @@ std::string token_line(const std::string& access, const std::string& service, co
                        const std::string& email) {
     return "token " + access + " " + OJson{{"service", service}, {"account_id", id}, {"account_email", email}}.dump();
 }
-// The same for a pair as stored (its members known).
-std::string token_line(const Json& stored) {
-    OJson sign_in = OJson::object();
-    for (const char* member : {"service", "account_id", "account_email"})
-        if (stored.contains(member)) sign_in[member] = stored[member];
-    return "token " + stored["access"].get<std::string>() + " " + sign_in.dump();
+// The same for a stored pair whose service and account are known.
+std::string token_line(const secure::Tokens& stored) {
+    return token_line(stored.access, stored.service, stored.account.id, stored.account.email);
 }
 }  // namespace
 
@@ -171,7 +168,7 @@ TEST_F(SignInChannelTest, RenewalRequestsAreAnswered) {
         if (c.answer == "(stored)") {
             ASSERT_TRUE(after.is_object());
             EXPECT_NE(after["access"], before["access"]);
-            EXPECT_EQ(answer, token_line(after));
+            EXPECT_EQ(answer, token_line(*secure::load_tokens()));
         } else {
             EXPECT_EQ(answer, c.answer);
             if (!after.is_null()) EXPECT_EQ(after, before) << "the pair stays as it was";
