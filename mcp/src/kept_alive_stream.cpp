@@ -1,8 +1,15 @@
 #include "kept_alive_stream.h"
 
+#include <chrono>
 #include <system_error>
 
 namespace mcp {
+namespace {
+
+// Well under any client's idle limit (Node's fetch: 300 s), and rare enough to cost nothing.
+constexpr std::chrono::seconds kInterval{15};
+
+}  // namespace
 
 KeptAliveStream::KeptAliveStream(httplib::DataSink& sink) : sink_(sink) {
     try {

@@ -3,7 +3,6 @@
 // at a steady interval, so that a client that asked for no progress still hears from the server
 // and its HTTP stack never ends the connection as idle (Node's fetch gives up after 300 s of
 // silence). Clients skip comment lines. Writes from the call and from the keep-alive never mix.
-#include <chrono>
 #include <condition_variable>
 #include <httplib.h>
 #include <mutex>
@@ -21,8 +20,6 @@ public:
     KeptAliveStream& operator=(const KeptAliveStream&) = delete;
 
     void write(const std::string& text);
-
-    static constexpr std::chrono::seconds kInterval{15};
 
 private:
     void keep_alive();
