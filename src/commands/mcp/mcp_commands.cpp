@@ -160,10 +160,11 @@ OJson mcp_stop(McpState& mcp) {
 }
 
 OJson mcp_start(const AppHandle& handle, AppState& app, McpState& mcp, std::optional<uint16_t> requested) {
-    const auto tokens = secure::load_tokens();
-    if (!tokens) throw AppError("E_NOT_LOGGED_IN", "请先登录后再开启 MCP 服务");
     const std::string base_url = settings::cloud_client(*app.pool).base();
-    // The server is given only a token of the service it talks to.
+    // A pair stored without its service is first taken as this address's, as every read with an
+    // address takes it; the server is given only a token of the service it talks to.
+    const auto tokens = secure::load_tokens_at(base_url);
+    if (!tokens) throw AppError("E_NOT_LOGGED_IN", "请先登录后再开启 MCP 服务");
     if (!mcp::pair_of_service(*tokens, base_url))
         throw AppError("E_NOT_LOGGED_IN", "当前登录属于另一个云服务地址，请重新登录后再开启 MCP 服务");
     const uint16_t port = requested.value_or(McpState::kDefaultPort);
