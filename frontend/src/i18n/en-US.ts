@@ -104,6 +104,7 @@ export const enUS: Table = {
     editor: "Editing",
     episodes: "Episodes & Scripts",
     settings: "Account",
+    signedOut: "Signed out",
     styleBible: "STYLE BIBLE",
     shots: "Storyboard",
     tasks: "Task Center",

@@ -103,6 +103,7 @@ export const zhCN = {
     editor: "剪辑中心",
     episodes: "剧集与剧本",
     settings: "个人中心",
+    signedOut: "未登录",
     styleBible: "STYLE BIBLE",
     shots: "分镜工作台",
     tasks: "任务中心",
