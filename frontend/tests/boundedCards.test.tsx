@@ -1,7 +1,6 @@
 import type { ReactElement } from 'react';
 import { describe, expect, it } from 'vitest';
 import type { Project } from '../src/bridge/api/project';
-import type { ShotDTO } from '../src/bridge/api/shot';
 import type { TaskDTO } from '../src/bridge/api/task';
 import { SUMMARY_CHARS } from '../src/lib/boundedText';
 import { AssetCard } from '../src/screens/assets/AssetCard';
@@ -12,6 +11,7 @@ import { ShotCard } from '../src/screens/shots/ShotCard';
 import { TaskRow } from '../src/screens/tasks/TaskRow';
 import { makeAsset } from './support/assetFixtures';
 import { renderApp } from './support/renderApp';
+import { makeShot } from './support/shotFixtures';
 
 // A stored text the size of a whole script, in a field a card shows two lines of.
 const huge = `HUGE ${'列车在雪夜里穿过长桥，the conductor counts once more. '.repeat(20_000)}`;
@@ -33,21 +33,7 @@ const project: Project = {
   episode_count: 1,
   asset_count: 1,
 };
-const shot: ShotDTO = {
-  id: 's1',
-  episode_id: 'e1',
-  scene_no: 1,
-  shot_no: 1,
-  order_key: '1',
-  duration_s: 6,
-  action_prompt: huge,
-  dialogue: huge,
-  gen_mode: 't2v',
-  selected_take_id: null,
-  assets: [],
-  take_count: 0,
-  last_task_status: null,
-};
+const shot = makeShot({ action_prompt: huge, dialogue: huge });
 const task: TaskDTO = {
   id: 't1',
   kind: 'video',

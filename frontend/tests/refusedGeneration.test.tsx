@@ -1,9 +1,9 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { ShotDTO } from '../src/bridge/api/shot';
 import { translate } from '../src/i18n/translate';
 import { projectAnswers, toastTexts } from './support/assetFixtures';
 import { renderApp } from './support/renderApp';
+import { makeShot } from './support/shotFixtures';
 
 // A generation the queue refuses at once (no sign-in, too few credits) is told as failed by the
 // task's event, which can reach the page before the answer of the command that queued it.
@@ -13,36 +13,20 @@ beforeAll(() => import('../src/screens/shots/index.tsx'));
 beforeAll(() => Object.defineProperty(HTMLElement.prototype, 'clientHeight', { configurable: true, get: () => 800 }));
 afterAll(() => Reflect.deleteProperty(HTMLElement.prototype, 'clientHeight'));
 
-const SHOT: ShotDTO = {
-  id: 's1',
-  episode_id: 'e1',
-  scene_no: 1,
-  shot_no: 1,
-  order_key: '1',
-  duration_s: 6,
-  action_prompt: '林夏跑向站台',
-  dialogue: null,
-  gen_mode: 't2v',
-  selected_take_id: null,
-  assets: [],
-  take_count: 0,
-  last_task_status: null,
-};
-
 describe('a generation refused at once', () => {
   it.each([
     { what: 'its failure heard before the answer', failedFirst: true, taskId: 'task-1' },
     { what: 'its failure heard after the answer', failedFirst: false, taskId: 'task-2' },
   ] as const)('is told as failed, never as queued after it: $what', async ({ failedFirst, taskId }) => {
     const failed = { id: taskId, status: 'failed', target_type: 'shot', target_id: 's1', error_code: 'E_NOT_LOGGED_IN' };
-    let tellFailed = () => Promise.resolve();
+    let tellFailed: () => unknown = () => undefined;
     const app = renderApp({
       route: '/p/p1/shots?ep=e1',
       answers: {
         ...projectAnswers,
         episode_list: [{ id: 'e1', project_id: 'p1', no: 1, title: '夜车', shot_count: 1, status: 'scripted' }],
         asset_list: [],
-        shot_list: [SHOT],
+        shot_list: [makeShot()],
         take_list: [],
         shot_compose_prompt: { text: '林夏跑向站台', segments: [], ref_images: [], ref_limit: 4, truncated: [] },
         settings_get: { logged_in: 'true' },
