@@ -1,7 +1,6 @@
 import type { ReactElement } from 'react';
 import { describe, expect, it } from 'vitest';
 import type { Project } from '../src/bridge/api/project';
-import type { TaskDTO } from '../src/bridge/api/task';
 import { SUMMARY_CHARS } from '../src/lib/boundedText';
 import { AssetCard } from '../src/screens/assets/AssetCard';
 import { EpisodeCard } from '../src/screens/episodes/EpisodeCard';
@@ -12,6 +11,7 @@ import { TaskRow } from '../src/screens/tasks/TaskRow';
 import { makeAsset } from './support/assetFixtures';
 import { renderApp } from './support/renderApp';
 import { makeShot } from './support/shotFixtures';
+import { makeTask } from './support/taskFixtures';
 
 // A stored text the size of a whole script, in a field a card shows two lines of.
 const huge = `HUGE ${'列车在雪夜里穿过长桥，the conductor counts once more. '.repeat(20_000)}`;
@@ -34,22 +34,7 @@ const project: Project = {
   asset_count: 1,
 };
 const shot = makeShot({ action_prompt: huge, dialogue: huge });
-const task: TaskDTO = {
-  id: 't1',
-  kind: 'video',
-  target_type: 'shot',
-  target_id: 's1',
-  provider: 'cloud',
-  provider_task_id: null,
-  status: 'failed',
-  error_code: 'E_SERVER',
-  error_msg: huge,
-  cost_credits: 0,
-  billing_mode: null,
-  created_at: 1,
-  updated_at: 1,
-  job_account_email: null,
-};
+const task = makeTask(1, { target_id: 's1', status: 'failed', error_code: 'E_SERVER', error_msg: huge, created_at: 1 });
 
 describe('cards over huge stored texts', () => {
   it.each<[string, ReactElement]>([
