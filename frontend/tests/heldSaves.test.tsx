@@ -175,6 +175,55 @@ describe("the tab's next page", () => {
     expect(app.argsOf('episode_update').map(({ patch }) => (patch as { script: string }).script)).toEqual([TYPED, newer]);
   });
 
+  // The held save reaches the store while the director types the same field on the reopened
+  // page (its answer was slow to come): it was the director's own press, so the director's next
+  // save goes over what it stored, without a question about another window's text.
+  it.each([
+    { lang: 'zh-CN', saveAt: 'after the held save was answered' },
+    { lang: 'en-US', saveAt: 'while the held save is under way' },
+  ] as const)('takes a held save stored while the director types as their own ($lang, saved $saveAt)', async ({ lang, saveAt }) => {
+    keep();
+    const newer = `${TYPED}\n林夏：重新打开后又改了。`;
+    let script = EPISODE.script;
+    let letHeldIn = () => {};
+    const heldIn = new Promise<void>((resolve) => (letHeldIn = resolve));
+    let heldStored = () => {};
+    const stored = new Promise<void>((resolve) => (heldStored = resolve));
+    const app = renderApp({
+      route: '/p/p1/episodes',
+      lang,
+      answers: {
+        ...projectAnswers,
+        episode_list: () => [{ ...EPISODE, script }],
+        episode_get: () => ({ ...EPISODE, script }),
+        asset_list: [],
+        auth_status: { logged_in: true },
+        // The store: it takes a script only over the one stored (or as it already is).
+        episode_update: async ({ patch, basedOn }: { patch: { script: string }; basedOn: { script: string } }) => {
+          if (patch.script === TYPED) await heldIn;
+          if (![basedOn.script, patch.script].includes(script)) return fail('E_TEXT_CHANGED', 'script');
+          script = patch.script;
+          if (patch.script === TYPED) heldStored();
+          return { ...EPISODE, ...patch };
+        },
+      },
+    });
+    await waitFor(() => expect(scriptField()).not.toBeNull());
+    fireEvent.input(scriptField()!, { target: { value: newer } });
+    letHeldIn();
+    if (saveAt === 'after the held save was answered')
+      await waitFor(() => expect(toastTexts()).toContain(translate(lang, 'heldSaves.stored')));
+    else await stored;
+    fireEvent.keyDown(scriptField()!, { key: 's', ctrlKey: true });
+    await waitFor(() => expect(script).toBe(newer));
+    await waitFor(() => expect(toastTexts()).toContain(translate(lang, 'heldSaves.stored')));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(toastTexts()).not.toContain(translate(lang, 'heldSaves.superseded'));
+    const writes = app.argsOf('episode_update') as { patch: { script: string }; basedOn: { script: string } }[];
+    expect(writes[0]).toEqual(HELD);
+    expect(writes.at(-1)).toMatchObject({ id: 'e1', patch: { script: newer }, basedOn: { script: TYPED } });
+  });
+
   it.each(['zh-CN', 'en-US'] as const)('says the save did not run when the episode was deleted meanwhile (%s)', async (lang) => {
     keep();
     renderApp({
