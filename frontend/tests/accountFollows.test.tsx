@@ -24,7 +24,7 @@ const wholeText = (line: string) => (_: string, node: Element | null) =>
 
 /** The account chip of the projects home: its name and balance as read (not the avatar's letter). */
 function chip(): string {
-  const shown = screen.getByText((_, node) => node?.tagName === 'DIV' && node.className.includes('rounded-full'));
+  const shown = document.querySelector('[data-account-chip]')!;
   return [...shown.children].map((part) => (part.getAttribute('aria-hidden') ? '' : part.textContent)).join('');
 }
 
