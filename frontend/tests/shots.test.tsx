@@ -7,6 +7,7 @@ import { confirmStore } from '../src/stores/confirm';
 import { makeAsset, projectAnswers, toastTexts } from './support/assetFixtures';
 import { refuseMovedTexts } from './support/movedTexts';
 import { cutOff, fail, renderApp, sessionUnknown } from './support/renderApp';
+import { makeShot } from './support/shotFixtures';
 
 // The shot board over the fake native side: two episodes, the second opened by its address.
 const EPISODES = [
@@ -14,22 +15,8 @@ const EPISODES = [
   { id: 'e2', project_id: 'p1', no: 2, title: '夜车', shot_count: 3, status: 'scripted' },
 ];
 
-const shot = (id: string, no: number, over: Partial<ShotDTO> = {}): ShotDTO => ({
-  id,
-  episode_id: 'e2',
-  scene_no: 1,
-  shot_no: no,
-  order_key: String(no),
-  duration_s: 6,
-  action_prompt: `动作 ${no}`,
-  dialogue: null,
-  gen_mode: 't2v',
-  selected_take_id: null,
-  assets: [],
-  take_count: 0,
-  last_task_status: null,
-  ...over,
-});
+const shot = (id: string, no: number, over: Partial<ShotDTO> = {}): ShotDTO =>
+  makeShot({ id, episode_id: 'e2', shot_no: no, order_key: String(no), action_prompt: `动作 ${no}`, ...over });
 
 const LIN = makeAsset({ id: 'a1', name: '林夏', kind: 'character' });
 const STATION = makeAsset({ id: 'a2', name: '站台(夜)', kind: 'scene' });
