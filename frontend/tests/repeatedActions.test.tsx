@@ -4,6 +4,7 @@ import { REPEAT_MS } from '../src/bridge/onceCommands';
 import { giveElementsWindowSize } from './support/layoutSize';
 import { collectToasts } from './support/collectToasts';
 import { renderApp } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
 import { makeTask } from './support/taskFixtures';
 
 // A double click or Enter pressed twice on a control that creates, spends or signs in sends its
@@ -17,7 +18,7 @@ import { makeTask } from './support/taskFixtures';
 
 // The projects home lays its cards out by the window's size.
 giveElementsWindowSize();
-beforeAll(() => Promise.all(['login', 'home', 'tasks'].map((area) => import(`../src/screens/${area}/index.tsx`))));
+beforeAll(() => preloadPages('/login', '/', '/p/p1/tasks'));
 
 type App = ReturnType<typeof renderApp>;
 

@@ -7,6 +7,9 @@ import { confirmStore } from '../src/stores/confirm';
 import { makeAsset, projectAnswers, toastTexts } from './support/assetFixtures';
 import { refuseMovedTexts } from './support/movedTexts';
 import { cutOff, fail, renderApp, sessionUnknown } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
+
+beforeAll(() => preloadPages('/p/p1/shots'));
 
 // The shot board over the fake native side: two episodes, the second opened by its address.
 const EPISODES = [
@@ -570,7 +573,7 @@ describe('typed texts before reads, and kept texts', () => {
     expect(app.argsOf('shot_update').length).toBeLessThanOrEqual(5);
     app.answer('shot_update', (args: Parameters<typeof app.store.shot_update>[0]) => app.store.shot_update(args));
     await act(() => app.client.invalidateQueries());
-    await waitFor(() => expect(app.store.shot_list()[0].action_prompt).toBe('列车驶过'), { timeout: 5000 });
+    await waitFor(() => expect(app.store.shot_list()[0].action_prompt).toBe('列车驶过'));
   });
 
   // A text this page could not store, kept with the stored text it was typed over.

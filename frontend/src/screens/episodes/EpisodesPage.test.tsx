@@ -1,10 +1,13 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { Episode } from '../../bridge/api/episode';
 import { queryKeys } from '../../bridge/queryKeys';
 import { makeAsset, projectAnswers, toastTexts } from '../../../tests/support/assetFixtures';
 import { refuseMovedTexts } from '../../../tests/support/movedTexts';
 import { cutOff, fail, renderApp } from '../../../tests/support/renderApp';
+import { preloadPages } from '../../../tests/support/preloadPages';
+
+beforeAll(() => preloadPages('/p/p1/episodes', '/p/p1/shots', '/p/p1'));
 
 // jsdom lays nothing out: an observer that never calls back lets the script editor mount.
 globalThis.ResizeObserver ??= class {
