@@ -1,6 +1,7 @@
 import { screen, within } from '@testing-library/react';
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { REPEAT_MS } from '../src/bridge/onceCommands';
+import { withClocksStill } from './support/clocksStill';
 import { giveElementsWindowSize } from './support/layoutSize';
 import { collectToasts } from './support/collectToasts';
 import { renderApp } from './support/renderApp';
@@ -21,16 +22,6 @@ giveElementsWindowSize();
 beforeAll(() => preloadPages('/login', '/', '/p/p1/tasks'));
 
 type App = ReturnType<typeof renderApp>;
-
-/** Runs `press` with the page's clocks held at the moment it begins. */
-async function withClocksStill(press: () => Promise<void>): Promise<void> {
-  vi.useFakeTimers({ toFake: ['Date', 'performance'] });
-  try {
-    await press();
-  } finally {
-    vi.useRealTimers();
-  }
-}
 
 /** The control's button, and the field where Enter sends it (the button itself when there is none). */
 interface Reached {

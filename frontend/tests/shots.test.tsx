@@ -5,6 +5,7 @@ import { queryKeys } from '../src/bridge/queryKeys';
 import { boundedText, PASSAGE_CHARS } from '../src/lib/boundedText';
 import { confirmStore } from '../src/stores/confirm';
 import { makeAsset, projectAnswers, toastTexts } from './support/assetFixtures';
+import { withClocksStill } from './support/clocksStill';
 import { refuseMovedTexts } from './support/movedTexts';
 import { cutOff, fail, renderApp, sessionUnknown } from './support/renderApp';
 import { preloadPages } from './support/preloadPages';
@@ -322,7 +323,8 @@ describe('shot generation and takes', () => {
     await app.user.clear(override);
     await app.user.type(override, '只要这一句');
     await app.user.click(within(editor()).getByRole('checkbox'));
-    await app.user.dblClick(within(editor()).getByRole('button', { name: '生成本镜' }));
+    const generate = within(editor()).getByRole('button', { name: '生成本镜' });
+    await withClocksStill(() => app.user.dblClick(generate));
 
     await waitFor(() => expect(app.argsOf('shot_generate')).toHaveLength(1));
     expect(app.argsOf('shot_update')).toEqual([{ id: 's2', patch: { duration_s: 9 } }]);
