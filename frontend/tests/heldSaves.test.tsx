@@ -1,10 +1,13 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { translate } from '../src/i18n/translate';
 import { fail } from './support/fakeNative';
 import { projectAnswers, toastTexts } from './support/assetFixtures';
 import { EPISODE } from './support/episodeFixtures';
 import { renderApp } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
+
+beforeAll(() => preloadPages('/', '/p/p1/episodes'));
 
 // jsdom lays nothing out: an observer that never calls back lets the script editor mount.
 globalThis.ResizeObserver ??= class {

@@ -1,5 +1,7 @@
 #include "mcp_cloud_fixture.h"
 
+#include "support/test_limit.h"
+
 #include <algorithm>
 #include <fstream>
 #include <httplib.h>
@@ -80,7 +82,7 @@ std::string McpCloudTest::new_token(const std::string& email) const {
 }
 
 std::string McpCloudTest::posted_job() const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + kTestLimit;
     for (;;) {
         if (const auto posts = requests("POST", "/api/v1/ai/jobs"); !posts.empty()) return posts[0]["response"]["id"];
         if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("no job was posted");
