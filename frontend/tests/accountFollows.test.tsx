@@ -5,8 +5,9 @@ import { invokeCommand } from '../src/bridge/invoke';
 import { translate } from '../src/i18n/translate';
 import { HomeHeader } from '../src/screens/home/HomeHeader';
 import { fail, renderApp } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
 
-beforeAll(() => import('../src/screens/settings'));
+beforeAll(() => preloadPages('/settings', '/'));
 
 afterEach(() => vi.useRealTimers());
 

@@ -4,11 +4,12 @@ import { translate } from '../src/i18n/translate';
 import { projectAnswers, toastTexts } from './support/assetFixtures';
 import { renderApp } from './support/renderApp';
 import { makeShot } from './support/shotFixtures';
+import { preloadPages } from './support/preloadPages';
 
 // A generation the queue refuses at once (no sign-in, too few credits) is told as failed by the
 // task's event, which can reach the page before the answer of the command that queued it.
 
-beforeAll(() => import('../src/screens/shots/index.tsx'));
+beforeAll(() => preloadPages('/p/p1/shots'));
 // jsdom lays nothing out: the shot list, which draws only the cards in view, gets a column the height of a window.
 beforeAll(() => Object.defineProperty(HTMLElement.prototype, 'clientHeight', { configurable: true, get: () => 800 }));
 afterAll(() => Reflect.deleteProperty(HTMLElement.prototype, 'clientHeight'));

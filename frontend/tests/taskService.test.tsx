@@ -3,12 +3,13 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { translate } from '../src/i18n/translate';
 import { fail, renderApp } from './support/renderApp';
 import { makeTask } from './support/taskFixtures';
+import { preloadPages } from './support/preloadPages';
 
 // A job belongs to the service and the account that posted it: a task whose job was posted at
 // another service than the one set now names both, in the director's language, on its row and
 // in the toast of a refused retry; its retry stays pressable.
 
-beforeAll(() => Promise.all(['project', 'tasks'].map((area) => import(`../src/screens/${area}/index.tsx`))));
+beforeAll(() => preloadPages('/p/p1/tasks'));
 
 const HERE = 'http://127.0.0.1:7001';
 const THERE = 'http://127.0.0.1:7002';
