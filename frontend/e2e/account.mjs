@@ -1,5 +1,6 @@
 // Accounts of the stand-in cloud: made through the app's own commands or the stand-in's
 // controls, and signed in through the commands or through the sign-in screen.
+import { UI_MS } from './waitLimit.mjs';
 
 let made = 0;
 
@@ -35,9 +36,9 @@ export async function signedInAccount(invoke, cloud, { credits = 100_000, ...opt
  * Types `account` into the sign-in card the page shows and presses Enter, as a person would, in
  * either language; the card may still be the page's own, painted before the program ran.
  */
-export async function typeIntoSignInCard(page, account, { timeout = 15_000 } = {}) {
+export async function typeIntoSignInCard(page, account) {
   const email = page.locator('input[name=email]');
-  await email.waitFor({ timeout });
+  await email.waitFor({ timeout: UI_MS });
   await email.fill(account.email);
   const password = page.locator('input[name=password]');
   await password.fill(account.password);
@@ -45,9 +46,9 @@ export async function typeIntoSignInCard(page, account, { timeout = 15_000 } = {
 }
 
 /** Signs in through the sign-in screen of `appUrl`; resolves once the page is at a route other than sign-in. */
-export async function signInOnPage(page, appUrl, account, { timeout = 15_000 } = {}) {
+export async function signInOnPage(page, appUrl, account) {
   await page.goto(appUrl);
-  await typeIntoSignInCard(page, account, { timeout });
+  await typeIntoSignInCard(page, account);
   // A route, not just any address: the printed one carries the page's key until the program takes it.
-  await page.waitForFunction(() => /^#\/(?!login)/.test(location.hash), null, { timeout });
+  await page.waitForFunction(() => /^#\/(?!login)/.test(location.hash), null, { timeout: UI_MS });
 }

@@ -3,11 +3,9 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { launchBrowser, pageErrors } from './browser.mjs';
-import { journeyPage } from './journeyPage.mjs';
+import { journeyPage, UI_MS } from './journeyPage.mjs';
 import { startServices } from './processes.mjs';
 import { generateTake, makeProduction } from './production.mjs';
-
-const TASK_MS = 120_000;
 
 const email = `e2e-${Date.now()}@velmora.test`;
 const nickname = '  Lumière  ';
@@ -162,7 +160,7 @@ describe('sign-in foundation', () => {
     await page.getByText('E2E Night Train').first().waitFor();
     await shot('project');
     let take;
-    await toastAfter(async () => (take = await generateTake(invoke, created.id)), 'Generation done ✓', { timeout: TASK_MS });
+    await toastAfter(async () => (take = await generateTake(invoke, created.id)), 'Generation done ✓', { timeout: UI_MS });
     assert.ok(take.file_path, 'the take is stored');
     await shot('task-toast');
   });

@@ -16,10 +16,7 @@ import { mediaFixtures } from './media.mjs';
 import { startServices } from './processes.mjs';
 import { text } from './texts.mjs';
 import { makeAsset, makeProduction } from './production.mjs';
-
-const GENERATION_MS = 120_000;
-// The first cutout loads the model into its worker; on a busy machine that takes a while.
-const CUTOUT_MS = 150_000;
+import { doubleClick } from './presses.mjs';
 
 let services;
 let browser;
@@ -47,8 +44,8 @@ async function pngInfo(url) {
 /** Double-clicks a paid button: the stand-in must receive exactly one more job. */
 async function doubleClickStartsOneJob(button) {
   const before = (await services.cloud.jobs()).length;
-  await button.dblclick();
-  await page.waitForFunction(() => document.querySelector('[data-candidate], [data-set-tile]') !== null, null, { timeout: GENERATION_MS });
+  await doubleClick(page, button);
+  await page.waitForFunction(() => document.querySelector('[data-candidate], [data-set-tile]') !== null, null, { timeout: UI_MS });
   assert.equal((await services.cloud.jobs()).length, before + 1, 'one job for a double click');
 }
 
@@ -74,9 +71,9 @@ async function cropAndCutOut(ratio) {
   // user is told to try again, and the next try waits for the same run.
   const started = Date.now();
   for (;;) {
-    const outcome = await toastAfter(() => editor.getByRole('button', { name: 'AI 抠图' }).click(), /抠图完成|抠图失败/, { timeout: CUTOUT_MS });
+    const outcome = await toastAfter(() => editor.getByRole('button', { name: 'AI 抠图' }).click(), /抠图完成|抠图失败/, { timeout: UI_MS });
     if (outcome.includes('抠图完成')) return editor;
-    assert.ok(Date.now() - started < 3 * CUTOUT_MS, 'the cutout works within a few tries');
+    assert.ok(Date.now() - started < 3 * UI_MS, 'the cutout works within a few tries');
   }
 }
 
@@ -183,15 +180,15 @@ describe('assets journey', () => {
     await editor.getByRole('button', { name: 'AI 生成素材' }).click();
     const gen = dialog('AI 生成素材');
     await doubleClickStartsOneJob(gen.getByRole('button', { name: '开始生成' }));
-    await gen.locator('[data-candidate] button').first().click({ timeout: GENERATION_MS });
+    await gen.locator('[data-candidate] button').first().click({ timeout: UI_MS });
     await gen.getByRole('button', { name: '下一步' }).click();
-    await page.waitForFunction(() => document.querySelectorAll('[data-set-tile] img').length === 3, null, { timeout: GENERATION_MS });
+    await page.waitForFunction(() => document.querySelectorAll('[data-set-tile] img').length === 3, null, { timeout: UI_MS });
     await page.waitForFunction(() => [...document.querySelectorAll('[data-set-tile] img')].every((img) => img.complete), null, {
       timeout: UI_MS,
     });
     assert.ok(await imagesLoaded('[data-set-tile] img'), "the service's images load in the isolated page");
     await shot('generation-set');
-    await toastAfter(() => gen.getByRole('button', { name: '确认加入素材' }).dblclick(), '素材图已生成并加入');
+    await toastAfter(() => doubleClick(page, gen.getByRole('button', { name: '确认加入素材' })), '素材图已生成并加入');
     const added = JSON.parse((await invoke('asset_get', { id: prop.id })).ref_images);
     await editor.locator('[data-ref-count]').filter({ hasText: `${added.length}/9` }).waitFor({ timeout: UI_MS });
 
@@ -237,9 +234,9 @@ describe('assets journey', () => {
     await editor.getByRole('button', { name: 'AI 生成素材' }).click();
     const gen = dialog('AI 生成素材');
     await gen.getByRole('button', { name: '开始生成' }).click();
-    await gen.locator('[data-candidate] button').first().click({ timeout: GENERATION_MS });
+    await gen.locator('[data-candidate] button').first().click({ timeout: UI_MS });
     await gen.getByRole('button', { name: '下一步' }).click();
-    await page.waitForFunction(() => document.querySelectorAll('[data-set-tile] img').length === 2, null, { timeout: GENERATION_MS });
+    await page.waitForFunction(() => document.querySelectorAll('[data-set-tile] img').length === 2, null, { timeout: UI_MS });
     // An agent stores an avatar while the set is made: confirming the set asks rather than
     // overwriting it, and the director's answer is what is stored.
     const [{ id: characterId }] = await invoke('asset_list', { projectId: production.project.id, kind: 'character' });
@@ -404,9 +401,9 @@ describe('assets journey', () => {
         await genImages.click();
         const gen = dialog(await say('gen.title', lang));
         await gen.getByRole('button', { name: await say('gen.generate', lang) }).click();
-        await gen.locator('[data-candidate] button').first().click({ timeout: GENERATION_MS });
+        await gen.locator('[data-candidate] button').first().click({ timeout: UI_MS });
         await gen.getByRole('button', { name: next, exact: true }).click();
-        await page.waitForFunction(() => document.querySelectorAll('[data-set-tile] img').length === 2, null, { timeout: GENERATION_MS });
+        await page.waitForFunction(() => document.querySelectorAll('[data-set-tile] img').length === 2, null, { timeout: UI_MS });
         const confirm = gen.getByRole('button', { name: await say('gen.confirm', lang) });
         // The set's dialog lies over the wizard's.
         await assertControlsUsable(page, '[role=dialog] [role=dialog] button', `the image set, ${lang}`);
@@ -474,7 +471,7 @@ describe('assets journey', () => {
       await editor.getByRole('button', { name: 'AI 生成素材' }).click();
       const gen = dialog('AI 生成素材');
       // The request is queued here; its task fails at the service and says so.
-      await toastAfter(() => gen.getByRole('button', { name: '开始生成' }).click(), '生成失败：E_NETWORK', { timeout: GENERATION_MS });
+      await toastAfter(() => gen.getByRole('button', { name: '开始生成' }).click(), '生成失败：E_NETWORK', { timeout: UI_MS });
       await gen.getByText('生成失败', { exact: true }).first().waitFor({ timeout: UI_MS });
       await gen.getByRole('button', { name: closeName }).last().click();
       await editor.getByRole('button', { name: closeName }).click();

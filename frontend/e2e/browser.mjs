@@ -4,6 +4,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { OFFLINE_FLAGS, watchBlocked } from './offline.mjs';
+import { UI_MS } from './waitLimit.mjs';
 
 export const CHROMIUM = process.env.CHROMIUM_BIN || '/usr/bin/chromium';
 
@@ -32,6 +33,8 @@ export async function launchBrowser({ locale = 'zh-CN', offline = true, args = [
     locale,
     viewport: { width: 1280, height: 820 },
   });
+  // Actions and waits given no limit of their own end on what they wait for or at the journeys' one limit.
+  context.setDefaultTimeout(UI_MS);
   return {
     context,
     blocked: watchBlocked(context),

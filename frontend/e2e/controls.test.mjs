@@ -11,6 +11,7 @@ import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
 import { journeyPage, openRoute, UI_MS } from './journeyPage.mjs';
+import { pauseUntil, pressAt } from './presses.mjs';
 import { startServices } from './processes.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot, manyTasks, taskEnded } from './production.mjs';
 import { text } from './texts.mjs';
@@ -27,22 +28,10 @@ let browser;
 let page;
 let invoke;
 let errors;
-let devtools;
 
 const { shot, until } = journeyPage(() => page, 'controls');
 const go = (route) => openRoute(page, route);
 const taskRows = () => page.locator('main ul > li');
-
-/**
- * A press of the left button at (x, y), stamped with the moment `at` (ms since the epoch) it is
- * made, as the system stamps a person's presses: a busy machine may hand it to the page late, but
- * the page still knows when it was made.
- */
-async function pressAt(x, y, clickCount, at) {
-  for (const type of ['mousePressed', 'mouseReleased']) {
-    await devtools.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount, timestamp: at / 1000 });
-  }
-}
 
 /** In the page: from now on, the moment (ms since the epoch) each row that came into a list took its place, with its text. */
 function recordRowsInPage() {
@@ -69,7 +58,6 @@ before(async () => {
   browser = await launchBrowser({ locale: 'zh-CN' });
   page = await browser.context.newPage();
   errors = pageErrors(page);
-  devtools = await browser.context.newCDPSession(page);
   await signInOnPage(page, services.appUrl, account);
 });
 
@@ -109,9 +97,9 @@ describe('presses reach the action they were aimed at', () => {
       const second = i % 2 === 0 ? 2 : 1;
       await page.mouse.move(x, y);
       const first = Date.now();
-      await pressAt(x, y, 1, first);
-      await new Promise((r) => setTimeout(r, gap));
-      await pressAt(x, y, second, first + gap);
+      await pressAt(page, x, y, 1, first);
+      await pauseUntil(first + gap);
+      await pressAt(page, x, y, second, first + gap);
       await row.filter({ hasText: '已取消' }).waitFor({ timeout: UI_MS });
     }
     // A retry sent by the last press would have been asked for by now.
@@ -194,9 +182,9 @@ describe('presses reach the action they were aimed at', () => {
         // Rows not held take the new one in: the press comes after the page moved them, however late
         // a busy machine does it, and is stamped as made soon after.
         if (!resting) arrived = await rowCameAt(arriving.label);
-        await new Promise((r) => setTimeout(r, Math.max(0, arrived + ARRIVAL_GAP_MS - Date.now())));
+        await pauseUntil(arrived + ARRIVAL_GAP_MS);
         if (!resting) await page.mouse.move(x, y);
-        await pressAt(x, y, 1, arrived + ARRIVAL_GAP_MS);
+        await pressAt(page, x, y, 1, arrived + ARRIVAL_GAP_MS);
         if (resting) {
           expected.push(aimed.id);
           await until(async () => (await cancelled()).includes(aimed.id), `the aimed task ${aimed.id} to be cancelled`);

@@ -15,6 +15,7 @@ import { openIpc } from './ipc.mjs';
 import { assetCard, journeyPage, openRoute as go, UI_MS } from './journeyPage.mjs';
 import { WINDOW_SIZES } from './layout.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot } from './production.mjs';
+import { pauseUntil, pointAt, pressAt } from './presses.mjs';
 import { startServices } from './processes.mjs';
 import { shownMark, shownSince, toastSince } from './shown.mjs';
 import { anotherTab } from './tabs.mjs';
@@ -22,6 +23,9 @@ import { text } from './texts.mjs';
 
 // How long a page is watched for a second question or message that must not come.
 const QUIET_MS = 1500;
+// How soon after a question showed a double click's late second press reaches it: well within
+// the question's settle.
+const SHOWN_TO_PRESS_MS = 30;
 
 let services;
 let browser;
@@ -647,14 +651,16 @@ describe('a double click on a question never answers the one put right after it'
       // The first question takes presses once it has settled.
       await page.locator('[role=dialog]:not([aria-disabled])').waitFor({ timeout: UI_MS });
       const mark = await shownMark(page);
-      const box = await first.getByRole('button', { name: await text(button), exact: true }).boundingBox();
-      const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
-      await page.mouse.click(x, y);
-      // The second press comes `gap` ms after the first, or as soon as the later question is
-      // there when it takes longer: a press that lands before it shows nothing.
-      await Promise.all([pause(gap), page.waitForFunction(laterQuestionShown, mark, { polling: 'raf', timeout: UI_MS })]);
-      await page.mouse.click(x, y);
+      const [x, y] = await pointAt(page, first.getByRole('button', { name: await text(button), exact: true }));
+      const firstAt = Date.now();
+      await pressAt(page, x, y, 1, firstAt);
+      // The second press comes `gap` ms after the first, or just after the later question showed
+      // when it takes longer (a press that lands before it shows nothing), and is stamped so,
+      // however late a busy machine hands it to the page.
+      await Promise.all([pauseUntil(firstAt + gap), page.waitForFunction(laterQuestionShown, mark, { polling: 'raf', timeout: UI_MS })]);
       const [laterSeen] = await questionsSince(page, mark);
+      const laterShownAt = await page.evaluate((at) => performance.timeOrigin + at, laterSeen.at);
+      await pressAt(page, x, y, 2, Math.max(firstAt + gap, laterShownAt + SHOWN_TO_PRESS_MS));
       const secondPress = await page.evaluate(() => window.__presses.at(-1));
       assert.ok(secondPress > laterSeen.at, `the second press reached the later question (${Math.round(secondPress - laterSeen.at)} ms after it)`);
       assert.equal((await questionTexts(page)).stored, laterStored, 'the later question is the one on screen');

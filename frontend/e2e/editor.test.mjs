@@ -17,8 +17,6 @@ import { startServices } from './processes.mjs';
 import { text } from './texts.mjs';
 import { generateTake, makeEpisode, makeProject, makeShot } from './production.mjs';
 
-const RENDER_MS = 240_000;
-
 let services;
 let browser;
 let page;
@@ -181,7 +179,7 @@ describe('timeline editor', () => {
     await dialog.getByRole('button', { name: '导出视频' }).click();
     await dialog.getByRole('button', { name: await text('common.close') }).click();
     await page.getByTestId('export-running').waitFor({ timeout: UI_MS });
-    await dialog.getByText('导出完成').waitFor({ timeout: RENDER_MS });
+    await dialog.getByText('导出完成').waitFor({ timeout: UI_MS });
     assert.equal(await dialog.getByRole('progressbar').getAttribute('aria-valuenow'), '100');
     const file = join(outDir, fileName);
     const size = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=width,height', '-of', 'csv=p=0', file])
@@ -202,7 +200,7 @@ describe('timeline editor', () => {
     await page.route(
       /\/ipc\/edit_export$/,
       async (route) => {
-        const response = await route.fetch({ timeout: RENDER_MS });
+        const response = await route.fetch({ timeout: UI_MS });
         await left;
         await route.fulfill({ response });
       },
@@ -223,7 +221,7 @@ describe('timeline editor', () => {
     leave();
 
     const told = page.getByRole('region', { name: '导出完成' });
-    await told.waitFor({ timeout: RENDER_MS });
+    await told.waitFor({ timeout: UI_MS });
     assert.ok((await told.textContent()).includes(basename(file)), await told.textContent());
     assert.ok(existsSync(file), 'the file is written');
     await shot('render-told-elsewhere');

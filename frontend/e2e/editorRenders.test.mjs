@@ -16,7 +16,6 @@ import { startServices } from './processes.mjs';
 import { makeProject } from './production.mjs';
 import { text } from './texts.mjs';
 
-const RENDER_MS = 240_000;
 const VIDEO_TRACK = { idx: 0, kind: 'video', locked: 0, muted: 0 };
 const AUDIO_TRACK = { idx: 1, kind: 'audio', locked: 0, muted: 0 };
 
@@ -62,7 +61,7 @@ async function startRender() {
 }
 
 async function renderedEnd() {
-  await dialog().getByText('导出完成').waitFor({ timeout: RENDER_MS });
+  await dialog().getByText('导出完成').waitFor({ timeout: UI_MS });
 }
 
 const seconds = (file, stream) =>

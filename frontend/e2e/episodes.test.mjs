@@ -12,9 +12,7 @@ import { launchBrowser, pageErrors } from './browser.mjs';
 import { atRoute, journeyPage, openRoute, UI_MS } from './journeyPage.mjs';
 import { startServices } from './processes.mjs';
 import { makeAsset, makeProject } from './production.mjs';
-
-// A language-model call goes through the native side to the stand-in and back.
-const AI_MS = 60_000;
+import { doubleClick } from './presses.mjs';
 
 let services;
 let browser;
@@ -25,7 +23,7 @@ let errors;
 
 const { shot, toastAfter, dialog } = journeyPage(() => page, 'episodes');
 /** Runs `press`, then waits for an error toast that came after it. */
-const failsAfter = (press) => toastAfter(press, '', { type: 'error', timeout: AI_MS });
+const failsAfter = (press) => toastAfter(press, '', { type: 'error', timeout: UI_MS });
 const titleField = () => page.getByRole('textbox', { name: '集标题' });
 const scriptField = () => page.locator('[data-episode-editor] textarea');
 const stored = async () => (await invoke('episode_list', { projectId: project.id }))[0];
@@ -56,7 +54,7 @@ describe('episodes journey', () => {
   it('creates the first episode and drafts it with the AI episode dialog', async () => {
     await openRoute(page, `/p/${project.id}/episodes`);
     await page.getByText('还没有剧集，点击左下角新建').waitFor({ timeout: UI_MS });
-    await page.getByRole('button', { name: '+ 新建一集' }).dblclick();
+    await doubleClick(page, page.getByRole('button', { name: '+ 新建一集' }));
     await page.getByRole('heading', { name: '第 1 集' }).waitFor({ timeout: UI_MS });
     await page.getByRole('button', { name: '+ 新建一集' }).and(page.locator(':enabled')).waitFor({ timeout: UI_MS });
     assert.equal((await invoke('episode_list', { projectId: project.id })).length, 1, 'a double click makes one episode');
@@ -65,7 +63,7 @@ describe('episodes journey', () => {
     const draft = dialog('AI 一键创建剧集 ✦');
     await toastAfter(() => draft.getByRole('button', { name: '自动生成前情' }).click(), '暂无前情（可能是第 1 集）');
     await draft.getByRole('textbox', { name: '本集梗概' }).fill('林夏在末班车上发现一名乘客凭空消失。');
-    await toastAfter(() => draft.getByRole('button', { name: '一键生成' }).click(), '已生成标题与剧本', { timeout: AI_MS });
+    await toastAfter(() => draft.getByRole('button', { name: '一键生成' }).click(), '已生成标题与剧本', { timeout: UI_MS });
     await draft.waitFor({ state: 'detached', timeout: UI_MS });
     await shot('drafted');
 
@@ -91,7 +89,7 @@ describe('episodes journey', () => {
 
       const review = dialog('AI 制片监理');
       await failsAfter(() => page.getByRole('button', { name: 'AI 制片监理' }).click());
-      await review.locator('[data-review-state=failed]').waitFor({ timeout: AI_MS });
+      await review.locator('[data-review-state=failed]').waitFor({ timeout: UI_MS });
       await review.getByRole('button', { name: '忽略' }).click();
       await review.waitFor({ state: 'detached', timeout: UI_MS });
 
@@ -140,7 +138,7 @@ describe('episodes journey', () => {
   it('reviews the stored script and applies the revision', async () => {
     await page.getByRole('button', { name: 'AI 制片监理' }).click();
     const review = dialog('AI 制片监理');
-    await review.locator('[data-review-issue]').first().waitFor({ timeout: AI_MS });
+    await review.locator('[data-review-issue]').first().waitFor({ timeout: UI_MS });
     await shot('review');
     await toastAfter(() => review.getByRole('button', { name: '一键采纳修改' }).click(), '已采纳修订，请检查并保存');
     await review.waitFor({ state: 'detached', timeout: UI_MS });
@@ -151,7 +149,7 @@ describe('episodes journey', () => {
   it('splits the script into shots and opens the shot board on the episode', async () => {
     const episode = await stored();
     await page.getByRole('button', { name: '剧本 → 分镜拆解' }).click();
-    await toastAfter(confirm, /已拆出 \d+ 个分镜/, { timeout: AI_MS });
+    await toastAfter(confirm, /已拆出 \d+ 个分镜/, { timeout: UI_MS });
     await atRoute(page, `/p/${project.id}/shots?ep=${episode.id}`);
     const shots = await invoke('shot_list', { episodeId: episode.id });
     assert.ok(shots.length > 0, 'the split stored shots');

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { newAccount } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
-import { journeyPage } from './journeyPage.mjs';
+import { journeyPage, UI_MS } from './journeyPage.mjs';
 import { WINDOW_SIZES } from './layout.mjs';
 import { startServices } from './processes.mjs';
 
@@ -109,7 +109,7 @@ describe('the sign-in card painted before the program runs', () => {
       await prepainted(first.page).locator('input[name=password]').fill(account.password);
       await prepainted(first.page).locator('input[name=password]').press('Enter');
       first.release();
-      await first.page.getByRole('heading', { name: 'My Productions' }).waitFor({ timeout: 15_000 });
+      await first.page.getByRole('heading', { name: 'My Productions' }).waitFor({ timeout: UI_MS });
       assert.equal((await services.invoke('auth_status')).logged_in, true);
       assert.deepEqual(first.errors, []);
 
@@ -118,7 +118,7 @@ describe('the sign-in card painted before the program runs', () => {
       await again.page.waitForLoadState('domcontentloaded');
       assert.equal(await again.page.locator('#prepaint').count(), 0, 'no card once signed in');
       again.release();
-      await again.page.getByRole('heading', { name: 'My Productions' }).waitFor({ timeout: 15_000 });
+      await again.page.getByRole('heading', { name: 'My Productions' }).waitFor({ timeout: UI_MS });
     } finally {
       await browser.close();
     }

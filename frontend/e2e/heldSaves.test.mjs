@@ -3,7 +3,8 @@
 // in Debian's headless Chromium. The page that opens sends the held save over the base its typing
 // began from: stored once when nothing moved; asked about when an agent stored another script
 // meanwhile; told as not run when the episode was deleted meanwhile; given up, without a question,
-// when it reaches the store only after the director saved the script anew on the reopened page.
+// when it reaches the store only after the director saved the script anew on the reopened page;
+// taken as the director's own, without a question, when it reaches the store while they type.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
@@ -106,6 +107,23 @@ describe('a save held across the printed address opened in the same tab', () => 
           `the replaced save told, no question: ${JSON.stringify(shown)}`,
         );
         assert.equal(await stored(), newer, 'the later save stands');
+        assert.equal(sent(), 2, 'the held save went once, the newer save once');
+      },
+    },
+    {
+      what: 'is the director’s own when it reaches the store while they type the script on the reopened page',
+      lang: 'en-US',
+      meanwhile: async () => {},
+      holdHeldSave: true,
+      async then({ page, mark, lang, stored, typed, sent, project, until, letHeldSaveIn }) {
+        const newer = await addScriptLine(page, project, '林夏：重新打开后又改了一句。');
+        letHeldSaveIn();
+        await toastSince(page, mark, await text('heldSaves.stored', lang), { type: 'success', timeout: UI_MS });
+        assert.equal(await stored(), typed, 'the held save stored first');
+        await page.keyboard.press('Control+s');
+        await until(async () => (await stored()) === newer, 'the newer script to be stored');
+        const asked = (await shownSince(page, mark)).filter((shown) => shown.role === 'dialog');
+        assert.deepEqual(asked, [], 'no question about the director’s own save');
         assert.equal(sent(), 2, 'the held save went once, the newer save once');
       },
     },

@@ -3,9 +3,9 @@
 import { join } from 'node:path';
 import { artifactsDir } from './browser.mjs';
 import { shownMark, toastSince } from './shown.mjs';
+import { UI_MS } from './waitLimit.mjs';
 
-/** How long a journey waits for the page to show what a step asked for. */
-export const UI_MS = 15_000;
+export { UI_MS };
 
 // The page's reads stay fresh this long; past it, coming back to the page reads again.
 const FRESH_MS = 5000;

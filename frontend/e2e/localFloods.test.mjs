@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser } from './browser.mjs';
-import { showsText } from './journeyPage.mjs';
+import { showsText, UI_MS } from './journeyPage.mjs';
 import { callFigures, timedCalls } from './pageCalls.mjs';
 import { FLOODS, startFlood } from './localFlood.mjs';
 import { startServices } from './processes.mjs';
@@ -17,7 +17,7 @@ import { makeProject } from './production.mjs';
 // The page's calls, six at a time as a browser makes them. At the ceiling a connection that no
 // key has proven yet may be dropped (on a starved machine, before its request was read): such a
 // call is made again. None may be refused, left unanswered, or dropped every time.
-const CALLS = { count: 60, parallel: 6, boundMs: 30_000, tries: 3 };
+const CALLS = { count: 60, parallel: 6, boundMs: UI_MS, tries: 3 };
 
 let services;
 let account;

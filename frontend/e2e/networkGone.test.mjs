@@ -145,7 +145,7 @@ describe('a shot write cut off while the server answers', () => {
       await page.route('**/ipc/shot_update', (route) => (cut++ < cuts ? route.abort() : route.continue()));
       try {
         await page.locator('[data-shot-editor] header > span').first().click();
-        await until(async () => (await storedAction()).endsWith(words), 'the cut-off write to be sent again', 60_000);
+        await until(async () => (await storedAction()).endsWith(words), 'the cut-off write to be sent again');
         const gaps = sentAt.slice(1).map((at, i) => at - sentAt[i]);
         console.log(`cut off ${cuts} time(s): each re-send came ${gaps.join(', ')} ms after the write before it`);
         assert.ok(sentAt.length > cuts, 'the write was sent again after its last cut');

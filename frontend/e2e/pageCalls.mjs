@@ -1,13 +1,15 @@
 // Commands made from inside a served page the way its bridge makes them (the origin's key in
 // the header, the cookie by the browser), each timed in the page.
 
+import { UI_MS } from './waitLimit.mjs';
+
 /**
  * `count` calls of `project_list` from `page`, `parallel` at a time as a browser allows; each
  * resolves as {status, ms, tries, dropped}, status 0 for a call not answered within `boundMs`
  * or whose connection was dropped before an answer (`dropped`). A dropped call is made again,
  * up to `tries` times in all; `ms` is its last try's time.
  */
-export function timedCalls(page, { count = 1, parallel = 1, boundMs = 30_000, tries = 1 } = {}) {
+export function timedCalls(page, { count = 1, parallel = 1, boundMs = UI_MS, tries = 1 } = {}) {
   return page.evaluate(
     async ({ count, parallel, boundMs, tries }) => {
       const once = async () => {

@@ -6,13 +6,12 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { standIn } from './cloud.mjs';
 import { openIpc } from './ipc.mjs';
+import { UI_MS } from './waitLimit.mjs';
 
 // The build beside this checkout unless the test runner names the executables.
 const buildDir = fileURLToPath(new URL('../../build/', import.meta.url));
 export const VELMORA_BIN = process.env.VELMORA_BIN || join(buildDir, 'velmora');
 export const DEVCLOUD_BIN = process.env.VELMORA_DEVCLOUD_BIN || join(buildDir, 'velmora-devcloud');
-
-const STARTUP_MS = 20_000;
 
 /** Loopback only: a proxy from the environment must not catch the services' traffic. */
 export const LOOPBACK_ENV = {
@@ -32,7 +31,7 @@ export function startAndWaitFor(bin, args, env, pattern, name) {
   const child = spawn(bin, args, { env: { ...process.env, ...LOOPBACK_ENV, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
   let seen = '';
   return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => fail(new Error(`${name} printed no address within ${STARTUP_MS} ms:\n${seen}`)), STARTUP_MS);
+    const timer = setTimeout(() => fail(new Error(`${name} printed no address within ${UI_MS} ms:\n${seen}`)), UI_MS);
     const fail = (err) => {
       clearTimeout(timer);
       child.kill('SIGTERM');
@@ -172,7 +171,7 @@ export async function startServices() {
       appDataDir,
       invoke,
       /** Holds the app's running render until the function it resolves with is called. */
-      holdRender: (timeout = STARTUP_MS) => holdRender(app.child.pid, timeout),
+      holdRender: (timeout = UI_MS) => holdRender(app.child.pid, timeout),
       async startAnotherApp() {
         const another = await startApp(join(dir, `app-${++others}`));
         started.push(another);

@@ -2,6 +2,8 @@
 // the plain-HTTP one of ipc.mjs or the desktop window's channel. Nothing is written behind
 // the commands' back, so what a screen shows is what the product stored.
 
+import { UI_MS } from './waitLimit.mjs';
+
 const TASK_POLL_MS = 100;
 const ENDED = new Set(['succeeded', 'failed', 'canceled']);
 
@@ -46,7 +48,7 @@ export async function makeProduction(invoke, projectInput = {}) {
 }
 
 /** Waits until the generation task has ended and returns its row. */
-export async function taskEnded(invoke, taskId, { timeout = 120_000 } = {}) {
+export async function taskEnded(invoke, taskId, { timeout = UI_MS } = {}) {
   const end = Date.now() + timeout;
   for (;;) {
     const task = (await invoke('task_list', { limit: 100, offset: 0 })).find((t) => t.id === taskId);

@@ -15,8 +15,7 @@ import { answerDialogs } from './dialogs.mjs';
 import { startServices } from './processes.mjs';
 import { makeEpisode, makeProject, makeShot, taskEnded } from './production.mjs';
 import { assertControlsUsable, atEverySizeAndLanguage, textFaults } from './layout.mjs';
-
-const TASK_MS = 120_000;
+import { doubleClick } from './presses.mjs';
 
 const account = newAccount({ prefix: 'projects', nickname: '星澜 Director' });
 const title = '夜航西站 · Night Train to the West Station, a title long enough to need two lines';
@@ -79,7 +78,7 @@ describe('projects journey', () => {
     await dialog.getByRole('button', { name: /水墨国风/ }).click();
     await dialog.getByText('chinese ink wash painting, rice paper texture').waitFor();
     await shot('new-project');
-    await toastAfter(() => dialog.getByRole('button', { name: '创建' }).dblclick(), `已创建「${title}」`);
+    await toastAfter(() => doubleClick(page, dialog.getByRole('button', { name: '创建' })), `已创建「${title}」`);
     await page.waitForFunction(() => /^#\/p\/[^/]+$/.test(location.hash), null, { timeout: UI_MS });
     made.projectId = hash().slice('#/p/'.length);
     assert.equal((await services.invoke('project_list', { includeArchived: true })).length, 1, 'a double click makes one project');
@@ -111,7 +110,7 @@ describe('projects journey', () => {
   });
 
   it('makes one episode per double click on the workbench tile and opens it on the shot board', async () => {
-    await page.getByRole('button', { name: /创建剧集与剧本/ }).dblclick();
+    await doubleClick(page, page.getByRole('button', { name: /创建剧集与剧本/ }));
     await page.waitForFunction(() => /\/shots\?ep=/.test(location.hash), null, { timeout: UI_MS });
     await page.getByText('0 镜 · 预计全集 0s').waitFor({ timeout: UI_MS });
     assert.equal((await services.invoke('episode_list', { projectId: made.projectId })).length, 1, 'a double click makes one episode');
@@ -123,7 +122,7 @@ describe('projects journey', () => {
     await page.getByRole('navigation').getByRole('link', { name: /^06/ }).click();
     await page.getByText('暂无任务').waitFor();
     const taskId = await services.invoke('shot_generate', { shotId: made.shot.id });
-    await taskEnded(services.invoke, taskId, { timeout: TASK_MS });
+    await taskEnded(services.invoke, taskId, { timeout: UI_MS });
     await page.locator('main ul > li').filter({ hasText: '成功' }).filter({ hasText: '视频生成' }).waitFor({ timeout: UI_MS });
     await shot('tasks-succeeded');
   });
@@ -147,7 +146,7 @@ describe('projects journey', () => {
     // The held job fails; trying it again succeeds.
     const job = (await services.cloud.jobs()).at(-1);
     await services.cloud.post('/__dev/jobs/fail', { id: job.id, error_code: 'E_SERVER', error_msg: 'no video url' });
-    const failed = await taskEnded(services.invoke, running, { timeout: TASK_MS });
+    const failed = await taskEnded(services.invoke, running, { timeout: UI_MS });
     assert.equal(failed.status, 'failed');
     await services.cloud.configureJobs({ timing: 'instant' });
     const failedRow = page.locator('main ul > li').filter({ hasText: `${failed.error_code}: ${failed.error_msg}` });
@@ -156,7 +155,7 @@ describe('projects journey', () => {
     await failedRow.getByRole('button', { name: '重试 ↻' }).click();
     // Until the retry lands the task still reads as failed, which would end the wait below at once.
     await failedRow.waitFor({ state: 'detached', timeout: UI_MS });
-    assert.equal((await taskEnded(services.invoke, running, { timeout: TASK_MS })).status, 'succeeded');
+    assert.equal((await taskEnded(services.invoke, running, { timeout: UI_MS })).status, 'succeeded');
   });
 
   it('exports the project as a package from its card', async () => {

@@ -15,10 +15,8 @@ import { launchBrowser, pageErrors } from './browser.mjs';
 import { journeyPage, openRoute, UI_MS } from './journeyPage.mjs';
 import { startServices } from './processes.mjs';
 import { generateTake, makeProduction } from './production.mjs';
+import { doubleClick } from './presses.mjs';
 
-// A payment shows once the dialog's next 2 s poll sees it; the MCP server waits for its health check.
-const PAYMENT_MS = 20_000;
-const MCP_MS = 30_000;
 const UNREACHABLE_CLOUD = 'http://127.0.0.1:9/api';
 
 let services;
@@ -63,7 +61,7 @@ async function payShownOrder(orderId, amount) {
   await qr.waitFor({ timeout: UI_MS });
   assert.match(await qr.getAttribute('src'), /^data:image\/png;base64,/);
   await shot(`pay-${orderId}`);
-  await toastAfter(() => services.cloud.payOrder(orderId), '支付成功，钻石已到账', { timeout: PAYMENT_MS });
+  await toastAfter(() => services.cloud.payOrder(orderId), '支付成功，钻石已到账', { timeout: UI_MS });
   await dialog.waitFor({ state: 'detached', timeout: UI_MS });
 }
 
@@ -106,7 +104,7 @@ describe('account centre journey', () => {
   it('buys a credit pack, pays it and sees the credits arrive', async () => {
     const before = (await invoke('auth_status')).credits;
     const ordersBefore = (await invoke('orders_list')).items.length;
-    await page.locator('[data-pack="2000"]').dblclick();
+    await doubleClick(page, page.locator('[data-pack="2000"]'));
     await payDialog().waitFor({ timeout: UI_MS });
     const order = await newestOrder('pending');
     assert.equal(order.credits, 2000);
@@ -172,7 +170,7 @@ describe('account centre journey', () => {
 
   it('starts the MCP server, which an outside MCP client reaches at the copied URL, then stops it', async () => {
     await page.getByRole('button', { name: '启动', exact: true }).click();
-    await page.locator('[data-mcp="running"]').waitFor({ timeout: MCP_MS });
+    await page.locator('[data-mcp="running"]').waitFor({ timeout: UI_MS });
     await toastAfter(() => page.getByRole('button', { name: '复制命令' }).click(), '已复制');
     const command = await page.evaluate(() => navigator.clipboard.readText());
     assert.equal(command, await text('pre'));

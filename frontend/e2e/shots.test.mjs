@@ -19,8 +19,7 @@ import { startServices } from './processes.mjs';
 import { videoPlays } from './window/checks.mjs';
 import { makeAsset, makeEpisode, makeProject, makeShot, taskEnded } from './production.mjs';
 import { assertControlsUsable, atEverySizeAndLanguage } from './layout.mjs';
-
-const TASK_MS = 120_000;
+import { doubleClick } from './presses.mjs';
 
 let services;
 let browser;
@@ -38,7 +37,7 @@ const { shot: picture, toastAfter, until } = journeyPage(() => page, 'shots');
 const card = (id) => page.locator(`[data-shot-card="${id}"]`);
 const editor = () => page.locator('[data-shot-editor]');
 const stored = async (id) => (await invoke('shot_list', { episodeId: episode.id })).find((s) => s.id === id);
-const statusIs = (id, status, timeout = TASK_MS) => card(id).and(page.locator(`[data-status="${status}"]`)).waitFor({ timeout });
+const statusIs = (id, status, timeout = UI_MS) => card(id).and(page.locator(`[data-status="${status}"]`)).waitFor({ timeout });
 
 before(async () => {
   services = await startServices();
@@ -85,7 +84,7 @@ describe('shots journey', () => {
     await services.cloud.configureJobs({ timing: 'manual' });
     await toastAfter(() => editor().getByRole('button', { name: '生成本镜' }).click(), '已入队…');
     await statusIs(shots[0].id, 'generating', UI_MS);
-    await until(async () => (await services.cloud.jobs()).length === 1, 'the first job at the stand-in', TASK_MS);
+    await until(async () => (await services.cloud.jobs()).length === 1, 'the first job at the stand-in', UI_MS);
 
     await page.getByRole('button', { name: '一键创建整集' }).click();
     const confirm = page.getByRole('dialog');
@@ -101,7 +100,7 @@ describe('shots journey', () => {
         return (await invoke('shot_list', { episodeId: episode.id })).every((s) => s.take_count > 0);
       },
       'a take for every shot',
-      TASK_MS,
+      UI_MS,
     );
     await services.cloud.configureJobs({ timing: 'instant' });
     for (const s of shots) await statusIs(s.id, 'done');
@@ -147,7 +146,7 @@ describe('shots journey', () => {
     const pressed = await shownMark(page);
     await editor().getByRole('button', { name: '生成本镜' }).click();
     await toastSince(page, pressed, '已入队…', { timeout: UI_MS });
-    await toastSince(page, pressed, '生成失败', { timeout: TASK_MS });
+    await toastSince(page, pressed, '生成失败', { timeout: UI_MS });
     await statusIs(created.id, 'none', UI_MS);
     const [task] = await invoke('task_list', { limit: 100, offset: 0 }).then((tasks) => tasks.filter((t) => t.target_id === created.id));
     assert.equal((await taskEnded(invoke, task.id)).status, 'failed');
@@ -166,7 +165,7 @@ describe('shots journey', () => {
     await page.reload();
     await page.getByText('0 镜 · 预计全集 0s').waitFor({ timeout: UI_MS });
     const newShot = page.getByRole('button', { name: '+ 新建分镜' });
-    await newShot.dblclick();
+    await doubleClick(page, newShot);
     await until(async () => (await count()) === 1 && (await newShot.isEnabled()), 'the first shot');
     assert.equal(await count(), 1, 'a double click makes one shot');
     for (let made = 2; made <= 30; made += 1) {
@@ -191,7 +190,7 @@ describe('shots journey', () => {
     assert.deepEqual(focused, { name: '删除分镜', inCard: last.id, opacity: '1' });
 
     const aiContinue = page.getByRole('button', { name: 'AI 续写' });
-    await toastAfter(() => aiContinue.dblclick(), '已续写下一镜');
+    await toastAfter(() => doubleClick(page, aiContinue), '已续写下一镜');
     await aiContinue.waitFor({ timeout: UI_MS });
     await until(() => aiContinue.isEnabled(), 'the continuation to end');
     const shots = await invoke('shot_list', { episodeId: long.id });

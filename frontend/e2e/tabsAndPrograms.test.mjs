@@ -18,9 +18,6 @@ import { makeProject } from './production.mjs';
 // calls take bench/page-calls.mjs measures.
 const ANSWER_MS = UI_MS;
 const TABS = 8;
-// Eight tabs loading at once on a busy machine: a tab in the background may take that long to
-// show its data.
-const TAB_SHOWS_MS = 60_000;
 
 let services;
 let account;
@@ -65,7 +62,7 @@ describe('tabs and programs in one browser', () => {
         await tab.goto(`${services.appOrigin}/`);
         tabs.push(tab);
       }
-      for (const tab of tabs) await showsText(tab, '夜行列车', TAB_SHOWS_MS);
+      for (const tab of tabs) await showsText(tab, '夜行列车', UI_MS);
       const calls = await oneCallEach(tabs, { boundMs: ANSWER_MS });
       t.diagnostic(`${TABS} tabs, one call each: ${callFigures(calls)}`);
       assert.deepEqual(

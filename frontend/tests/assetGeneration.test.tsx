@@ -49,7 +49,7 @@ describe('asset image generation', () => {
       quality: 'hd',
     });
     // Four images of four asked for count as done although the task still polls.
-    const candidates = await within(dialog).findAllByRole('button', { name: '' }, { timeout: 10_000 });
+    const candidates = await within(dialog).findAllByRole('button', { name: '' });
     expect(dialog.querySelectorAll('[data-candidate]')).toHaveLength(4);
     await app.user.click(candidates[1]);
     await app.user.click(within(dialog).getByRole('button', { name: '下一步' }));

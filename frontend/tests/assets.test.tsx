@@ -1,11 +1,14 @@
 import { act, screen, waitFor, within } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { Asset, RefImage } from '../src/bridge/api/asset';
 import { makeAsset, projectAnswers, refList, toastTexts } from './support/assetFixtures';
 import { giveElementsWindowSize } from './support/layoutSize';
 import { refuseMovedTexts } from './support/movedTexts';
 import { renderApp, type RenderAppOptions } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
 import { settled } from './support/settled';
+
+beforeAll(() => preloadPages('/p/p1/assets'));
 
 const voices = {
   cloned: [{ id: 'c1', name: '我的声音', status: 'active' }],
@@ -42,7 +45,7 @@ async function openLin(answers: RenderAppOptions['answers']) {
 describe('assets page', () => {
   it('lists one kind as cards and switches kinds; the voice tab shows the voice library instead', async () => {
     const app = renderAssets({ asset_list: ({ kind }: { kind?: string }) => (kind === 'character' ? [lin] : []) });
-    const card = await screen.findByRole('button', { name: /林夏/ }, { timeout: 15_000 });
+    const card = await screen.findByRole('button', { name: /林夏/ });
     expect(within(card).getByText('29岁')).toBeInTheDocument();
     expect(within(card).getByText('v3')).toBeInTheDocument();
     expect(within(card).getByText('Lin')).toBeInTheDocument();
@@ -60,11 +63,11 @@ describe('assets page', () => {
 
   it('opens another project on the first tab', async () => {
     const app = renderAssets();
-    await app.user.click(await screen.findByRole('tab', { name: '道具' }, { timeout: 15_000 }));
+    await app.user.click(await screen.findByRole('tab', { name: '道具' }));
     act(() => {
       window.location.hash = '#/p/p2/assets';
     });
-    await waitFor(() => expect(screen.getByRole('tab', { name: '角色' })).toHaveAttribute('aria-selected', 'true'), { timeout: 15_000 });
+    await waitFor(() => expect(screen.getByRole('tab', { name: '角色' })).toHaveAttribute('aria-selected', 'true'));
     await waitFor(() => expect(app.argsOf('asset_list').at(-1)).toEqual({ projectId: 'p2', kind: 'character' }));
   });
 

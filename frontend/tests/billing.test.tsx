@@ -6,8 +6,9 @@ import { PAY_POLL_MS, PAY_WAIT_LIMIT_MS, usePaymentWatch } from '../src/screens/
 import { installFakeNative } from './support/fakeNative';
 import { collectToasts } from './support/collectToasts';
 import { fail, renderApp } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
 
-beforeAll(() => import('../src/screens/settings'));
+beforeAll(() => preloadPages('/settings'));
 
 const base = {
   auth_status: { logged_in: true, email: 'ann@velmora.test', nickname: 'Ann', credits: 100 },
@@ -55,12 +56,12 @@ describe('credits block', () => {
     expect(pack(5000)).toBeEnabled();
 
     // Pending answers change nothing; the first paid one closes the dialog and refreshes the balance.
-    await waitFor(() => expect(app.argsOf('order_get').length).toBeGreaterThanOrEqual(1), { timeout: 5000 });
+    await waitFor(() => expect(app.argsOf('order_get').length).toBeGreaterThanOrEqual(1));
     expect(app.argsOf('order_get')[0]).toEqual({ orderId: 'o9' });
     expect(payDialog()).not.toBeNull();
     const balanceReads = app.argsOf('auth_status').length;
     app.answer('order_get', order(9, { status: 'paid' }));
-    await waitFor(() => expect(payDialog()).toBeNull(), { timeout: 5000 });
+    await waitFor(() => expect(payDialog()).toBeNull());
     await waitFor(() => expect(app.argsOf('auth_status').length).toBeGreaterThan(balanceReads));
     expect(toasts.texts).toEqual(['success:支付成功，钻石已到账']);
     toasts.unsubscribe();

@@ -1,8 +1,6 @@
 import type { ReactElement } from 'react';
 import { describe, expect, it } from 'vitest';
 import type { Project } from '../src/bridge/api/project';
-import type { ShotDTO } from '../src/bridge/api/shot';
-import type { TaskDTO } from '../src/bridge/api/task';
 import { SUMMARY_CHARS } from '../src/lib/boundedText';
 import { AssetCard } from '../src/screens/assets/AssetCard';
 import { EpisodeCard } from '../src/screens/episodes/EpisodeCard';
@@ -12,6 +10,8 @@ import { ShotCard } from '../src/screens/shots/ShotCard';
 import { TaskRow } from '../src/screens/tasks/TaskRow';
 import { makeAsset } from './support/assetFixtures';
 import { renderApp } from './support/renderApp';
+import { makeShot } from './support/shotFixtures';
+import { makeTask } from './support/taskFixtures';
 
 // A stored text the size of a whole script, in a field a card shows two lines of.
 const huge = `HUGE ${'列车在雪夜里穿过长桥，the conductor counts once more. '.repeat(20_000)}`;
@@ -33,37 +33,8 @@ const project: Project = {
   episode_count: 1,
   asset_count: 1,
 };
-const shot: ShotDTO = {
-  id: 's1',
-  episode_id: 'e1',
-  scene_no: 1,
-  shot_no: 1,
-  order_key: '1',
-  duration_s: 6,
-  action_prompt: huge,
-  dialogue: huge,
-  gen_mode: 't2v',
-  selected_take_id: null,
-  assets: [],
-  take_count: 0,
-  last_task_status: null,
-};
-const task: TaskDTO = {
-  id: 't1',
-  kind: 'video',
-  target_type: 'shot',
-  target_id: 's1',
-  provider: 'cloud',
-  provider_task_id: null,
-  status: 'failed',
-  error_code: 'E_SERVER',
-  error_msg: huge,
-  cost_credits: 0,
-  billing_mode: null,
-  created_at: 1,
-  updated_at: 1,
-  job_account_email: null,
-};
+const shot = makeShot({ action_prompt: huge, dialogue: huge });
+const task = makeTask(1, { target_id: 's1', status: 'failed', error_code: 'E_SERVER', error_msg: huge, created_at: 1 });
 
 describe('cards over huge stored texts', () => {
   it.each<[string, ReactElement]>([

@@ -48,10 +48,14 @@ beforeAll(async () => {
 });
 afterAll(() => server.close());
 
+/** The page's own asks in the background (the server probe, the event stream), which an earlier case may have left running. */
+const background = (path: string) => path === '/ipc/__shell/app_version' || path.startsWith('/events');
+
+/** What `call` sent: the requests that reached the server meanwhile, but for the page's own asks in the background. */
 async function sent(call: () => Promise<unknown>) {
   const before = server.received.length;
   await call();
-  return server.received.slice(before);
+  return server.received.slice(before).filter((request) => !background(request.path));
 }
 
 /** The command behind each wrapper of the bridge objects, learnt by calling them one at a time. */

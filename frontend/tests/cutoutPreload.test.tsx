@@ -1,5 +1,8 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { renderApp } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
+
+beforeAll(() => preloadPages('/login'));
 
 // jsdom has no workers: this one records what it is sent.
 class RecordingWorker {

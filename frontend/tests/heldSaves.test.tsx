@@ -1,10 +1,13 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { translate } from '../src/i18n/translate';
 import { fail } from './support/fakeNative';
 import { projectAnswers, toastTexts } from './support/assetFixtures';
 import { EPISODE } from './support/episodeFixtures';
 import { renderApp } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
+
+beforeAll(() => preloadPages('/', '/p/p1/episodes'));
 
 // jsdom lays nothing out: an observer that never calls back lets the script editor mount.
 globalThis.ResizeObserver ??= class {
@@ -136,43 +139,79 @@ describe("the tab's next page", () => {
     expect(toastTexts()).not.toContain(translate('zh-CN', 'heldSaves.superseded'));
   });
 
-  // The director saves the field anew on this page before the held save reaches the store (its
-  // answer is slow to come): the store then refuses the held save, whose base has moved, and the
-  // director's later save stands. No question about their own save, whatever language.
-  it.each(['zh-CN', 'en-US'] as const)('gives way to the director’s later save of the field on this page (%s)', async (lang) => {
+  /**
+   * The episodes page opened over the kept save, whose way to the store is slow: it reaches the
+   * store when the test lets it in. The store takes a script only over the one stored (or as it
+   * already is); `heldStored` resolves once it has taken the held save.
+   */
+  function openOverSlowHeldSave(lang: 'zh-CN' | 'en-US') {
     keep();
-    const newer = `${TYPED}\n林夏：重新打开后又改了。`;
-    let script = EPISODE.script;
-    let letHeldIn = () => {};
-    const heldIn = new Promise<void>((resolve) => (letHeldIn = resolve));
+    const store = { script: EPISODE.script, letHeldIn: () => {}, heldStored: Promise.resolve() };
+    const heldIn = new Promise<void>((resolve) => (store.letHeldIn = resolve));
+    let tookHeld = () => {};
+    store.heldStored = new Promise<void>((resolve) => (tookHeld = resolve));
     const app = renderApp({
       route: '/p/p1/episodes',
       lang,
       answers: {
         ...projectAnswers,
-        episode_list: () => [{ ...EPISODE, script }],
-        episode_get: () => ({ ...EPISODE, script }),
+        episode_list: () => [{ ...EPISODE, script: store.script }],
+        episode_get: () => ({ ...EPISODE, script: store.script }),
         asset_list: [],
         auth_status: { logged_in: true },
-        // The store: it takes a script only over the one stored (or as it already is).
         episode_update: async ({ patch, basedOn }: { patch: { script: string }; basedOn: { script: string } }) => {
           if (patch.script === TYPED) await heldIn;
-          if (![basedOn.script, patch.script].includes(script)) return fail('E_TEXT_CHANGED', 'script');
-          script = patch.script;
+          if (![basedOn.script, patch.script].includes(store.script)) return fail('E_TEXT_CHANGED', 'script');
+          store.script = patch.script;
+          if (patch.script === TYPED) tookHeld();
           return { ...EPISODE, ...patch };
         },
       },
     });
+    return { app, store };
+  }
+
+  // The director saves the field anew on this page before the held save reaches the store (its
+  // answer is slow to come): the store then refuses the held save, whose base has moved, and the
+  // director's later save stands. No question about their own save, whatever language.
+  it.each(['zh-CN', 'en-US'] as const)('gives way to the director’s later save of the field on this page (%s)', async (lang) => {
+    const newer = `${TYPED}\n林夏：重新打开后又改了。`;
+    const { app, store } = openOverSlowHeldSave(lang);
     await waitFor(() => expect(scriptField()).not.toBeNull());
     fireEvent.input(scriptField()!, { target: { value: newer } });
     fireEvent.keyDown(scriptField()!, { key: 's', ctrlKey: true });
-    await waitFor(() => expect(script).toBe(newer));
-    letHeldIn();
+    await waitFor(() => expect(store.script).toBe(newer));
+    store.letHeldIn();
     await waitFor(() => expect(toastTexts()).toContain(translate(lang, 'heldSaves.superseded')));
     expect(screen.queryByRole('dialog')).toBeNull();
-    expect(script).toBe(newer);
+    expect(store.script).toBe(newer);
     // The held save went out first, and reached the store last; nothing was written after it.
     expect(app.argsOf('episode_update').map(({ patch }) => (patch as { script: string }).script)).toEqual([TYPED, newer]);
+  });
+
+  // The held save reaches the store while the director types the same field on the reopened
+  // page (its answer was slow to come): it was the director's own press, so the director's next
+  // save goes over what it stored, without a question about another window's text.
+  it.each([
+    { lang: 'zh-CN', saveAt: 'after the held save was answered' },
+    { lang: 'en-US', saveAt: 'while the held save is under way' },
+  ] as const)('takes a held save stored while the director types as their own ($lang, saved $saveAt)', async ({ lang, saveAt }) => {
+    const newer = `${TYPED}\n林夏：重新打开后又改了。`;
+    const { app, store } = openOverSlowHeldSave(lang);
+    await waitFor(() => expect(scriptField()).not.toBeNull());
+    fireEvent.input(scriptField()!, { target: { value: newer } });
+    store.letHeldIn();
+    if (saveAt === 'after the held save was answered')
+      await waitFor(() => expect(toastTexts()).toContain(translate(lang, 'heldSaves.stored')));
+    else await store.heldStored;
+    fireEvent.keyDown(scriptField()!, { key: 's', ctrlKey: true });
+    await waitFor(() => expect(store.script).toBe(newer));
+    await waitFor(() => expect(toastTexts()).toContain(translate(lang, 'heldSaves.stored')));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(toastTexts()).not.toContain(translate(lang, 'heldSaves.superseded'));
+    const writes = app.argsOf('episode_update') as { patch: { script: string }; basedOn: { script: string } }[];
+    expect(writes[0]).toEqual(HELD);
+    expect(writes.at(-1)).toMatchObject({ id: 'e1', patch: { script: newer }, basedOn: { script: TYPED } });
   });
 
   it.each(['zh-CN', 'en-US'] as const)('says the save did not run when the episode was deleted meanwhile (%s)', async (lang) => {

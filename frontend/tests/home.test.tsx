@@ -3,6 +3,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { Project } from '../src/bridge/api/project';
 import { giveElementsWindowSize } from './support/layoutSize';
 import { fail, renderApp } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
 
 // The only piece a jsdom page cannot run is decoding a video: each extraction here waits for
 // the test to end it, so the covers' line and cache can be watched.
@@ -18,8 +19,7 @@ vi.mock('../src/lib/image', async (original) => ({
 // Four columns, all rows in view.
 giveElementsWindowSize();
 
-// The route's chunk, loaded before the clock of the first test starts.
-beforeAll(() => import('../src/screens/home'));
+beforeAll(() => preloadPages('/', '/p/p1'));
 
 afterEach(() => {
   decodes.length = 0;

@@ -1,10 +1,13 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { translate } from '../src/i18n/translate';
 import { makeAsset, projectAnswers, toastTexts } from './support/assetFixtures';
 import { giveElementsWindowSize } from './support/layoutSize';
 import { EPISODE } from './support/episodeFixtures';
 import { renderApp, sessionUnknown } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
+
+beforeAll(() => preloadPages('/', '/p/p1/assets', '/p/p1/episodes', '/p/p1/shots'));
 
 // jsdom lays nothing out: an observer that never calls back lets the script editor mount.
 globalThis.ResizeObserver ??= class {

@@ -2,9 +2,10 @@ import { screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { collectToasts } from './support/collectToasts';
 import { fail, renderApp } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
 import { settled } from './support/settled';
 
-beforeAll(() => import('../src/screens/settings'));
+beforeAll(() => preloadPages('/settings'));
 
 const stopped = { running: false, host: '127.0.0.1', needs: null, port: 52333, url: 'http://127.0.0.1:52333' };
 const running = { ...stopped, running: true };
@@ -94,7 +95,7 @@ describe('MCP panel', () => {
       expect(document.querySelector('[data-mcp-url]')).toHaveTextContent('http://127.0.0.1:52333');
 
       app.answer('mcp_status', running);
-      await waitFor(() => expect(panel).toHaveTextContent(runningText), { timeout: 9000 });
+      await waitFor(() => expect(panel).toHaveTextContent(runningText));
       expect(document.querySelector('[data-mcp-hint]')).toBeNull();
     },
   );
@@ -105,10 +106,10 @@ describe('MCP panel', () => {
     await waitFor(() => expect(panel).toHaveTextContent('运行中'));
     const reads = app.argsOf('mcp_status').length;
     app.answer('mcp_status', fail('E_INTERNAL'));
-    await waitFor(() => expect(app.argsOf('mcp_status').length).toBeGreaterThan(reads), { timeout: 9000 });
+    await waitFor(() => expect(app.argsOf('mcp_status').length).toBeGreaterThan(reads));
     expect(panel).toHaveTextContent('运行中');
     app.answer('mcp_status', stopped);
-    await waitFor(() => expect(panel).toHaveTextContent('已停止'), { timeout: 9000 });
+    await waitFor(() => expect(panel).toHaveTextContent('已停止'));
     expect(screen.queryByText('复制命令')).toBeNull();
   });
 });

@@ -7,6 +7,9 @@ import { PREPAINT_ID, showPrepaint } from '../src/lib/prepaint';
 import LoginPage from '../src/screens/login';
 import { preparePrepaintedForm } from '../src/screens/login/prepaintedForm';
 import { renderApp } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
+
+beforeAll(() => preloadPages('/login'));
 
 // The sign-in card of the built page (the same markup the build writes), shown and prepared as
 // the start script does, then taken over by the program's own card.

@@ -1,9 +1,9 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { renderApp } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
 
-// The routes' chunks, loaded before the clock of the first test starts.
-beforeAll(() => Promise.all(['project', 'tasks', 'workbench', 'assets'].map((screen) => import(`../src/screens/${screen}/index.tsx`))));
+beforeAll(() => preloadPages('/p/p1/tasks', '/p/p1/assets', '/p/p1', '/settings', '/'));
 
 const project = {
   id: 'p1',

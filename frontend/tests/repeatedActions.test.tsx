@@ -1,9 +1,11 @@
 import { screen, within } from '@testing-library/react';
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { REPEAT_MS } from '../src/bridge/onceCommands';
+import { withClocksStill } from './support/clocksStill';
 import { giveElementsWindowSize } from './support/layoutSize';
 import { collectToasts } from './support/collectToasts';
 import { renderApp } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
 import { makeTask } from './support/taskFixtures';
 
 // A double click or Enter pressed twice on a control that creates, spends or signs in sends its
@@ -17,19 +19,9 @@ import { makeTask } from './support/taskFixtures';
 
 // The projects home lays its cards out by the window's size.
 giveElementsWindowSize();
-beforeAll(() => Promise.all(['login', 'home', 'tasks'].map((area) => import(`../src/screens/${area}/index.tsx`))));
+beforeAll(() => preloadPages('/login', '/', '/p/p1/tasks'));
 
 type App = ReturnType<typeof renderApp>;
-
-/** Runs `press` with the page's clocks held at the moment it begins. */
-async function withClocksStill(press: () => Promise<void>): Promise<void> {
-  vi.useFakeTimers({ toFake: ['Date', 'performance'] });
-  try {
-    await press();
-  } finally {
-    vi.useRealTimers();
-  }
-}
 
 /** The control's button, and the field where Enter sends it (the button itself when there is none). */
 interface Reached {

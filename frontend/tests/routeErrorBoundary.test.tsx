@@ -5,11 +5,10 @@ import { RouteErrorBoundary } from '../src/app/RouteErrorBoundary';
 import { makeAsset, projectAnswers } from './support/assetFixtures';
 import { giveElementsWindowSize } from './support/layoutSize';
 import { fail, renderApp } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
 
 giveElementsWindowSize();
-beforeAll(() =>
-  Promise.all(['project', 'assets', 'tasks', 'episodes', 'shots'].map((screen) => import(`../src/screens/${screen}/index.tsx`))),
-);
+beforeAll(() => preloadPages('/p/p1/assets', '/p/p1/tasks', '/p/p1/episodes', '/p/p1/shots'));
 
 // Stored data of a shape no screen expects: reference entries whose path is no text.
 const malformedRefs = [JSON.stringify([{ path: 123 }]), JSON.stringify([null]), JSON.stringify([{ path: { nested: true } }])];
@@ -41,7 +40,7 @@ describe('a list whose rows the native side cannot read', () => {
     ['the task list', '/p/p1/tasks', { task_count: 3, task_list: unreadable }],
   ])('%s shows the error state with the code’s text', async (_name, route, answers) => {
     const app = renderApp({ route, answers: { ...projectAnswers, ...answers } });
-    const failed = await screen.findByRole('alert', {}, { timeout: 5000 });
+    const failed = await screen.findByRole('alert');
     expect(failed).toHaveTextContent('此页面暂时无法显示');
     expect(within(failed).getByText('本地数据库错误')).toBeInTheDocument();
     // The project frame stays usable.

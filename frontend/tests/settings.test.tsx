@@ -4,8 +4,9 @@ import type { AiModels } from '../src/bridge/api/settings';
 import { DispatchFailure } from './support/fakeNative';
 import { collectToasts } from './support/collectToasts';
 import { fail, renderApp } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
 
-beforeAll(() => import('../src/screens/settings'));
+beforeAll(() => preloadPages('/settings'));
 
 const signedIn = { logged_in: true, email: 'ann@velmora.test', nickname: 'Ann', credits: 1234 };
 const signedOut = { logged_in: false, email: null, nickname: null, credits: 0 };

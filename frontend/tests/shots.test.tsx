@@ -5,8 +5,13 @@ import { queryKeys } from '../src/bridge/queryKeys';
 import { boundedText, PASSAGE_CHARS } from '../src/lib/boundedText';
 import { confirmStore } from '../src/stores/confirm';
 import { makeAsset, projectAnswers, toastTexts } from './support/assetFixtures';
+import { withClocksStill } from './support/clocksStill';
 import { refuseMovedTexts } from './support/movedTexts';
 import { cutOff, fail, renderApp, sessionUnknown } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
+import { makeShot } from './support/shotFixtures';
+
+beforeAll(() => preloadPages('/p/p1/shots'));
 
 // The shot board over the fake native side: two episodes, the second opened by its address.
 const EPISODES = [
@@ -14,22 +19,8 @@ const EPISODES = [
   { id: 'e2', project_id: 'p1', no: 2, title: '夜车', shot_count: 3, status: 'scripted' },
 ];
 
-const shot = (id: string, no: number, over: Partial<ShotDTO> = {}): ShotDTO => ({
-  id,
-  episode_id: 'e2',
-  scene_no: 1,
-  shot_no: no,
-  order_key: String(no),
-  duration_s: 6,
-  action_prompt: `动作 ${no}`,
-  dialogue: null,
-  gen_mode: 't2v',
-  selected_take_id: null,
-  assets: [],
-  take_count: 0,
-  last_task_status: null,
-  ...over,
-});
+const shot = (id: string, no: number, over: Partial<ShotDTO> = {}): ShotDTO =>
+  makeShot({ id, episode_id: 'e2', shot_no: no, order_key: String(no), action_prompt: `动作 ${no}`, ...over });
 
 const LIN = makeAsset({ id: 'a1', name: '林夏', kind: 'character' });
 const STATION = makeAsset({ id: 'a2', name: '站台(夜)', kind: 'scene' });
@@ -319,7 +310,8 @@ describe('shot generation and takes', () => {
     await app.user.clear(override);
     await app.user.type(override, '只要这一句');
     await app.user.click(within(editor()).getByRole('checkbox'));
-    await app.user.dblClick(within(editor()).getByRole('button', { name: '生成本镜' }));
+    const generate = within(editor()).getByRole('button', { name: '生成本镜' });
+    await withClocksStill(() => app.user.dblClick(generate));
 
     await waitFor(() => expect(app.argsOf('shot_generate')).toHaveLength(1));
     expect(app.argsOf('shot_update')).toEqual([{ id: 's2', patch: { duration_s: 9 } }]);
@@ -570,7 +562,7 @@ describe('typed texts before reads, and kept texts', () => {
     expect(app.argsOf('shot_update').length).toBeLessThanOrEqual(5);
     app.answer('shot_update', (args: Parameters<typeof app.store.shot_update>[0]) => app.store.shot_update(args));
     await act(() => app.client.invalidateQueries());
-    await waitFor(() => expect(app.store.shot_list()[0].action_prompt).toBe('列车驶过'), { timeout: 5000 });
+    await waitFor(() => expect(app.store.shot_list()[0].action_prompt).toBe('列车驶过'));
   });
 
   // A text this page could not store, kept with the stored text it was typed over.

@@ -1,7 +1,10 @@
 import { screen, waitFor } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { sessionStore } from '../src/stores/session';
 import { fail, renderApp } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
+
+beforeAll(() => preloadPages('/login', '/', '/p/p1/tasks'));
 
 const toastTexts = () => screen.queryAllByRole('status').map((toast) => toast.textContent);
 

@@ -4,11 +4,11 @@ import { SETTLE_MS } from '../src/ui';
 import type { TaskDTO } from '../src/bridge/api/task';
 import { queryKeys } from '../src/bridge/queryKeys';
 import { fail, renderApp } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
 import { settled } from './support/settled';
 import { makeTask } from './support/taskFixtures';
 
-// The routes' chunks, loaded before the clock of the first test starts.
-beforeAll(() => Promise.all(['project', 'tasks', 'workbench'].map((screen) => import(`../src/screens/${screen}/index.tsx`))));
+beforeAll(() => preloadPages('/p/p1/tasks', '/p/p1'));
 
 const base = {
   project_get: { id: 'p1', title: 'Night Train', style_prompt: '' },
@@ -74,7 +74,7 @@ describe('tasks page', () => {
 
     // Tasks went away under the second page: the next read of the count moves back to the first.
     app.answer('task_count', 20);
-    await waitFor(() => expect(rows()).toHaveLength(4), { timeout: 8000 });
+    await waitFor(() => expect(rows()).toHaveLength(4));
     expect(screen.queryByText(/\/ \d 页/)).toBeNull();
     expect(app.argsOf('task_list').at(-1)).toEqual({ limit: 20, offset: 0 });
   });
@@ -143,7 +143,7 @@ describe('tasks page', () => {
     const app = renderApp({ route: '/p/p1/tasks', answers: { ...base, task_stats: fail('E_DB'), task_count: 0, task_list: [] } });
     expect(await screen.findByText('暂无任务')).toBeInTheDocument();
     expect(screen.getAllByText('0', { selector: 'div' })).toHaveLength(4);
-    await waitFor(() => expect(app.argsOf('task_count').length).toBeGreaterThanOrEqual(2), { timeout: 8000 });
+    await waitFor(() => expect(app.argsOf('task_count').length).toBeGreaterThanOrEqual(2));
     expect(app.argsOf('task_list').length).toBeGreaterThanOrEqual(2);
     await waitFor(() => expect(app.argsOf('task_stats').length).toBeGreaterThanOrEqual(2));
     expect(screen.queryByText(/页/)).toBeNull();

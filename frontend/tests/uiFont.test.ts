@@ -23,7 +23,7 @@ describe('the interface font made at build time', () => {
     out = mkdtempSync(join(tmpdir(), 'ui-font-'));
     sheet = await writeUiFont(root, interfaceCharacters(root), out);
     covered = new Set(parseFaces(readFileSync(sheet, 'utf8')).flatMap((face) => face.codePoints));
-  }, 60_000);
+  });
   afterAll(() => rmSync(out, { recursive: true, force: true }));
 
   it('covers every character of both translation tables that the full font has', () => {

@@ -2,6 +2,7 @@ import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { CreationWizard } from '../src/screens/shared/assets/wizard/CreationWizard';
 import { makeAsset, toastTexts } from './support/assetFixtures';
+import { withClocksStill } from './support/clocksStill';
 import { fail, renderApp } from './support/renderApp';
 import { settled } from './support/settled';
 
@@ -80,7 +81,8 @@ describe('creation wizard', () => {
     const dialog = await screen.findByRole('dialog');
     await app.user.type(within(dialog).getByPlaceholderText('道具名称'), '怀表');
     await app.user.click(await settled(within(dialog).getByRole('button', { name: '下一步' })));
-    await app.user.dblClick(await settled(within(dialog).getByRole('button', { name: '下一步' })));
+    const next = await settled(within(dialog).getByRole('button', { name: '下一步' }));
+    await withClocksStill(() => app.user.dblClick(next));
     expect(within(dialog).getByText('第 3/3 步')).toBeInTheDocument();
     expect(within(dialog).getByRole('button', { name: '创建' })).toHaveAttribute('aria-disabled', 'true');
     expect(app.argsOf('asset_create')).toEqual([]);

@@ -1,8 +1,11 @@
 import { screen, waitFor, within } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { makeAsset, projectAnswers, toastTexts } from './support/assetFixtures';
 import { fail, renderApp } from './support/renderApp';
+import { preloadPages } from './support/preloadPages';
 import { settled } from './support/settled';
+
+beforeAll(() => preloadPages('/p/p1', '/p/p1/shots'));
 
 const tile = (key: string) => document.querySelector(`[data-count=${key}]`) as HTMLElement;
 

@@ -26,16 +26,19 @@ size_t append_body(char* data, size_t size, size_t count, void* out) {
     return size * count;
 }
 
-ToolFailure service_error(long status, const nlohmann::json& reply) {
-    std::string code = status == 404 ? "E_NOT_FOUND" : "E_SERVER";
+// Only the service's own answer ({code, message}) names what it refused; any other body (a
+// proxy's page) says nothing of what was asked.
+ToolFailure service_error(long status, const std::string& reply_text) {
+    std::string code = "E_SERVER";
     std::string message = "the service answered HTTP " + std::to_string(status);
-    if (reply.is_object()) {
-        if (reply.contains("code") && reply["code"].is_string()) code = reply["code"];
-        if (reply.contains("message") && reply["message"].is_string()) message = reply["message"];
+    if (velmora::service_refusal(reply_text)) {
+        const nlohmann::json reply = velmora::parse_json_bounded(reply_text);
+        code = reply["code"];
+        message = reply["message"];
     }
     // Started without the workbench's channel, the server cannot have its token renewed.
     if (status == 401) message += " (restart the MCP server from Velmora to pass it a fresh sign-in)";
-    return ToolFailure(code, message, velmora::passing_http_status(status));
+    return ToolFailure(code, message, velmora::passing_refusal(status, reply_text));
 }
 
 }  // namespace
@@ -43,6 +46,23 @@ ToolFailure service_error(long status, const nlohmann::json& reply) {
 CloudClient::CloudClient(std::string base_url, const SignIn& sign_in, const Cancellation& cancellation)
     : base_url_(std::move(base_url)), sign_in_(sign_in), cancellation_(cancellation) {
     while (!base_url_.empty() && base_url_.back() == '/') base_url_.pop_back();
+    own_.service = velmora::service_address(base_url_);
+}
+
+CloudClient CloudClient::speaking_for(const velmora::CloudAccount& account) const {
+    CloudClient client = *this;
+    client.own_.account = account;
+    return client;
+}
+
+void CloudClient::keep_to(const velmora::SignInIdentity& own, const velmora::SignInIdentity& held) {
+    if (velmora::same_sign_in(own, held)) return;
+    const auto named = [&own](const velmora::SignInIdentity& sign_in) {
+        const std::string service = sign_in.service.empty() ? own.service : sign_in.service;
+        return sign_in.account.known() ? sign_in.account.name() + " at " + service : service;
+    };
+    throw ToolFailure("E_NOT_LOGGED_IN", "Velmora is now signed in to " + named(held) + ", not to " + named(own) +
+                                             " whose request this is: it was not sent with that sign-in");
 }
 
 nlohmann::json CloudClient::get(const std::string& path) const { return call(path, nullptr); }
@@ -56,16 +76,20 @@ nlohmann::json CloudClient::call(const std::string& path, const std::string* bod
     if (base_url_.empty()) throw ToolFailure("E_CONFIG", "VELMORA_BASE_URL is not set");
     // Each request keeps the token it started with; one refused is sent once more with the
     // renewed one. The service refuses a stale token before doing anything, so nothing runs twice.
-    const std::string token = sign_in_.current(cancellation_);
+    const HeldToken held = sign_in_.current(cancellation_);
+    const velmora::SignInIdentity own =
+        own_.account.known() ? own_ : velmora::SignInIdentity{own_.service, held.sign_in.account};
+    keep_to(own, held.sign_in);
     std::string reply_text;
-    long status = send(path, body, token, reply_text);
+    long status = send(path, body, held.token, reply_text);
     if (status == 401)
-        if (const auto renewed = sign_in_.renewed(token, cancellation_)) {
+        if (const auto renewed = sign_in_.renewed(held.token, cancellation_)) {
+            keep_to(own, renewed->sign_in);
             reply_text.clear();
-            status = send(path, body, *renewed, reply_text);
+            status = send(path, body, renewed->token, reply_text);
         }
+    if (status >= 400) throw service_error(status, reply_text);
     const nlohmann::json reply = velmora::parse_json_bounded(reply_text);
-    if (status >= 400) throw service_error(status, reply.is_discarded() ? nlohmann::json() : reply);
     if (reply.is_discarded()) throw ToolFailure("E_SERVER", "the service's reply is not JSON");
     return reply;
 }

@@ -2,6 +2,7 @@
 
 #include "core/json_depth.h"
 #include "jsonrpc.h"
+#include "kept_alive_stream.h"
 #include "loopback_guard.h"
 #include "wire_json.h"
 
@@ -176,7 +177,8 @@ void HttpTransport::on_post(const httplib::Request& req, httplib::Response& res)
 }
 
 // A tool call can run for minutes: its answer is an event stream, so progress notifications
-// reach the client while the job runs, followed by the response itself.
+// reach the client while the job runs, followed by the response itself, and the stream is kept
+// alive meanwhile for a client that asked for no progress.
 void HttpTransport::answer_streamed(httplib::Response& res, const json& message, const std::string& session_id,
                                     std::shared_ptr<Sessions::Use> use) {
     res.status = 200;
@@ -184,11 +186,10 @@ void HttpTransport::answer_streamed(httplib::Response& res, const json& message,
     // The call runs as its answer streams, after this handler returned: the session is held until then.
     res.set_chunked_content_provider(
         kEventStream, [this, message, session_id, use = std::move(use)](size_t, httplib::DataSink& sink) {
-            auto send = [&sink](const json& m) {
-                const std::string event = sse_event(m);
-                sink.write(event.data(), event.size());
-            };
+            std::optional<KeptAliveStream> stream(std::in_place, sink);
+            auto send = [&stream](const json& m) { stream->write(sse_event(m)); };
             if (auto reply = mcp_.handle(message, CallScope{session_id, send})) send(*reply);
+            stream.reset();
             sink.done();
             return true;
         });

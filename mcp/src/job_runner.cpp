@@ -35,8 +35,23 @@ std::optional<Account> account_before_posting(const CloudClient& cloud) {
     }
 }
 
-// Velmora holds no usable sign-in just now (signed out, or its sign-in expired): one may come.
+// Velmora holds no usable sign-in just now (signed out, its sign-in expired, or signed in to
+// another account than the request's): one may come.
 bool wants_sign_in(const ToolFailure& e) { return e.code() == "E_NOT_LOGGED_IN" || e.code() == "E_AUTH_EXPIRED"; }
+
+// Posts the job once, under its account's sign-in alone. Once on its way the post is let end
+// even when the call is cancelled meanwhile, so that the call names the job it may be charged for.
+nlohmann::json post_job(const CloudClient& cloud, const nlohmann::json& body, const Cancellation& cancellation) {
+    const Cancellation::Deferral posting(cancellation);
+    if (posting.too_late()) throw ToolFailure("E_CANCELED", "the call was cancelled; nothing was posted");
+    try {
+        return cloud.post("/v1/ai/jobs", body);
+    } catch (const ToolFailure& e) {
+        // A refused sign-in is refused before anything runs.
+        if (wants_sign_in(e)) throw ToolFailure(e.code(), std::string(e.what()) + "; nothing was posted or charged");
+        throw;
+    }
+}
 
 // The polls of one posted job.
 class JobPolls {
@@ -75,8 +90,14 @@ private:
             if (wants_sign_in(e)) return wait_for_sign_in(e.what());
             throw ended(e);
         }
-        if (!owner_ || owner_->same_as(now))
+        // Gone for good only when the account that posted it says so.
+        if (owner_ && velmora::same_account(*owner_, now))
             throw ToolFailure("E_NOT_FOUND", "job " + id_ + " is no longer found at the service");
+        if (!owner_)
+            throw ToolFailure("E_NOT_FOUND", "job " + id_ + " is not found under the account " + now.name() +
+                                                 " that Velmora is signed in to now; it may belong to another "
+                                                 "account: " +
+                                                 left_to_get_job(id_));
         away_ = true;
         return "job " + id_ + " belongs to the account " + owner_->name() + ", and Velmora is now signed in to " +
                now.name() + ": waiting until Velmora is signed in to " + owner_->name() + " again";
@@ -119,12 +140,13 @@ std::string left_to_get_job(const std::string& id, const std::optional<Account>&
 FinishedJob run_job(const CloudClient& cloud, const nlohmann::json& body, std::chrono::milliseconds time_limit,
                     const CallContext& ctx) {
     std::optional<Account> owner = account_before_posting(cloud);
-    nlohmann::json state = cloud.post("/v1/ai/jobs", body);
+    const CloudClient own_cloud = owner ? cloud.speaking_for(*owner) : cloud;
+    nlohmann::json state = post_job(own_cloud, body, ctx.cancellation());
     const std::string id = text_member(state, "id");
     if (id.empty()) throw ToolFailure("E_SERVER", "the service accepted the job but gave no job id");
     if (!is_safe_job_id(id)) throw ToolFailure("E_SERVER", "the service gave an unusable job id");
 
-    JobPolls polls(cloud, id, std::move(owner));
+    JobPolls polls(own_cloud, id, std::move(owner));
     const auto deadline = Clock::now() + time_limit;
     auto delay = kFirstPollDelay;
     ctx.progress("job " + id + " submitted");

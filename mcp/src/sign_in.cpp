@@ -2,6 +2,7 @@
 
 #include "tool_failure.h"
 
+#include <nlohmann/json.hpp>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,10 +37,25 @@ ToolFailure refused(const std::string& code, bool passing) {
                        passing);
 }
 
+std::string text_of(const nlohmann::json& object, const char* name) {
+    const auto it = object.find(name);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+// What follows "token ": the token, then what the workbench knows of its sign-in.
+HeldToken held_token(const std::string& rest) {
+    const size_t space = rest.find(' ');
+    if (space == std::string::npos) return {rest, {}};
+    const auto told = nlohmann::json::parse(rest.substr(space + 1), nullptr, false);
+    if (!told.is_object()) return {rest.substr(0, space), {}};
+    return {rest.substr(0, space),
+            {text_of(told, "service"), {text_of(told, "account_id"), text_of(told, "account_email")}}};
+}
+
 }  // namespace
 
 SignIn::SignIn(std::string token, int channel_fd)
-    : channel_(channel_fd), token_(std::move(token)), channel_open_(channel_fd >= 0) {
+    : channel_(channel_fd), held_{std::move(token), {}}, channel_open_(channel_fd >= 0) {
     if (channel_open_) reader_ = std::thread([this] { read_channel(); });
 }
 
@@ -54,19 +70,19 @@ SignIn::~SignIn() {
     ::close(channel_.fd());
 }
 
-std::string SignIn::current(const Cancellation& cancellation) const {
+HeldToken SignIn::current(const Cancellation& cancellation) const {
     std::unique_lock hold(lock_);
     if (standing_ == Standing::other_service) throw other_service();
-    if (standing_ == Standing::signed_in) return token_;
+    if (standing_ == Standing::signed_in) return held_;
     if (!channel_open_) throw signed_out();
-    if (auto token = ask(hold, token_, cancellation)) return *token;
+    if (auto held = ask(hold, held_.token, cancellation)) return *held;
     throw signed_out();
 }
 
-std::optional<std::string> SignIn::renewed(const std::string& refused_token, const Cancellation& cancellation) const {
+std::optional<HeldToken> SignIn::renewed(const std::string& refused_token, const Cancellation& cancellation) const {
     std::unique_lock hold(lock_);
     if (standing_ == Standing::other_service) throw other_service();
-    if (token_ != refused_token && standing_ == Standing::signed_in) return token_;  // renewed meanwhile
+    if (held_.token != refused_token && standing_ == Standing::signed_in) return held_;  // renewed meanwhile
     if (!channel_open_) {
         if (standing_ == Standing::signed_out) throw signed_out();
         return std::nullopt;
@@ -74,8 +90,8 @@ std::optional<std::string> SignIn::renewed(const std::string& refused_token, con
     return ask(hold, refused_token, cancellation);
 }
 
-std::optional<std::string> SignIn::ask(std::unique_lock<std::mutex>& hold, const std::string& refused_token,
-                                       const Cancellation& cancellation) const {
+std::optional<HeldToken> SignIn::ask(std::unique_lock<std::mutex>& hold, const std::string& refused_token,
+                                     const Cancellation& cancellation) const {
     const unsigned handed = handed_;
     const unsigned refusals = refusals_;
     if (!asking_) {
@@ -94,7 +110,7 @@ std::optional<std::string> SignIn::ask(std::unique_lock<std::mutex>& hold, const
         changed_.wait_for(hold, kCancellationCheck);
     }
     if (standing_ == Standing::other_service) throw other_service();
-    if (handed_ != handed && standing_ == Standing::signed_in) return token_;
+    if (handed_ != handed && standing_ == Standing::signed_in) return held_;
     if (refusals_ != refusals) throw refused(refusal_code_, refusal_passing_);
     if (standing_ == Standing::signed_out) throw signed_out();
     return std::nullopt;  // the workbench is gone
@@ -129,7 +145,7 @@ void SignIn::take(const std::string& line) {
         asking_ = false;
     };
     if (line.starts_with("token ") && line.size() > 6) {
-        token_ = line.substr(6);
+        held_ = held_token(line.substr(6));
         ++handed_;
         standing_ = Standing::signed_in;
         asking_ = false;

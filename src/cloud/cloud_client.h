@@ -113,8 +113,9 @@ private:
 };
 
 namespace cloud {
-// A failure that may well pass (passing_refusal and http::Result::passing decide): a caller that can wait, such as
-// the poll of a running job, asks again later; to any other it is the AppError it carries.
+// A failure that may well pass (passing_refusal and http::Result::passing decide): a caller that
+// can wait, such as the poll of a running job, asks again later; to any other it is the AppError
+// it carries.
 class PassingFailure : public AppError {
 public:
     explicit PassingFailure(const AppError& error) : AppError(error) {}

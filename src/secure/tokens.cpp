@@ -59,7 +59,7 @@ void write_locked(const Tokens& tokens) {
 }  // namespace
 
 bool belongs_to(const Tokens& tokens, std::string_view service) {
-    return !tokens.service.empty() && service_address(tokens.service) == service_address(service);
+    return tokens.service.empty() || service_address(tokens.service) == service_address(service);
 }
 
 std::string tokens_to_json(const Tokens& t) {
@@ -106,20 +106,18 @@ std::optional<Tokens> load_tokens() {
 }
 
 std::optional<Tokens> load_tokens_at(std::string_view service) {
-    std::optional<Tokens> adopted;
-    {
-        std::lock_guard hold(backend.lock);
-        adopted = read_locked();
-        if (!adopted || !adopted->service.empty() || service.empty()) return adopted;
-        adopted->service = std::string(service);
-        try {
-            write_locked(*adopted);
-        } catch (const std::exception&) {
-            // Forgetting the adoption would let a later read give the pair to another address.
-            backend.known = adopted;
-        }
+    std::lock_guard hold(backend.lock);
+    std::optional<Tokens> adopted = read_locked();
+    if (!adopted || !adopted->service.empty() || service.empty()) return adopted;
+    adopted->service = std::string(service);
+    // The watcher is not told: the tokens it was handed are the same. A server handed them anew
+    // in the middle of its renewal would take them for the renewal's answer.
+    try {
+        write_locked(*adopted);
+    } catch (const std::exception&) {
+        // Forgetting the adoption would let a later read give the pair to another address.
+        backend.known = adopted;
     }
-    tell_watcher(adopted);
     return adopted;
 }
 

@@ -23,7 +23,8 @@ struct Tokens {
     SignInIdentity sign_in() const { return {service_address(service), account}; }
 };
 // Whether `service` (a base URL) may be sent the pair's tokens: the pair's own service, as
-// `service_address` tells services apart. A pair whose service is not known belongs to none.
+// `service_address` tells services apart, or any when that is not known (a pair read without an
+// address before `load_tokens_at` took it as one service's).
 bool belongs_to(const Tokens& tokens, std::string_view service);
 
 // Compact {"access":…,"refresh":…} (with "service", "account_id" and "account_email" when known)
@@ -46,7 +47,8 @@ std::optional<Tokens> load_tokens();
 // The stored pair as read where the address set is `service` (a base URL): a pair stored without
 // its service (by an earlier build) is taken as that service's and saved so at once, which keeps
 // it from ever going to another address. Nothing is adopted for an empty `service`. When the
-// store refuses the write, this process still keeps the pair as `service`'s.
+// store refuses the write, this process still keeps the pair as `service`'s. The watcher is not
+// told: the tokens are the same.
 std::optional<Tokens> load_tokens_at(std::string_view service);
 void save_tokens(const Tokens& tokens);  // throws AppError "E_KEYRING"
 void clear_tokens();

@@ -111,7 +111,7 @@ TEST(GuardedHttpServer, AConnectionOpenedAheadOutlastsStalledHeads) {
         const RawConnection after(server.port());
         after.send(server.request(false));
         EXPECT_TRUE(after.answer(2).ends_with("ok"));
-        EXPECT_GT(closed_by_server(early, std::chrono::seconds(30)), 0) << "no stalled head was shed";
+        EXPECT_GT(closed_by_server(early), 0) << "no stalled head was shed";
         ahead.send(server.request(true));
         const std::string answer = ahead.answer(2);
         EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;

@@ -1,6 +1,7 @@
 #include "core/runtime.h"
 
 #include "support/own_user.h"
+#include "support/test_limit.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,7 +25,7 @@ TEST(Runtime, StartsAThreadForEachJobThatFindsNoIdleOne) {
         pool.spawn([&] {
             all_started.count_down();
             // Bounded wait: a pool that cannot run them all at once fails instead of hanging.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto until = std::chrono::steady_clock::now() + kTestLimit;
             while (!all_started.try_wait() && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (all_started.try_wait()) ++finished;
@@ -65,7 +66,7 @@ TEST(Runtime, FinishWithinReportsAJobThatOutlastsTheGrace) {
     EXPECT_FALSE(pool.finish_within(std::chrono::milliseconds(50)));
     release.set_value();
     pool.spawn([&] { ++done; });
-    EXPECT_TRUE(pool.finish_within(std::chrono::seconds(60)));
+    EXPECT_TRUE(pool.finish_within(kTestLimit));
     EXPECT_EQ(done, 3);
 }
 // A job whose worker the system refuses is taken back at once: it never runs later behind the
@@ -97,7 +98,7 @@ TEST(Runtime, ARefusedWorkerTakesBackItsJobAndTheRuntimeGoesOn) {
             cap.lift();
             release.set_value();  // the busy workers are free: a job still queued would run now
             pool.spawn([&] { ++later_ran; });
-            if (!pool.finish_within(std::chrono::seconds(20))) said << "the runtime never finished; ";
+            if (!pool.finish_within(kTestLimit)) said << "the runtime never finished; ";
             if (refused_ran != 0) said << "the refused job ran; ";
             if (later_ran != 1) said << "a later job ran " << later_ran << " times; ";
             return said.str();

@@ -51,7 +51,7 @@ TEST(DevcloudConsole, PrintsEachMailedCode) {
     }
     // An unknown address gets the same answer and no mail.
     ASSERT_EQ(post("password/forgot", {{"email", "nobody@velmora.test"}}), 200);
-    EXPECT_EQ(cloud.first_line(1), "");
+    EXPECT_EQ(cloud.first_line(std::chrono::seconds(1)), "");
 }
 
 }  // namespace

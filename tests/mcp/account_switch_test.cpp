@@ -36,8 +36,47 @@ protected:
         }
     }
 
+    // The channel's line handing `access` with the sign-in it belongs to, as Velmora sends it.
+    std::string token_line(const std::string& access, const std::string& email) const {
+        const json user = cloud.post_control("users", {{"email", email}});
+        const json sign_in = {{"service", cloud.base_url()}, {"account_id", user["user_id"]}, {"account_email", email}};
+        return "token " + access + " " + sign_in.dump();
+    }
+    int credits(const std::string& email) const {
+        return cloud.post_control("users", {{"email", email}})["credits_balance"];
+    }
+
     std::string other;  // the access token of another account
 };
+
+// A job's post on its way while Velmora signs out of its account and into another meets a refused
+// token: it is never sent again with the other account's token, and the agent is told nothing was
+// posted. Back on the first account, the agent's next call posts the one job.
+TEST_F(AccountSwitchTest, APostRefusedAcrossASwitchIsNeverSentUnderTheOtherAccount) {
+    cloud.post_control("credits", {{"email", "other@example.com"}, {"set", 5000}});
+    hold_posts();
+    auto answer = std::async(std::launch::async, [this] {
+        return sdk_call_tool("generate_video", {{"prompt", "a lighthouse at dusk"}});
+    });
+    held_post();
+    cloud.post_control("tokens/expire", {{"email", "agent@example.com"}});  // the sign-out ends its token
+    workbench->send("signed-out");
+    workbench->send(token_line(other, "other@example.com"));
+    cloud.post_control("release");
+
+    EXPECT_TRUE(failed_with(answer.get(), "E_NOT_LOGGED_IN", "nothing was posted or charged"));
+    for (const auto& post : requests("POST", "/api/v1/ai/jobs")) EXPECT_EQ(post["token"], token);
+    EXPECT_TRUE(cloud.get_control("jobs")["items"].empty());
+    EXPECT_EQ(credits("other@example.com"), 5000);
+
+    workbench->send(token_line(new_token("agent@example.com"), "agent@example.com"));
+    const int before = credits("agent@example.com");
+    const json again = sdk_call_tool("generate_video", {{"prompt", "a lighthouse at dusk"}});
+    ASSERT_EQ(again["isError"], false) << again.dump();
+    EXPECT_EQ(cloud.get_control("jobs")["items"].size(), 1u);
+    EXPECT_LT(credits("agent@example.com"), before);
+    EXPECT_EQ(credits("other@example.com"), 5000);
+}
 
 TEST_F(AccountSwitchTest, TheCallWaitsForTheJobsAccountAndEndsWithItsVideo) {
     auto answer = generate_video();
@@ -93,15 +132,39 @@ TEST_F(AccountSwitchTest, ATimeLimitWhileWaitingNamesTheJobAndItsAccount) {
     EXPECT_EQ(requests("POST", "/api/v1/ai/jobs").size(), 1u);
 }
 
-// Under the account that posted it, "not found" is the job's end.
-TEST_F(AccountSwitchTest, NotFoundUnderTheSameAccountEndsTheCall) {
-    cloud.post_control("inject", {{"method", "GET"},
-                                  {"path", "/v1/ai/jobs/*"},
-                                  {"status", 404},
-                                  {"body", {{"code", "E_NOT_FOUND"}, {"message", "job not found"}}}});
-    auto answer = generate_video();
-    const std::string job = posted_job();
-    EXPECT_TRUE(failed_with(answer.get(), "E_NOT_FOUND", "job " + job + " is no longer found at the service"));
+// The service's own "not found" is the job's end under the account that posted it; when that
+// account could not be learned before posting, the job may be another's: the agent is told the
+// account signed in now and not to generate it again.
+TEST_F(AccountSwitchTest, NotFoundEndsTheCallSayingWhatIsKnownOfTheJobsAccount) {
+    const json not_found = {{"method", "GET"},
+                            {"path", "/v1/ai/jobs/*"},
+                            {"status", 404},
+                            {"body", {{"code", "E_NOT_FOUND"}, {"message", "job not found"}}}};
+    const json account_unknown = {{"method", "GET"}, {"path", "/v1/me"}, {"status", 503}};
+    struct Case {
+        std::string name;
+        json faults;
+        std::vector<std::string> told;  // "<job>" stands for the job's id
+    };
+    const std::vector<Case> cases = {
+        {"under its own account", json::array({not_found}), {"job <job> is no longer found at the service"}},
+        {"its account not known",
+         json::array({account_unknown, not_found}),
+         {"job <job> is not found under the account agent@example.com that Velmora is signed in to now",
+          "do not generate it again"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cloud.post_control("journal/clear");
+        cloud.post_control("inject", {{"rules", c.faults}});
+        auto answer = generate_video();
+        const std::string job = posted_job();
+        const json result = answer.get();
+        for (std::string told : c.told) {
+            if (const size_t at = told.find("<job>"); at != std::string::npos) told.replace(at, 5, job);
+            EXPECT_TRUE(failed_with(result, "E_NOT_FOUND", told));
+        }
+    }
 }
 
 }  // namespace

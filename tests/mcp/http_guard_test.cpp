@@ -5,6 +5,7 @@
 #include "support/mcp_client.h"
 #include "support/oversized_request.h"
 #include "support/raw_connection.h"
+#include "support/test_limit.h"
 #include "support/thread_limits.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST_F(HttpGuardTest, HealthAnswersOkOnLoopback) {
 TEST_F(HttpGuardTest, HealthAndClientsAnswerWhileSlowConnectionsAreHeld) {
     const SlowClients slow(mcp.port(), 300, "POST / HTTP/1.1\r\n");
     httplib::Client http("127.0.0.1", mcp.port());
-    http.set_read_timeout(std::chrono::seconds(20));  // the answer is due at once; this only bounds a failure
+    http.set_read_timeout(kTestLimit);  // the answer is due at once; this only bounds a failure
     auto health = http.Get("/health");
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200);
@@ -197,7 +198,7 @@ TEST_P(McpUnderThreadLimit, StaysUpAndAnswersAnAgent) {
     for (int i = 0; i < 400; ++i) idle.emplace_back(mcp.port());
     // Idle connections send nothing, so only a limit on threads closes them meanwhile (400 are
     // within the ceiling, and the budget is kept only as connections come and go).
-    EXPECT_GT(closed_by_server(idle, std::chrono::seconds(20)), 0) << "the limit was never reached";
+    EXPECT_GT(closed_by_server(idle), 0) << "the limit was never reached";
     ASSERT_TRUE(still_running(mcp.pid()));
 
     httplib::Client http("127.0.0.1", mcp.port());

@@ -1,5 +1,7 @@
 #include "mcp_cloud_fixture.h"
 
+#include "support/test_limit.h"
+
 #include <algorithm>
 #include <fstream>
 #include <httplib.h>
@@ -61,9 +63,12 @@ void McpCloudTest::start_mcp(const std::string& access_token, std::vector<std::s
     client->initialize();
 }
 
-nlohmann::json McpCloudTest::sdk_call_tool(const std::string& tool, const nlohmann::json& arguments) const {
-    const auto run = test_support::run_command(
-        {"node", (kSdkCheckDir / "sdk_call_check.mjs").string(), mcp->url(), tool, arguments.dump()});
+nlohmann::json McpCloudTest::sdk_call_tool(const std::string& tool, const nlohmann::json& arguments,
+                                           bool silent) const {
+    std::vector<std::string> command = {"node", (kSdkCheckDir / "sdk_call_check.mjs").string(), mcp->url(), tool,
+                                        arguments.dump()};
+    if (silent) command.push_back("silent");
+    const auto run = test_support::run_command(command);
     const size_t at = run.output.rfind("{\"isError\"");
     if (run.exit_code != 0 || at == std::string::npos) throw std::runtime_error("the SDK's call failed: " + run.output);
     const auto answer = nlohmann::json::parse(run.output.substr(at));
@@ -77,10 +82,23 @@ std::string McpCloudTest::new_token(const std::string& email) const {
 }
 
 std::string McpCloudTest::posted_job() const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + kTestLimit;
     for (;;) {
         if (const auto posts = requests("POST", "/api/v1/ai/jobs"); !posts.empty()) return posts[0]["response"]["id"];
         if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("no job was posted");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void McpCloudTest::hold_posts() const {
+    cloud.post_control("inject", {{"method", "POST"}, {"path", "/v1/ai/jobs"}, {"hold", true}});
+}
+
+void McpCloudTest::held_post() const {
+    // The rule is used up once the post reached it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!cloud.get_control("inject")["rules"].empty()) {
+        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("no job post reached the service");
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

@@ -35,11 +35,15 @@ protected:
     void start_mcp(const std::string& access_token, std::vector<std::string> extra_args = {}, int sign_in_channel = -1);
     // tools/call through the public TypeScript SDK, an outside agent's client, in a session of its
     // own: the result as McpClient::call_tool gives it, plus "progress", the progress messages.
-    nlohmann::json sdk_call_tool(const std::string& tool, const nlohmann::json& arguments) const;
+    // A `silent` call asks for no progress, as many agents' clients do.
+    nlohmann::json sdk_call_tool(const std::string& tool, const nlohmann::json& arguments, bool silent = false) const;
     // A new access token of an account, as a renewal or a new sign-in gives one.
     std::string new_token(const std::string& email) const;
     // The id of the first job posted, once one was (throws when none was within 30 s).
     std::string posted_job() const;
+    // Makes the service hold the next job post until "release"; held_post() waits until it came.
+    void hold_posts() const;
+    void held_post() const;
     // Journal entries of the service for one method and route, oldest first.
     std::vector<nlohmann::json> requests(const std::string& method, const std::string& route) const;
     // Names of the files in the working directory, sorted (hidden partial files included).

@@ -1,9 +1,10 @@
 // An agent's generation rides out what may well pass, as the workbench's own jobs do: answers of
-// 500 and above or 429 to its polls, a renewal of the sign-in that failed for such a reason, a
-// lost connection or a refused answer to its download. The job is posted once, and a failure
-// once it was posted names it.
+// 500 and above, 429, 408, 421 or 425, or a refusal that is not the service's own, to its polls, a renewal of the
+// sign-in that failed for such a reason, a lost connection or a refused answer to its download. The job is posted once,
+// and a failure once it was posted names it.
 #include "workbench_end.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
@@ -51,6 +52,33 @@ TEST_F(PassingFailuresTest, PollsRideOutAnswersOf500AndAboveAnd429) {
     EXPECT_EQ(requests("GET", "/api/v1/ai/jobs/" + job).size(), 3u);
 }
 
+// Only the service's own answer ends a job: a status that asking again may change, or a refusal
+// whose body is not the service's {code, message} (a proxy's page), is ridden out like a 503.
+TEST_F(PassingFailuresTest, PollsRideOutWhatIsNotTheServicesOwnRefusal) {
+    const json poll = {{"method", "GET"}, {"path", "/v1/ai/jobs/*"}};
+    const std::vector<std::pair<std::string, json>> cases = {
+        {"408", {{"status", 408}}},
+        {"421", {{"status", 421}}},
+        {"425", {{"status", 425}}},
+        {"a proxy's plain-text 404", {{"status", 404}, {"raw", "404 page not found"}, {"content_type", "text/plain"}}},
+        {"an HTML 400",
+         {{"status", 400},
+          {"raw", "<html><body><h1>400 Bad Request</h1></body></html>"},
+          {"content_type", "text/html"}}},
+    };
+    for (const auto& [name, answer] : cases) {
+        SCOPED_TRACE(name);
+        cloud.post_control("journal/clear");
+        json rule = poll;
+        rule.update(answer);
+        cloud.post_control("inject", rule);
+        expect_the_video(client->call_tool("generate_video", {{"prompt", "a ferry crossing [[polls:1]]"}}));
+        const std::string job = requests("POST", "/api/v1/ai/jobs").at(0)["response"]["id"];
+        EXPECT_EQ(requests("GET", "/api/v1/ai/jobs/" + job).size(), 2u)
+            << "the refused poll, then the one that read it";
+    }
+}
+
 TEST_F(PassingFailuresTest, ARenewalThatFailedForAPassingReasonLeavesThePollsGoingOn) {
     auto answer = generate_video("a night market [[polls:1]]");
     posted_job();
@@ -80,6 +108,7 @@ TEST_F(PassingFailuresTest, DownloadsAreTriedAgainWhileTheirFailureMayPass) {
     unavailable_always["times"] = -1;
     const std::vector<Case> cases = {
         {"a lost connection, then 503", json::array({drop, unavailable}), 3, true},
+        {"408", json::array({{{"method", "GET"}, {"path", "/media/*"}, {"status", 408}}}), 2, true},
         {"refused for good", json::array({forbidden}), 1, false},
         {"503 past the pauses", json::array({unavailable_always}), 4, false},
     };
@@ -104,7 +133,8 @@ TEST_F(PassingFailuresTest, DownloadsAreTriedAgainWhileTheirFailureMayPass) {
             EXPECT_TRUE(failed_with(result, "E_NETWORK", kept));
         }
     }
-    EXPECT_EQ(workdir_files().size(), 1u) << "only the saved video, no partial file";
+    const auto saved = std::count_if(cases.begin(), cases.end(), [](const Case& c) { return c.saved; });
+    EXPECT_EQ(workdir_files().size(), static_cast<size_t>(saved)) << "only the saved videos, no partial file";
 }
 
 }  // namespace

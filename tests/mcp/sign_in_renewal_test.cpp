@@ -177,5 +177,26 @@ TEST_F(SignInRenewalTest, TheServerStopsWithTheWorkbenchAsWhenToldTo) {
     }
 }
 
+// Velmora ending while a job's post is on its way: the post is let end, and the call is answered
+// with the job it may be charged for before the server stops.
+TEST_F(SignInRenewalTest, APostOnItsWayWhenTheWorkbenchEndsIsLetEndAndItsJobNamed) {
+    hold_posts();
+    McpClient caller(mcp->port(), client->session_id());
+    auto answer = std::async(std::launch::async, [&] {
+        return caller.call_tool("generate_image", {{"prompt", "a harbour at noon [[manual]]"}});
+    });
+    held_post();
+    workbench.reset();
+    cloud.post_control("release");
+
+    const json result = answer.get();
+    const std::string job = posted_job();
+    EXPECT_TRUE(failed_with(result, "E_CANCELED", "job " + job + " stays at the service")) << result.dump();
+    EXPECT_EQ(requests("POST", "/api/v1/ai/jobs").size(), 1u);
+    const auto status = mcp->wait_exit(60s);
+    ASSERT_TRUE(status) << "the server still runs after it answered";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
 }  // namespace
 }  // namespace velmora::mcp_test

@@ -3,6 +3,7 @@
 // goes on the server's standard input, as the workbench starts it.
 #include "core/line_channel.h"
 #include "mcp_cloud_fixture.h"
+#include "support/test_limit.h"
 
 #include <chrono>
 #include <memory>
@@ -24,7 +25,7 @@ public:
 
     void send(const std::string& line) const { channel_->send(line); }
     // The next line the server sent ("" when none came within `wait`).
-    std::string next_request(std::chrono::milliseconds wait = std::chrono::seconds(30));
+    std::string next_request(std::chrono::milliseconds wait = kTestLimit);
 
 private:
     std::unique_ptr<LineChannel> channel_;

@@ -93,7 +93,7 @@ TEST(Tokens, APairWithoutItsServiceIsTheFirstAddressReadAt) {
     EXPECT_EQ(secure::load_tokens_at("")->service, "") << "no address, nothing adopted";
     EXPECT_EQ(secure::load_tokens_at("http://one.example/api")->service, "http://one.example/api");
     EXPECT_EQ(secure::load_tokens_at("http://two.example/api")->service, "http://one.example/api");
-    EXPECT_EQ(told, std::vector<std::string>{"http://one.example/api"}) << "the adoption is told once";
+    EXPECT_TRUE(told.empty()) << "the tokens handed over are the same: nothing is told";
     secure::watch(nullptr);
 
     secure::configure(dir.path());  // as the next process reads the store
@@ -104,7 +104,6 @@ TEST(Tokens, APairWithoutItsServiceIsTheFirstAddressReadAt) {
     EXPECT_TRUE(secure::belongs_to(*stored, "HTTP://One.Example/api/"));
     EXPECT_FALSE(secure::belongs_to(*stored, "http://one.example/API"));
     EXPECT_FALSE(secure::belongs_to(*stored, "http://two.example/api"));
-    EXPECT_FALSE(secure::belongs_to({"acc", "ref"}, "http://one.example/api")) << "a pair of no known service";
     secure::clear_tokens();
 }
 

@@ -5,6 +5,7 @@
 #include "support/raw_connection.h"
 #include "support/serve_process.h"
 #include "support/temp_dir.h"
+#include "support/test_limit.h"
 #include "support/thread_limits.h"
 
 #include <atomic>
@@ -36,7 +37,7 @@ struct Serving {
     // One call of the page on a fresh connection, as after a reload: the document, or a command.
     bool page_answers(bool document) const {
         httplib::Client client("127.0.0.1", serve.port);
-        client.set_read_timeout(std::chrono::seconds(30));  // bounds only a failure
+        client.set_read_timeout(kTestLimit);  // bounds only a failure
         auto res = document ? client.Get("/", {{"Cookie", serve.page.cookie}, {"Accept", "text/html"}})
                             : client.Post("/ipc/project_list", serve.page.command_headers(), "{}", "application/json");
         return res && res->status == 200;
@@ -59,7 +60,7 @@ TEST_P(ServeUnderThreadLimit, StaysUpAndAnswersThePage) {
     for (int i = 0; i < 400; ++i) idle.emplace_back(serving.serve.port);
     // Idle connections send nothing, so only a limit on threads closes them meanwhile (400 are
     // within the ceiling, and the budget is kept only as connections come and go).
-    EXPECT_GT(closed_by_server(idle, std::chrono::seconds(20)), 0) << "the limit was never reached";
+    EXPECT_GT(closed_by_server(idle), 0) << "the limit was never reached";
     ASSERT_TRUE(still_running(serving.pid()));
 
     for (bool document : {true, false, false}) EXPECT_TRUE(serving.page_answers(document)) << document;

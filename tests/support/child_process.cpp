@@ -66,9 +66,9 @@ ChildProcess::~ChildProcess() {
     if (out_fd_ >= 0) ::close(out_fd_);
 }
 
-std::string ChildProcess::first_line(int seconds) {
+std::string ChildProcess::first_line(std::chrono::seconds limit) {
     std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd p{out_fd_, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0) continue;

@@ -1,4 +1,7 @@
 #pragma once
+#include "support/test_limit.h"
+
+#include <chrono>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -18,9 +21,9 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // The next line the program printed, the first at the first call (waits up to `seconds`);
+    // The next line the program printed, the first at the first call (waits up to `limit`);
     // empty on time-out.
-    std::string first_line(int seconds = 20);
+    std::string first_line(std::chrono::seconds limit = kTestLimit);
     void kill(int signal);
     int wait();  // exit status as waitpid reports it
     pid_t pid() const { return pid_; }

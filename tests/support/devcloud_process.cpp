@@ -1,5 +1,7 @@
 #include "support/devcloud_process.h"
 
+#include "support/test_limit.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -21,7 +23,6 @@ namespace velmora {
 namespace test_support {
 namespace {
 
-constexpr auto kStartTimeout = std::chrono::seconds(20);
 const std::string kListening = "velmora-devcloud listening on http://127.0.0.1:";
 
 pid_t spawn(const std::vector<std::string>& argv, int stdout_fd, int stderr_fd) {
@@ -49,7 +50,7 @@ int wait_for(pid_t pid) {
 // Reads the stand-in's first line; its port ends it.
 int read_port(int fd) {
     std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + kTestLimit;
     while (line.find('\n') == std::string::npos) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -187,14 +188,14 @@ std::string DevcloudProcess::control_path(const std::string& path) const {
 
 nlohmann::json DevcloudProcess::post_control(const std::string& path, const nlohmann::json& body) const {
     httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(120);
+    client.set_read_timeout(kTestLimit);
     const std::string p = control_path(path);
     return parse_reply(client.Post(p, body.dump(), "application/json"), "POST " + p);
 }
 
 nlohmann::json DevcloudProcess::get_control(const std::string& path) const {
     httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(120);
+    client.set_read_timeout(kTestLimit);
     const std::string p = control_path(path);
     return parse_reply(client.Get(p), "GET " + p);
 }

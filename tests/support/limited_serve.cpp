@@ -1,6 +1,7 @@
 #include "support/limited_serve.h"
 
 #include "support/own_user.h"
+#include "support/test_limit.h"
 
 #include <httplib.h>
 #include <stdexcept>
@@ -26,13 +27,13 @@ LimitedServe::LimitedServe(const std::filesystem::path& data_dir, int threads, c
 LimitedServe::Answer LimitedServe::call(const std::string& command, const nlohmann::json& arguments) const {
     httplib::Client client("127.0.0.1", port_);
     client.set_keep_alive(false);
-    client.set_read_timeout(std::chrono::seconds(60));  // bounds only a hang
+    client.set_read_timeout(kTestLimit);  // bounds only a hang
     const auto res = client.Post("/ipc/" + command, page_.command_headers(), arguments.dump(), "application/json");
     return res ? Answer{res->status, res->body} : Answer{};
 }
 
 nlohmann::json LimitedServe::ok(const std::string& command, const nlohmann::json& arguments) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // bounds only a hang
+    const auto until = std::chrono::steady_clock::now() + kTestLimit;  // bounds only a hang
     Answer answer = call(command, arguments);
     while ((answer.status == 503 || answer.status == 0) && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -1,5 +1,7 @@
 #include "support/mcp_client.h"
 
+#include "support/test_limit.h"
+
 #include <stdexcept>
 
 namespace velmora::mcp_test {
@@ -7,7 +9,7 @@ namespace velmora::mcp_test {
 using nlohmann::json;
 
 McpClient::McpClient(int port, std::string session_id) : http_("127.0.0.1", port), session_id_(std::move(session_id)) {
-    http_.set_read_timeout(180);
+    http_.set_read_timeout(kTestLimit);
     http_.set_tcp_nodelay(true);
 }
 

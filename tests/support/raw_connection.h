@@ -1,6 +1,8 @@
 #pragma once
 // A plain TCP connection to a loopback server, closed when it goes: for requests written byte
 // for byte, and for clients that connect and then say too little.
+#include "support/test_limit.h"
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -24,7 +26,7 @@ struct RawConnection {
 };
 
 // How many of `connections` the server has closed, waiting up to `limit` for it to close one.
-long closed_by_server(const std::vector<RawConnection>& connections, std::chrono::milliseconds limit);
+long closed_by_server(const std::vector<RawConnection>& connections, std::chrono::milliseconds limit = kTestLimit);
 
 // Clients that never finish a request: each opens with `start` and then sends one more header
 // line every half second, often enough that no read time-out ends it, until they go.

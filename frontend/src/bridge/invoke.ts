@@ -1,6 +1,6 @@
+import { accountNews } from './accountNews';
 import { once } from './onceCommands';
 import { inTextOrder } from './pendingWrites';
-import { spending } from './spending';
 import { transport } from './transport';
 
 export type Args = Record<string, unknown>;
@@ -14,9 +14,9 @@ export type JsonValue = string | number | boolean | null | JsonValue[] | { [key:
  * undefined vanish in the JSON text, so the command sees them as absent and applies its default.
  * A command that creates, spends or signs in runs once however often the same call is started
  * at once (see `ONCE_COMMANDS`), from whichever screen or key. A command that works from stored
- * texts starts only once the writes of those texts have answered (see `inTextOrder`). Each answer of
- * a command that spends credits is told to whoever shows the balance (see `spending`).
+ * texts starts only once the writes of those texts have answered (see `inTextOrder`). Each answer
+ * that may change the account or its balance is told to whoever shows them (see `accountNews`).
  */
 export function invokeCommand<R = unknown>(name: string, args: Args = {}): Promise<R> {
-  return once(name, args, () => inTextOrder(name, args, () => spending(name, () => transport.call(name, args) as Promise<R>)));
+  return once(name, args, () => inTextOrder(name, args, () => accountNews(name, args, () => transport.call(name, args) as Promise<R>)));
 }

@@ -1,4 +1,4 @@
-import { isRepeatedPress } from './repeatedPress';
+import { isRepeatedPress, pressMadeAt } from './repeatedPress';
 import { PAID_COMMANDS } from './spending';
 
 /**
@@ -56,6 +56,8 @@ export const REPEAT_MS = 500;
 interface Run {
   answer: Promise<unknown>;
   startedAt: number;
+  /** When the press that started the run was made (its event's time stamp), if a press started it. */
+  pressedAt: number | undefined;
   settled: boolean;
 }
 
@@ -66,9 +68,20 @@ const latest = new Map<string, Run>();
 const recent = (run: Run, now: number) => now - run.startedAt < REPEAT_MS;
 
 /**
+ * Whether the press being handled now belongs to the same wish as the press that started `run`:
+ * judged by when the two presses were made, since a busy page may handle the second one after the
+ * first run has answered. A run no press started is judged by when it started.
+ */
+function sameWish(run: Run, now: number, pressedAt: number | undefined): boolean {
+  if (!run.settled) return true;
+  if (run.pressedAt === undefined || pressedAt === undefined) return recent(run, now);
+  return pressedAt - run.pressedAt < REPEAT_MS;
+}
+
+/**
  * `send()` for a once command, unless it repeats a run: the same call while that run goes on and
  * began a moment ago, or the second press of the press that started the command while its run
- * goes on or began a moment ago (its arguments may have changed with the first answer, as a
+ * goes on or was made a moment before (its arguments may have changed with the first answer, as a
  * refined text does). Then it gets that run's answer. A run that never answers holds nothing up
  * for long, and a deliberate new press after an answer is sent.
  */
@@ -76,11 +89,12 @@ export function once<R>(name: string, args: object, send: () => Promise<R>): Pro
   if (!ONCE_COMMANDS.has(name)) return send();
   const key = `${name}\n${JSON.stringify(args)}`;
   const now = performance.now();
+  const pressedAt = pressMadeAt();
   const same = going.get(key);
   const last = latest.get(name);
-  const repeated = same && recent(same, now) ? same : last && isRepeatedPress() && (!last.settled || recent(last, now)) ? last : undefined;
+  const repeated = same && recent(same, now) ? same : last && isRepeatedPress() && sameWish(last, now, pressedAt) ? last : undefined;
   if (repeated) return repeated.answer as Promise<R>;
-  const run: Run = { answer: send(), startedAt: now, settled: false };
+  const run: Run = { answer: send(), startedAt: now, pressedAt, settled: false };
   going.set(key, run);
   latest.set(name, run);
   const settle = () => {

@@ -26,3 +26,31 @@ export function writtenFromNow(): (command: string, id: unknown, field: string) 
   const from = sent;
   return (command, id, field) => (lastSent.get(fieldKey(command, id, field)) ?? 0) > from;
 }
+
+/** A save taken over from this tab's last page, as the store took it. */
+export interface TakenOverStored {
+  /** The texts it stored, by field. */
+  patch: Record<string, unknown>;
+  /** The stored texts it was typed over, by field. */
+  basedOn: Record<string, unknown>;
+}
+
+const takenOverListeners = new Set<{ command: string; id: unknown; listener: (write: TakenOverStored) => void }>();
+
+/**
+ * Calls `listener` whenever a save taken over from this tab's last page has been stored for the
+ * record `id` by `command`. It was the director's own press: typing on this page that began from
+ * the text it went over now stands on the text it stored. Returns the unsubscription.
+ */
+export function onTakenOverStored(command: string, id: unknown, listener: (write: TakenOverStored) => void): () => void {
+  const entry = { command, id, listener };
+  takenOverListeners.add(entry);
+  return () => void takenOverListeners.delete(entry);
+}
+
+/** Tells those who follow the record that a save taken over from the tab's last page was stored. */
+export function tellTakenOverStored(command: string, args: Record<string, unknown>): void {
+  const { id, patch, basedOn } = args as { id?: unknown; patch?: Record<string, unknown>; basedOn?: Record<string, unknown> };
+  for (const entry of takenOverListeners)
+    if (entry.command === command && entry.id === id) entry.listener({ patch: patch ?? {}, basedOn: basedOn ?? {} });
+}

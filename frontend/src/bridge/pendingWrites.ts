@@ -1,6 +1,6 @@
 import { TEXT_CHANGED, TEXT_READS, TEXT_WRITES, WAIT_ONLY } from './textCommands';
 import { answeredWrite, resumedWrite, untilWriteHeld, type HeldWrite } from './lostWrites';
-import { noteOwnWrite, writtenFromNow } from './ownWrites';
+import { noteOwnWrite, tellTakenOverStored, writtenFromNow } from './ownWrites';
 import { asRejection, CommandRejection, transport } from './transport';
 import { takeKeptWrites } from './writesAcrossPages';
 
@@ -117,11 +117,16 @@ export interface ResumedWrite extends HeldWrite {
 
 /**
  * Sends a write kept from this tab's last page (or such a write changed after a question) as a
- * held write is sent again, ordered against the commands that read its texts like any write. It
- * is none of this page's own writes: those stand over it.
+ * held write is sent again, ordered against the commands that read its texts like any write. A
+ * save pressed on this page since stands over it; once stored, the editors of its record hear of it.
  */
 export function sendKeptWrite(write: HeldWrite): Promise<unknown> {
-  return trackWrite(resumedWrite(write, () => transport.call(write.name, write.args)));
+  const answer = trackWrite(resumedWrite(write, () => transport.call(write.name, write.args)));
+  answer.then(
+    () => tellTakenOverStored(write.name, write.args),
+    () => undefined,
+  );
+  return answer;
 }
 
 /** Sends the writes this tab's last page held as it went. */

@@ -9,17 +9,32 @@ export function isRepeatedPress(): boolean {
   return repeating;
 }
 
+/**
+ * When the press being handled right now was made (its event's time stamp), undefined outside a
+ * press's handling. A busy page may handle a press long after it was made: when it was made is
+ * what tells two presses of one wish apart from two wishes.
+ */
+export function pressMadeAt(): number | undefined {
+  return madeAt;
+}
+
 /** How soon a second press of Enter or Space on the same element counts as the same wish. */
 export const PRESS_REPEAT_MS = 500;
 
 let repeating = false;
+let madeAt: number | undefined;
+/** Presses seen so far: only the latest one's handling ends its marks. */
+let presses = 0;
 let lastKey: { key: string; target: EventTarget | null; at: number } | undefined;
 
-function mark(repeated: boolean): void {
-  if (!repeated) return;
-  repeating = true;
+function mark(event: Event, repeated: boolean): void {
+  const press = ++presses;
+  madeAt = event.timeStamp;
+  repeating = repeated;
   // The handlers and the calls they start run before this timer; the next input is judged anew.
   setTimeout(() => {
+    if (press !== presses) return;
+    madeAt = undefined;
     repeating = false;
   }, 0);
 }
@@ -29,11 +44,12 @@ function onKey(event: KeyboardEvent): void {
   const again =
     lastKey !== undefined && lastKey.key === event.key && lastKey.target === event.target && event.timeStamp - lastKey.at < PRESS_REPEAT_MS;
   lastKey = { key: event.key, target: event.target, at: event.timeStamp };
-  mark(event.repeat || again);
+  mark(event, event.repeat || again);
 }
 
 if (typeof document !== 'undefined') {
   // Capture on the document: seen before any handler of the page, whatever stops the event later.
-  document.addEventListener('click', (event) => mark(isRepeatClick(event)), { capture: true });
+  // A click made by a key (detail 0) is that key's press, judged as it went down.
+  document.addEventListener('click', (event) => void (event.detail > 0 && mark(event, isRepeatClick(event))), { capture: true });
   document.addEventListener('keydown', onKey, { capture: true });
 }

@@ -16,23 +16,3 @@ export const PAID_COMMANDS: ReadonlySet<string> = new Set([
   'voice_clone',
   'voice_tts',
 ]);
-
-const listeners = new Set<() => void>();
-
-/** Calls `listener` whenever a paid command has answered; returns the unsubscription. */
-export function onSpent(listener: () => void): () => void {
-  listeners.add(listener);
-  return () => void listeners.delete(listener);
-}
-
-/**
- * `send()`, and for a paid command, the listeners told once it has answered, whether it succeeded
- * or failed: a failure after the service's answer (a reply that could not be read) was charged too.
- */
-export function spending<R>(name: string, send: () => Promise<R>): Promise<R> {
-  if (!PAID_COMMANDS.has(name)) return send();
-  const answer = send();
-  const tell = () => listeners.forEach((listener) => listener());
-  answer.then(tell, tell);
-  return answer;
-}

@@ -6,11 +6,29 @@ import type { TaskDTO } from './api/task';
 import { assetViews, queryKeys } from './queryKeys';
 import { listen } from './shell';
 
+/** The tasks last heard to have ended, newest last; enough for the answers still on their way. */
+const endedTasks = new Set<string>();
+const ENDED_KEPT = 200;
+
+function noteEnded(id: string): void {
+  endedTasks.delete(id);
+  endedTasks.add(id);
+  if (endedTasks.size > ENDED_KEPT) endedTasks.delete(endedTasks.values().next().value as string);
+}
+
+/**
+ * Whether the task has been heard to end. A task refused at once (no sign-in, too few credits)
+ * may end before the answer of the command that queued it reaches the page: that answer then
+ * tells nothing more.
+ */
+export const hasEnded = (id: string): boolean => endedTasks.has(id);
+
 /** Marks what a task change makes stale and tells the user when a task ends. */
 export function handleTaskUpdated(client: QueryClient, task: Partial<TaskDTO>): void {
   const stale = (queryKey: readonly unknown[]) => void client.invalidateQueries({ queryKey });
   stale(queryKeys.tasks());
   const ended = task.status === 'succeeded' || task.status === 'failed';
+  if (ended && task.id !== undefined) noteEnded(task.id);
   if (task.target_type === 'shot') {
     stale(queryKeys.shots());
     // An event without a target id still marks the shot lists, never every shot's takes.

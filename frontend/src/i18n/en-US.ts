@@ -104,6 +104,7 @@ export const enUS: Table = {
     editor: "Editing",
     episodes: "Episodes & Scripts",
     settings: "Account",
+    signedOut: "Signed out",
     styleBible: "STYLE BIBLE",
     shots: "Storyboard",
     tasks: "Task Center",
@@ -332,6 +333,8 @@ export const enUS: Table = {
     failToast: "Generation failed: {{code}}",
     otherAccount:
       "This task's job was posted under {{email}}: sign in to that account and retry to fetch the paid result, with no second charge.",
+    otherService:
+      "This task's job was posted at {{service}} under {{email}}: switch back to that service and sign in to that account, then retry to fetch the paid result, with no second charge.",
     failed: "Failed",
     kinds: {
       image: "Image",

@@ -103,6 +103,7 @@ export const zhCN = {
     editor: "剪辑中心",
     episodes: "剧集与剧本",
     settings: "个人中心",
+    signedOut: "未登录",
     styleBible: "STYLE BIBLE",
     shots: "分镜工作台",
     tasks: "任务中心",
@@ -325,6 +326,8 @@ export const zhCN = {
     empty: "暂无任务",
     failToast: "生成失败：{{code}}",
     otherAccount: "这个任务是用账号 {{email}} 提交的：请登录该账号后重试，会取回已付费的结果，不会再次扣费。",
+    otherService:
+      "这个任务是在服务 {{service}} 上用账号 {{email}} 提交的：请切换回该服务并登录该账号后重试，会取回已付费的结果，不会再次扣费。",
     failed: "失败",
     kinds: {
       image: "图片生成",

@@ -1,8 +1,9 @@
 import { cleanup, configure } from '@testing-library/react';
-import { afterEach } from 'vitest';
+import { afterEach, beforeEach } from 'vitest';
 import '@testing-library/jest-dom/vitest';
 
-// Route pages load as chunks of their own; under a busy machine that can take a while.
-configure({ asyncUtilTimeout: 15_000 });
+// A wait ends on what it checks or with its test, never on a shorter limit of its own: a busy
+// machine slows a screen, not what it comes to show.
+beforeEach(({ task }) => configure({ asyncUtilTimeout: task.timeout }));
 
 afterEach(cleanup);

@@ -16,5 +16,6 @@ export const makeTask = (n: number, more: Partial<TaskDTO> = {}): TaskDTO => ({
   created_at: new Date(2026, 0, 2, 13, 4, 5).getTime(),
   updated_at: 0,
   job_account_email: null,
+  job_service: null,
   ...more,
 });

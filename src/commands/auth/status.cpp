@@ -49,8 +49,8 @@ OJson auth_status(AppState& app) {
             if (own_service) secure::clear_tokens();
             return account_status(false);
         }
-        // Another sign-in replaced the pair while it was asked about.
-        if (code == "E_NOT_LOGGED_IN") return account_status(secure::load_tokens().has_value());
+        // Another sign-in (or none) replaced the pair while it was asked about: the status is its.
+        if (code == "E_NOT_LOGGED_IN") return auth_status(app);
         throw;
     }
 }

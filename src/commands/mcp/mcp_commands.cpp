@@ -5,6 +5,7 @@
 #include "core/child_environment.h"
 #include "core/executables.h"
 #include "core/runtime.h"
+#include "core/sign_in_identity.h"
 #include "secure/tokens.h"
 #include "services/cloud_settings.h"
 
@@ -149,7 +150,7 @@ OJson mcp_status(AppState& app, McpState& mcp) {
     const auto running = mcp.running();
     if (!running) return mcp::status_json(false, McpState::kDefaultPort);
     // A server stays with the address it was started against: only a restart takes it to a new one.
-    const bool moved = running->service != settings::cloud_client(*app.pool).base();
+    const bool moved = service_address(running->service) != service_address(settings::cloud_client(*app.pool).base());
     return mcp::status_json(true, running->port, moved ? McpState::Needs::restart : mcp.needs());
 }
 
@@ -159,11 +160,12 @@ OJson mcp_stop(McpState& mcp) {
 }
 
 OJson mcp_start(const AppHandle& handle, AppState& app, McpState& mcp, std::optional<uint16_t> requested) {
-    const auto tokens = secure::load_tokens();
-    if (!tokens) throw AppError("E_NOT_LOGGED_IN", "请先登录后再开启 MCP 服务");
     const std::string base_url = settings::cloud_client(*app.pool).base();
-    // The server is given only a token of the service it talks to.
-    if (!secure::belongs_to(*tokens, base_url))
+    // A pair stored without its service is first taken as this address's, as every read with an
+    // address takes it; the server is given only a token of the service it talks to.
+    const auto tokens = secure::load_tokens_at(base_url);
+    if (!tokens) throw AppError("E_NOT_LOGGED_IN", "请先登录后再开启 MCP 服务");
+    if (!mcp::pair_of_service(*tokens, base_url))
         throw AppError("E_NOT_LOGGED_IN", "当前登录属于另一个云服务地址，请重新登录后再开启 MCP 服务");
     const uint16_t port = requested.value_or(McpState::kDefaultPort);
 

@@ -2,6 +2,7 @@
 
 #include "cloud/renewal_failures.h"
 #include "core/app_error.h"
+#include "core/json.h"
 
 #include <algorithm>
 #include <unistd.h>
@@ -14,7 +15,21 @@ bool fits_one_line(const std::string& token) {
     return !token.empty() &&
            std::none_of(token.begin(), token.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
 }
+
+// The access token and, after it, what is known of the sign-in it belongs to (never the refresh
+// token). Compact JSON escapes every control character, so the line stays one line.
+std::string token_line(const secure::Tokens& tokens) {
+    OJson sign_in = OJson::object();
+    if (!tokens.service.empty()) sign_in["service"] = tokens.service;
+    if (!tokens.account.id.empty()) sign_in["account_id"] = tokens.account.id;
+    if (!tokens.account.email.empty()) sign_in["account_email"] = tokens.account.email;
+    return "token " + tokens.access + (sign_in.empty() ? "" : " " + sign_in.dump());
+}
 }  // namespace
+
+bool pair_of_service(const secure::Tokens& tokens, std::string_view base_url) {
+    return same_sign_in({tokens.service, {}}, {std::string(base_url), {}});
+}
 
 SignInChannel::SignInChannel(int fd, McpState& state, pid_t pid, std::string base_url)
     : channel_(fd), state_(state), pid_(pid), base_url_(std::move(base_url)) {}
@@ -23,12 +38,12 @@ SignInChannel::~SignInChannel() { ::close(channel_.fd()); }
 
 void SignInChannel::hand(const std::optional<secure::Tokens>& tokens) {
     if (!tokens) send("signed-out", McpState::Needs::sign_in);
-    else if (!secure::belongs_to(*tokens, base_url_)) send("other-service", McpState::Needs::restart);
-    else hand_access(tokens->access);
+    else if (!pair_of_service(*tokens, base_url_)) send("other-service", McpState::Needs::restart);
+    else hand_pair(*tokens);
 }
 
-void SignInChannel::hand_access(const std::string& access) {
-    if (fits_one_line(access)) send("token " + access, McpState::Needs::nothing);
+void SignInChannel::hand_pair(const secure::Tokens& tokens) {
+    if (fits_one_line(tokens.access)) send(token_line(tokens), McpState::Needs::nothing);
     else state_.set_needs(pid_, McpState::Needs::restart);
 }
 
@@ -41,9 +56,8 @@ bool SignInChannel::serve() {
 }
 
 void SignInChannel::answer_renewal(const std::string& refused) {
-    std::string access;
     try {
-        access = CloudClient(base_url_).renewed_access_token(refused);
+        CloudClient(base_url_).renewed_access_token(refused);
     } catch (const cloud::PairOfAnotherService&) {
         return send("other-service", McpState::Needs::restart);
     } catch (const cloud::PassingFailure& e) {
@@ -55,7 +69,9 @@ void SignInChannel::answer_renewal(const std::string& refused) {
         const bool ended = code == "E_AUTH_EXPIRED" || code == "E_NOT_LOGGED_IN";
         return send("refused " + code, ended ? std::optional(McpState::Needs::sign_in) : std::nullopt);
     } catch (const std::exception&) { return send("refused E_SERVER", std::nullopt); }
-    hand_access(access);
+    // The pair stored now, renewed or another sign-in's taken meanwhile, goes with the sign-in it
+    // belongs to: the server judges whether it may repeat its request with it.
+    hand(secure::load_tokens());
 }
 
 void SignInChannel::send(const std::string& line, std::optional<McpState::Needs> then) {

@@ -5,9 +5,10 @@
 // renew are answered through the cloud client's one renewal, so that the server, which never
 // holds the refresh token, cannot change Velmora's pair behind its back. A pair of another
 // service than the server's is never handed: the server is told "other-service" instead. Lines:
-// down "token <access token>", "signed-out", "refused <code>" (the renewal was refused for good),
-// "renewal-failed <code>" (it failed for now; the sign-in stands), "other-service"; up "renew
-// <refused access token>".
+// down "token <access token> <sign-in>" (the pair's {"service", "account_id", "account_email"} as
+// far as known, so the server never sends a request again under another sign-in), "signed-out", "refused <code>" (the
+// renewal was refused for good), "renewal-failed <code>" (it failed for now; the sign-in stands), "other-service"; up
+// "renew <refused access token>".
 #include "core/line_channel.h"
 #include "core/mcp_state.h"
 #include "secure/tokens.h"
@@ -15,8 +16,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmora::mcp {
+
+// Whether a pair may go to a server started against `base_url`: one of that service, as
+// `same_sign_in` tells services apart (a pair whose service is not known goes with any).
+bool pair_of_service(const secure::Tokens& tokens, std::string_view base_url);
 
 class SignInChannel {
 public:
@@ -35,7 +41,7 @@ public:
     bool serve();
 
 private:
-    void hand_access(const std::string& access);
+    void hand_pair(const secure::Tokens& tokens);
     void answer_renewal(const std::string& refused);
     // Sends one line, after which the server lacks `then` (unchanged when none). A line that
     // cannot go leaves the server needing a restart, and nothing more is sent.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sys/stat.h>
 
 namespace velmora {
@@ -315,6 +316,40 @@ TEST_F(AuthTest, APairIsSentOnlyToItsOwnService) {
             EXPECT_TRUE(e["token"].is_null()) << e.dump();
             EXPECT_EQ(e["body"].dump().find(refresh.get<std::string>()), std::string::npos) << e.dump();
         }
+    }
+}
+
+// The account's status asked while the sign-in changes, its question then refused: the status told
+// is that of the sign-in stored by then, which stays.
+TEST_F(AuthTest, StatusAcrossAChangeOfSignIn) {
+    const Json bea = {{"email", "bea@example.com"}, {"password", "secret-pass-2"}};
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        Json status;
+    };
+    const Case cases[] = {
+        {"signed in as Bea", [&] { ok("auth_login", bea); }, "bea@example.com"},
+        {"signed out", [&] { ok("auth_logout"); }, kSignedOut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        secure::clear_tokens();
+        cloud().post_control("reset");
+        cloud().post_control("users", bea);
+        sign_up();
+        inject(
+            {{"method", "GET"}, {"path", "/v1/me"}, {"hold", true}, {"status", 401}, {"body", {{"code", "E_AUTH"}}}});
+        auto status = std::async(std::launch::async, [&] { return dispatcher->run("auth_status", Json::object()); });
+        wait_until_rules_taken();
+        c.meanwhile();
+        cloud().post_control("release");
+        const Outcome outcome = status.get();
+        ASSERT_EQ(outcome.kind, Outcome::Kind::Resolved) << outcome.body;
+        const Json told = Json::parse(outcome.body);
+        if (c.status.is_string()) EXPECT_EQ(told["email"], c.status);
+        else EXPECT_EQ(told, c.status);
+        EXPECT_EQ(stored_tokens().is_object(), c.status.is_string()) << "the new sign-in stays";
     }
 }
 

@@ -3,6 +3,7 @@
 #include "support/app_fixture.h"
 #include "support/built_mcp.h"
 #include "support/devcloud_process.h"
+#include "support/test_limit.h"
 
 #include <chrono>
 #include <thread>
@@ -31,9 +32,9 @@ protected:
         ok("shot_update", {{"id", shot}, {"patch", {{"action_prompt", "A night train crosses a bridge"}}}});
         return shot;
     }
-    // The task's status once it left the active ones; "(still active)" when it did not within a minute.
+    // The task's status once it left the active ones; "(still active)" when it did not within the test's limit.
     std::string end_of(const std::string& task) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + kTestLimit;
         while (std::chrono::steady_clock::now() < deadline) {
             for (const auto& t : ok("task_list"))
                 if (t["id"] == task && !queue::is_active_status(t["status"].get<std::string>())) return t["status"];

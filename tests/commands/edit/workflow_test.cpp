@@ -1,4 +1,5 @@
 #include "edit_fixture.h"
+#include "support/test_limit.h"
 
 #include <chrono>
 #include <thread>
@@ -17,7 +18,7 @@ protected:
            {{"id", shot},
             {"patch", {{"action_prompt", "a lantern sways"}, {"dialogue", dialogue}, {"duration_s", 2}}}});
         ok("shot_generate", {{"shotId", shot}});
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + kTestLimit;
         while (ok("take_list", {{"shotId", shot}}).empty() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return shot;

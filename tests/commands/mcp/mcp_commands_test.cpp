@@ -218,6 +218,13 @@ TEST_F(McpSignIn, ASignInAtAnotherAddressStaysAwayFromTheRunningServer) {
     EXPECT_EQ(ok("mcp_status")["needs"], "restart");
 }
 
+// The address the server was started against, written otherwise (the scheme in capitals, a
+// trailing "/"), is the same service: the panel asks for no restart.
+TEST_F(McpSignIn, TheSameAddressWrittenOtherwiseNeedsNoRestart) {
+    ok("settings_set", {{"key", "server_base_url"}, {"value", "HTTP" + cloud.base_url().substr(4) + "/"}});
+    EXPECT_EQ(ok("mcp_status")["needs"], nullptr);
+}
+
 // When Velmora has no sign-in to hand over, the agent is told why and the status says what the
 // server needs; a new sign-in in Velmora lets it go on without a restart.
 TEST_F(McpSignIn, WithoutASignInToHandOverTheStatusAsksForOne) {

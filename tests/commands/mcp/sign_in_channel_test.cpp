@@ -1,6 +1,7 @@
 #include "commands/mcp/sign_in_channel.h"
 
 #include "cloud/cloud_client.h"
+#include "core/json.h"
 #include "secure/tokens.h"
 #include "support/cloud_fixture.h"
 
@@ -15,6 +16,16 @@ namespace velmora {
 namespace {
 // A server's id that no process has, so that nothing here can signal a real one.
 constexpr pid_t kServer = std::numeric_limits<pid_t>::max();
+
+// The line that hands a stored pair: its access token and the sign-in it belongs to.
+std::string token_line(const std::string& access, const std::string& service, const std::string& id,
+                       const std::string& email) {
+    return "token " + access + " " + OJson{{"service", service}, {"account_id", id}, {"account_email", email}}.dump();
+}
+// The same for a stored pair whose service and account are known.
+std::string token_line(const secure::Tokens& stored) {
+    return token_line(stored.access, stored.service, stored.account.id, stored.account.email);
+}
 }  // namespace
 
 // Velmora's end of the channel against the stand-in, and the server's end as a plain line
@@ -87,12 +98,20 @@ TEST_F(SignInChannelTest, RenewalRequestsAreAnswered) {
     struct Case {
         const char* name;
         std::function<void()> arrange;
-        std::string answer;  // "(renewed)": "token " and the newly stored access token
+        std::string answer;  // "(stored)": the line handing the pair stored after the renewal
         std::string needs;
         std::vector<std::string> requests;
     };
     const Case cases[] = {
-        {"renewed", expire, "(renewed)", "nothing", {"POST /api/v1/auth/refresh 200"}},
+        {"renewed", expire, "(stored)", "nothing", {"POST /api/v1/auth/refresh 200"}},
+        // The server, not the workbench, judges that a pair of another account is no renewal of its request.
+        {"another account's pair stored meanwhile",
+         [&] {
+             secure::save_tokens({"b-access", "b-refresh", service, {"u-b", "b@example.com"}});
+         },
+         "(stored)",
+         "nothing",
+         {}},
         {"refresh token refused",
          [&] {
              expire();
@@ -146,10 +165,10 @@ TEST_F(SignInChannelTest, RenewalRequestsAreAnswered) {
 
         const std::string answer = renewal_answer(before["access"]);
         const Json after = stored_tokens();
-        if (c.answer == "(renewed)") {
+        if (c.answer == "(stored)") {
             ASSERT_TRUE(after.is_object());
             EXPECT_NE(after["access"], before["access"]);
-            EXPECT_EQ(answer, "token " + after["access"].get<std::string>());
+            EXPECT_EQ(answer, token_line(*secure::load_tokens()));
         } else {
             EXPECT_EQ(answer, c.answer);
             if (!after.is_null()) EXPECT_EQ(after, before) << "the pair stays as it was";
@@ -160,7 +179,7 @@ TEST_F(SignInChannelTest, RenewalRequestsAreAnswered) {
 }
 
 // Each pair Velmora stores reaches the server only when it is of the server's service (or of
-// an unknown one, stored before pairs named theirs).
+// an unknown one, stored before pairs named theirs), with the sign-in it belongs to.
 TEST_F(SignInChannelTest, StoredPairsAreHandedOnlyWhenTheyAreTheServersService) {
     struct Case {
         const char* name;
@@ -168,8 +187,14 @@ TEST_F(SignInChannelTest, StoredPairsAreHandedOnlyWhenTheyAreTheServersService) 
         std::string line;
         std::string needs;
     };
+    const std::string capitals = "HTTP" + service.substr(4);  // "HTTP://127.0.0.1:<port>/api"
     const Case cases[] = {
-        {"its own service", secure::Tokens{"a1", "r1", service, {}}, "token a1", "nothing"},
+        {"its own service", secure::Tokens{"a1", "r1", service, {}}, "token a1 {\"service\":\"" + service + "\"}",
+         "nothing"},
+        {"its own service and account", secure::Tokens{"a2", "r2", service, {"u7", "Ann@Example.com"}},
+         token_line("a2", service, "u7", "Ann@Example.com"), "nothing"},
+        {"its own service, written in capitals", secure::Tokens{"a5", "r5", capitals, {}},
+         "token a5 {\"service\":\"" + capitals + "\"}", "nothing"},
         {"an unknown service", secure::Tokens{"a3", "r3", "", {}}, "token a3", "nothing"},
         {"another service", secure::Tokens{"a4", "r4", "http://127.0.0.1:9/api", {}}, "other-service", "restart"},
         {"none: signed out", std::nullopt, "signed-out", "sign_in"},

@@ -28,6 +28,8 @@ export interface TaskDTO {
   updated_at: number;
   /** The account its job was posted under, when one was posted. */
   job_account_email: string | null;
+  /** The address of the service its job was posted at, when one was posted. */
+  job_service: string | null;
 }
 
 export interface TaskStats {

@@ -1,6 +1,6 @@
 // Data hooks that several screens share; a screen keeps its own beside it.
 export { useAssetCommand, useAssets } from './asset';
-export { useAuthStatus, useEstimate } from './auth';
+export { forgetAccount, useAuthStatus, useEstimate } from './auth';
 export { useEpisodes } from './episode';
 export { useMediaReady } from './media';
 export { useProject, useProjects } from './project';

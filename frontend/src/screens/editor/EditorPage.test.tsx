@@ -1,13 +1,16 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import type { EditClip, RenderStatus, Timeline } from '../../bridge/types';
 import { cutOff, fail, renderApp } from '../../../tests/support/renderApp';
+import { preloadPages } from '../../../tests/support/preloadPages';
 import type { LanguageCode } from '../../i18n/table';
 import { translate } from '../../i18n/translate';
 import { t } from '../../i18n/useT';
 import { toastStore } from '../../stores/toast';
 import { confirmStore } from '../../stores/confirm';
 import { clip, overlay, track } from './testClips';
+
+beforeAll(() => preloadPages('/p/p1/editor', '/p/p1/tasks'));
 
 // The editor over the fake native side: a stored timeline of two shots and a subtitle.
 const STORED: Timeline = {

@@ -1,10 +1,14 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { Episode } from '../../bridge/api/episode';
 import { queryKeys } from '../../bridge/queryKeys';
 import { makeAsset, projectAnswers, toastTexts } from '../../../tests/support/assetFixtures';
+import { withClocksStill } from '../../../tests/support/clocksStill';
 import { refuseMovedTexts } from '../../../tests/support/movedTexts';
 import { cutOff, fail, renderApp } from '../../../tests/support/renderApp';
+import { preloadPages } from '../../../tests/support/preloadPages';
+
+beforeAll(() => preloadPages('/p/p1/episodes', '/p/p1/shots', '/p/p1'));
 
 // jsdom lays nothing out: an observer that never calls back lets the script editor mount.
 globalThis.ResizeObserver ??= class {
@@ -64,7 +68,7 @@ describe('episodes page', () => {
     expect(await screen.findByText('还没有剧集，点击左下角新建')).toBeInTheDocument();
     app.answer('episode_list', [created]);
     // The first episode is made before the second click lands: that click still makes none.
-    await app.user.dblClick(button('+ 新建一集'));
+    await withClocksStill(() => app.user.dblClick(button('+ 新建一集')));
     expect(await screen.findByText('第 1 集')).toBeInTheDocument();
     expect(app.argsOf('episode_create')).toEqual([{ projectId: 'p1' }]);
     await app.user.click(button('+ 新建一集'));

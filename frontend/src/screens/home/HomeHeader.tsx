@@ -26,10 +26,10 @@ export function HomeHeader({ onSettings, onImport, importing }: HomeHeaderProps)
         <h1 className="mt-1 text-[26px] font-bold">{t('projects.title')}</h1>
       </div>
       <div className="flex shrink-0 items-center gap-3">
-        <div className="flex items-center gap-2 rounded-full border border-line bg-card py-1 pr-3 pl-1">
+        <div data-account-chip className="flex items-center gap-2 rounded-full border border-line bg-card py-1 pr-3 pl-1">
           <Avatar letter={account.letter} />
           <span className="max-w-[140px] truncate text-[12.5px] text-t2">{account.name}</span>
-          <CreditAmount value={account.credits} className="text-[12px] text-t1" />
+          {account.credits !== null && <CreditAmount value={account.credits} className="text-[12px] text-t1" />}
         </div>
         <IconButton label={t('nav.settings')} onClick={onSettings} className={roundButton}>
           <Settings size={16} aria-hidden />

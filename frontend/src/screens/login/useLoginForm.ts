@@ -1,6 +1,8 @@
 import { useState } from 'react';
+import { useQueryClient } from '@tanstack/react-query';
 import { useNavigate } from 'react-router-dom';
 import { authApi } from '../../bridge/api';
+import { forgetAccount } from '../../bridge/hooks/auth';
 import { useCommand } from '../../bridge/useCommand';
 import { useT } from '../../i18n/useT';
 import { sessionStore } from '../../stores/session';
@@ -22,6 +24,7 @@ export const displayName = (nickname: string, email: string): string => nickname
 export function useLoginForm() {
   const t = useT();
   const navigate = useNavigate();
+  const client = useQueryClient();
   const [remembered] = useState(readRememberedLogin);
   const [mode, setModeState] = useState<LoginMode>('login');
   const [email, setEmail] = useState(remembered?.email ?? '');
@@ -42,6 +45,7 @@ export function useLoginForm() {
     if (remember) rememberLogin(email);
     else forgetLogin();
     sessionStore.getState().setCloudUser(displayName(nickname, email));
+    forgetAccount(client);
     navigate('/', { replace: true });
   }
 

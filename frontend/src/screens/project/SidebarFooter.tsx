@@ -25,7 +25,7 @@ export function SidebarFooter({ stylePrompt, onAccount }: { stylePrompt: string;
         <Avatar letter={account.letter} size={26} />
         <span className="min-w-0 flex-1">
           <span className="block truncate text-[12.5px] text-t2">{account.name}</span>
-          <CreditAmount value={account.credits} iconSize={11} className="text-[11px] text-t3" />
+          {account.credits !== null && <CreditAmount value={account.credits} iconSize={11} className="text-[11px] text-t3" />}
         </span>
         <ChevronRight size={14} aria-hidden className="text-t4" />
       </button>

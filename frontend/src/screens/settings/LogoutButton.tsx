@@ -1,5 +1,7 @@
+import { useQueryClient } from '@tanstack/react-query';
 import { useNavigate } from 'react-router-dom';
 import { authApi } from '../../bridge/api';
+import { forgetAccount } from '../../bridge/hooks';
 import { useCommand } from '../../bridge/useCommand';
 import { useT } from '../../i18n/useT';
 import { sessionStore } from '../../stores/session';
@@ -9,10 +11,12 @@ import { Button } from '../../ui';
 export function LogoutButton() {
   const t = useT();
   const navigate = useNavigate();
+  const client = useQueryClient();
   const logout = useCommand(authApi.authLogout, {
     errorKey: null,
     onSuccess: () => {
       sessionStore.getState().logout();
+      forgetAccount(client);
       navigate('/login', { replace: true });
     },
   });

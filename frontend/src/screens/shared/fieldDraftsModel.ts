@@ -99,6 +99,18 @@ export function typedOver<F extends object>(drafts: FieldDrafts<F>, texts: Parti
   return { ...drafts, draft: { ...drafts.draft, ...texts }, base };
 }
 
+/**
+ * The director's own save, made on an earlier page of the tab, stored `sent` over `over`: typing
+ * here that began from the text it went over stands on what it stored, as after a save of this
+ * page, so the next save is not taken for one over another window's text.
+ */
+export function ownStoredOver<F extends object>(drafts: FieldDrafts<F>, sent: Partial<F>, over: Partial<F>): FieldDrafts<F> {
+  const base = { ...drafts.base };
+  for (const key of keysOf(sent))
+    if (key in base && typeof sent[key] === 'string' && over[key] === base[key]) base[key] = sent[key] as F[keyof F];
+  return { ...drafts, base };
+}
+
 /** Field-by-field equality, for records rebuilt on every render. */
 export function sameFields<F extends object>(a: F, b: F): boolean {
   return keysOf(a).every((key) => a[key] === b[key]);

@@ -1,4 +1,5 @@
-import { useCallback, useLayoutEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { onTakenOverStored } from '../../bridge/ownWrites';
 import { textUndecided } from '../../bridge/pendingWrites';
 import { TEXT_CHANGED } from '../../bridge/textCommands';
 import { asRejection } from '../../bridge/transport';
@@ -10,6 +11,7 @@ import {
   followStore,
   hasChanges,
   openDrafts,
+  ownStoredOver,
   sameFields,
   typedOver,
   type FieldAnswer,
@@ -87,6 +89,14 @@ export function useFieldDrafts<F extends Record<keyof F, string>>(stored: F, nam
     setDrafts(next);
   }, []);
   const { keepNow, stored: typingStored } = useKeptTexts(drafts, latest, put, kept);
+  // The record's saves taken over from this tab's last page are the director's own.
+  const [keptKind, keptId] = [kept?.kind, kept?.id];
+  useEffect(() => {
+    if (!keptKind) return undefined;
+    return onTakenOverStored(`${keptKind}_update`, keptId, ({ patch, basedOn }) =>
+      put(ownStoredOver(latest.current, patch as Partial<F>, basedOn as Partial<F>)),
+    );
+  }, [keptKind, keptId, put]);
   const edit = useCallback((patch: Partial<F>) => put({ ...latest.current, draft: { ...latest.current.draft, ...patch } }), [put]);
   const editOver = useCallback((texts: Partial<F>, over: Partial<F>) => put(typedOver(latest.current, texts, over)), [put]);
   const loaded = useCallback(() => latest.current.loaded, []);
@@ -124,14 +134,17 @@ export function useFieldDrafts<F extends Record<keyof F, string>>(stored: F, nam
         const send = pick(changedFields(latest.current));
         if (Object.keys(send).length === 0) return undefined;
         let refusal: unknown;
+        const bases = basesOf(send);
         try {
-          const record = await write(send, basesOf(send));
+          const record = await write(send, bases);
           saved(send, fieldsOf(record));
           return record;
         } catch (failure) {
           if (asRejection(failure).code !== TEXT_CHANGED) throw failure;
           refusal = failure;
         }
+        // Refused over a base the page has since learned was its own save's: written again over that.
+        if (!sameFields(bases, basesOf(send))) continue;
         const fresh = await read();
         const moved = fresh ? conflictingFields(latest.current, fresh).filter((key) => key in send) : [];
         // A refusal the record does not explain is told as it is, never written over.

@@ -1,11 +1,12 @@
 import { useState } from 'react';
 import { isActive, taskApi, type TaskDTO } from '../../bridge/api/task';
+import { useSettings } from '../../bridge/hooks';
 import { queryKeys } from '../../bridge/queryKeys';
 import { useCommand } from '../../bridge/useCommand';
 import { boundedText } from '../../lib/boundedText';
 import { useT } from '../../i18n/useT';
 import { Badge, Button } from '../../ui';
-import { accountAwaited, errorLine, rowAction, showsDate, statusColor, targetLabel } from './tasksModel';
+import { accountAwaited, errorLine, rowAction, serviceElsewhere, showsDate, statusColor, targetLabel } from './tasksModel';
 
 // Cancelling or retrying changes the list and, under the same prefix, its counters.
 const CHANGED = [queryKeys.tasks()];
@@ -19,19 +20,23 @@ const dateAndTime = new Intl.DateTimeFormat(undefined, { dateStyle: 'short', tim
  */
 export function TaskRow({ task, readAt }: { task: TaskDTO; readAt: number }) {
   const t = useT();
+  const service = serviceElsewhere(task, useSettings().data?.server_base_url);
+  // Where the job waits: its account, and its service when another one is set now.
+  const awaitedAt = (email: string) =>
+    service ? t('tasks.otherService', { values: { email, service } }) : t('tasks.otherAccount', { values: { email } });
   const cancel = useCommand(taskApi.taskCancel, { invalidate: CHANGED });
-  // The native side refuses a retry while another account is signed in: the row names the
-  // account, whose sign-in lets the retry fetch the job it paid for.
+  // The native side refuses a retry while another account or service is signed in: the row
+  // names them, whose sign-in lets the retry fetch the job it paid for.
   const retry = useCommand(taskApi.taskRetry, {
     invalidate: CHANGED,
-    codeKeys: { E_OTHER_ACCOUNT: () => t('tasks.otherAccount', { values: { email: task.job_account_email ?? '' } }) },
+    codeKeys: { E_OTHER_ACCOUNT: () => awaitedAt(task.job_account_email ?? '') },
   });
   const action = rowAction(task.status);
   // One button whose action follows the status: a cancel that turns into a retry under the
   // pointer lets the second press of a double click go by.
   const command = action === 'retry' ? retry : cancel;
   const awaited = task.status === 'failed' ? accountAwaited(task) : null;
-  const error = awaited ? t('tasks.otherAccount', { values: { email: awaited } }) : errorLine(task);
+  const error = awaited ? awaitedAt(awaited) : errorLine(task);
   return (
     <li className="flex items-center gap-4 border-b border-line px-5 py-3 last:border-b-0">
       <div className="w-[72px] shrink-0">

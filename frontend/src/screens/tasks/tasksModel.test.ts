@@ -1,6 +1,17 @@
 import { describe, expect, it } from 'vitest';
 import { isActive, type TaskDTO } from '../../bridge/api/task';
-import { accountAwaited, clampPage, errorLine, heldPage, pageCount, rowAction, showsDate, statusColor, targetLabel } from './tasksModel';
+import {
+  accountAwaited,
+  clampPage,
+  errorLine,
+  heldPage,
+  pageCount,
+  rowAction,
+  serviceElsewhere,
+  showsDate,
+  statusColor,
+  targetLabel,
+} from './tasksModel';
 
 describe('pages', () => {
   it.each([
@@ -61,6 +72,15 @@ describe('a row', () => {
     [{ error_code: 'E_NOT_FOUND', job_account_email: 'a@x.test' }, null],
   ])('account awaited by %j', (task, email) => {
     expect(accountAwaited(task)).toBe(email);
+  });
+
+  it.each<[string | null, string | undefined, string | null]>([
+    ['http://127.0.0.1:7002', 'http://127.0.0.1:7001', 'http://127.0.0.1:7002'],
+    ['http://127.0.0.1:7001', 'http://127.0.0.1:7001', null],
+    ['http://127.0.0.1:7002', undefined, 'http://127.0.0.1:7002'],
+    [null, 'http://127.0.0.1:7001', null],
+  ])('job posted at %j with %j set: elsewhere %j', (jobService, serviceNow, elsewhere) => {
+    expect(serviceElsewhere({ job_service: jobService }, serviceNow)).toBe(elsewhere);
   });
 });
 

@@ -42,6 +42,14 @@ export function accountAwaited(task: Pick<TaskDTO, 'error_code' | 'job_account_e
   return task.error_code === 'E_OTHER_ACCOUNT' && task.job_account_email ? task.job_account_email : null;
 }
 
+/**
+ * The service a task's job was posted at, when it is not the one set now (`serviceNow`, undefined
+ * while not known): an account of another service is never this one's, so the row names both.
+ */
+export function serviceElsewhere(task: Pick<TaskDTO, 'job_service'>, serviceNow: string | undefined): string | null {
+  return task.job_service && task.job_service !== serviceNow ? task.job_service : null;
+}
+
 /** The error line of a failed task, "<code>: <message>"; null when there is nothing to tell. */
 export function errorLine(task: Pick<TaskDTO, 'status' | 'error_code' | 'error_msg'>): string | null {
   if (task.status !== 'failed' || !task.error_msg) return null;

@@ -3,6 +3,7 @@ import { shotApi, type ShotDTO } from '../../../bridge/api/shot';
 import { takeApi } from '../../../bridge/api/take';
 import { mediaSrc } from '../../../bridge/media';
 import { queryKeys } from '../../../bridge/queryKeys';
+import { hasEnded } from '../../../bridge/taskListener';
 import { useCommand } from '../../../bridge/useCommand';
 import { t } from '../../../i18n/useT';
 import { extractLastFrame } from '../../../lib/image';
@@ -43,7 +44,9 @@ export function useGenerateShot(shot: ShotDTO) {
     {
       invalidate: [queryKeys.shots(shot.episode_id), queryKeys.compose(shot.id), queryKeys.tasks()],
       singleFlight: true,
-      onSuccess: () => {
+      onSuccess: (taskId) => {
+        // Refused at once, the task has already been told as failed: it is not queued.
+        if (hasEnded(taskId)) return;
         // The task is stored as queued: the button stays off from now, not from the next read.
         client.setQueryData<ShotDTO[]>(queryKeys.shots(shot.episode_id), (list) =>
           list?.map((entry) => (entry.id === shot.id ? { ...entry, last_task_status: 'queued' } : entry)),
