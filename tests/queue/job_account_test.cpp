@@ -77,7 +77,7 @@ TEST_F(JobAccount, AJobOfAnotherAccountWaitsForThatAccountsRetry) {
         sign_in(kDirector, true);
         const int64_t director_before = credits_of(kDirector), other_before = credits_of(kOther);
         const std::string id = start_task("video", video_request());
-        ASSERT_EQ(wait_status(id, "polling", 20)["status"], "polling");
+        ASSERT_EQ(wait_status(id, "polling")["status"], "polling");
         const std::string job = task_row(id)["provider_task_id"];
         EXPECT_EQ(task_row(id)["job_account_email"], kDirector);
 
@@ -178,7 +178,7 @@ TEST_F(JobAccount, AJobKeptByAnEarlierBuildStaysWithThePairOnRecord) {
         sign_in(kDirector, c.pair_knows_account);
         const int64_t director_before = credits_of(kDirector), other_before = credits_of(kOther);
         const std::string id = start_task("video", video_request());
-        ASSERT_EQ(wait_status(id, "polling", 20)["status"], "polling");
+        ASSERT_EQ(wait_status(id, "polling")["status"], "polling");
         const std::string job = task_row(id)["provider_task_id"];
         states.queue->stop();
         {

@@ -44,7 +44,7 @@ TEST_F(JobService, AJobWaitsForItsServiceAndAccount) {
         use(cloud);
         const int64_t before = credits();
         const std::string id = start_task("video", video_request());
-        ASSERT_EQ(wait_status(id, "polling", 20)["status"], "polling");
+        ASSERT_EQ(wait_status(id, "polling")["status"], "polling");
         const std::string job = task_row(id)["provider_task_id"];
         EXPECT_EQ(task_row(id)["job_service"], cloud.base_url());
         if (c.at_restart) {

@@ -174,7 +174,7 @@ TEST_F(WorkerFixture, BadSnapshotAndSignedOut) {
 TEST_F(WorkerFixture, CancelledWhileTheJobRunsStaysCancelled) {
     cloud.post_control("/__dev/jobs/config", {{"timing", "manual"}});
     const std::string id = start_task("video", video_request());
-    ASSERT_EQ(wait_status(id, "polling", 20)["status"], "polling");
+    ASSERT_EQ(wait_status(id, "polling")["status"], "polling");
     EXPECT_TRUE(ok("task_cancel", {{"id", id}}).is_null());
     cloud.post_control("/__dev/jobs/complete", {{"id", task_row(id)["provider_task_id"]}});
     states.queue->drain();  // the worker ends at its next check, before it reads the job again
@@ -186,7 +186,7 @@ TEST_F(WorkerFixture, CancelledWhileTheJobRunsStaysCancelled) {
 TEST_F(WorkerFixture, ResumedTaskKeepsPollingThroughANetworkFailure) {
     cloud.post_control("/__dev/jobs/config", {{"timing", "manual"}});
     const std::string id = start_task("video", video_request());
-    ASSERT_EQ(wait_status(id, "polling", 20)["status"], "polling");
+    ASSERT_EQ(wait_status(id, "polling")["status"], "polling");
     const std::string job = task_row(id)["provider_task_id"];
     // Leave the row as a killed process would: polling, with its job id, and no worker.
     ok("task_cancel", {{"id", id}});
@@ -202,7 +202,7 @@ TEST_F(WorkerFixture, ResumedTaskKeepsPollingThroughANetworkFailure) {
                        {{"method", "GET"}, {"path", "/api/v1/ai/jobs/" + job}, {"drop", true}, {"times", 1}});
     states.queue->spawn(id);
     cloud.post_control("/__dev/jobs/complete", {{"id", job}});
-    auto row = wait_status(id, "", 40);
+    auto row = wait_status(id);
     EXPECT_EQ(row["status"], "succeeded") << row.dump();
     EXPECT_EQ(job_posts(id), 1);
     EXPECT_FALSE(sql_row("SELECT id FROM take WHERE task_id = ?", id).is_null());

@@ -52,7 +52,7 @@ TEST_F(KeptJob, AJobStillRunningIsTakenUpAndPaidForOnce) {
         SCOPED_TRACE(c.name);
         const int64_t before = credits();
         const std::string id = start_task("video", video_request());
-        ASSERT_EQ(wait_status(id, "polling", 20)["status"], "polling");
+        ASSERT_EQ(wait_status(id, "polling")["status"], "polling");
         const std::string job = task_row(id)["provider_task_id"];
         if (c.cancel_then_retry) {
             EXPECT_TRUE(ok("task_cancel", {{"id", id}}).is_null());
@@ -67,7 +67,7 @@ TEST_F(KeptJob, AJobStillRunningIsTakenUpAndPaidForOnce) {
         }
         if (c.cancel_then_retry) EXPECT_TRUE(ok("task_retry", {{"id", id}}).is_null());
         if (!c.read_fault.is_null()) ASSERT_TRUE(wait_until([&] { return fault_answered(job); }));
-        if (c.cancel_then_retry) ASSERT_EQ(wait_status(id, "polling", 40)["status"], "polling");
+        if (c.cancel_then_retry) ASSERT_EQ(wait_status(id, "polling")["status"], "polling");
         EXPECT_EQ(job_posts(id), 1);
 
         cloud.post_control("/__dev/jobs/complete", {{"id", job}});
@@ -95,7 +95,7 @@ TEST_F(KeptJob, ARetrySentAsTheFailureIsAnnouncedRuns) {
             answers.push_back(dispatcher->run("task_retry", {{"id", payload["id"].get<std::string>()}}).body);
     });
     const std::string id = start_task("video", video_request());
-    const Json row = wait_status(id, "succeeded", 30);
+    const Json row = wait_status(id, "succeeded");
     states.queue->drain();
     states.handle->events->detach(listening);
     EXPECT_EQ(row["status"], "succeeded") << row.dump();
@@ -126,7 +126,7 @@ TEST_F(KeptJob, AJobRefusedForGoodIsMadeAnewByTheRetry) {
         cloud.post_control("/__dev/jobs/config", {{"timing", "manual"}});
         const int64_t before = credits();
         const std::string id = start_task("video", video_request());
-        ASSERT_EQ(wait_status(id, "polling", 20)["status"], "polling");
+        ASSERT_EQ(wait_status(id, "polling")["status"], "polling");
         const std::string job = task_row(id)["provider_task_id"];
         if (c.at_restart) {
             states.queue->stop();  // the process ends with the task polling

@@ -5,6 +5,7 @@
 #include "support/child_process.h"
 #include "support/devcloud_process.h"
 #include "support/temp_dir.h"
+#include "support/test_limit.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <csignal>
@@ -21,8 +22,8 @@ std::string status_of(db::Pool& pool, const std::string& id) {
     return st.executeStep() ? st.getColumn(0).getString() : "";
 }
 
-bool wait_for(db::Pool& pool, const std::string& id, const std::string& status, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+bool wait_for(db::Pool& pool, const std::string& id, const std::string& status) {
+    const auto deadline = std::chrono::steady_clock::now() + kTestLimit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (status_of(pool, id) == status) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -72,7 +73,7 @@ TEST(Recovery, KilledWhilePollingResumesWithoutASecondPost) {
     {
         ChildProcess first(serve, env);
         ASSERT_FALSE(first.first_line().empty());
-        ASSERT_TRUE(wait_for(*pool, id, "polling", 30)) << status_of(*pool, id);
+        ASSERT_TRUE(wait_for(*pool, id, "polling")) << status_of(*pool, id);
         first.kill(SIGKILL);
         first.wait();
     }
@@ -88,7 +89,7 @@ TEST(Recovery, KilledWhilePollingResumesWithoutASecondPost) {
 
     ChildProcess second(serve, env);
     ASSERT_FALSE(second.first_line().empty());
-    EXPECT_TRUE(wait_for(*pool, id, "succeeded", 30)) << status_of(*pool, id);
+    EXPECT_TRUE(wait_for(*pool, id, "succeeded")) << status_of(*pool, id);
 
     int posts = 0;
     for (const auto& entry : cloud.journal())

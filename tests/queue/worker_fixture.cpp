@@ -4,6 +4,7 @@
 #include "queue/task_queue.h"
 #include "secure/tokens.h"
 #include "services/settings.h"
+#include "support/test_limit.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <thread>
@@ -87,7 +88,7 @@ std::string WorkerFixture::start_task(const std::string& kind, TaskRequest reque
 
 Json WorkerFixture::retry_kept_job(const std::string& id, const std::string& job) {
     EXPECT_TRUE(ok("task_retry", {{"id", id}}).is_null());
-    const Json polling = wait_status(id, "polling", 20);
+    const Json polling = wait_status(id, "polling");
     EXPECT_EQ(polling["status"], "polling") << polling.dump();
     cloud.post_control("/__dev/jobs/complete", {{"id", job}});
     return wait_status(id);
@@ -111,8 +112,8 @@ Json WorkerFixture::sql_row(const std::string& sql, const std::string& param) {
 
 Json WorkerFixture::task_row(const std::string& id) { return sql_row("SELECT * FROM gen_task WHERE id = ?", id); }
 
-Json WorkerFixture::wait_status(const std::string& id, const std::string& status, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+Json WorkerFixture::wait_status(const std::string& id, const std::string& status) {
+    const auto deadline = std::chrono::steady_clock::now() + kTestLimit;
     for (;;) {
         Json row = task_row(id);
         const std::string now = row["status"];
@@ -161,8 +162,8 @@ int64_t WorkerFixture::takes(const std::string& task) {
     return sql_row("SELECT COUNT(*) AS n FROM take WHERE task_id = ?", task)["n"];
 }
 
-bool WorkerFixture::wait_until(const std::function<bool()>& condition, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+bool WorkerFixture::wait_until(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + kTestLimit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

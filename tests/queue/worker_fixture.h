@@ -20,15 +20,17 @@ protected:
 
     // Inserts a queued task for the shot (kind "video") or the asset (kind "image") and spawns it.
     std::string start_task(const std::string& kind, TaskRequest request);
-    // Waits until the task leaves the active statuses (or `status` is reached); returns its row.
-    Json wait_status(const std::string& id, const std::string& status = "", int seconds = 60);
+    // Waits until the task leaves the active statuses (or `status` is reached), at most the test's
+    // own limit; returns its row.
+    Json wait_status(const std::string& id, const std::string& status = "");
     Json task_row(const std::string& id);
     std::vector<std::string> event_statuses(const std::string& id);
     TaskRequest video_request(const std::string& prompt = "a cat walks") const;
     // Two images for the asset.
     TaskRequest image_request(const std::string& prompt = "portrait") const;
     // The stand-in holds the next request matching `rule` until release(); held() waits until
-    // that request has arrived (false when it did not within 30 s; no other rule may be waiting).
+    // that request has arrived (false when it did not within the test's limit; no other rule may be
+    // waiting).
     void hold(Json rule);
     bool held();
     void release();
@@ -41,8 +43,8 @@ protected:
     static int64_t jobs_made(const test_support::DevcloudProcess& service, const std::string& task);
     int64_t credits();
     int64_t takes(const std::string& task);
-    // Waits until `condition` holds; false when it still does not after `seconds`.
-    static bool wait_until(const std::function<bool()>& condition, int seconds = 30);
+    // Waits until `condition` holds; false when it still does not at the test's own limit.
+    static bool wait_until(const std::function<bool()>& condition);
 
     test_support::DevcloudProcess cloud;
     std::string project = "p1", episode = "e1", shot = "s1", asset = "a1";
