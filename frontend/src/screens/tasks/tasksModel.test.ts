@@ -79,6 +79,8 @@ describe('a row', () => {
     ['http://127.0.0.1:7001', 'http://127.0.0.1:7001', null],
     ['http://127.0.0.1:7002', undefined, 'http://127.0.0.1:7002'],
     [null, 'http://127.0.0.1:7001', null],
+    ['http://127.0.0.1:7001/api', 'HTTP://127.0.0.1:7001/api/', null],
+    ['http://127.0.0.1:7001/api', 'http://127.0.0.1:7001/API', 'http://127.0.0.1:7001/api'],
   ])('job posted at %j with %j set: elsewhere %j', (jobService, serviceNow, elsewhere) => {
     expect(serviceElsewhere({ job_service: jobService }, serviceNow)).toBe(elsewhere);
   });

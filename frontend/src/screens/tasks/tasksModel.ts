@@ -47,7 +47,17 @@ export function accountAwaited(task: Pick<TaskDTO, 'error_code' | 'job_account_e
  * while not known): an account of another service is never this one's, so the row names both.
  */
 export function serviceElsewhere(task: Pick<TaskDTO, 'job_service'>, serviceNow: string | undefined): string | null {
-  return task.job_service && task.job_service !== serviceNow ? task.job_service : null;
+  if (!task.job_service) return null;
+  if (serviceNow !== undefined && serviceAddress(task.job_service) === serviceAddress(serviceNow)) return null;
+  return task.job_service;
+}
+
+/** An address as the native side tells services apart: scheme and host in small letters, no trailing "/". */
+function serviceAddress(address: string): string {
+  const trimmed = address.replace(/\/+$/, '');
+  const authorityEnd = trimmed.indexOf('/', trimmed.indexOf('://') + 3);
+  const cut = authorityEnd < 0 ? trimmed.length : authorityEnd;
+  return trimmed.slice(0, cut).toLowerCase() + trimmed.slice(cut);
 }
 
 /** The error line of a failed task, "<code>: <message>"; null when there is nothing to tell. */
