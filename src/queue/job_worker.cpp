@@ -148,11 +148,16 @@ std::optional<JobState> submit(db::Pool& pool, const AppHandle& app, const Media
                                std::string& provider_id, SignInIdentity& sign_in) {
     set_status(pool, app, id, TaskStatus::submitted);
     // Made as the sign-in stored now, when it is this service's; never sent again under another.
+    // With none known here (the pair is another service's, or its account cannot be told just now)
+    // it goes as any request does: to another address without a token, so an unreachable service
+    // still fails as the network and a refusal there asks for a sign-in.
     const auto stored = signed_in(cloud);
     sign_in = {cloud.base(), stored ? stored->account : CloudAccount{}};
+    const Json body = job_body(id, row, req, pool, media);
     Json reply;
     try {
-        reply = cloud.authed_as(sign_in, "POST", "/v1/ai/jobs", job_body(id, row, req, pool, media));
+        reply =
+            stored ? cloud.authed_as(sign_in, "POST", "/v1/ai/jobs", body) : cloud.authed("POST", "/v1/ai/jobs", body);
     } catch (const AppError& e) {
         if (stored && awaits_sign_in(e)) throw AppError(e.code(), sign_in_changed_message(row.kind, e.detail()));
         throw;

@@ -82,4 +82,30 @@ TEST_F(JobService, AJobWaitsForItsServiceAndAccount) {
     }
 }
 
+// Another address where nobody is signed in is asked as any request to it is, without a token: an
+// unreachable one fails the task as the network (what an outage looks like), a service that refuses
+// asks for a sign-in there; neither waits, and nothing is posted there.
+TEST_F(JobService, APostToAnAddressNobodyIsSignedInAtFailsAsThatAddressAnswers) {
+    test_support::DevcloudProcess there;
+    struct Case {
+        const char* name;
+        std::string address;
+        const char* code;
+    } cases[] = {
+        {"an unreachable address", "http://127.0.0.1:9/api", "E_NETWORK"},
+        {"another service", there.base_url(), "E_AUTH_EXPIRED"},
+    };
+    use(cloud);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ok("settings_set", {{"key", "server_base_url"}, {"value", c.address}});
+        const std::string id = start_task("video", video_request());
+        const Json failed = wait_status(id);
+        EXPECT_EQ(failed["status"], "failed") << failed.dump();
+        EXPECT_EQ(failed["error_code"], c.code) << failed.dump();
+        EXPECT_EQ(jobs_made(there, id), 0);
+        EXPECT_EQ(jobs_made(cloud, id), 0);
+    }
+}
+
 }  // namespace velmora
