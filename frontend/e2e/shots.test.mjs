@@ -13,7 +13,7 @@ import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
 import { journeyPage, openRoute, UI_MS } from './journeyPage.mjs';
-import { shownMark, toastSince } from './shown.mjs';
+import { shownMark, shownSince, toastSince } from './shown.mjs';
 import { answerDialogs } from './dialogs.mjs';
 import { startServices } from './processes.mjs';
 import { videoPlays } from './window/checks.mjs';
@@ -142,12 +142,15 @@ describe('shots journey', () => {
     await createdEditor.locator('[data-shot-action]').fill('雪停了，列车远去');
     await createdEditor.locator('[data-shot-dialogue]').click();
     await until(async () => (await stored(created.id)).action_prompt === '雪停了，列车远去', 'the action to be stored');
-    // Queued at once, failed later: both told after the press.
+    // Its failure is told after the press; "queued" only where the answer came first, never after
+    // the failure (an unreachable address fails the task at once).
     const pressed = await shownMark(page);
     await editor().getByRole('button', { name: '生成本镜' }).click();
-    await toastSince(page, pressed, '已入队…', { timeout: UI_MS });
     await toastSince(page, pressed, '生成失败', { timeout: UI_MS });
     await statusIs(created.id, 'none', UI_MS);
+    const told = (await shownSince(page, pressed)).filter((e) => e.role === 'status').map((e) => e.text);
+    const failedAt = told.findIndex((text) => text.includes('生成失败'));
+    assert.ok(!told.slice(failedAt).some((text) => text.includes('已入队')), `told after the failure: ${JSON.stringify(told)}`);
     const [task] = await invoke('task_list', { limit: 100, offset: 0 }).then((tasks) => tasks.filter((t) => t.target_id === created.id));
     assert.equal((await taskEnded(invoke, task.id)).status, 'failed');
     await invoke('settings_set', { key: 'server_base_url', value: services.cloud.apiBase });
