@@ -1,6 +1,7 @@
 #pragma once
 // One request as the route handlers see it: the raw body, the bearer token, the path captures,
 // and the reply helpers.
+#include <functional>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -20,6 +21,9 @@ public:
     bool dropped = false;             // the connection was closed without a reply
     bool injected = false;            // a test-injected fault produced the outcome
     std::optional<size_t> cut_after;  // a test-injected fault cuts the streamed answer short
+    // A test-injected fault that lets the route do its work and then puts its own answer in place
+    // of the route's (a gateway that passed the request on and lost the answer).
+    std::function<void(Call&)> after_route;
 
     // Path capture i (1-based, as in the route's regular expression).
     std::string param(size_t i) const;

@@ -48,6 +48,7 @@ FaultRule FaultInjector::add(const nlohmann::json& given) {
     if (given.contains("body")) r.body = given["body"];
     if (given.contains("raw")) r.raw = fields::text(given, "raw");
     r.content_type = fields::text_or(given, "content_type", r.content_type);
+    r.after_route = fields::boolean_or(given, "after_route", false);
     if (given.contains("cut_after")) r.cut_after = fields::integer(given, "cut_after");
     if (r.cut_after && *r.cut_after < 0) throw param_error("cut_after must not be negative");
     if (r.status && (*r.status < 100 || *r.status > 599)) throw param_error("status out of range");
@@ -104,29 +105,45 @@ void FaultInjector::hold_until_released() {
     released_.wait_for(lk, std::chrono::seconds(120), [&] { return release_generation_ != gen; });
 }
 
+namespace {
+// The rule's own outcome: a dropped connection or an answer of its own. False for a rule that
+// only delays, holds or cuts.
+bool answer(Call& call, const FaultRule& rule) {
+    if (rule.drop) {
+        call.drop();
+        return true;
+    }
+    if (rule.empty) {
+        call.reply_raw(rule.status.value_or(200), "", "");
+        call.res.headers.erase("Content-Type");
+        return true;
+    }
+    if (rule.raw) {
+        call.reply_raw(rule.status.value_or(200), *rule.raw, rule.content_type);
+        return true;
+    }
+    if (rule.body || rule.status) {
+        call.reply(rule.status.value_or(200), rule.body.value_or(nlohmann::json::object()));
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
 bool FaultInjector::apply(Call& call) {
     auto rule = take(call.req.method, call.req.path, call.req.target);
     if (!rule) return false;
     call.injected = true;
     if (rule->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rule->delay_ms));
     if (rule->hold) hold_until_released();
-    if (rule->drop) {
-        call.drop();
-        return true;
+    if (rule->after_route) {
+        call.after_route = [rule = *rule](Call& done) {
+            done.res = httplib::Response();
+            answer(done, rule);
+        };
+        return false;
     }
-    if (rule->empty) {
-        call.reply_raw(rule->status.value_or(200), "", "");
-        call.res.headers.erase("Content-Type");
-        return true;
-    }
-    if (rule->raw) {
-        call.reply_raw(rule->status.value_or(200), *rule->raw, rule->content_type);
-        return true;
-    }
-    if (rule->body || rule->status) {
-        call.reply(rule->status.value_or(200), rule->body.value_or(nlohmann::json::object()));
-        return true;
-    }
+    if (answer(call, *rule)) return true;
     if (rule->cut_after) call.cut_after = static_cast<size_t>(*rule->cut_after);
     return false;  // a pure delay, hold or cut: the route answers afterwards
 }

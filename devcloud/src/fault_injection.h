@@ -1,7 +1,7 @@
 #pragma once
 // Test-injected faults: for the next N requests matching a method and a path pattern, delay,
-// hold, drop the connection, answer with a given status and body instead of the route, or cut
-// the route's streamed answer short.
+// hold, drop the connection, answer with a given status and body instead of the route (or after
+// the route did its work, in place of its answer), or cut the route's streamed answer short.
 #include <condition_variable>
 #include <cstdint>
 #include <httplib.h>
@@ -29,6 +29,7 @@ struct FaultRule {
     std::string content_type = "text/plain";
     bool empty = false;
     std::optional<int64_t> cut_after;  // the route answers; its streamed body ends after this many bytes
+    bool after_route = false;          // the route does its work first; the rule's outcome replaces its answer
 };
 
 class FaultInjector {

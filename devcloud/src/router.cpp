@@ -84,6 +84,7 @@ void Router::run(Call& call, const Handler& h, bool traced) {
         std::cerr << "velmora-devcloud: " << call.req.method << " " << call.req.path << ": " << e.what() << "\n";
         call.reply_error(ApiError(500, "E_SERVER", e.what()));
     }
+    if (call.after_route) call.after_route(call);
     if (call.cut_after) cut_streamed_body(call.res, *call.cut_after);
     if (traced) journal_.record(call, started);
     // Closed only once the journal has the request: a client that sees the connection drop

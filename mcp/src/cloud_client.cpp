@@ -26,15 +26,14 @@ size_t append_body(char* data, size_t size, size_t count, void* out) {
     return size * count;
 }
 
-// Only the service's own answer ({code, message}) names what it refused; any other body (a
-// proxy's page) says nothing of what was asked.
+// Only the service's own answer (its code, with or without a message) names what it refused; any
+// other body (a proxy's page) says nothing of what was asked.
 ToolFailure service_error(long status, const std::string& reply_text) {
     std::string code = "E_SERVER";
     std::string message = "the service answered HTTP " + std::to_string(status);
-    if (velmora::service_refusal(reply_text)) {
-        const nlohmann::json reply = velmora::parse_json_bounded(reply_text);
-        code = reply["code"];
-        message = reply["message"];
+    if (const auto refusal = velmora::read_service_refusal(reply_text)) {
+        code = refusal->code;
+        if (refusal->message) message = *refusal->message;
     }
     // Started without the workbench's channel, the server cannot have its token renewed.
     if (status == 401) message += " (restart the MCP server from Velmora to pass it a fresh sign-in)";

@@ -28,6 +28,9 @@ const char* kept_code(const Json& code) {
 AppError err_from(const Json& body) {
     const Json code = body.is_object() ? body.value("code", Json()) : Json();
     const Json message = body.is_object() ? body.value("message", Json()) : Json();
-    return AppError(kept_code(code), message.is_string() ? message.get<std::string>() : "server error");
+    if (message.is_string()) return AppError(kept_code(code), message.get<std::string>());
+    // The service may refuse with its code alone: that code is then all it said.
+    return AppError(kept_code(code),
+                    code.is_string() ? "the service refused: " + code.get<std::string>() : "server error");
 }
 }  // namespace velmora::cloud

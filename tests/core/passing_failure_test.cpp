@@ -38,8 +38,15 @@ TEST(PassingFailure, RefusalsThatAreNotTheServicesOwnPass) {
         {404, "404 page not found", true},
         {400, "<html><body>Bad Request</body></html>", true},
         {404, "", true},
-        {404, R"({"code":"E_NOT_FOUND"})", true},              // no message: not the service's shape
+        {404, R"({"code":"E_NOT_FOUND"})", false},  // the code is what is read; the message may be missing
+        {404, R"({"code":"E_NOT_FOUND","message":null})", false},
+        {404, R"({"code":"E_NOT_FOUND","message":7})", false},
+        {403, R"({"code":"E_AUTH"})", false},
+        {404, R"({"message":"Not Found"})", true},  // a gateway's own words without the service's code
+        {404, R"({"message":"no Route matched with those values"})", true},
         {404, R"({"code":404,"message":"not found"})", true},  // a code that is no text
+        {404, R"({"code":null,"message":"not found"})", true},
+        {404, R"(["E_NOT_FOUND"])", true},
         {403, R"({"code":"E_FORBIDDEN","message":"no"})", false},
         {401, "<html>Unauthorized</html>", false},  // a refused sign-in asks for a renewal whoever said it
         {408, own, true},
@@ -47,6 +54,43 @@ TEST(PassingFailure, RefusalsThatAreNotTheServicesOwnPass) {
         {200, "ok", false},
     };
     for (const auto& c : cases) EXPECT_EQ(passing_refusal(c.status, c.body), c.passing) << c.status << " " << c.body;
+}
+
+// What is read of a refusal in the service's own words.
+TEST(PassingFailure, TheServicesOwnRefusalIsReadByItsCode) {
+    const auto full = read_service_refusal(R"({"code":"E_NOT_FOUND","message":"job not found"})");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->code, "E_NOT_FOUND");
+    EXPECT_EQ(full->message, "job not found");
+    const auto bare = read_service_refusal(R"({"code":"E_AUTH","message":null})");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->code, "E_AUTH");
+    EXPECT_FALSE(bare->message);
+}
+
+// A request whose answer was lost after it left may have been done; one that never left, or that
+// the service itself refused, was not.
+TEST(PassingFailure, ARequestMayHaveBeenDoneOnlyWhenItLeftAndNoOwnAnswerCame) {
+    struct Case {
+        bool sent;
+        long status;
+        std::string_view body;
+        bool maybe_done;
+    } cases[] = {
+        {false, 0, "", false},  // nothing reachable, a refused connection
+        {true, 0, "", true},    // a connection closed with no answer, a time-out after sending
+        {true, 504, "Gateway Timeout", true},
+        {true, 502, "<html><body>Bad Gateway</body></html>", true},
+        {true, 400, "<html><body>Bad Request</body></html>", true},
+        {true, 404, R"({"message":"Not Found"})", true},
+        {true, 503, R"({"code":"E_SERVER","message":"busy"})", false},  // the service's own refusal
+        {true, 402, R"({"code":"E_INSUFFICIENT_CREDITS"})", false},
+        {true, 401, "<html>Unauthorized</html>", false},
+        {true, 200, R"({"id":"job-1"})", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(may_have_been_done(c.sent, c.status, c.body), c.maybe_done)
+            << c.sent << " " << c.status << " " << c.body;
 }
 
 }  // namespace velmora

@@ -91,6 +91,38 @@ TEST_F(FaultsTest, ACutAnswerEndsItsDownloadHalfWay) {
     EXPECT_THROW(dc.post_control("inject", {{"path", "/files/*"}, {"cut_after", -1}}), std::runtime_error);
 }
 
+// A gateway that passed the request on and lost its answer: the route did its work (the job is
+// made and charged), and the client gets the rule's answer or a closed connection instead.
+TEST_F(FaultsTest, AnAnswerAfterTheRouteReplacesWhatItSaidAndKeepsWhatItDid) {
+    const json job = {{"client_task_id", "t"}, {"duration_s", 0},
+                      {"first_frame", ""},     {"kind", "image"},
+                      {"model", ""},           {"n", 1},
+                      {"prompt", "a lake"},    {"quality", ""},
+                      {"ratio", ""},           {"ref_images", json::array()},
+                      {"resolution", "720p"}};
+    struct Case {
+        const char* what;
+        json rule;
+        bool transport_error;
+        int status;
+    } cases[] = {
+        {"gateway time-out", {{"status", 504}, {"raw", "Gateway Timeout"}}, false, 504},
+        {"closed connection", {{"drop", true}}, true, 0},
+    };
+    for (const auto& c : cases) {
+        json rule = c.rule;
+        rule["method"] = "POST";
+        rule["path"] = "/v1/ai/jobs";
+        rule["after_route"] = true;
+        const int64_t before = api.credits(token);
+        dc.post_control("inject", rule);
+        const Reply r = api.post("/v1/ai/jobs", job, token);
+        EXPECT_EQ(r.transport_error, c.transport_error) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_LT(api.credits(token), before) << c.what << ": the job was made and charged";
+    }
+}
+
 TEST_F(FaultsTest, ADelayHoldsTheAnswerThenTheRouteAnswers) {
     dc.post_control("inject", {{"path", "/v1/me"}, {"delay_ms", 400}});
     const auto start = std::chrono::steady_clock::now();
