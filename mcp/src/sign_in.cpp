@@ -2,7 +2,10 @@
 
 #include "tool_failure.h"
 
+#include <cerrno>
 #include <nlohmann/json.hpp>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -70,8 +73,17 @@ SignIn::~SignIn() {
     ::close(channel_.fd());
 }
 
+void SignIn::settle(std::unique_lock<std::mutex>& hold) const {
+    const auto unread = [this] {
+        int bytes = 0;
+        return ::ioctl(channel_.fd(), FIONREAD, &bytes) == 0 && bytes > 0;
+    };
+    changed_.wait(hold, [&] { return !channel_open_ || (!reading_ && !unread()); });
+}
+
 HeldToken SignIn::current(const Cancellation& cancellation) const {
     std::unique_lock hold(lock_);
+    settle(hold);
     if (standing_ == Standing::other_service) throw other_service();
     if (standing_ == Standing::signed_in) return held_;
     if (!channel_open_) throw signed_out();
@@ -81,6 +93,7 @@ HeldToken SignIn::current(const Cancellation& cancellation) const {
 
 std::optional<HeldToken> SignIn::renewed(const std::string& refused_token, const Cancellation& cancellation) const {
     std::unique_lock hold(lock_);
+    settle(hold);
     if (standing_ == Standing::other_service) throw other_service();
     if (held_.token != refused_token && standing_ == Standing::signed_in) return held_;  // renewed meanwhile
     if (!channel_open_) {
@@ -123,8 +136,25 @@ void SignIn::when_channel_lost(std::function<void()> lost) {
 }
 
 void SignIn::read_channel() {
-    while (const auto lines = channel_.read())
+    // Marked as reading before the bytes leave the socket, so that `settle` sees them either
+    // unread or being taken.
+    for (;;) {
+        pollfd ready{channel_.fd(), POLLIN, 0};
+        if (::poll(&ready, 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        {
+            std::lock_guard hold(lock_);
+            reading_ = true;
+        }
+        const auto lines = channel_.read();
+        std::lock_guard hold(lock_);
+        reading_ = false;
+        changed_.notify_all();
+        if (!lines) break;
         for (const auto& line : *lines) take(line);
+    }
     {
         std::lock_guard hold(lock_);
         channel_open_ = false;
@@ -137,7 +167,6 @@ void SignIn::read_channel() {
 }
 
 void SignIn::take(const std::string& line) {
-    std::lock_guard hold(lock_);
     const auto refusal = [&](std::string code, bool passing) {
         refusal_code_ = std::move(code);
         refusal_passing_ = passing;

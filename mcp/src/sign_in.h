@@ -53,8 +53,11 @@ private:
     // ToolFailure for its refusal, or none when the channel closed meanwhile.
     std::optional<HeldToken> ask(std::unique_lock<std::mutex>& hold, const std::string& refused,
                                  const Cancellation& cancellation) const;
+    // Waits until what the workbench already sent is taken, so that a request never starts with
+    // a token that a hand-over already on its way replaces.
+    void settle(std::unique_lock<std::mutex>& hold) const;
     void read_channel();
-    void take(const std::string& line);
+    void take(const std::string& line);  // under `lock_`
 
     velmora::LineChannel channel_;
     mutable std::mutex lock_;
@@ -67,6 +70,7 @@ private:
     Standing standing_ = Standing::signed_in;
     bool channel_open_;
     bool closing_ = false;          // this object ends the channel itself
+    bool reading_ = false;          // the reader is reading what arrived, or taking its lines
     mutable bool asking_ = false;   // a renewal was asked and not yet answered
     unsigned handed_ = 0;           // tokens handed over, counted
     unsigned refusals_ = 0;         // answers that brought no token, counted

@@ -27,7 +27,7 @@ protected:
     }
     // Waits until the server asked the service whose sign-in `bearer` is (after a "not found").
     void wait_for_account_check(const std::string& bearer) const {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        const auto deadline = std::chrono::steady_clock::now() + kTestLimit;
         for (;;) {
             for (const auto& e : requests("GET", "/api/v1/me"))
                 if (e["token"] == bearer) return;
@@ -107,7 +107,7 @@ TEST_F(AccountSwitchTest, ASignOutWhileTheJobRunsIsWaitedOut) {
     const std::string job = posted_job();
     workbench->send("signed-out");
     // The next poll asks Velmora for a sign-in taken since; it has none yet.
-    ASSERT_EQ(workbench->next_request(60s), "renew " + token);
+    ASSERT_EQ(workbench->next_request(), "renew " + token);
     workbench->send("refused E_NOT_LOGGED_IN");
     EXPECT_EQ(answer.wait_for(300ms), std::future_status::timeout) << answer.get().dump();
 

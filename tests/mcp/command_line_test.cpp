@@ -2,6 +2,7 @@
 // anything else, so a failed start is visible in the server's output.
 #include "mcp_process.h"
 #include "support/devcloud_process.h"
+#include "support/test_limit.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -42,8 +43,8 @@ TEST(CommandLineTest, TakenPortFailsAtOnce) {
     TempDir dir;
     McpProcess first(McpProcess::Config{"", "", dir / "work"});
     // Bounded: a server that shared the port instead of failing would run on.
-    const auto r =
-        test_support::run_command({"timeout", "10", VELMORA_MCP_BIN, "--http", "--port", std::to_string(first.port())});
+    const auto r = test_support::run_command({"timeout", std::to_string(kTestLimit.count()), VELMORA_MCP_BIN, "--http",
+                                              "--port", std::to_string(first.port())});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.output.find("cannot listen on 127.0.0.1:" + std::to_string(first.port())), std::string::npos)
         << r.output;

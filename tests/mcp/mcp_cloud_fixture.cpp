@@ -96,7 +96,7 @@ void McpCloudTest::hold_posts() const {
 
 void McpCloudTest::held_post() const {
     // The rule is used up once the post reached it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + kTestLimit;
     while (!cloud.get_control("inject")["rules"].empty()) {
         if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("no job post reached the service");
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

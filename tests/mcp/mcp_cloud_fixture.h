@@ -39,7 +39,7 @@ protected:
     nlohmann::json sdk_call_tool(const std::string& tool, const nlohmann::json& arguments, bool silent = false) const;
     // A new access token of an account, as a renewal or a new sign-in gives one.
     std::string new_token(const std::string& email) const;
-    // The id of the first job posted, once one was (throws when none was within 30 s).
+    // The id of the first job posted, once one was (throws when none was within the test's limit).
     std::string posted_job() const;
     // Makes the service hold the next job post until "release"; held_post() waits until it came.
     void hold_posts() const;

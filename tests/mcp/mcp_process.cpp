@@ -1,6 +1,7 @@
 #include "mcp_process.h"
 
 #include "core/child_environment.h"
+#include "support/test_limit.h"
 
 #include <algorithm>
 #include <chrono>
@@ -69,7 +70,7 @@ McpProcess::McpProcess(const Config& config) : log_(log_dir_ / "velmora-mcp.log"
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start velmora-mcp: " + std::string(std::strerror(rc)));
 
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + kTestLimit;
     for (;;) {
         const std::string out = output();
         if (const size_t at = out.find(kListening);

@@ -85,9 +85,9 @@ TEST_F(PassingFailuresTest, ARenewalThatFailedForAPassingReasonLeavesThePollsGoi
     cloud.post_control("tokens/expire", {{"email", "agent@example.com"}});
 
     // Velmora's renewal answered 503 once: the poll is asked again at its delay.
-    ASSERT_EQ(workbench->next_request(60s), "renew " + token);
+    ASSERT_EQ(workbench->next_request(), "renew " + token);
     workbench->send("renewal-failed E_SERVER");
-    ASSERT_EQ(workbench->next_request(60s), "renew " + token);
+    ASSERT_EQ(workbench->next_request(), "renew " + token);
     workbench->send("token " + new_token("agent@example.com"));
     expect_the_video(answer.get());
 }

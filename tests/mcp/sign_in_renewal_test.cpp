@@ -107,7 +107,7 @@ TEST_F(SignInRenewalTest, SignedInToAnotherServiceEveryCallIsToldToRestartTheSer
         "restart the MCP server from Velmora's MCP panel";
     workbench->send("other-service");
     // The line is taken on the server's own time: the first call refused so shows it was.
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + kTestLimit;
     while (result_texts(client->call_tool("list_voices", json::object())).at(0) != restart)
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the line was never taken";
     cloud.post_control("journal/clear");
@@ -170,8 +170,8 @@ TEST_F(SignInRenewalTest, TheServerStopsWithTheWorkbenchAsWhenToldTo) {
         });
         const std::string job = posted_job();
         c.end();
-        const auto status = mcp->wait_exit(10s);
-        ASSERT_TRUE(status) << "the server still runs 10 s later";
+        const auto status = mcp->wait_exit(kTestLimit);
+        ASSERT_TRUE(status) << "the server still runs";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
         EXPECT_TRUE(failed_with(answer.get(), "E_CANCELED", "job " + job + " stays at the service"));
     }
@@ -193,7 +193,7 @@ TEST_F(SignInRenewalTest, APostOnItsWayWhenTheWorkbenchEndsIsLetEndAndItsJobName
     const std::string job = posted_job();
     EXPECT_TRUE(failed_with(result, "E_CANCELED", "job " + job + " stays at the service")) << result.dump();
     EXPECT_EQ(requests("POST", "/api/v1/ai/jobs").size(), 1u);
-    const auto status = mcp->wait_exit(60s);
+    const auto status = mcp->wait_exit(kTestLimit);
     ASSERT_TRUE(status) << "the server still runs after it answered";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }

@@ -3,6 +3,7 @@
 #include "support/devcloud_process.h"
 #include "support/serve_process.h"
 #include "support/temp_dir.h"
+#include "support/test_limit.h"
 
 #include <chrono>
 #include <filesystem>
@@ -24,7 +25,7 @@ using namespace std::chrono_literals;
 
 json ok(const ServeProcess& serve, const std::string& command, const json& arguments) {
     httplib::Client page("127.0.0.1", serve.port);
-    page.set_read_timeout(60s);
+    page.set_read_timeout(kTestLimit);
     const auto res = page.Post("/ipc/" + command, serve.page.command_headers(), arguments.dump(), "application/json");
     if (!res || res->status != 200)
         throw std::runtime_error(command + " failed: " + (res ? res->body : httplib::to_string(res.error())));
@@ -94,11 +95,11 @@ TEST(WorkbenchExit, AServerOfAKilledWorkbenchEndsAndTheNextStartTakesItsPort) {
         serve.process->kill(SIGKILL);
         serve.process->wait();
     }
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + kTestLimit;
     while (running(server) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
     const bool ended = !running(server);
     if (!ended) ::kill(server, SIGKILL);  // leaves nothing behind when the server outlived Velmora
-    EXPECT_TRUE(ended) << "velmora-mcp still runs 10 s after Velmora was killed";
+    EXPECT_TRUE(ended) << "velmora-mcp still runs long after Velmora was killed";
 
     ServeProcess again(data.path());
     const json started = ok(again, "mcp_start", {{"port", port}});

@@ -4,6 +4,7 @@
 #include "support/built_mcp.h"
 #include "support/devcloud_process.h"
 #include "support/mcp_client.h"
+#include "support/test_limit.h"
 
 #include <csignal>
 #include <functional>
@@ -33,6 +34,16 @@ bool healthy(int port) {
     httplib::Client client("127.0.0.1", port);
     auto res = client.Get("/health");
     return res && res->status == 200;
+}
+
+// Waits until `done` holds, up to the test's limit; whether it came to hold.
+bool comes_to_hold(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kTestLimit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
 }
 TEST_F(McpControl, StatusBeforeAnyStart) {
     EXPECT_EQ(ok("mcp_status").dump(),
@@ -72,8 +83,7 @@ TEST_F(McpControl, StartsOnceStopsAndNoticesAnOutsideKill) {
     // A second start with another port only reports the running server.
     EXPECT_EQ(ok("mcp_start", {{"port", port + 1}})["port"], port);
     EXPECT_EQ(ok("mcp_stop")["running"], false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(healthy(port));
+    EXPECT_TRUE(comes_to_hold([&] { return !healthy(port); }));
     EXPECT_EQ(ok("mcp_status")["running"], false);
 
     // Killed from outside: the monitor notices, and a new start starts a new process.
@@ -81,9 +91,7 @@ TEST_F(McpControl, StartsOnceStopsAndNoticesAnOutsideKill) {
     const auto pids = test_support::run_command({"pgrep", "-f", "velmora-mcp --http --port " + std::to_string(port)});
     ASSERT_FALSE(pids.output.empty());
     ::kill(std::stoi(pids.output), SIGKILL);
-    for (int i = 0; i < 50 && ok("mcp_status")["running"] == true; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(ok("mcp_status")["running"], false);
+    EXPECT_TRUE(comes_to_hold([&] { return ok("mcp_status")["running"] == false; }));
     EXPECT_EQ(ok("mcp_start", {{"port", port}})["running"], true);
 }
 
@@ -111,8 +119,7 @@ TEST_F(McpControl, ExitHookStopsTheServer) {
     const int port = free_port();
     ok("mcp_start", {{"port", port}});
     startup::on_exit(states);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(healthy(port));
+    EXPECT_TRUE(comes_to_hold([&] { return !healthy(port); }));
 }
 
 // The run command's road: `velmora` as built, with nothing of the build on PATH, finds the

@@ -4,6 +4,7 @@
 #include "core/json.h"
 #include "secure/tokens.h"
 #include "support/cloud_fixture.h"
+#include "support/test_limit.h"
 
 #include <functional>
 #include <limits>
@@ -47,7 +48,7 @@ protected:
     std::string next_line() {
         if (!pending.empty()) return take_pending();
         pollfd p{server_fd, POLLIN, 0};
-        if (::poll(&p, 1, 10'000) != 1) return "(none)";
+        if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kTestLimit).count())) != 1) return "(none)";
         const auto lines = server->read();
         if (!lines || lines->empty()) return "(none)";
         pending = *lines;
