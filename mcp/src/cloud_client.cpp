@@ -28,7 +28,7 @@ size_t append_body(char* data, size_t size, size_t count, void* out) {
 
 // Only the service's own answer (its code, with or without a message) names what it refused; any
 // other body (a proxy's page) says nothing of what was asked.
-ToolFailure service_error(long status, const std::string& reply_text) {
+ToolFailure service_error(long status, bool sent, const std::string& reply_text) {
     std::string code = "E_SERVER";
     std::string message = "the service answered HTTP " + std::to_string(status);
     if (const auto refusal = velmora::read_service_refusal(reply_text)) {
@@ -37,10 +37,28 @@ ToolFailure service_error(long status, const std::string& reply_text) {
     }
     // Started without the workbench's channel, the server cannot have its token renewed.
     if (status == 401) message += " (restart the MCP server from Velmora to pass it a fresh sign-in)";
-    return ToolFailure(code, message, velmora::passing_refusal(status, reply_text));
+    return ToolFailure(code, message, velmora::passing_refusal(status, reply_text),
+                       {status, velmora::may_have_been_done(sent, status, reply_text)});
+}
+
+// A redirect could send the request, its token or its prompt to another host: it is never followed.
+ToolFailure redirected(long status, const std::string& to) {
+    return ToolFailure("E_SERVER",
+                       "the service's address answered HTTP " + std::to_string(status) + ", a redirect" +
+                           (to.empty() ? "" : " to " + to) +
+                           ", which is never followed: check Velmora's cloud service address",
+                       false, {status, false});
 }
 
 }  // namespace
+
+ToolFailure told_as_charged(const ToolFailure& e, const std::string& deed) {
+    if (!e.outcome().may_have_been_done) return e;
+    return ToolFailure(e.code(),
+                       std::string(e.what()) + "; its answer was lost after the request left: the service may have " +
+                           deed + " and may charge it, and calling the tool again posts it again and may charge again",
+                       e.passing(), e.outcome());
+}
 
 CloudClient::CloudClient(std::string base_url, const SignIn& sign_in, const Cancellation& cancellation)
     : base_url_(std::move(base_url)), sign_in_(sign_in), cancellation_(cancellation) {
@@ -79,22 +97,21 @@ nlohmann::json CloudClient::call(const std::string& path, const std::string* bod
     const velmora::SignInIdentity own =
         own_.account.known() ? own_ : velmora::SignInIdentity{own_.service, held.sign_in.account};
     keep_to(own, held.sign_in);
-    std::string reply_text;
-    long status = send(path, body, held.token, reply_text);
-    if (status == 401)
+    Reply reply = send(path, body, held.token);
+    if (reply.status == 401)
         if (const auto renewed = sign_in_.renewed(held.token, cancellation_)) {
             keep_to(own, renewed->sign_in);
-            reply_text.clear();
-            status = send(path, body, renewed->token, reply_text);
+            reply = send(path, body, renewed->token);
         }
-    if (status >= 400) throw service_error(status, reply_text);
-    const nlohmann::json reply = velmora::parse_json_bounded(reply_text);
-    if (reply.is_discarded()) throw ToolFailure("E_SERVER", "the service's reply is not JSON");
-    return reply;
+    if (reply.status >= 300 && reply.status < 400) throw redirected(reply.status, reply.redirect);
+    if (reply.status >= 400) throw service_error(reply.status, reply.sent, reply.text);
+    const nlohmann::json answer = velmora::parse_json_bounded(reply.text);
+    if (answer.is_discarded())
+        throw ToolFailure("E_SERVER", "the service's reply is not JSON", false, {reply.status, reply.sent});
+    return answer;
 }
 
-long CloudClient::send(const std::string& path, const std::string* body, const std::string& token,
-                       std::string& reply_text) const {
+CloudClient::Reply CloudClient::send(const std::string& path, const std::string* body, const std::string& token) const {
     CurlTransfer transfer(base_url_ + path, cancellation_);
     CURL* h = transfer.handle();
 
@@ -106,10 +123,15 @@ long CloudClient::send(const std::string& path, const std::string* body, const s
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->c_str());
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
     }
+    Reply reply;
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &append_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply_text);
-    return transfer.perform();
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply.text);
+    reply.status = transfer.perform();
+    reply.sent = transfer.sent();
+    const char* redirect = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect) reply.redirect = redirect;
+    return reply;
 }
 
 }  // namespace mcp

@@ -31,6 +31,7 @@ std::filesystem::path download_once(const Workdir& dir, const std::string& url, 
     PartialFile file(dir.root());
     Sink sink{file, std::nullopt};
     CurlTransfer transfer(url, cancellation);
+    transfer.follow_redirects();
     curl_easy_setopt(transfer.handle(), CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(transfer.handle(), CURLOPT_WRITEFUNCTION, &write_chunk);
     curl_easy_setopt(transfer.handle(), CURLOPT_WRITEDATA, &sink);

@@ -49,7 +49,7 @@ nlohmann::json post_job(const CloudClient& cloud, const nlohmann::json& body, co
     } catch (const ToolFailure& e) {
         // A refused sign-in is refused before anything runs.
         if (wants_sign_in(e)) throw ToolFailure(e.code(), std::string(e.what()) + "; nothing was posted or charged");
-        throw;
+        throw told_as_charged(e, "accepted the job");
     }
 }
 

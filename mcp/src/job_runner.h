@@ -22,7 +22,8 @@ struct FinishedJob {
     nlohmann::json state;  // the service's last reply: "status" "succeeded", "result", ...
 };
 
-// ToolFailure: the post's error (the service's code), "E_SERVER" for a reply without a usable
+// ToolFailure: the post's error (the service's code; told as possibly accepted and charged when its
+// answer was lost after it left), "E_SERVER" for a reply without a usable
 // id, the job's own error code ("E_PROVIDER" when it gives none) when it fails or is canceled at
 // the service, "E_NOT_FOUND" when the account that posted it no longer has it, "E_TIMEOUT",
 // "E_CANCELED", or a poll's failure that may not pass. Each failure after the post names the job.

@@ -27,10 +27,13 @@ Tool synthesize_speech_tool(const ServiceConfig& config) {
     t.run = [&config](const json& args, const CallContext& ctx) {
         const Workdir dir(config.workdir);
         const CloudClient cloud(config.base_url, *config.sign_in, ctx.cancellation());
-        const json reply = cloud.post("/v1/ai/tts", {{"emotion", text_arg(args, "emotion", "")},
-                                                     {"speed_ratio", number_arg(args, "speed_ratio", 1.0)},
-                                                     {"text", args["text"]},
-                                                     {"voice_type", args["voice_type"]}});
+        json reply;
+        try {
+            reply = cloud.post("/v1/ai/tts", {{"emotion", text_arg(args, "emotion", "")},
+                                              {"speed_ratio", number_arg(args, "speed_ratio", 1.0)},
+                                              {"text", args["text"]},
+                                              {"voice_type", args["voice_type"]}});
+        } catch (const ToolFailure& e) { throw told_as_charged(e, "spoken the text"); }
         if (!reply.is_object() || !reply.contains("audio_base64") || !reply["audio_base64"].is_string())
             throw ToolFailure("E_SERVER", "the service's reply holds no audio");
         const auto audio = base64_decode(reply["audio_base64"].get<std::string>());

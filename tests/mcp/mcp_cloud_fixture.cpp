@@ -53,9 +53,19 @@ std::string McpCloudTest::register_account(const std::string& email) {
 
 void McpCloudTest::start_mcp(const std::string& access_token, std::vector<std::string> extra_args,
                              int sign_in_channel) {
+    start_at(cloud.base_url(), access_token, std::move(extra_args), sign_in_channel);
+}
+
+void McpCloudTest::start_mcp_at(const std::string& base_url, const std::string& access_token,
+                                std::vector<std::string> extra_args) {
+    start_at(base_url, access_token, std::move(extra_args), -1);
+}
+
+void McpCloudTest::start_at(const std::string& base_url, const std::string& access_token,
+                            std::vector<std::string> extra_args, int sign_in_channel) {
     client.reset();
     mcp.reset();
-    McpProcess::Config config{access_token, cloud.base_url(), workdir};
+    McpProcess::Config config{access_token, base_url, workdir};
     config.sign_in_channel = sign_in_channel;
     config.args.insert(config.args.end(), extra_args.begin(), extra_args.end());
     mcp = std::make_unique<McpProcess>(config);

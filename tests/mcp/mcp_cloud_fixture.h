@@ -33,6 +33,10 @@ protected:
     // (Re)starts the server with a token and extra arguments (and the server's end of a channel
     // for renewed sign-ins), and initializes `client`.
     void start_mcp(const std::string& access_token, std::vector<std::string> extra_args = {}, int sign_in_channel = -1);
+    // (Re)starts the server against another address of the service (or another service), with the
+    // same working directory, and initializes `client`.
+    void start_mcp_at(const std::string& base_url, const std::string& access_token,
+                      std::vector<std::string> extra_args = {});
     // tools/call through the public TypeScript SDK, an outside agent's client, in a session of its
     // own: the result as McpClient::call_tool gives it, plus "progress", the progress messages.
     // A `silent` call asks for no progress, as many agents' clients do.
@@ -55,6 +59,10 @@ protected:
     std::string token;
     std::unique_ptr<McpProcess> mcp;
     std::unique_ptr<McpClient> client;
+
+private:
+    void start_at(const std::string& base_url, const std::string& access_token, std::vector<std::string> extra_args,
+                  int sign_in_channel);
 };
 
 }  // namespace velmora::mcp_test
