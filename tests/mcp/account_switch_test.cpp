@@ -132,14 +132,14 @@ TEST_F(AccountSwitchTest, ATimeLimitWhileWaitingNamesTheJobAndItsAccount) {
     EXPECT_EQ(requests("POST", "/api/v1/ai/jobs").size(), 1u);
 }
 
-// The service's own "not found" is the job's end under the account that posted it; when that
-// account could not be learned before posting, the job may be another's: the agent is told the
-// account signed in now and not to generate it again.
+// The service's own "not found" (its code, with or without a message) is the job's end under the
+// account that posted it; when that account could not be learned before posting, the job may be
+// another's: the agent is told the account signed in now and not to generate it again.
 TEST_F(AccountSwitchTest, NotFoundEndsTheCallSayingWhatIsKnownOfTheJobsAccount) {
-    const json not_found = {{"method", "GET"},
-                            {"path", "/v1/ai/jobs/*"},
-                            {"status", 404},
-                            {"body", {{"code", "E_NOT_FOUND"}, {"message", "job not found"}}}};
+    const auto not_found_with = [](const json& body) {
+        return json{{"method", "GET"}, {"path", "/v1/ai/jobs/*"}, {"status", 404}, {"body", body}};
+    };
+    const json not_found = not_found_with({{"code", "E_NOT_FOUND"}, {"message", "job not found"}});
     const json account_unknown = {{"method", "GET"}, {"path", "/v1/me"}, {"status", 503}};
     struct Case {
         std::string name;
@@ -148,6 +148,12 @@ TEST_F(AccountSwitchTest, NotFoundEndsTheCallSayingWhatIsKnownOfTheJobsAccount) 
     };
     const std::vector<Case> cases = {
         {"under its own account", json::array({not_found}), {"job <job> is no longer found at the service"}},
+        {"its code without a message",
+         json::array({not_found_with({{"code", "E_NOT_FOUND"}})}),
+         {"job <job> is no longer found at the service"}},
+        {"its code with a null message",
+         json::array({not_found_with({{"code", "E_NOT_FOUND"}, {"message", nullptr}})}),
+         {"job <job> is no longer found at the service"}},
         {"its account not known",
          json::array({account_unknown, not_found}),
          {"job <job> is not found under the account agent@example.com that Velmora is signed in to now",

@@ -53,7 +53,8 @@ TEST_F(PassingFailuresTest, PollsRideOutAnswersOf500AndAboveAnd429) {
 }
 
 // Only the service's own answer ends a job: a status that asking again may change, or a refusal
-// whose body is not the service's {code, message} (a proxy's page), is ridden out like a 503.
+// whose body is not the service's own (no text "code": a proxy's page, an empty body, a gateway's
+// {"message"} alone), is ridden out like a 503.
 TEST_F(PassingFailuresTest, PollsRideOutWhatIsNotTheServicesOwnRefusal) {
     const json poll = {{"method", "GET"}, {"path", "/v1/ai/jobs/*"}};
     const std::vector<std::pair<std::string, json>> cases = {
@@ -65,6 +66,9 @@ TEST_F(PassingFailuresTest, PollsRideOutWhatIsNotTheServicesOwnRefusal) {
          {{"status", 400},
           {"raw", "<html><body><h1>400 Bad Request</h1></body></html>"},
           {"content_type", "text/html"}}},
+        {"a gateway's own 404 with a message alone", {{"status", 404}, {"body", {{"message", "Not Found"}}}}},
+        {"an empty 404", {{"status", 404}, {"empty", true}}},
+        {"a 404 whose code is not a text", {{"status", 404}, {"body", {{"code", 404}, {"message", "Not Found"}}}}},
     };
     for (const auto& [name, answer] : cases) {
         SCOPED_TRACE(name);
