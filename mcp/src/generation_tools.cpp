@@ -1,4 +1,5 @@
 // Image and video generation through the cloud service's jobs, and reading a job's state.
+#include "job_reading.h"
 #include "job_results.h"
 #include "job_runner.h"
 #include "random_ids.h"
@@ -42,7 +43,7 @@ json job_body(const JobRequest& r) {
 ToolResult generate(const ServiceConfig& config, const JobRequest& request, const CallContext& ctx) {
     const Workdir dir(config.workdir);  // checked before anything is paid for
     const CloudClient cloud(config.base_url, *config.sign_in, ctx.cancellation());
-    const FinishedJob job = run_job(cloud, job_body(request), config.job_time_limit, ctx);
+    const FinishedJob job = run_job(cloud, job_body(request), config.job_bounds, JobLedger(dir.root()), ctx);
     return {save_job_results(dir, job, request.kind, ctx.cancellation()), false};
 }
 
@@ -117,7 +118,7 @@ Tool get_job_tool(const ServiceConfig& config) {
             throw ToolFailure("E_PARAM",
                               "argument \"job_id\" may hold only letters, digits, \"-\", \"_\", \".\" and \"~\"");
         const CloudClient cloud(config.base_url, *config.sign_in, ctx.cancellation());
-        return ToolResult{{to_wire(cloud.get(job_path(id)))}, false};
+        return ToolResult{{to_wire(read_job(cloud, JobLedger(config.workdir), id))}, false};
     };
     return t;
 }

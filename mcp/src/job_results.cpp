@@ -41,7 +41,7 @@ std::vector<std::string> save_job_results(const Workdir& dir, const FinishedJob&
             for (const auto& p : paths) saved += (saved.empty() ? "" : ", ") + p;
             throw ToolFailure(e.code(), std::string(e.what()) +
                                             (saved.empty() ? "" : " (saved before the failure: " + saved + ")") + "; " +
-                                            left_to_get_job(job.id));
+                                            left_to_get_job(job.id, job.home));
         }
     }
     return paths;

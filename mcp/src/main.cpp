@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
     signal(SIGPIPE, SIG_IGN);
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    const mcp::ServiceConfig config = mcp::service_config_from_environment(options.job_time_limit);
+    const mcp::ServiceConfig config = mcp::service_config_from_environment(options.job_bounds);
     std::vector<mcp::Tool> tools = mcp::generation_tools(config);
     for (auto& t : mcp::speech_tools(config)) tools.push_back(std::move(t));
     const mcp::ToolCatalog catalog(std::move(tools));

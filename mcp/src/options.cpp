@@ -21,9 +21,12 @@ long parse_number(const std::string& flag, const std::string& text, long lo, lon
 }  // namespace
 
 std::string usage_text() {
-    return "usage: velmora-mcp --http [--port N] [--job-timeout SECONDS]\n"
+    return "usage: velmora-mcp --http [--port N] [--job-timeout SECONDS] [--foreign-answer-limit SECONDS]\n"
            "Serves the Model Context Protocol over streamable HTTP at http://127.0.0.1:N/\n"
-           "(default port 52333; 0 takes a free port). Environment: VELMORA_BASE_URL,\n"
+           "(default port 52333; 0 takes a free port). A generation call follows its job for\n"
+           "--job-timeout seconds (default 600), and ends keeping the job once its polls met\n"
+           "nothing but refusals not in the service's own words (a proxy answering in its place)\n"
+           "for --foreign-answer-limit seconds (default 600). Environment: VELMORA_BASE_URL,\n"
            "VELMORA_TOKEN, VELMORA_WORKDIR; VELMORA_TOKEN_UPDATES=stdin when standard input\n"
            "is the workbench's channel for renewed sign-ins.\n";
 }
@@ -50,7 +53,9 @@ Options parse_options(int argc, char** argv) {
         } else if (arg == "--port") {
             o.port = static_cast<int>(parse_number(arg, next_value(), 0, 65535));
         } else if (arg == "--job-timeout") {
-            o.job_time_limit = std::chrono::seconds(parse_number(arg, next_value(), 1, 24 * 3600));
+            o.job_bounds.time_limit = std::chrono::seconds(parse_number(arg, next_value(), 1, 24 * 3600));
+        } else if (arg == "--foreign-answer-limit") {
+            o.job_bounds.foreign_answer_limit = std::chrono::seconds(parse_number(arg, next_value(), 1, 24 * 3600));
         } else if ((arg == "--help" || arg == "-h") && !inline_value) {
             o.help = true;
         } else if (arg == "--version" && !inline_value) {

@@ -1,14 +1,15 @@
 #pragma once
-// The command line: "--http --port N" as the workbench starts the server (in any order), and an
-// optional bound on how long a tool call waits for a generation job.
-#include <chrono>
+// The command line: "--http --port N" as the workbench starts the server (in any order), and
+// optional bounds on how long a tool call follows a generation job.
+#include "job_bounds.h"
+
 #include <string>
 
 namespace mcp {
 
 struct Options {
     int port = 52333;
-    std::chrono::milliseconds job_time_limit = std::chrono::minutes(10);
+    JobBounds job_bounds;
     bool help = false;
     bool version = false;
 };

@@ -12,14 +12,14 @@ std::string env_text(const char* name) {
 
 }  // namespace
 
-ServiceConfig service_config_from_environment(std::chrono::milliseconds job_time_limit) {
+ServiceConfig service_config_from_environment(const JobBounds& job_bounds) {
     ServiceConfig c;
     c.base_url = env_text("VELMORA_BASE_URL");
     // The workbench's private channel, when it gave one: a socket on standard input.
     const int channel = env_text("VELMORA_TOKEN_UPDATES") == "stdin" ? 0 : -1;
     c.sign_in = std::make_shared<SignIn>(env_text("VELMORA_TOKEN"), channel);
     c.workdir = env_text("VELMORA_WORKDIR");
-    c.job_time_limit = job_time_limit;
+    c.job_bounds = job_bounds;
     return c;
 }
 

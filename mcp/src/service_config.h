@@ -1,9 +1,9 @@
 #pragma once
 // What the workbench hands the server when it starts it: the cloud service's address, the
 // account's sign-in and the working directory for results.
+#include "job_bounds.h"
 #include "sign_in.h"
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,9 +16,9 @@ struct ServiceConfig {
     // logged or echoed.
     std::shared_ptr<SignIn> sign_in;
     std::filesystem::path workdir;  // VELMORA_WORKDIR
-    std::chrono::milliseconds job_time_limit{};
+    JobBounds job_bounds;
 };
 
-ServiceConfig service_config_from_environment(std::chrono::milliseconds job_time_limit);
+ServiceConfig service_config_from_environment(const JobBounds& job_bounds);
 
 }  // namespace mcp

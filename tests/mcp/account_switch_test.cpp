@@ -126,9 +126,9 @@ TEST_F(AccountSwitchTest, ATimeLimitWhileWaitingNamesTheJobAndItsAccount) {
     workbench->send("token " + other);
 
     EXPECT_TRUE(failed_with(answer.get(), "E_TIMEOUT",
-                            "job " + job +
-                                " stays at the service (already paid for) with the account agent@example.com: "
-                                "sign in to that account in Velmora and read it with get_job"));
+                            "job " + job + " stays at the service " + cloud.base_url() +
+                                " (already paid for) with the account agent@example.com: sign in to that account "
+                                "in Velmora and read it with get_job"));
     EXPECT_EQ(requests("POST", "/api/v1/ai/jobs").size(), 1u);
 }
 

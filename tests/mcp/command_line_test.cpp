@@ -28,6 +28,7 @@ TEST(CommandLineTest, BadArgumentsExitWithUsage) {
         {"--http", "--port", "65536"},
         {"--http", "--port", "12ab"},
         {"--http", "--job-timeout", "0"},
+        {"--http", "--foreign-answer-limit", "0"},
         {"--http", "--stdio"},
     };
     for (const auto& args : cases) {

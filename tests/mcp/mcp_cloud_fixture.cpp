@@ -15,6 +15,8 @@ constexpr int kCredits = 100000;
 
 }  // namespace
 
+const std::string kJobLedger = ".velmora-jobs.jsonl";
+
 const std::filesystem::path kSdkCheckDir = std::filesystem::path(VELMORA_SOURCE_DIR) / "tests" / "e2e" / "mcp";
 
 std::string read_file(const std::filesystem::path& path) {
@@ -124,7 +126,7 @@ std::vector<std::string> McpCloudTest::workdir_files() const {
     std::vector<std::string> names;
     if (!std::filesystem::exists(workdir)) return names;
     for (const auto& entry : std::filesystem::directory_iterator(workdir))
-        names.push_back(entry.path().filename().string());
+        if (entry.path().filename() != kJobLedger) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -18,6 +18,9 @@ namespace velmora::mcp_test {
 // The whole content of a file ("" when it cannot be read).
 std::string read_file(const std::filesystem::path& path);
 
+// The name of the server's ledger of the jobs it posted, in the working directory.
+extern const std::string kJobLedger;
+
 // Where the checks that drive the public TypeScript SDK live (their packages installed by setup).
 extern const std::filesystem::path kSdkCheckDir;
 
@@ -50,7 +53,8 @@ protected:
     void held_post() const;
     // Journal entries of the service for one method and route, oldest first.
     std::vector<nlohmann::json> requests(const std::string& method, const std::string& route) const;
-    // Names of the files in the working directory, sorted (hidden partial files included).
+    // Names of the files in the working directory, sorted (hidden partial files included; the
+    // server's ledger of the jobs it posted left out).
     std::vector<std::string> workdir_files() const;
 
     test_support::DevcloudProcess cloud;

@@ -128,9 +128,9 @@ TEST_F(PassingFailuresTest, DownloadsAreTriedAgainWhileTheirFailureMayPass) {
         size_t downloads = 0;
         for (const auto& e : cloud.journal()) downloads += e["route"].get<std::string>().starts_with("/media/") ? 1 : 0;
         EXPECT_EQ(downloads, c.downloads);
-        const std::string kept = "job " + job +
-                                 " stays at the service (already paid for): read it with get_job; do not "
-                                 "generate it again";
+        const std::string kept = "job " + job + " stays at the service " + cloud.base_url() +
+                                 " (already paid for) with the account agent@example.com: read it with get_job, "
+                                 "which asks the service again and charges nothing new; do not generate it again";
         if (c.saved) {
             EXPECT_EQ(result["isError"], false) << result.dump();
         } else {
