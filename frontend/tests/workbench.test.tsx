@@ -43,10 +43,13 @@ describe('workbench', () => {
         episode_create: { id: 'e9', project_id: 'p1', no: 1, shot_count: 0 },
       },
     });
-    await app.user.click(await screen.findByRole('button', { name: /创建剧集与剧本/ }));
+    const create = await screen.findByRole('button', { name: /创建剧集与剧本/ });
+    // Nothing runs: the task count is shown still. Read before the click, as the workbench is left.
+    await waitFor(() => expect(tile('tasks').firstElementChild?.textContent).toBe('0'));
+    expect(tile('tasks').querySelector('[data-pulse]')).toBeNull();
+    await app.user.click(create);
     await waitFor(() => expect(window.location.hash).toBe('#/p/p1/shots?ep=e9'));
     expect(app.argsOf('episode_create')).toEqual([{ projectId: 'p1' }]);
-    expect(tile('tasks').querySelector('[data-pulse]')).toBeNull();
   });
 
   it('stays on the workbench with a message when the episode cannot be created', async () => {
