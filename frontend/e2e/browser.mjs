@@ -3,6 +3,7 @@ import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { reportFailedWaits } from './failedWaits.mjs';
 import { OFFLINE_FLAGS, watchBlocked } from './offline.mjs';
 import { UI_MS } from './waitLimit.mjs';
 
@@ -35,6 +36,8 @@ export async function launchBrowser({ locale = 'zh-CN', offline = true, args = [
   });
   // Actions and waits given no limit of their own end on what they wait for or at the journeys' one limit.
   context.setDefaultTimeout(UI_MS);
+  // A wait that fails says where its page was and what it showed (a persistent profile opens on a page of its own).
+  reportFailedWaits(context.pages()[0] ?? (await context.newPage()));
   return {
     context,
     blocked: watchBlocked(context),

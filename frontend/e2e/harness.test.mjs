@@ -2,7 +2,7 @@
 // dialogs answered in the test where the page asks the shell, media fixtures that the browser
 // decodes as what they claim to be, and waits for toasts that only a toast after the press ends.
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, readFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { dirname, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -172,6 +172,36 @@ describe('the browser harness', () => {
       await blank.close();
     }
   });
+
+  // Each wait below looks for what the page never shows: its limit only says when to give up.
+  for (const { wait, run } of [
+    { wait: 'a locator waited for', run: (blank) => blank.locator('[data-never]').waitFor({ timeout: 500 }) },
+    { wait: 'a click', run: (blank) => blank.getByRole('button', { name: '从未出现' }).click({ timeout: 500 }) },
+    { wait: 'an address waited for', run: (blank) => blank.waitForURL('**/never', { timeout: 500 }) },
+    { wait: 'a condition', run: (blank) => journeyPage(() => blank).until(async () => false, 'nothing', 500) },
+    { wait: 'a toast after a press', run: (blank) => journeyPage(() => blank).toastAfter(async () => {}, '从未', { timeout: 500 }) },
+  ]) {
+    it(`says where the page was, what it showed and where its picture is when ${wait} times out`, async () => {
+      const blank = await browser.context.newPage();
+      try {
+        await blank.setContent(
+          '<!doctype html><body><h2>分镜工作台</h2><div role="dialog">有未保存的修改，确定离开？</div><div role="status">已保存</div></body>',
+        );
+        await blank.evaluate(() => (location.hash = '#/p/p1/shots?ep=e1'));
+        const failure = await run(blank).then(
+          () => assert.fail('the wait ended as if it found what it waited for'),
+          (error) => error,
+        );
+        const told = failure.stack;
+        for (const shown of ['#/p/p1/shots?ep=e1', '分镜工作台', '有未保存的修改，确定离开？', '已保存']) assert.ok(told.includes(shown), `${shown} in ${told}`);
+        const picture = told.match(/screenshot: (\S+\.png)/)?.[1];
+        assert.ok(picture && existsSync(picture), `a screenshot named in ${told}`);
+        assert.deepEqual([...readFileSync(picture).subarray(1, 4)], [...Buffer.from('PNG')]);
+      } finally {
+        await blank.close();
+      }
+    });
+  }
 });
 
 // Every port of 127.0.0.1 is one site to the browser, so the session cookie goes along with

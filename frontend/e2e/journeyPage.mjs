@@ -2,6 +2,7 @@
 // condition, and take screenshots into e2e/artifacts/.
 import { join } from 'node:path';
 import { artifactsDir } from './browser.mjs';
+import { whereThePageWas } from './failedWaits.mjs';
 import { shownMark, toastSince } from './shown.mjs';
 import { UI_MS } from './waitLimit.mjs';
 
@@ -17,26 +18,9 @@ export const openRoute = (target, route) => target.evaluate((hash) => (location.
 export const atRoute = (target, route, timeout = UI_MS) =>
   target.waitForURL((url) => url.hash === `#${route}`, { timeout });
 
-/** Where `target` was, the start of what it showed and the last toasts and dialogs it recorded: for a failure to say. */
-async function shownText(target) {
-  const seen = await target
-    .evaluate(() => ({
-      text: document.body?.innerText ?? '',
-      last: (window.__shown?.entries ?? []).slice(-6).map((e) => `${e.role}: ${e.text}`),
-    }))
-    .catch((err) => ({ text: `(unreadable: ${err.message})`, last: [] }));
-  const told = seen.last.length > 0 ? `; it last told: ${JSON.stringify(seen.last)}` : '';
-  return `(at ${target.url()}); the page showed: ${seen.text.replace(/\s+/g, ' ').trim().slice(0, 600)}${told}`;
-}
-
 /** Waits until `locator` of `target` is visible; a failure says where the page was and what it showed instead. */
 export async function shows(target, locator, timeout = UI_MS) {
-  try {
-    await locator.waitFor({ timeout });
-  } catch (error) {
-    // A new error: the reporter prints the stack, which holds the message as it was made.
-    throw new Error(`${error.message} ${await shownText(target)}`, { cause: error });
-  }
+  await locator.waitFor({ timeout });
 }
 
 /** Waits until `target` shows `text`, saying what it showed instead if it does not. */
@@ -74,7 +58,7 @@ export function journeyPage(current, journey) {
     async until(predicate, what, timeout = UI_MS) {
       const end = Date.now() + timeout;
       while (!(await predicate())) {
-        if (Date.now() > end) throw new Error(`timed out waiting for ${what} ${await shownText(current())}`);
+        if (Date.now() > end) throw new Error(`timed out waiting for ${what}\n  ${await whereThePageWas(current())}`);
         await new Promise((r) => setTimeout(r, 50));
       }
     },

@@ -15,9 +15,12 @@ import { launchBrowser, pageErrors } from './browser.mjs';
 import { journeyPage, openRoute, UI_MS } from './journeyPage.mjs';
 import { startServices } from './processes.mjs';
 import { generateTake, makeProduction } from './production.mjs';
+import { freePort, holdPort } from './ports.mjs';
 import { doubleClick } from './presses.mjs';
 
 const UNREACHABLE_CLOUD = 'http://127.0.0.1:9/api';
+/** The port the panel starts the MCP server on. */
+const DEFAULT_MCP_PORT = 52333;
 
 let services;
 let browser;
@@ -168,14 +171,39 @@ describe('account centre journey', () => {
     await page.getByRole('heading', { name: 'MCP 服务' }).waitFor({ timeout: UI_MS });
   });
 
+  it('says the port may be taken when another program holds the default port, and stays stopped', async () => {
+    const letGo = await holdPort(DEFAULT_MCP_PORT);
+    try {
+      const told = await toastAfter(() => page.getByRole('button', { name: '启动', exact: true }).click(), `端口 ${DEFAULT_MCP_PORT} 可能被占用`, {
+        type: 'error',
+      });
+      assert.ok(told.startsWith('MCP 服务操作失败'), told);
+      await page.getByRole('button', { name: '启动', exact: true }).waitFor({ timeout: UI_MS });
+      assert.equal(await page.locator('[data-mcp="stopped"]').count(), 1);
+      assert.equal((await invoke('mcp_status')).running, false);
+    } finally {
+      await letGo();
+    }
+  });
+
   it('starts the MCP server, which an outside MCP client reaches at the copied URL, then stops it', async () => {
-    await page.getByRole('button', { name: '启动', exact: true }).click();
-    await page.locator('[data-mcp="running"]').waitFor({ timeout: UI_MS });
+    // The panel's start asks for a port the system hands out as free: another program (a
+    // director's own Velmora, a second run) may hold the default one.
+    const port = await freePort();
+    await page.route('**/ipc/mcp_start', (route) =>
+      route.continue({ postData: JSON.stringify({ ...JSON.parse(route.request().postData() || '{}'), port }) }),
+    );
+    try {
+      await page.getByRole('button', { name: '启动', exact: true }).click();
+      await page.locator('[data-mcp="running"]').waitFor({ timeout: UI_MS });
+    } finally {
+      await page.unroute('**/ipc/mcp_start');
+    }
     await toastAfter(() => page.getByRole('button', { name: '复制命令' }).click(), '已复制');
     const command = await page.evaluate(() => navigator.clipboard.readText());
     assert.equal(command, await text('pre'));
     const url = command.match(/^claude mcp add --transport http velmora (http:\/\/127\.0\.0\.1:\d+)$/)?.[1];
-    assert.ok(url, command);
+    assert.equal(url, `http://127.0.0.1:${port}`, command);
     assert.equal(await text('[data-mcp-url]'), url);
     await shot('mcp-running');
 

@@ -67,7 +67,9 @@ export async function toastSince(page, mark, text, { type, timeout }) {
     return await found.jsonValue();
   } catch (error) {
     const told = (await shownSince(page, mark).catch(() => [])).filter((e) => e.role === 'status').map((e) => e.text);
-    error.message = `no ${type ? `${type} ` : ''}toast reading ${text} came after the press (toasts since: ${JSON.stringify(told)}): ${error.message}`;
-    throw error;
+    // A new error: the reporter prints the stack, which holds the message as it was made.
+    throw new Error(`no ${type ? `${type} ` : ''}toast reading ${text} came after the press (toasts since: ${JSON.stringify(told)}): ${error.message}`, {
+      cause: error,
+    });
   }
 }

@@ -157,6 +157,39 @@ describe('no typed word is lost', () => {
     await until(async () => (await storedShot()).action_prompt === '列车驶过雪桥', 'the shortened text to be stored');
   });
 
+  // A move away while the episode's save is on its way is asked about until the save is answered,
+  // then made. A loaded browser may land the step back onto the editor's entry only after the
+  // answer came (held here until the test lets it land): the move is made all the same.
+  it('a move away made while a save is answered goes on once it is stored, however late the step back lands', async () => {
+    await go(page, `/p/${project.id}/episodes`);
+    const title = page.locator('[data-episode-editor] input').first();
+    const question = page.getByRole('dialog').filter({ hasText: await text('episodes.unsavedConfirm') });
+    const held = [];
+    await page.route('**/ipc/episode_update', (route) => held.push(route));
+    try {
+      await title.fill('第一夜·改');
+      await page.locator('[data-episode-editor] button').first().click();
+      await until(async () => held.length === 1, 'the save to be sent');
+      await page.evaluate(() => {
+        const back = history.back.bind(history);
+        history.back = () => {
+          history.back = back;
+          window.__stepBack = back;
+        };
+      });
+      await go(page, shotBoard());
+      await question.waitFor({ timeout: UI_MS });
+      await held[0].continue();
+      await question.waitFor({ state: 'detached', timeout: UI_MS });
+      await until(() => page.evaluate(() => typeof window.__stepBack === 'function'), 'the page to step back');
+      await page.evaluate(() => window.__stepBack());
+    } finally {
+      await page.unroute('**/ipc/episode_update');
+    }
+    await field(page, '[data-shot-action]').waitFor({ timeout: UI_MS });
+    assert.equal((await storedEpisode()).title, '第一夜·改');
+  });
+
   it('a click on a line of a long text shown by its start puts the caret on that line, at both sizes', async () => {
     const lines = Array.from({ length: 250 }, (_, i) => `第${String(i).padStart(3, '0')}行`);
     const long = await makeShot(invoke, episode.id, { action_prompt: lines.join('\n') });
@@ -284,14 +317,14 @@ describe("the asset editor's ways out", () => {
     // The asset's own card: the script editor's asset bar names the character too, and on a
     // loaded machine the episodes page may still be drawn a moment after the route moved on.
     const card = page.locator(`[data-asset-card="${asset.id}"]`);
-    // The asset was made outside the page: a list read before it comes in on a later read.
+    const listed = page.locator('[data-asset-card], [data-assets-empty]').first();
+    // The asset was made outside the page: a list read before it comes in on a later read, which
+    // coming back to the page makes once the read it holds has gone stale.
     await until(async () => {
       await go(page, `/p/${project.id}/episodes`);
       await go(page, `/p/${project.id}/assets`);
-      return card.waitFor({ timeout: 2000 }).then(
-        () => true,
-        () => false,
-      );
+      await listed.waitFor({ timeout: UI_MS });
+      return (await card.count()) > 0;
     }, 'the asset to be listed');
     await card.click();
     await desc().waitFor({ timeout: UI_MS });

@@ -2,12 +2,13 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { translate } from '../src/i18n/translate';
 import { fail } from './support/fakeNative';
-import { projectAnswers, toastTexts } from './support/assetFixtures';
+import { giveElementsWindowSize } from './support/layoutSize';
+import { makeAsset, projectAnswers, toastTexts } from './support/assetFixtures';
 import { EPISODE } from './support/episodeFixtures';
 import { renderApp } from './support/renderApp';
 import { preloadPages } from './support/preloadPages';
 
-beforeAll(() => preloadPages('/', '/p/p1/episodes'));
+beforeAll(() => preloadPages('/', '/p/p1/episodes', '/p/p1/assets'));
 
 // jsdom lays nothing out: an observer that never calls back lets the script editor mount.
 globalThis.ResizeObserver ??= class {
@@ -226,4 +227,74 @@ describe("the tab's next page", () => {
     await act(async () => {});
     expect(document.querySelector('[data-screen-failed]')).toBeNull();
   });
+});
+
+// The asset editor takes a held save of its asset as the episode's editor does: its fields are
+// written under other names (a description as `desc_prompt`, an age as a member of `extra`).
+describe("the asset editor on the tab's next page", () => {
+  giveElementsWindowSize();
+  const LIN = makeAsset({ extra: JSON.stringify({ age: '29岁', gender: '女' }) });
+  type Stored = { desc_prompt: string; age: unknown };
+
+  it.each([
+    {
+      lang: 'zh-CN',
+      field: 'desc',
+      held: { patch: { desc_prompt: '短发，红色风衣' }, basedOn: { desc_prompt: LIN.desc_prompt } },
+      newer: '短发，红色风衣，背着相机',
+      storedOf: (asset: Stored) => asset.desc_prompt,
+      sentNewer: { patch: { desc_prompt: '短发，红色风衣，背着相机' }, basedOn: { desc_prompt: '短发，红色风衣' } },
+    },
+    {
+      lang: 'en-US',
+      field: 'age',
+      held: { patch: { extra: { age: 30 } }, basedOn: { extra: { age: '29岁' } } },
+      newer: '31',
+      storedOf: (asset: Stored) => asset.age,
+      sentNewer: { patch: { extra: { age: 31 } }, basedOn: { extra: { age: 30 } } },
+    },
+  ] as const)(
+    'takes a held save stored while the director types the $field field as their own ($lang)',
+    async ({ lang, field, held, newer, storedOf, sentNewer }) => {
+      sessionStorage.setItem(KEPT, JSON.stringify([{ name: 'asset_update', args: { id: LIN.id, ...held } }]));
+      const store: Stored = { desc_prompt: LIN.desc_prompt, age: '29岁' };
+      const record = () => ({ ...LIN, desc_prompt: store.desc_prompt, extra: JSON.stringify({ age: store.age, gender: '女' }) });
+      let letHeldIn = () => {};
+      const heldIn = new Promise<void>((resolve) => (letHeldIn = resolve));
+      const app = renderApp({
+        route: '/p/p1/assets',
+        lang,
+        answers: {
+          ...projectAnswers,
+          asset_list: () => [record()],
+          asset_get: record,
+          voice_list: { cloned: [], presets: [] },
+          // The store: it takes each text only over the one stored (or as it already is).
+          asset_update: async ({ patch, basedOn }: { patch: Partial<Stored> & { extra?: { age: unknown } }; basedOn: typeof patch }) => {
+            if (JSON.stringify(patch) === JSON.stringify(held.patch)) await heldIn;
+            const sent = { desc_prompt: patch.desc_prompt, age: patch.extra?.age };
+            const over = { desc_prompt: basedOn.desc_prompt, age: basedOn.extra?.age };
+            for (const key of ['desc_prompt', 'age'] as const)
+              if (sent[key] !== undefined && ![over[key], sent[key]].includes(store[key])) return fail('E_TEXT_CHANGED', key);
+            for (const key of ['desc_prompt', 'age'] as const) if (sent[key] !== undefined) store[key] = sent[key] as never;
+            return { ...record(), head_version: LIN.head_version + 1 };
+          },
+        },
+      });
+      await app.user.click(await screen.findByRole('button', { name: /林夏/ }));
+      const editor = await screen.findByRole('dialog');
+      const typed = editor.querySelector(`[name="${field}"]`) as HTMLInputElement;
+      fireEvent.change(typed, { target: { value: newer } });
+      letHeldIn();
+      await waitFor(() => expect(toastTexts()).toContain(translate(lang, 'heldSaves.stored')));
+      await app.user.click(within(editor).getByRole('button', { name: translate(lang, 'common.save') }));
+      await waitFor(() => expect(String(storedOf(store))).toBe(newer));
+      await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+      expect(toastTexts()).not.toContain(translate(lang, 'heldSaves.superseded'));
+      expect(app.argsOf('asset_update')).toEqual([
+        { id: LIN.id, ...held },
+        { id: LIN.id, ...sentNewer },
+      ]);
+    },
+  );
 });

@@ -26,10 +26,12 @@ let madeAt: number | undefined;
 /** Presses seen so far: only the latest one's handling ends its marks. */
 let presses = 0;
 let lastKey: { key: string; target: EventTarget | null; at: number } | undefined;
+/** Space as it went down, judged then: a button it presses clicks only at its key-up. */
+let spaceDown: { target: EventTarget | null; at: number; repeated: boolean } | undefined;
 
-function mark(event: Event, repeated: boolean): void {
+function mark(event: Event, repeated: boolean, at = event.timeStamp): void {
   const press = ++presses;
-  madeAt = event.timeStamp;
+  madeAt = at;
   repeating = repeated;
   // The handlers and the calls they start run before this timer; the next input is judged anew.
   setTimeout(() => {
@@ -44,7 +46,22 @@ function onKey(event: KeyboardEvent): void {
   const again =
     lastKey !== undefined && lastKey.key === event.key && lastKey.target === event.target && event.timeStamp - lastKey.at < PRESS_REPEAT_MS;
   lastKey = { key: event.key, target: event.target, at: event.timeStamp };
-  mark(event, event.repeat || again);
+  const repeated = event.repeat || again;
+  // A held Space clicks once, as the press that first went down.
+  if (event.key === ' ' && !(event.repeat && spaceDown?.target === event.target))
+    spaceDown = { target: event.target, at: event.timeStamp, repeated };
+  mark(event, repeated);
+}
+
+/**
+ * Enter clicks a button as it goes down, inside its own marks; Space clicks at its key-up, long
+ * after them: the key-up marks the press again as it was judged going down, when it was made.
+ */
+function onKeyUp(event: KeyboardEvent): void {
+  if (event.key !== ' ') return;
+  const down = spaceDown;
+  spaceDown = undefined;
+  if (down && down.target === event.target) mark(event, down.repeated, down.at);
 }
 
 if (typeof document !== 'undefined') {
@@ -52,4 +69,5 @@ if (typeof document !== 'undefined') {
   // A click made by a key (detail 0) is that key's press, judged as it went down.
   document.addEventListener('click', (event) => void (event.detail > 0 && mark(event, isRepeatClick(event))), { capture: true });
   document.addEventListener('keydown', onKey, { capture: true });
+  document.addEventListener('keyup', onKeyUp, { capture: true });
 }

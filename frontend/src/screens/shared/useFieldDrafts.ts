@@ -91,11 +91,16 @@ export function useFieldDrafts<F extends Record<keyof F, string>>(stored: F, nam
   const { keepNow, stored: typingStored } = useKeptTexts(drafts, latest, put, kept);
   // The record's saves taken over from this tab's last page are the director's own.
   const [keptKind, keptId] = [kept?.kind, kept?.id];
+  const fieldsOf = useRef(kept?.fieldsOf);
+  useLayoutEffect(() => {
+    fieldsOf.current = kept?.fieldsOf;
+  });
   useEffect(() => {
     if (!keptKind) return undefined;
-    return onTakenOverStored(`${keptKind}_update`, keptId, ({ patch, basedOn }) =>
-      put(ownStoredOver(latest.current, patch as Partial<F>, basedOn as Partial<F>)),
-    );
+    return onTakenOverStored(`${keptKind}_update`, keptId, ({ patch, basedOn }) => {
+      const asFields = fieldsOf.current ?? ((written: Record<string, unknown>) => written as Partial<F>);
+      put(ownStoredOver(latest.current, asFields(patch), asFields(basedOn)));
+    });
   }, [keptKind, keptId, put]);
   const edit = useCallback((patch: Partial<F>) => put({ ...latest.current, draft: { ...latest.current.draft, ...patch } }), [put]);
   const editOver = useCallback((texts: Partial<F>, over: Partial<F>) => put(typedOver(latest.current, texts, over)), [put]);

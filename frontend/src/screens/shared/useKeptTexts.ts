@@ -38,6 +38,12 @@ export interface KeptFields<F> extends FieldNames<F> {
    * over the stored one. Without it the chosen text is typing, saved with the rest.
    */
   storeChosen?: (key: keyof F) => void;
+  /**
+   * The fields that a write of the record names, from its patch or its bases, where the store
+   * names them otherwise than the editor (a member of an object, another name). Without it the
+   * store's names are the fields'.
+   */
+  fieldsOf?: (written: Record<string, unknown>) => Partial<F>;
 }
 
 /** Typing is written to the storage once it has held still this long, and at once when the page goes. */

@@ -72,7 +72,10 @@ export function listenBeforeRouter(target: Window = window): () => void {
 function askBeforeHistoryMoves(messageKey: string, edits: HeldEdits): () => void {
   const here = { state: window.history.state as unknown, url: window.location.href, length: window.history.length };
   let letThrough = false;
-  let returning = false;
+  /** Set while the step back onto the director's entry is on its way: called as it lands. */
+  let returning: (() => void) | undefined;
+  /** The guard's end, put off while a step back is on its way. */
+  let ending: (() => void) | undefined;
   // How the browser says the latest move was made, where it says so: "push" for a typed address.
   let moveType: string | undefined;
   const navigation = (window as { navigation?: EventTarget }).navigation;
@@ -85,8 +88,11 @@ function askBeforeHistoryMoves(messageKey: string, edits: HeldEdits): () => void
     moveType = undefined;
     // The step back onto the director's entry comes first, even when the answer came before it.
     if (returning) {
-      returning = false;
+      const landed = returning;
+      returning = undefined;
       e.stopImmediatePropagation();
+      landed();
+      ending?.();
       return;
     }
     if (letThrough) {
@@ -98,14 +104,17 @@ function askBeforeHistoryMoves(messageKey: string, edits: HeldEdits): () => void
     // entry keeps Back pointing where it did, and leaves the abandoned address ahead. Back and
     // Forward land on an entry that was there: the director's is put back on top of it.
     const added = type === 'push' || window.history.length > here.length;
+    // The move is made again only once the step back has landed: Chromium takes a step forward
+    // asked for before it as one from the abandoned entry, where there is none, and the move is lost.
+    let steppedBack = Promise.resolve();
     if (added) {
-      returning = true;
+      steppedBack = new Promise<void>((resolve) => (returning = resolve));
       window.history.back();
     } else {
       window.history.pushState(here.state, '', here.url);
       here.length = window.history.length;
     }
-    void askToLeave(messageKey, edits).then((leave) => {
+    void Promise.all([askToLeave(messageKey, edits), steppedBack]).then(([leave]) => {
       if (!leave) return;
       letThrough = true;
       if (added) window.history.forward();
@@ -120,9 +129,13 @@ function askBeforeHistoryMoves(messageKey: string, edits: HeldEdits): () => void
   beforeRouter = onPop;
   window.addEventListener('beforeunload', onBeforeUnload);
   return () => {
-    if (beforeRouter === onPop) beforeRouter = undefined;
     window.removeEventListener('beforeunload', onBeforeUnload);
     navigation?.removeEventListener('navigate', onNavigate);
+    // Edits stored while the step back is on its way: it is still met here, and the move then made.
+    ending = () => {
+      if (beforeRouter === onPop) beforeRouter = undefined;
+    };
+    if (!returning) ending();
   };
 }
 

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Asset } from '../../../bridge/api/asset';
 import type { VoiceCatalogue } from '../../../bridge/api/voice';
 import { changedFields, followStore } from '../../shared/fieldDraftsModel';
-import { editorBases, editorPatch, initialFields, type EditorFields } from './editorModel';
+import { editorBases, editorPatch, fieldsWritten, initialFields, type EditorFields } from './editorModel';
 
 const asset = (over: Partial<Asset> = {}): Asset => ({
   id: 'a1',
@@ -134,5 +134,24 @@ describe('fields after the stored asset changed', () => {
     const stored = initialFields(asset({ name: '林夏二', extra: JSON.stringify({ age: 31, avatar: 'https://x/new.png' }) }));
     const typed = { ...opened, ageText: '40' };
     expect(followStore({ draft: typed, loaded: opened, base: opened }, stored).draft).toEqual({ ...stored, ageText: '40' });
+  });
+});
+
+describe('fields a write of the asset names', () => {
+  it.each([
+    [
+      'texts by their stored names',
+      { name: '林夏二', name_en: '', desc_prompt: 'd', persona_prompt: 'p' },
+      { name: '林夏二', nameEn: '', desc: 'd', persona: 'p' },
+    ],
+    [
+      'details as their fields show them',
+      { extra: { age: '29岁', gender: null, voice_id: 'v2', avatar: 'https://x/b.png' } },
+      { ageText: '29', gender: '', voiceId: 'v2', avatar: 'https://x/b.png' },
+    ],
+    ['only the members written', { extra: { age: 30, voice_name: 'Mine' } }, { ageText: '30' }],
+    ['nothing from what is no text or object', { desc_prompt: null, extra: [1] }, {}],
+  ])('%s', (_name, written, expected) => {
+    expect(fieldsWritten(written)).toEqual(expected);
   });
 });

@@ -109,14 +109,37 @@ export function editorPatch(kind: string, changed: Partial<EditorFields>, voices
   return patch;
 }
 
+type TextField = 'name' | 'nameEn' | 'desc' | 'persona';
+
+/** Each of the record's own texts, and the name the store gives it. */
+const TEXTS: readonly (readonly [TextField, 'name' | 'name_en' | 'desc_prompt' | 'persona_prompt'])[] = [
+  ['name', 'name'],
+  ['nameEn', 'name_en'],
+  ['desc', 'desc_prompt'],
+  ['persona', 'persona_prompt'],
+];
+
 /** The record's own texts among `fields`, by the names the store gives them. */
 function textsOf(fields: Partial<EditorFields>): AssetUpdate {
   const texts: AssetUpdate = {};
-  if (fields.name !== undefined) texts.name = fields.name;
-  if (fields.nameEn !== undefined) texts.name_en = fields.nameEn;
-  if (fields.desc !== undefined) texts.desc_prompt = fields.desc;
-  if (fields.persona !== undefined) texts.persona_prompt = fields.persona;
+  for (const [field, stored] of TEXTS) if (fields[field] !== undefined) texts[stored] = fields[field];
   return texts;
+}
+
+/**
+ * The fields that a write of the asset names (its patch, or the bases it was sent over), as the
+ * editor shows them: a detail by what its field shows of the member written.
+ */
+export function fieldsWritten(written: Record<string, unknown>): Partial<EditorFields> {
+  const fields: Partial<EditorFields> = {};
+  for (const [field, stored] of TEXTS) {
+    const text = written[stored];
+    if (typeof text === 'string') fields[field] = text;
+  }
+  const extra = written.extra;
+  if (typeof extra === 'object' && extra !== null && !Array.isArray(extra))
+    for (const { field, member, shown } of DETAILS) if (member in extra) fields[field] = shown({ [member]: (extra as Extra)[member] });
+  return fields;
 }
 
 /**

@@ -12,7 +12,7 @@ import { assetRecord } from '../../shared/recordNames';
 import { useFieldDrafts } from '../../shared/useFieldDrafts';
 import { useLeaveGuard } from '../../shared/useLeaveGuard';
 import { useStoredAsset } from '../useStoredAsset';
-import { editorBases, editorPatch, FIELD_NAMES, initialFields } from './editorModel';
+import { editorBases, editorPatch, FIELD_NAMES, fieldsWritten, initialFields } from './editorModel';
 
 const LEAVE_QUESTION = 'assets.unsavedConfirm';
 
@@ -32,6 +32,7 @@ export function useAssetEditor(asset: Asset, projectId: string, onClose: () => v
     record: assetRecord(stored),
     name: (key) => t(FIELD_NAMES[key]),
     keepWhenGone: false,
+    fieldsOf: fieldsWritten,
   });
   const { draft: fields, edit: set } = drafts;
   const setGender = (gender: Gender) => set({ gender, voiceId: voiceAfterGender(fields.voiceId, gender, voices) });
