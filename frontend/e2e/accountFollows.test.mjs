@@ -27,10 +27,14 @@ after(async () => {
   await services?.stop();
 });
 
-/** The account's access tokens refused from now on; with `refusing`, its renewals refused too. */
+/**
+ * The account's access tokens refused from now on; with `refusing`, its renewals refused too. The
+ * renewals are refused first: a read of the page between the two would otherwise renew the pair
+ * and hold a fresh access token that nothing expires.
+ */
 async function endAccess(account, { refusing }) {
-  await services.cloud.post('/__dev/tokens/expire', { email: account.email });
   if (refusing) await services.cloud.post('/__dev/tokens/revoke-refresh', { email: account.email });
+  await services.cloud.post('/__dev/tokens/expire', { email: account.email });
 }
 
 describe('the account shown while the sign-in changes without the page asking', () => {

@@ -11,10 +11,21 @@ beforeAll(() => preloadPages('/settings', '/'));
 
 afterEach(() => vi.useRealTimers());
 
-const known = { logged_in: true, email: 'ann@velmora.test', nickname: '导演a', plan: null, credits: 99600 };
-const signedOut = { logged_in: false, email: null, nickname: null, plan: null, credits: 0 };
-/** The native side's answer while the service has passing trouble: signed in, details unknown. */
-const detailsUnknown = { logged_in: true, email: null, nickname: null, plan: null, credits: 0 };
+const SERVICE = 'http://127.0.0.1:52380/api';
+const ann = { service: SERVICE, account_id: 'u-ann', account_email: 'ann@velmora.test' };
+const bea = { service: SERVICE, account_id: 'u-bea', account_email: 'bea@velmora.test' };
+const known = { logged_in: true, email: 'ann@velmora.test', nickname: '导演a', plan: null, credits: 99600, sign_in: ann };
+const signedOut = { logged_in: false, email: null, nickname: null, plan: null, credits: 0, sign_in: null };
+/** The native side's answer while the service has passing trouble: signed in as `signIn`, details unknown. */
+const detailsUnknownOf = (signIn: typeof ann) => ({
+  logged_in: true,
+  email: null,
+  nickname: null,
+  plan: null,
+  credits: 0,
+  sign_in: signIn,
+});
+const detailsUnknown = detailsUnknownOf(ann);
 
 const today = new Date().toISOString().slice(0, 10);
 const usage = (credits: number) => ({ total_calls: 3, total_credits: credits, items: [{ day: today, credits }] });
@@ -144,4 +155,39 @@ describe('the account panel', () => {
     await waitFor(() => expect(credits()).toContain('99000'));
     await waitFor(() => expect(total()).toContain('1000'));
   });
+});
+
+// A sign-out and a sign-in made elsewhere (another tab, a command) while the page showed Ann, then
+// passing trouble at the service: what the page knew is Ann's, and it is not shown for Bea.
+describe('the account as last known, after another sign-in made elsewhere', () => {
+  const views = [
+    {
+      view: 'the chip',
+      render: (lang: 'zh-CN' | 'en-US', answers: Record<string, unknown>) =>
+        renderApp({ element: <HomeHeader onSettings={() => undefined} onImport={() => undefined} importing={false} />, lang, answers }),
+      shown: () => chip(),
+    },
+    {
+      view: 'the panel',
+      render: (lang: 'zh-CN' | 'en-US', answers: Record<string, unknown>) => renderApp({ route: '/settings', lang, answers }),
+      shown: () => document.body.textContent ?? '',
+    },
+  ];
+
+  it.each(views.flatMap((v) => (['zh-CN', 'en-US'] as const).map((lang) => [v.view, lang, v] as const)))(
+    '%s names the account signed in now (%s)',
+    async (_view, lang, { render, shown }) => {
+      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'], shouldAdvanceTime: true });
+      const app = render(lang, { auth_status: known, ai_usage_summary: usage(400), orders_list: { items: [] }, settings_get: {} });
+      await waitFor(() => expect(shown()).toContain('99600'));
+      expect(shown()).toMatch(/导演a|ann@velmora.test/);
+
+      app.answer('auth_status', detailsUnknownOf(bea));
+      const reads = app.argsOf('auth_status').length;
+      await rereadComesRound();
+      await waitFor(() => expect(app.argsOf('auth_status').length).toBeGreaterThan(reads));
+      await waitFor(() => expect(shown()).toContain('bea'));
+      expect(shown()).not.toMatch(/导演a|ann@velmora.test|99600/);
+    },
+  );
 });

@@ -3,22 +3,10 @@
 // product exists for this: the inspector is WebKit's own, switched on by its environment
 // variable for this process only.
 import { spawn } from 'node:child_process';
-import { createServer } from 'node:net';
-import { LOOPBACK_ENV, VELMORA_BIN, stop } from '../processes.mjs';
+import { LOOPBACK_ENV, VELMORA_BIN, freePort, stop } from '../processes.mjs';
 import { PageInspector } from './inspector.mjs';
 
 const ORIGIN = 'velmora://localhost/';
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 /**
  * Starts `velmora` on `display` over `dataDir` (with `env` added to its environment) and

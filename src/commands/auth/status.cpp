@@ -1,4 +1,3 @@
-#include "cloud/renewal_failures.h"
 #include "commands/auth/auth.h"
 #include "secure/tokens.h"
 
@@ -8,7 +7,20 @@
 namespace velmora {
 
 namespace {
-OJson account_status(bool logged_in, const Json& me = Json()) {
+OJson text_or_null(const std::string& text) { return text.empty() ? OJson() : OJson(text); }
+
+// Which sign-in an answer is for, as the stored pair knows it without asking the service: the page
+// keeps an account's details only for the sign-in they were read for.
+OJson sign_in_json(const SignInIdentity& sign_in) {
+    OJson o;
+    o["service"] = sign_in.service;
+    o["account_id"] = text_or_null(sign_in.account.id);
+    o["account_email"] = text_or_null(sign_in.account.email);
+    return o;
+}
+
+// Signed in as `sign_in` (none: signed out), with the account's details as `me` gives them.
+OJson account_status(const std::optional<SignInIdentity>& sign_in, const Json& me = Json()) {
     auto text = [&](const char* key) -> OJson {
         const Json v = me.is_object() ? me.value(key, Json()) : Json();
         return v.is_string() ? OJson(v.get<std::string>()) : OJson();
@@ -22,32 +34,32 @@ OJson account_status(bool logged_in, const Json& me = Json()) {
         credits = balance.get<int64_t>();
     }
     OJson status;
-    status["logged_in"] = logged_in;
+    status["logged_in"] = sign_in.has_value();
     status["email"] = text("email");
     status["nickname"] = text("nickname");
     status["plan"] = text("plan");
     status["credits"] = credits;
+    status["sign_in"] = sign_in ? sign_in_json(*sign_in) : OJson();
     return status;
 }
 }  // namespace
 
 OJson auth_status(AppState& app) {
     const CloudClient client = auth::client(app);
-    const auto tokens = secure::load_tokens_at(client.base());
-    if (!tokens) return account_status(false);
-    const bool own_service = secure::belongs_to(*tokens, client.base());
+    // At another service's address than the pair's nobody is signed in, whatever that address
+    // would answer: it is not asked, and the pair stays for its own service.
+    const auto sign_in = client.signed_in();
+    if (!sign_in) return account_status(std::nullopt);
     try {
-        return account_status(true, client.authed("GET", "/v1/me"));
+        return account_status(sign_in, client.authed_as(*sign_in, "GET", "/v1/me"));
     } catch (const cloud::PassingFailure&) {
-        return account_status(true);  // the service's trouble, or its renewal's: the sign-in stands
+        return account_status(sign_in);  // the service's trouble, or its renewal's: the sign-in stands
     } catch (const AppError& e) {
         const std::string_view code = e.code();
-        if (code == "E_NETWORK") return account_status(true);  // offline: still signed in, details unknown
-        // Another service than the pair's refuses only a sign-in there: the pair stays its own.
-        if (!own_service && dynamic_cast<const cloud::RefusedRequest*>(&e)) return account_status(false);
+        if (code == "E_NETWORK") return account_status(sign_in);  // offline: still signed in, details unknown
         if (code == "E_AUTH" || code == "E_AUTH_EXPIRED") {
-            if (own_service) secure::clear_tokens();
-            return account_status(false);
+            secure::clear_tokens();
+            return account_status(std::nullopt);
         }
         // Another sign-in (or none) replaced the pair while it was asked about: the status is its.
         if (code == "E_NOT_LOGGED_IN") return auth_status(app);

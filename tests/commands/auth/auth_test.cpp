@@ -13,11 +13,20 @@
 namespace velmora {
 
 namespace {
-const Json kSignedOut = {
-    {"logged_in", false}, {"email", nullptr}, {"nickname", nullptr}, {"plan", nullptr}, {"credits", 0}};
-// Signed in, the account's details not to be had just now.
-const Json kDetailsUnknown = {
-    {"logged_in", true}, {"email", nullptr}, {"nickname", nullptr}, {"plan", nullptr}, {"credits", 0}};
+const Json kSignedOut = {{"logged_in", false}, {"email", nullptr}, {"nickname", nullptr},
+                         {"plan", nullptr},    {"credits", 0},     {"sign_in", nullptr}};
+
+// The sign-in an account status names: the service's address and the account signed in there.
+Json sign_in_at(const test_support::DevcloudProcess& service, const std::string& account_id,
+                const std::string& email = "ann@example.com") {
+    return {{"service", service.base_url()}, {"account_id", account_id}, {"account_email", email}};
+}
+
+// Signed in as `sign_in`, the account's details not to be had just now.
+Json details_unknown(const Json& sign_in) {
+    return {{"logged_in", true}, {"email", nullptr}, {"nickname", nullptr},
+            {"plan", nullptr},   {"credits", 0},     {"sign_in", sign_in}};
+}
 
 // Sets or unsets an environment variable for one scope.
 class EnvVar {
@@ -70,10 +79,12 @@ TEST_F(AuthTest, RegisterStatusLogout) {
     EXPECT_EQ(pair->account.id, user_id);
     EXPECT_EQ(pair->account.email, "ann@example.com");
 
-    EXPECT_EQ(
-        ok("auth_status"),
-        (Json{
-            {"logged_in", true}, {"email", "ann@example.com"}, {"nickname", ""}, {"plan", "free"}, {"credits", 100}}));
+    EXPECT_EQ(ok("auth_status"), (Json{{"logged_in", true},
+                                       {"email", "ann@example.com"},
+                                       {"nickname", ""},
+                                       {"plan", "free"},
+                                       {"credits", 100},
+                                       {"sign_in", sign_in_at(cloud(), user_id)}}));
 
     const std::string refresh = stored_tokens()["refresh"];
     mark_journal();
@@ -192,7 +203,7 @@ TEST_F(AuthTest, StatusReadsTheAccount) {
     struct Case {
         const char* name;
         Json rule;    // injected on GET /v1/me
-        Json status;  // expected result; null: the command fails with E_SERVER
+        Json status;  // expected result, less the sign-in it names; null: the command fails with E_SERVER
         bool tokens_kept;
     };
     auto signed_in = [](Json credits) {
@@ -211,10 +222,16 @@ TEST_F(AuthTest, StatusReadsTheAccount) {
         {"balance as text", me("120"), signed_in(0), true},
         {"balance missing", me(std::nullopt), signed_in(0), true},
         {"balance above the 64-bit range", me(Json(uint64_t(1) << 63)), signed_in(0), true},
-        {"service unreachable", {{"drop", true}}, kDetailsUnknown, true},
-        {"service error (500)", {{"status", 500}, {"body", {{"message", "down"}}}}, kDetailsUnknown, true},
-        {"service unavailable (503)", {{"status", 503}, {"body", {{"message", "down"}}}}, kDetailsUnknown, true},
-        {"asked too often (429)", {{"status", 429}, {"body", {{"code", "E_RATE_LIMIT"}}}}, kDetailsUnknown, true},
+        {"service unreachable", {{"drop", true}}, details_unknown(nullptr), true},
+        {"service error (500)", {{"status", 500}, {"body", {{"message", "down"}}}}, details_unknown(nullptr), true},
+        {"service unavailable (503)",
+         {{"status", 503}, {"body", {{"message", "down"}}}},
+         details_unknown(nullptr),
+         true},
+        {"asked too often (429)",
+         {{"status", 429}, {"body", {{"code", "E_RATE_LIMIT"}}}},
+         details_unknown(nullptr),
+         true},
         {"the service's own refusal",
          {{"status", 409}, {"body", {{"code", "E_BUSY"}, {"message", "down"}}}},
          nullptr,
@@ -228,13 +245,15 @@ TEST_F(AuthTest, StatusReadsTheAccount) {
         SCOPED_TRACE(c.name);
         secure::clear_tokens();
         cloud().post_control("reset");
-        sign_up();
+        const std::string id = sign_up();
         Json rule = c.rule;
         rule["method"] = "GET";
         rule["path"] = "/v1/me";
         inject(rule);
+        Json status = c.status;
+        if (status.is_object() && status["logged_in"] == true) status["sign_in"] = sign_in_at(cloud(), id);
         if (c.status.is_null()) EXPECT_EQ(fails("auth_status"), (Json{{"code", "E_SERVER"}, {"detail", "down"}}));
-        else EXPECT_EQ(ok("auth_status"), c.status);
+        else EXPECT_EQ(ok("auth_status"), status);
         EXPECT_EQ(stored_tokens().is_object(), c.tokens_kept);
     }
 
@@ -260,6 +279,12 @@ TEST_F(AuthTest, StatusAfterAFailedRenewal) {
          {{"status", 400}, {"body", {{"code", "E_PARAM"}, {"message", "bad refresh token"}}}},
          400,
          false},
+        {"refused by the service's code alone (403)", {{"status", 403}, {"body", {{"code", "E_AUTH"}}}}, 403, false},
+        {"refused by the service's code, its message null (403)",
+         {{"status", 403}, {"body", {{"code", "E_AUTH"}, {"message", nullptr}}}},
+         403,
+         false},
+        {"a gateway's message alone (403)", {{"status", 403}, {"body", {{"message", "Forbidden"}}}}, 403, true},
         {"a proxy's page in the service's place (400)",
          {{"status", 400}, {"raw", "<html><body>Bad Request</body></html>"}, {"content_type", "text/html"}},
          400,
@@ -272,14 +297,14 @@ TEST_F(AuthTest, StatusAfterAFailedRenewal) {
         SCOPED_TRACE(c.name);
         secure::clear_tokens();
         cloud().post_control("reset");
-        sign_up();
+        const std::string id = sign_up();
         const Json before = stored_tokens();
         cloud().post_control("tokens/expire");
         Json rule = c.rule;
         rule["path"] = "/v1/auth/refresh";
         inject(rule);
         mark_journal();
-        EXPECT_EQ(ok("auth_status"), c.signed_in ? kDetailsUnknown : kSignedOut);
+        EXPECT_EQ(ok("auth_status"), c.signed_in ? details_unknown(sign_in_at(cloud(), id)) : kSignedOut);
         EXPECT_EQ(requests(), (std::vector<std::string>{"GET /api/v1/me 401", "POST /api/v1/auth/refresh " +
                                                                                   std::to_string(c.refresh_status)}));
         EXPECT_EQ(stored_tokens(), c.signed_in ? before : Json());
@@ -353,29 +378,32 @@ TEST_F(AuthTest, StatusAcrossAChangeOfSignIn) {
     }
 }
 
-// Another address than the pair's service, however it answers the token-less question of who is
-// signed in there, never ends the sign-in at the pair's own service.
-TEST_F(AuthTest, AnotherAddressNeverEndsTheSignIn) {
+// At another address than the pair's service nobody is signed in, however that address would
+// answer: it is not asked, the pair stays its own service's, and back there the director is
+// signed in again, the MCP server started there wanting nothing.
+TEST_F(AuthTest, AtAnotherAddressNobodyIsSignedIn) {
     test_support::DevcloudProcess elsewhere;
     struct Case {
         const char* name;
         Json rule;       // the other stand-in's answer to GET /v1/me; null: its own (a 401)
         bool reachable;  // false: an address nobody listens on
-        Json status;     // auth_status there
     };
     const Case cases[] = {
-        {"refused (401)", nullptr, true, kSignedOut},
-        {"refused (403)", {{"status", 403}, {"body", {{"code", "E_AUTH"}, {"message", "no"}}}}, true, kSignedOut},
-        {"unavailable (503)", {{"status", 503}, {"body", {{"message", "down"}}}}, true, kDetailsUnknown},
-        {"answered (200)",
-         {{"status", 200}, {"body", {{"email", "eve@example.com"}}}},
-         true,
-         {{"logged_in", true}, {"email", "eve@example.com"}, {"nickname", nullptr}, {"plan", nullptr}, {"credits", 0}}},
-        {"unreachable", nullptr, false, kDetailsUnknown},
+        {"unreachable", nullptr, false},
+        {"unavailable (503)", {{"status", 503}, {"body", {{"message", "down"}}}}, true},
+        {"asked too often (429)", {{"status", 429}, {"body", {{"code", "E_RATE_LIMIT"}}}}, true},
+        {"answered (200)", {{"status", 200}, {"body", {{"email", "eve@example.com"}, {"credits_balance", 7}}}}, true},
+        {"refused (401)", nullptr, true},
+        {"refused (403)", {{"status", 403}, {"body", {{"code", "E_AUTH"}, {"message", "no"}}}}, true},
     };
+    signed_up_beside(elsewhere);
+    const Json home = ok("auth_status");
+    ASSERT_EQ(home["email"], "ann@example.com");
+    test_support::put_built_mcp_on_path();
+    ok("mcp_start", {{"port", test_support::free_port()}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        signed_up_beside(elsewhere);
+        elsewhere.post_control("reset");
         const Json pair = stored_tokens();
         if (!c.rule.is_null()) {
             Json rule = c.rule;
@@ -388,11 +416,15 @@ TEST_F(AuthTest, AnotherAddressNeverEndsTheSignIn) {
                                         : "http://127.0.0.1:" + std::to_string(test_support::free_port()) + "/api";
         settings::set(*states.app->pool, "server_base_url", address);
 
-        EXPECT_EQ(ok("auth_status"), c.status);
+        EXPECT_EQ(ok("auth_status"), kSignedOut);
+        if (c.reachable) EXPECT_EQ(elsewhere.journal(), Json::array()) << "nothing asked there";
         EXPECT_EQ(stored_tokens(), pair) << "the first service's pair stays";
+
         settings::set(*states.app->pool, "server_base_url", cloud().base_url());
-        EXPECT_EQ(ok("auth_status")["email"], "ann@example.com") << "still signed in at the first service";
+        EXPECT_EQ(ok("auth_status"), home) << "signed in again at the first service";
+        EXPECT_EQ(ok("mcp_status")["needs"], nullptr);
     }
+    ok("mcp_stop");
 }
 
 // A pair stored by an earlier build, without its service, belongs to the address set when this
@@ -420,6 +452,7 @@ TEST_F(AuthTest, APairStoredWithoutItsServiceStaysWithTheAddressFirstSet) {
 
         settings::set(*states.app->pool, "server_base_url", elsewhere.base_url());
         EXPECT_EQ(ok("auth_status"), kSignedOut) << "not signed in there";
+        EXPECT_EQ(fails("orders_list")["code"], "E_AUTH_EXPIRED") << "a request there asks for a sign-in there";
         ASSERT_FALSE(elsewhere.journal().empty()) << "asked there";
         for (const auto& e : elsewhere.journal()) {
             EXPECT_TRUE(e["token"].is_null()) << e.dump();

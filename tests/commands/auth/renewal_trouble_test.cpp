@@ -103,4 +103,40 @@ TEST_F(RenewalTrouble, APassingFailureOfTheRenewalEndsNeitherTheTaskNorTheSignIn
     }
 }
 
+// The service itself refuses the renewal, in its own words with or without a message: the sign-in
+// ends there. The account's status reads signed out, no later request tries the renewal again, and
+// the MCP server asks for a sign-in.
+TEST_F(RenewalTrouble, TheServicesOwnRefusalOfTheRenewalEndsTheSignIn) {
+    struct Case {
+        const char* name;
+        int status;
+        Json body;
+    };
+    const Case cases[] = {
+        {"its code alone", 403, {{"code", "E_AUTH"}}},
+        {"its code, the message null", 403, {{"code", "E_AUTH"}, {"message", nullptr}}},
+        {"its code and message", 401, {{"code", "E_AUTH"}, {"message", "refresh token revoked"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ok("auth_login", {{"email", "director@example.com"}, {"password", "secret-pass"}});
+        ASSERT_EQ(ok("mcp_status")["needs"], nullptr);
+        const int64_t mark = journal_end();
+        cloud.post_control("tokens/expire", {{"email", "director@example.com"}});
+        cloud.post_control(
+            "inject",
+            {{"method", "POST"}, {"path", "/v1/auth/refresh"}, {"times", -1}, {"status", c.status}, {"body", c.body}});
+
+        EXPECT_EQ(fails("orders_list")["code"], "E_AUTH_EXPIRED");
+        EXPECT_EQ(ok("auth_status")["logged_in"], false);
+        EXPECT_FALSE(secure::load_tokens());
+        EXPECT_EQ(fails("orders_list")["code"], "E_NOT_LOGGED_IN");
+        const std::string refused = "POST /api/v1/auth/refresh " + std::to_string(c.status);
+        EXPECT_EQ(requests_since(mark, "/api/v1/auth/refresh"), (std::vector<std::string>{refused, refused}))
+            << "one renewal by the request, one by the status, then none";
+        EXPECT_EQ(ok("mcp_status")["needs"], "sign_in");
+        cloud.post_control("inject/clear");
+    }
+}
+
 }  // namespace velmora

@@ -1,10 +1,21 @@
 import { invokeCommand as call } from '../invoke';
 
+/** Which sign-in an account status is for, as the stored sign-in knows it without asking the service. */
+export interface SignIn {
+  /** The service's address. */
+  service: string;
+  account_id: string | null;
+  /** The e-mail signed in with. */
+  account_email: string | null;
+}
+
 export interface AuthStatus {
   logged_in: boolean;
   email: string | null;
   nickname: string | null;
   credits: number;
+  /** Null when signed out. */
+  sign_in: SignIn | null;
 }
 
 export interface EstimateOptions {

@@ -7,6 +7,7 @@ import { useCommand } from '../../bridge/useCommand';
 import { useT } from '../../i18n/useT';
 import { sessionStore } from '../../stores/session';
 import { showToast } from '../../stores/toast';
+import { emailName } from '../shared/accountModel';
 import { forgetLogin, readRememberedLogin, rememberLogin } from './rememberedLogin';
 
 export type LoginMode = 'login' | 'register' | 'forgot';
@@ -18,7 +19,7 @@ const CODE_LENGTH = 6;
 export const cleanCode = (text: string): string => text.replace(/\D/g, '').slice(0, CODE_LENGTH);
 
 /** The display name: the trimmed nickname, else the e-mail before its first "@". */
-export const displayName = (nickname: string, email: string): string => nickname.trim() || email.split('@')[0];
+export const displayName = (nickname: string, email: string): string => nickname.trim() || emailName(email);
 
 /** The state and actions of the sign-in card; created afresh each time the screen is shown. */
 export function useLoginForm() {

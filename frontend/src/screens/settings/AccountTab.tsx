@@ -21,7 +21,7 @@ export function AccountTab() {
               <div className="text-[13px] [overflow-wrap:anywhere]">
                 {t('settings.loggedInAs')}
                 {t('settings.colon')}
-                <span className="font-mono text-accent">{status.email || '—'}</span>
+                <span className="font-mono text-accent">{status.email || status.sign_in?.account_email || '—'}</span>
               </div>
               <div data-credits className="font-mono text-[12px] text-t2">
                 {t('settings.credits')}
