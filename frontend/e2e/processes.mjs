@@ -1,7 +1,6 @@
 // Starts the stand-in cloud service and `velmora serve` on free loopback ports for one run.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -50,21 +49,6 @@ export function startAndWaitFor(bin, args, env, pattern, name) {
     child.stderr.on('data', onData);
     child.on('exit', (code) => fail(new Error(`${name} exited with ${code} before it was ready:\n${seen}`)));
     child.on('error', fail);
-  });
-}
-
-/**
- * A loopback port that no program held when asked, for a server the test starts through a command
- * that takes a port (or an address meant to be unreachable): never a fixed one.
- */
-export function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
   });
 }
 

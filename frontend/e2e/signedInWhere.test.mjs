@@ -13,7 +13,8 @@ import { after, before, describe, it } from 'node:test';
 import { newAccount, signIn, signInOnPage } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
 import { comeBack, journeyPage, openRoute } from './journeyPage.mjs';
-import { freePort, startCloud, startServices } from './processes.mjs';
+import { freePort } from './ports.mjs';
+import { startCloud, startServices } from './processes.mjs';
 import { text } from './texts.mjs';
 
 const CASES = [

@@ -3,7 +3,8 @@
 // product exists for this: the inspector is WebKit's own, switched on by its environment
 // variable for this process only.
 import { spawn } from 'node:child_process';
-import { LOOPBACK_ENV, VELMORA_BIN, freePort, stop } from '../processes.mjs';
+import { LOOPBACK_ENV, VELMORA_BIN, stop } from '../processes.mjs';
+import { freePort } from '../ports.mjs';
 import { PageInspector } from './inspector.mjs';
 
 const ORIGIN = 'velmora://localhost/';
