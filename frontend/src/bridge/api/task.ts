@@ -30,6 +30,10 @@ export interface TaskDTO {
   job_account_email: string | null;
   /** The address of the service its job was posted at, when one was posted. */
   job_service: string | null;
+  /** What the polls of its job meet while that is not the service's own answer (a proxy's page, 5xx, no answer). */
+  passing_answer: string | null;
+  /** Since when (ms since epoch) the polls have met such answers. */
+  passing_since: number | null;
 }
 
 export interface TaskStats {
