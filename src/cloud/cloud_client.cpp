@@ -1,5 +1,6 @@
 #include "cloud/cloud_client.h"
 
+#include "cloud/answer_text.h"
 #include "cloud/http_transfer.h"
 #include "cloud/renewal_failures.h"
 #include "cloud/token_reply.h"
@@ -25,18 +26,25 @@ Json parse_reply(const std::string& bytes) {
     return value.is_discarded() ? Json() : value;
 }
 
-// A failure, told apart when it may pass.
-[[noreturn]] void fail(const AppError& error, bool passing) {
-    if (passing) throw cloud::PassingFailure(error);
+// A request nobody answered, told apart when it may pass or had left this machine.
+[[noreturn]] void fail_unanswered(const cloud::http::Result& result) {
+    const AppError error("E_NETWORK", result.error.value_or("no reply"));
+    if (result.passing)
+        throw cloud::PassingFailure(error,
+                                    {0, cloud::no_answer_text(error.detail()), may_have_been_done(result.sent, 0, {})});
+    if (result.sent) throw cloud::LostAnswer(error);
     throw error;
+}
+
+cloud::PassingFailure passing_failure(const CloudClient::Reply& reply) {
+    return cloud::PassingFailure(cloud::err_from(reply.body), {reply.status, reply.answer, reply.may_have_been_done});
 }
 
 // The body of an accepted reply; a refusal fails with what the service said.
 Json accepted(CloudClient::Reply& reply) {
     if (reply.status < 400) return std::move(reply.body);
-    const AppError error = cloud::err_from(reply.body);
-    if (reply.passing) throw cloud::PassingFailure(error);
-    throw cloud::RefusedRequest(error, reply.status);
+    if (reply.passing) throw passing_failure(reply);
+    throw cloud::RefusedRequest(cloud::err_from(reply.body), reply.status);
 }
 }  // namespace
 
@@ -61,11 +69,18 @@ CloudClient::Reply CloudClient::raw(const std::string& method, const std::string
         cloud::http::perform({.method = method, .url = url, .bearer = bearer, .body = body, .overall = limits_.overall},
                              [&](std::string_view piece) { bytes.append(piece); });
     // A reply whose head arrived counts even when its body could not be read: the body is then empty.
-    if (result.status == 0) fail(AppError("E_NETWORK", result.error.value_or("no reply")), result.passing);
+    if (result.status == 0) fail_unanswered(result);
     if (result.error) bytes.clear();
+    Reply reply;
+    reply.status = result.status;
+    reply.body = parse_reply(bytes);
+    reply.passing = result.passing;
+    if (result.status < 400) return reply;
     // Only the service's own answer refuses for good; a proxy's page in its place may pass.
-    const bool passing = result.status >= 400 ? passing_refusal(result.status, bytes) : result.passing;
-    return {result.status, parse_reply(bytes), passing};
+    reply.passing = passing_refusal(result.status, bytes);
+    reply.answer = cloud::http_answer_text(result.status, bytes);
+    reply.may_have_been_done = may_have_been_done(result.sent, result.status, bytes);
+    return reply;
 }
 
 Json CloudClient::anon(const std::string& method, const std::string& path, const std::optional<Json>& body) const {
@@ -158,7 +173,7 @@ std::string CloudClient::renewed_locked(const secure::Tokens& stored, const std:
         reply = raw("POST", "/v1/auth/refresh", Json{{"refresh_token", stored.refresh}}, std::nullopt);
     } catch (const cloud::PassingFailure& lost) { throw cloud::RenewalPostponed(lost); }
     // Only a refusal of the refresh token ends the sign-in; trouble at the service leaves it standing.
-    if (reply.passing) throw cloud::RenewalPostponed(cloud::err_from(reply.body));
+    if (reply.passing) throw cloud::RenewalPostponed(passing_failure(reply));
     if (reply.status >= 400) throw AppError("E_AUTH_EXPIRED", "session expired, login again");
     secure::Tokens renewed = cloud::tokens_in_reply(reply.body);
     if (renewed.access.empty()) throw AppError("E_SERVER", "no tokens in response");  // the stored pair stays
@@ -167,5 +182,12 @@ std::string CloudClient::renewed_locked(const secure::Tokens& stored, const std:
     secure::save_tokens(renewed);
     return renewed.access;
 }
+
+namespace cloud {
+bool may_have_been_carried_out(const AppError& error) {
+    if (const auto* passing = dynamic_cast<const PassingFailure*>(&error)) return passing->met().may_have_been_done;
+    return dynamic_cast<const LostAnswer*>(&error) != nullptr;
+}
+}  // namespace cloud
 
 }  // namespace velmora

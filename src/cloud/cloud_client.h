@@ -39,9 +39,13 @@ public:
         long status = 0;
         Json body;             // null when empty or not JSON
         bool passing = false;  // refused for a reason that may well pass (passing_refusal)
+        // A refusal (400 or more): what it was as the director may read it (cloud::http_answer_text),
+        // and whether the service may still have carried the request out (may_have_been_done).
+        std::string answer;
+        bool may_have_been_done = false;
     };
     // One request, no judgement of the status; transport failures throw "E_NETWORK" (as a
-    // cloud::PassingFailure when they may pass).
+    // cloud::PassingFailure when they may pass, else as a cloud::LostAnswer once the request left).
     Reply raw(const std::string& method, const std::string& path, const std::optional<Json>& body,
               const std::optional<std::string>& bearer) const;
     Reply raw(const std::string& method, const std::string& path, const cloud::Body* body,
@@ -113,13 +117,33 @@ private:
 };
 
 namespace cloud {
+// What a request met in place of an answer it could use.
+struct Unanswered {
+    long status = 0;   // 0: no answer came
+    std::string text;  // as the director may read it (answer_text.h); "" when not told
+    // The request had left this machine and no answer of the service's own came
+    // (may_have_been_done): the service may still have carried it out.
+    bool may_have_been_done = false;
+};
 // A failure that may well pass (passing_refusal and http::Result::passing decide): a caller that
 // can wait, such as the poll of a running job, asks again later; to any other it is the AppError
-// it carries.
+// it carries. A request's failure tells what it met; a download's tells nothing more.
 class PassingFailure : public AppError {
 public:
-    explicit PassingFailure(const AppError& error) : AppError(error) {}
+    explicit PassingFailure(const AppError& error, Unanswered met = {}) : AppError(error), met_(std::move(met)) {}
+    const Unanswered& met() const { return met_; }
+
+private:
+    Unanswered met_;
 };
+// A failure for good that came after the request left this machine, with no answer of the
+// service's own (a reply that could not be read): the service may still have carried it out.
+class LostAnswer : public AppError {
+public:
+    explicit LostAnswer(const AppError& error) : AppError(error) {}
+};
+// Whether the request that failed with `error` may still have been carried out by the service.
+bool may_have_been_carried_out(const AppError& error);
 // A request the service itself refused (its {"code","message"} body, or a 401) with a status that
 // will not pass, with that status: callers that follow a job tell a job gone for good from a
 // sign-in refused.

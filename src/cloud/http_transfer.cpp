@@ -166,6 +166,9 @@ Result perform(const Request& request, const std::function<void(std::string_view
     const CURLcode code = curl.easy_perform(h);
     if (x.failure) std::rethrow_exception(x.failure);
     curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
+    long request_bytes = 0;
+    curl.easy_getinfo(h, CURLINFO_REQUEST_SIZE, &request_bytes);
+    result.sent = request_bytes > 0;
     if (code == CURLE_HTTP_RETURNED_ERROR || (code == CURLE_OK && result.status > 399)) {
         result.refused = true;
         result.passing = passing_status(result.status);

@@ -27,7 +27,10 @@ struct Request {
 struct Result {
     long status = 0;                   // 0 when no reply head arrived
     std::optional<std::string> error;  // the transport's text when the exchange did not complete
-    bool refused = false;              // answered above 399
+    // Some of the request left this machine: whatever became of its answer, the server may have
+    // acted on it.
+    bool sent = false;
+    bool refused = false;  // answered above 399
     // The URL can never be fetched (not an absolute http or https address): no request was made.
     bool unusable_url = false;
     // The failure may well not recur (passing_status, or a connection refused, dropped or

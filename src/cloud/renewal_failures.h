@@ -8,7 +8,10 @@ namespace velmora::cloud {
 // lost): the sign-in stands, and a later renewal may well succeed.
 class RenewalPostponed : public PassingFailure {
 public:
-    explicit RenewalPostponed(const AppError& error) : PassingFailure(error) {}
+    // What the renewal met; that it may have been carried out says nothing of the request that
+    // waited for it, which its service refused.
+    explicit RenewalPostponed(const PassingFailure& failure)
+        : PassingFailure(failure, {failure.met().status, failure.met().text, false}) {}
 };
 
 // The stored pair was issued by another service than the client's: neither of its tokens is

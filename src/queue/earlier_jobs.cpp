@@ -20,10 +20,14 @@ void own_earlier_jobs(db::Pool& pool) {
     try {
         if (!any_unowned(pool)) return;
         // The pair of the address set, its account asked of the service when not known; else the
-        // pair of another service as the store knows it.
-        auto owner = signed_in(settings::cloud_client(pool));
+        // pair of another service as the store knows it. With no account told, the address set
+        // now is all that tells where they were posted: they take it, their account not known, so
+        // that a later change of address never hands them to another service.
+        const CloudClient cloud = settings::cloud_client(pool);
+        auto owner = signed_in(cloud);
         if (!owner) owner = stored_sign_in();
-        if (!owner || !owner->account.known()) return;
+        if (!owner || !owner->account.known()) owner = SignInIdentity{cloud.base(), {}};
+        if (owner->service.empty()) return;
         auto conn = pool.acquire();
         // The account columns keep what a row knew: both are read as they were before the update.
         SQLite::Statement st(*conn,

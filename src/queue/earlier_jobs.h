@@ -7,6 +7,8 @@
 namespace velmora::queue {
 // Gives each row that keeps a job without a service the sign-in of the stored pair: its service and,
 // where the row knows no account, its account (asked of the service when the pair does not know
-// it). Signed out, or with the account not told, the rows are left for the next start. Never fails.
+// it). Signed out, or with the account not told, the rows take the address set ("server_base_url")
+// as their service and keep no account; with no address set they are left for the next start.
+// Never fails.
 void own_earlier_jobs(db::Pool& pool);
 }  // namespace velmora::queue

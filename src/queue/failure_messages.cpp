@@ -39,4 +39,21 @@ std::string sign_in_changed_message(const std::string& kind, const std::string& 
            "没有提交，也没有扣费。重试会用重试时登录的账号提交。原因：" + detail;
 }
 
+std::string maybe_posted_message(const std::string& detail) {
+    return "服务可能已收到这个生成任务并会为它扣费，只是回答没有送到。重试会再次提交，可能再次扣费。原因：" + detail;
+}
+
+std::string unanswered_job_message(const std::string& answer, std::chrono::milliseconds lasted) {
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(lasted).count();
+    const std::string how_long =
+        minutes > 0 ? std::to_string(minutes) + " 分钟"
+                    : std::to_string(std::chrono::duration_cast<std::chrono::seconds>(lasted).count()) + " 秒";
+    return "查询这个生成任务时收到的都不是服务本身的回答（" + answer + "），已持续 " + how_long +
+           "，任务已保留。重试会再次向服务查询，不会重新生成，也不会再次扣费。";
+}
+
+std::string target_gone_message() {
+    return "这段视频所属的镜头或分集已被删除，结果无法保存。重试不会再次下载，也不会重新生成。";
+}
+
 }  // namespace velmora::queue

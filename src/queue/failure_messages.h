@@ -1,6 +1,7 @@
 #pragma once
 #include "core/sign_in_identity.h"
 
+#include <chrono>
 #include <string>
 
 // What a generation task's failure tells the director, each saying what its retry will do.
@@ -20,4 +21,14 @@ std::string other_sign_in_message(const std::string& kind, const SignInIdentity&
 // A post whose sign-in ended or changed on its way, which is never sent under another: nothing was
 // posted, and the retry posts under the account signed in then.
 std::string sign_in_changed_message(const std::string& kind, const std::string& detail);
+// A post that left this machine and got no answer of the service's own (a gateway's page, a
+// connection closed or timed out): the service may have made the job and may charge it, and the
+// retry posts it again.
+std::string maybe_posted_message(const std::string& detail);
+// A job whose reads met only answers that are not the service's own (`answer`, the latest) for
+// `lasted`: the task keeps its job, and its retry asks the service for it again.
+std::string unanswered_job_message(const std::string& answer, std::chrono::milliseconds lasted);
+// A video whose shot (or the shot's episode) was deleted: nothing can hold it, and the retry
+// neither downloads it again nor makes it anew.
+std::string target_gone_message();
 }  // namespace velmora::queue

@@ -6,6 +6,7 @@
 #include "db/ids.h"
 #include "queue/failure_messages.h"
 #include "queue/job_account.h"
+#include "queue/passing_answers.h"
 #include "queue/take_store.h"
 #include "queue/task_request.h"
 #include "queue/task_status.h"
@@ -31,7 +32,8 @@ const char* kept_job_code(const std::optional<std::string>& code) {
 struct TaskRow {
     std::string kind, request;
     std::optional<std::string> provider_task_id;
-    SignInIdentity job;  // the sign-in the kept job was posted under, as far as known
+    SignInIdentity job;                         // the sign-in the kept job was posted under, as far as known
+    std::optional<std::string> passing_answer;  // what the row shows its job's reads met
     // Queued with a job id: a retry of a task whose job was posted earlier.
     bool retried = false;
 };
@@ -40,11 +42,13 @@ std::optional<TaskRow> read_active_row(db::Pool& pool, const std::string& id) {
     try {
         auto conn = pool.acquire();
         SQLite::Statement st(*conn, where_active("SELECT kind, request, provider_task_id, job_service, job_account_id, "
-                                                 "job_account_email, status FROM gen_task WHERE id = ? AND "));
+                                                 "job_account_email, passing_answer, status FROM gen_task WHERE id = ? "
+                                                 "AND "));
         st.bind(1, id);
         if (!st.executeStep()) return std::nullopt;
         db::Row row(st);
-        TaskRow task{row.text("kind"), row.text("request"), row.opt_text("provider_task_id"), read_job_sign_in(row)};
+        TaskRow task{row.text("kind"), row.text("request"), row.opt_text("provider_task_id"), read_job_sign_in(row),
+                     row.opt_text("passing_answer")};
         task.retried = task.provider_task_id && parse_status(row.text("status")) == TaskStatus::queued;
         return task;
     } catch (const std::exception& e) { throw AppError::db(e.what()); }
@@ -160,11 +164,14 @@ std::optional<JobState> submit(db::Pool& pool, const AppHandle& app, const Media
             stored ? cloud.authed_as(sign_in, "POST", "/v1/ai/jobs", body) : cloud.authed("POST", "/v1/ai/jobs", body);
     } catch (const AppError& e) {
         if (stored && awaits_sign_in(e)) throw AppError(e.code(), sign_in_changed_message(row.kind, e.detail()));
+        // Nothing tells whether the service made the job: it cannot be asked for by the task's id.
+        if (cloud::may_have_been_carried_out(e)) throw AppError(e.code(), maybe_posted_message(e.detail()));
         throw;
     }
+    // An answer without the job's id may still come from a service that made it.
     auto job_id = reply.find("id");
     if (job_id == reply.end() || !job_id->is_string() || job_id->get<std::string>().empty())
-        throw AppError("E_SERVER", "no job id in response");
+        throw AppError("E_SERVER", maybe_posted_message("no job id in response"));
     provider_id = job_id->get<std::string>();
     if (!keep_job(pool, app, id, provider_id, sign_in)) return std::nullopt;
     return parse_job(reply);
@@ -187,16 +194,23 @@ struct JobGone {
     AppError why;
 };
 
-// One read of the job the task follows; none when it failed for a passing reason or waits for a
-// sign-in. Throws JobGone, the other-sign-in failure when another service is set or another account
-// signed in (the job stays), or the read's own failure (also when the account signed in cannot be
-// told: the job stays).
-std::optional<JobState> read_followed(db::Pool& pool, const CloudClient& cloud, const std::string& kind,
-                                      const std::string& provider_id, const SignInIdentity& job) {
+// One read of the job the task follows, told to `answers`; none when it failed for a passing
+// reason or waits for a sign-in. Throws JobGone, the other-sign-in failure when another service is
+// set or another account signed in (the job stays), UnansweredJob at the bound of answers that are
+// not the service's own, or the read's own failure (also when the account signed in cannot be told:
+// the job stays).
+std::optional<JobState> read_followed(db::Pool& pool, const CloudClient& cloud, PassingAnswers& answers,
+                                      const std::string& kind, const std::string& provider_id,
+                                      const SignInIdentity& job) {
     refuse_other_sign_in(pool, kind, job, stored_sign_in());
     try {
-        return read_job(cloud, provider_id, job);
-    } catch (const cloud::PassingFailure&) { return std::nullopt; } catch (const AppError& e) {
+        JobState state = read_job(cloud, provider_id, job);
+        answers.answered();
+        return state;
+    } catch (const cloud::PassingFailure& passing) {
+        answers.met(passing);
+        return std::nullopt;
+    } catch (const AppError& e) {
         if (awaits_sign_in(e)) {
             // Not sent under the sign-in stored now: when that is another account's, the task names
             // the job's; signed out, it waits.
@@ -241,10 +255,11 @@ bool wait_for_next_read(db::Pool& pool, StopSignal& stop, std::chrono::milliseco
 // Asks "does this job still stand", asking again at the poll's own delays while the asking fails
 // for a passing reason; none when the queue stops or the task is cancelled meanwhile.
 std::optional<KeptJob> ask_kept_job(db::Pool& pool, StopSignal& stop, const settings::PollDelays& delays,
-                                    const CloudClient& cloud, const std::string& id, const TaskRow& row) {
+                                    const CloudClient& cloud, PassingAnswers& answers, const std::string& id,
+                                    const TaskRow& row) {
     for (auto delay = delays.first;; delay = delays.after(delay)) {
         try {
-            if (auto state = read_followed(pool, cloud, row.kind, *row.provider_task_id, row.job))
+            if (auto state = read_followed(pool, cloud, answers, row.kind, *row.provider_task_id, row.job))
                 return KeptJob{std::move(*state), std::nullopt};
         } catch (const JobGone& gone) { return KeptJob{{}, gone}; }
         if (wait_for_next_read(pool, stop, delay, id, row.kind, row.job)) return std::nullopt;
@@ -262,13 +277,18 @@ bool store_video(db::Pool& pool, const MediaStore& media, const CloudClient& clo
         std::filesystem::remove(target.absolute);
         return false;
     }
-    store_take(pool, {.task_id = id,
-                      .provider_task_id = provider_id,
-                      .shot_id = req.shot_id,
-                      .file_path = target.path,
-                      .thumb_path = std::nullopt,
-                      .duration_s = static_cast<double>(req.duration_s),
-                      .sha256 = sha256_file(target.absolute)});
+    try {
+        store_take(pool, {.task_id = id,
+                          .provider_task_id = provider_id,
+                          .shot_id = req.shot_id,
+                          .file_path = target.path,
+                          .thumb_path = std::nullopt,
+                          .duration_s = static_cast<double>(req.duration_s),
+                          .sha256 = sha256_file(target.absolute)});
+    } catch (const std::exception&) {
+        std::filesystem::remove(target.absolute);  // no take holds it; the retry fetches it again
+        throw;
+    }
     return true;
 }
 
@@ -318,11 +338,12 @@ struct Followed {
 // The job this run follows: a kept job that still stands is taken up (nothing posted, nothing
 // charged; its own end decides), any other is posted anew. None when the run ends quietly.
 std::optional<Followed> follow_job(db::Pool& pool, const AppHandle& app, const MediaStore& media, StopSignal& stop,
-                                   const settings::PollDelays& delays, const CloudClient& cloud, const std::string& id,
-                                   const TaskRow& row, const TaskRequest& req) {
+                                   const settings::PollDelays& delays, const CloudClient& cloud,
+                                   PassingAnswers& answers, const std::string& id, const TaskRow& row,
+                                   const TaskRequest& req) {
     Followed followed;
     if (row.provider_task_id) {
-        const auto asked = ask_kept_job(pool, stop, delays, cloud, id, row);
+        const auto asked = ask_kept_job(pool, stop, delays, cloud, answers, id, row);
         if (!asked) return std::nullopt;
         // A task resumed after a restart learns its job's end as a poll would; only a job gone
         // for good is told here, as what its retry will do.
@@ -380,10 +401,14 @@ void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, Sto
     if (!row) return;
     const auto req = TaskRequest::parse(row->request);
     if (!req) throw AppError::param("bad request snapshot");
+    // A video whose shot is gone has nowhere to go: nothing is posted, asked or fetched for it.
+    const auto target_gone = [&] { return row->kind == "video" && shot_gone(pool, req->shot_id); };
+    if (target_gone()) throw AppError("E_NOT_FOUND", target_gone_message());
     const CloudClient cloud = settings::cloud_client(pool);
     const settings::PollDelays delays = settings::poll_delays(pool);
+    PassingAnswers answers(pool, app, id, row->passing_answer, settings::foreign_answer_limit(pool));
 
-    auto followed = follow_job(pool, app, media, stop, delays, cloud, id, *row, *req);
+    auto followed = follow_job(pool, app, media, stop, delays, cloud, answers, id, *row, *req);
     if (!followed) return;
     JobState& job = followed->job;
     for (auto delay = delays.first; job.status != "succeeded"; delay = delays.after(delay)) {
@@ -391,13 +416,14 @@ void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, Sto
             throw AppError(kept_job_code(job.error_code), job.error_msg.value_or(""));
         if (wait_for_next_read(pool, stop, delay, id, row->kind, followed->sign_in)) return;
         try {
-            if (auto read = read_followed(pool, cloud, row->kind, followed->provider_id, followed->sign_in))
+            if (auto read = read_followed(pool, cloud, answers, row->kind, followed->provider_id, followed->sign_in))
                 job = *read;
         } catch (const JobGone& gone) { drop_gone_job(pool, id, row->kind, gone); }
     }
 
     if (row->kind != "video" && row->kind != "image") throw AppError::param("unknown task kind " + row->kind);
     if (row->kind == "video" && !job.video_url) throw AppError("E_SERVER", "no video url");
+    if (target_gone()) throw AppError("E_NOT_FOUND", target_gone_message());  // deleted while the job ran
     bool stored = false;
     try {
         // A job taken up keeps the takes an earlier run stored of it: a video stored already
@@ -410,6 +436,7 @@ void run_task(db::Pool& pool, const AppHandle& app, const MediaStore& media, Sto
         forget_job(pool, id);
         throw AppError(e.code(), result_gone_message(row->kind, e.detail()));
     } catch (const std::exception& e) {
+        if (target_gone()) throw AppError("E_NOT_FOUND", target_gone_message());  // deleted during the download
         const AppError error = AppError::from(e);
         throw AppError(error.code(), not_stored_message(row->kind, error.detail()));
     }

@@ -50,4 +50,14 @@ size_t count_takes(db::Pool& pool, const std::string& task_id, const std::string
     } catch (const std::exception& e) { throw AppError::db(e.what()); }
 }
 
+bool shot_gone(db::Pool& pool, const std::optional<std::string>& shot_id) {
+    if (!shot_id) return false;
+    try {
+        auto conn = pool.acquire();
+        SQLite::Statement st(*conn, "SELECT 1 FROM shot WHERE id=?");
+        st.bind(1, *shot_id);
+        return !st.executeStep();
+    } catch (const std::exception&) { return false; }
+}
+
 }  // namespace velmora::queue

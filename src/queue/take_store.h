@@ -28,4 +28,9 @@ std::string store_take(db::Pool& pool, const NewTake& take);
 // posted earlier are not this job's); "E_DB" when they cannot be counted.
 size_t count_takes(db::Pool& pool, const std::string& task_id, const std::string& provider_task_id);
 
+// Whether the shot that takes are to belong to was deleted (with its episode, or on its own), so
+// that no take can hold a result for it. False for no shot, and when the shot cannot be looked up
+// (storing the take then tells).
+bool shot_gone(db::Pool& pool, const std::optional<std::string>& shot_id);
+
 }  // namespace velmora::queue

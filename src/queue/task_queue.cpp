@@ -5,6 +5,7 @@
 #include "db/ids.h"
 #include "queue/earlier_jobs.h"
 #include "queue/job_worker.h"
+#include "queue/passing_answers.h"
 #include "queue/task_status.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -61,7 +62,8 @@ bool TaskQueue::retry(const std::string& task_id) {
     try {
         auto conn = s_->pool->acquire();
         SQLite::Statement st(*conn,
-                             "UPDATE gen_task SET status='queued', error_code=NULL, error_msg=NULL, updated_at=? "
+                             "UPDATE gen_task SET status='queued', error_code=NULL, error_msg=NULL, "
+                             "passing_answer=NULL, passing_since=NULL, updated_at=? "
                              "WHERE id=? AND status IN ('failed','canceled')");
         st.bind(1, db::now_ms());
         st.bind(2, task_id);
@@ -72,12 +74,15 @@ bool TaskQueue::retry(const std::string& task_id) {
     return true;
 }
 
-void TaskQueue::record_failure(Shared& s, const std::string& task_id, const AppError& error) {
+void TaskQueue::record_failure(Shared& s, const std::string& task_id, const std::exception& failure) {
+    const AppError error = AppError::from(failure);
     {
         std::lock_guard guard(s.lock);
         // Spawned while it ran: a retry re-queued the task, and its run, not this failure, decides.
         if (s.again.contains(task_id)) return;
-        queue::write_failure(*s.pool, task_id, error.code(), error.detail());
+        // A run that ended on answers that are not the service's own names them: the row keeps them.
+        queue::write_failure(*s.pool, task_id, error.code(), error.detail(),
+                             dynamic_cast<const queue::UnansweredJob*>(&failure) != nullptr);
     }
     queue::emit_task(*s.pool, *s.app, task_id);  // unlocked: a listener may retry at once
 }
@@ -111,7 +116,7 @@ void TaskQueue::work(const std::shared_ptr<Shared>& s) {
         guard.unlock();
         try {
             queue::run_task(*s->pool, *s->app, *s->media, s->stop, id);
-        } catch (const std::exception& e) { record_failure(*s, id, AppError::from(e)); }
+        } catch (const std::exception& e) { record_failure(*s, id, e); }
         guard.lock();
         s->running.erase(id);
         if (s->again.erase(id)) {

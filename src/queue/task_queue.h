@@ -58,7 +58,7 @@ private:
     static void work(const std::shared_ptr<Shared>& s);
     // Called with s.lock held.
     static void queue_locked(Shared& s, const std::string& task_id);
-    static void record_failure(Shared& s, const std::string& task_id, const AppError& error);
+    static void record_failure(Shared& s, const std::string& task_id, const std::exception& failure);
 
     std::shared_ptr<Shared> s_;
 };

@@ -25,6 +25,8 @@ TaskDTO TaskDTO::read(const db::Row& r) {
     t.updated_at = r.integer("updated_at");
     t.job_account_email = r.opt_text("job_account_email");
     t.job_service = r.opt_text("job_service");
+    t.passing_answer = r.opt_text("passing_answer");
+    t.passing_since = r.opt_integer("passing_since");
     return t;
 }
 
@@ -45,6 +47,8 @@ OJson TaskDTO::to_json() const {
     o["updated_at"] = updated_at;
     o["job_account_email"] = opt_json(job_account_email);
     o["job_service"] = opt_json(job_service);
+    o["passing_answer"] = opt_json(passing_answer);
+    o["passing_since"] = passing_since ? OJson(*passing_since) : OJson(nullptr);
     return o;
 }
 
@@ -89,7 +93,8 @@ std::string where_active(std::string_view before, std::string_view after) {
 namespace {
 constexpr const char* kTaskSelect =
     "SELECT id, kind, target_type, target_id, provider, provider_task_id, status, error_code, error_msg, "
-    "cost_credits, billing_mode, created_at, updated_at, job_account_email, job_service FROM gen_task";
+    "cost_credits, billing_mode, created_at, updated_at, job_account_email, job_service, passing_answer, passing_since "
+    "FROM gen_task";
 }  // namespace
 
 // Appended to a named string: GCC 12 misreads the inlined "+" of a temporary one (-Warray-bounds).
@@ -111,12 +116,16 @@ void set_status(db::Pool& pool, const AppHandle& app, const std::string& task_id
     emit_task(pool, app, task_id);
 }
 
-void write_failure(db::Pool& pool, const std::string& task_id, const std::string& code, const std::string& message) {
+void write_failure(db::Pool& pool, const std::string& task_id, const std::string& code, const std::string& message,
+                   bool keep_passing_answer) {
     try {
         auto conn = pool.acquire();
         SQLite::Statement st(
-            *conn, where_active(
-                       "UPDATE gen_task SET status='failed', error_code=?, error_msg=?, updated_at=? WHERE id=? AND "));
+            *conn, where_active(keep_passing_answer
+                                    ? "UPDATE gen_task SET status='failed', error_code=?, error_msg=?, updated_at=? "
+                                      "WHERE id=? AND "
+                                    : "UPDATE gen_task SET status='failed', error_code=?, error_msg=?, updated_at=?, "
+                                      "passing_answer=NULL, passing_since=NULL WHERE id=? AND "));
         st.bind(1, code);
         st.bind(2, text::cut_chars(message, 500));
         st.bind(3, db::now_ms());

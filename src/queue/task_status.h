@@ -23,6 +23,10 @@ struct TaskDTO {
     std::optional<std::string> job_account_email;
     // The address of the service its job was posted to, where alone the job can be asked for.
     std::optional<std::string> job_service;
+    // While its job's reads meet answers that are not the service's own: the latest of them, as a
+    // short neutral text, and since when (ms since the epoch).
+    std::optional<std::string> passing_answer;
+    std::optional<int64_t> passing_since;
 
     static TaskDTO read(const db::Row& r);
     OJson to_json() const;
@@ -57,8 +61,11 @@ std::string task_select(std::string_view rest);
 // active, so a task cancelled meanwhile stays cancelled. They never fail (a database error
 // leaves the row as it is). set_status is followed by "task_updated"; after write_failure the
 // caller emits it (the queue writes failures under its lock, and listeners may retry at once).
+// A failure clears what the row showed of passing answers, unless `keep_passing_answer` (the
+// failure names them).
 void set_status(db::Pool& pool, const AppHandle& app, const std::string& task_id, TaskStatus status);
-void write_failure(db::Pool& pool, const std::string& task_id, const std::string& code, const std::string& message);
+void write_failure(db::Pool& pool, const std::string& task_id, const std::string& code, const std::string& message,
+                   bool keep_passing_answer = false);
 // Emits "task_updated" with the row as the database holds it now (nothing when unreadable).
 void emit_task(db::Pool& pool, const AppHandle& app, const std::string& task_id);
 }  // namespace queue

@@ -41,6 +41,19 @@ PollDelays poll_delays(db::Pool& pool) {
     return parse_poll_delays(get_or(pool, "job_poll_delays_ms", "unset")).value_or(PollDelays{});
 }
 
+std::optional<std::chrono::milliseconds> parse_foreign_answer_limit(std::string_view text) {
+    constexpr long kLongestMs = 86'400'000;
+    long ms = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+    if (error != std::errc() || end != text.data() + text.size() || ms < 1 || ms > kLongestMs) return std::nullopt;
+    return std::chrono::milliseconds(ms);
+}
+
+std::chrono::milliseconds foreign_answer_limit(db::Pool& pool) {
+    return parse_foreign_answer_limit(get_or(pool, "job_foreign_answer_limit_ms", "unset"))
+        .value_or(std::chrono::minutes(10));
+}
+
 CloudClient cloud_client(db::Pool& pool) {
     CloudClient::Limits limits;
     // Unset (or unreadable) gives a text that is no list: the product's pauses stay.

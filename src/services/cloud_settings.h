@@ -27,4 +27,10 @@ PollDelays poll_delays(db::Pool& pool);
 // "job_poll_delays_ms": the first delay and the ceiling in milliseconds ("5000,30000"), each from
 // 1 ms to 60 s, the first no longer than the ceiling; none for any other text.
 std::optional<PollDelays> parse_poll_delays(std::string_view text);
+
+// How long a job's reads may meet nothing but refusals that are not the service's own before its
+// run ends keeping the job: the stored "job_foreign_answer_limit_ms", else the product's 10 minutes.
+std::chrono::milliseconds foreign_answer_limit(db::Pool& pool);
+// "job_foreign_answer_limit_ms": milliseconds from 1 ms to one day; none for any other text.
+std::optional<std::chrono::milliseconds> parse_foreign_answer_limit(std::string_view text);
 }  // namespace velmora::settings

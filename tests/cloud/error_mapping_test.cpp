@@ -1,4 +1,5 @@
 #include "cloud/cloud_client.h"
+#include "support/built_mcp.h"
 #include "support/cloud_fixture.h"
 
 #include <functional>
@@ -176,6 +177,66 @@ TEST_F(ErrorMappingTest, FailuresThatMayPassAreToldApart) {
         inject(rule);
         EXPECT_EQ(seen([&] { client.download(cloud().origin() + "/files/up_0001/a.jpg"); }),
                   std::pair(c.download, std::string("E_NETWORK")));
+    }
+}
+
+// A request that got no answer of the service's own tells what it met, as a short text the
+// director may read (its body's blanks collapsed, a long page cut), and whether the service may
+// still have carried it out: it left, and no answer or one of something in front of the service came.
+TEST_F(ErrorMappingTest, AFailureThatMayPassSaysWhatItMetAndWhetherTheRequestMayHaveBeenDone) {
+    const std::string page = "<html>\n\t<body>" + std::string(300, 'x') + "</body>\n</html>";
+    struct Case {
+        const char* name;
+        Json rule;
+        std::string met;
+        long status;
+        bool may_have_been_done;
+    } cases[] = {
+        {"a plain-text 404",
+         {{"status", 404}, {"raw", "404 page not found"}},
+         "HTTP 404: 404 page not found",
+         404,
+         true},
+        {"a gateway's 504", {{"status", 504}, {"raw", "Gateway Timeout"}}, "HTTP 504: Gateway Timeout", 504, true},
+        {"a long HTML page",
+         {{"status", 400}, {"raw", page}, {"content_type", "text/html"}},
+         "HTTP 400: <html> <body>" + std::string(120 - 13, 'x') + "…",
+         400,
+         true},
+        {"an empty 404", {{"status", 404}, {"empty", true}}, "HTTP 404", 404, true},
+        {"the service's own 503",
+         {{"status", 503}, {"body", {{"code", "E_QUOTA"}, {"message", "m"}}}},
+         R"(HTTP 503: {"code":"E_QUOTA","message":"m"})",
+         503,
+         false},
+        {"a connection closed", {{"drop", true}}, "no answer: Empty reply from server", 0, true},
+    };
+    sign_up();
+    const CloudClient client(cloud().base_url());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json rule = c.rule;
+        rule["method"] = "GET";
+        rule["path"] = "/v1/me";
+        inject(rule);
+        try {
+            client.authed("GET", "/v1/me");
+            ADD_FAILURE() << "answered";
+        } catch (const cloud::PassingFailure& e) {
+            EXPECT_EQ(e.met().text, c.met);
+            EXPECT_EQ(e.met().status, c.status);
+            EXPECT_EQ(e.met().may_have_been_done, c.may_have_been_done);
+            EXPECT_EQ(cloud::may_have_been_carried_out(e), c.may_have_been_done);
+        }
+    }
+    // Nothing listening: the request never left.
+    const CloudClient nowhere("http://127.0.0.1:" + std::to_string(test_support::free_port()) + "/api");
+    try {
+        nowhere.anon("GET", "/v1/me");
+        ADD_FAILURE() << "answered";
+    } catch (const cloud::PassingFailure& e) {
+        EXPECT_EQ(e.met().text.rfind("no answer: ", 0), 0u) << e.met().text;
+        EXPECT_FALSE(cloud::may_have_been_carried_out(e));
     }
 }
 

@@ -31,7 +31,7 @@ std::string dump_bookkeeping(SQLite::Database& db) {
 }
 }  // namespace
 
-TEST(Migrations, FreshFileGetsAllElevenWithBookkeeping) {
+TEST(Migrations, FreshFileGetsAllTwelveWithBookkeeping) {
     TempDir dir;
     auto pool = db::init((dir / "velmora.db").string());
     auto conn = pool->acquire();
@@ -45,7 +45,8 @@ TEST(Migrations, FreshFileGetsAllElevenWithBookkeeping) {
                               "edit clip duration",
                               "style cache",
                               "task job account",
-                              "job service"};
+                              "job service",
+                              "task passing answer"};
     SQLite::Statement st(*conn,
                          "SELECT version, description, success, execution_time, length(checksum) "
                          "FROM schema_migrations ORDER BY version");
@@ -58,7 +59,7 @@ TEST(Migrations, FreshFileGetsAllElevenWithBookkeeping) {
         EXPECT_EQ(st.getColumn(4).getInt(), 48);
         ++n;
     }
-    EXPECT_EQ(n, 11);
+    EXPECT_EQ(n, 12);
     for (const char* table : {"project", "episode", "shot", "take", "asset", "asset_version", "shot_asset", "gen_task",
                               "app_setting", "edit_track", "edit_clip", "style_cache"})
         EXPECT_EQ(
@@ -86,12 +87,14 @@ TEST(Migrations, ReopeningChangesNothingAndOlderFilesCatchUp) {
     {
         auto pool = db::init(path);
         auto conn = pool->acquire();
-        EXPECT_EQ(count(*conn, "SELECT count(*) FROM schema_migrations"), 11);
+        EXPECT_EQ(count(*conn, "SELECT count(*) FROM schema_migrations"), 12);
         // Rows that predate a column get its default; a kept job's account and service are not
-        // known, and a take stored before is taken for the job its task keeps.
+        // known, a take stored before is taken for the job its task keeps, and no task shows an
+        // answer its reads met.
         EXPECT_EQ(count(*conn,
                         "SELECT count(*) FROM gen_task WHERE provider_task_id='job_1' AND job_account_id IS NULL "
-                        "AND job_account_email IS NULL AND job_service IS NULL"),
+                        "AND job_account_email IS NULL AND job_service IS NULL AND passing_answer IS NULL "
+                        "AND passing_since IS NULL"),
                   1);
         EXPECT_EQ(count(*conn, "SELECT count(*) FROM take WHERE id='k' AND provider_task_id='job_1'"), 1);
         SQLite::Statement clip(*conn,
@@ -138,7 +141,7 @@ TEST(Migrations, LookupIndexesLiveOutsideTheBookkeeping) {
         for (int open = 0; open < 2; ++open) {
             auto pool = db::init(path);
             auto conn = pool->acquire();
-            EXPECT_EQ(count(*conn, "SELECT count(*) FROM schema_migrations"), 11) << c.name;
+            EXPECT_EQ(count(*conn, "SELECT count(*) FROM schema_migrations"), 12) << c.name;
             EXPECT_EQ(count(*conn,
                             "SELECT count(*) FROM schema_migrations WHERE version=10 AND "
                             "description='task job account'"),

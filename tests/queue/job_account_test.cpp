@@ -4,7 +4,6 @@
 #include "secure/tokens.h"
 #include "worker_fixture.h"
 
-#include <SQLiteCpp/Statement.h>
 #include <chrono>
 #include <thread>
 
@@ -181,15 +180,7 @@ TEST_F(JobAccount, AJobKeptByAnEarlierBuildStaysWithThePairOnRecord) {
         ASSERT_EQ(wait_status(id, "polling")["status"], "polling");
         const std::string job = task_row(id)["provider_task_id"];
         states.queue->stop();
-        {
-            auto conn = states.app->pool->acquire();
-            SQLite::Statement st(*conn,
-                                 "UPDATE gen_task SET job_service=NULL, job_account_id=NULL, "
-                                 "job_account_email=NULL, status=? WHERE id=?");
-            st.bind(1, c.status);
-            st.bind(2, id);
-            st.exec();
-        }
+        as_kept_by_an_earlier_build(id, c.status);
         restart();
         states.queue->recover();
         const Json owned = task_row(id);

@@ -4,6 +4,7 @@
 // there, even for an account of the same user id or e-mail. Back at the job's service and account,
 // the retry takes the job up.
 #include "queue/task_queue.h"
+#include "secure/tokens.h"
 #include "worker_fixture.h"
 
 namespace velmora {
@@ -15,6 +16,19 @@ protected:
     void use(const test_support::DevcloudProcess& service) {
         ok("settings_set", {{"key", "server_base_url"}, {"value", service.base_url()}});
         ok("auth_login", {{"email", kDirector}, {"password", "secret-pass"}});
+    }
+    // Back at the job's service and account, the retry takes the one job up, paid for once there
+    // and never posted at `there`.
+    void taken_up_back_home(const std::string& id, const std::string& job, const test_support::DevcloudProcess& there,
+                            int64_t credits_before) {
+        use(cloud);
+        const Json row = retry_kept_job(id, job);
+        EXPECT_EQ(row["status"], "succeeded") << row.dump();
+        EXPECT_EQ(row["provider_task_id"], job);
+        EXPECT_EQ(jobs_made(cloud, id), 1);
+        EXPECT_EQ(jobs_made(there, id), 0);
+        EXPECT_EQ(takes(id), 1);
+        EXPECT_EQ(credits_before - credits(), 200);
     }
     static std::string user_id(const test_support::DevcloudProcess& service) {
         return service.post_control("/__dev/users", {{"email", kDirector}})["user_id"];
@@ -71,14 +85,61 @@ TEST_F(JobService, AJobWaitsForItsServiceAndAccount) {
         EXPECT_EQ(task_row(id), failed) << "a refused retry changes nothing";
         EXPECT_EQ(jobs_made(there, id), 0) << "nothing posted at the new service for the old task";
 
+        taken_up_back_home(id, job, there, before);
+    }
+}
+
+// A job kept by an earlier build, which kept no sign-in with it, met first when no sign-in with a
+// known account is stored takes the address set then as its service: a later change of address and
+// sign-in there ends its run naming that address (the queue goes on), a restart there does not hand
+// it to the new service, and back home the retry takes the one job up.
+TEST_F(JobService, AJobKeptByAnEarlierBuildWithNoAccountToldStaysAtTheAddressSetThen) {
+    struct Case {
+        const char* name;
+        bool signed_out;  // else signed in with an account the service does not tell
+    } cases[] = {{"signed out at the first start", true}, {"the account not told at the first start", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::DevcloudProcess there;
+        there.post_control("/__dev/users", {{"email", kDirector}, {"password", "secret-pass"}, {"credits", 100000}});
+        there.post_control("/__dev/jobs/config", {{"timing", "instant"}});
         use(cloud);
-        const Json row = retry_kept_job(id, job);
-        EXPECT_EQ(row["status"], "succeeded") << row.dump();
-        EXPECT_EQ(row["provider_task_id"], job);
-        EXPECT_EQ(jobs_made(cloud, id), 1);
-        EXPECT_EQ(jobs_made(there, id), 0);
-        EXPECT_EQ(takes(id), 1);
-        EXPECT_EQ(before - credits(), 200);
+        const int64_t before = credits();
+        const std::string id = start_task("video", video_request());
+        ASSERT_EQ(wait_status(id, "polling")["status"], "polling");
+        const std::string job = task_row(id)["provider_task_id"];
+        states.queue->stop();
+        as_kept_by_an_earlier_build(id, "polling");
+        if (c.signed_out) {
+            ok("auth_logout");
+        } else {
+            const Json user = cloud.post_control("/__dev/users", {{"email", kDirector}, {"tokens", true}});
+            secure::save_tokens({user["tokens"]["access_token"], user["tokens"]["refresh_token"]});
+            cloud.post_control("/__dev/inject",
+                               {{"method", "GET"}, {"path", "/api/v1/me"}, {"status", 503}, {"times", -1}});
+        }
+        restart();
+        states.queue->recover();
+        EXPECT_EQ(task_row(id)["job_service"], cloud.base_url()) << "given before any task resumes";
+        EXPECT_TRUE(task_row(id)["job_account_email"].is_null());
+        cloud.post_control("/__dev/inject/clear");
+
+        use(there);
+        const Json failed = wait_status(id);
+        ASSERT_EQ(failed["status"], "failed") << failed.dump();
+        EXPECT_EQ(failed["error_code"], "E_OTHER_ACCOUNT");
+        EXPECT_NE(failed["error_msg"].get<std::string>().find(cloud.base_url()), std::string::npos) << failed.dump();
+        EXPECT_EQ(failed["provider_task_id"], job);
+        const std::string next = start_task("video", video_request("a dog runs"));
+        EXPECT_EQ(wait_status(next)["status"], "succeeded") << "the queue goes on there";
+
+        states.queue->stop();
+        restart();
+        states.queue->recover();
+        EXPECT_EQ(task_row(id)["job_service"], cloud.base_url()) << "a restart there keeps its service";
+        EXPECT_EQ(fails("task_retry", {{"id", id}})["code"], "E_OTHER_ACCOUNT");
+
+        taken_up_back_home(id, job, there, before);
     }
 }
 

@@ -121,7 +121,12 @@ TEST_F(WorkerFixture, FailuresEndWithTheirCodes) {
          nullptr,
          "E_INSUFFICIENT_CREDITS",
          "poor"},
-        {"no id", {{"outcome", "no_id"}}, nullptr, "E_SERVER", "no job id in response"},
+        {"no id",
+         {{"outcome", "no_id"}},
+         nullptr,
+         "E_SERVER",
+         "服务可能已收到这个生成任务并会为它扣费，只是回答没有送到。重试会再次提交，可能再次扣费。原因：no job id in "
+         "response"},
         {"no video url", {{"outcome", "no_video_url"}}, nullptr, "E_SERVER", "no video url"},
         {"video 404",
          {{"url_style", "404"}},

@@ -42,11 +42,18 @@ TEST_F(KeptJob, AJobStillRunningIsTakenUpAndPaidForOnce) {
         {"one 425 to a poll", {{"status", 425}, {"raw", "too early"}}, false},
         {"a plain-text 404 to a poll", {{"status", 404}, {"raw", "404 page not found"}}, false},
         {"an HTML 400 to a poll", kHtml400, false},
+        // A gateway's own {"message"} without the service's code, and an empty body, say nothing of the job.
+        {"a 404 with a message and no code to a poll", {{"status", 404}, {"body", {{"message", "Not Found"}}}}, false},
+        {"an empty 404 to a poll", {{"status", 404}, {"empty", true}}, false},
         {"a retry whose first ask is answered 408", {{"status", 408}, {"raw", "request timeout"}}, true},
         {"a retry whose first ask is answered 421", {{"status", 421}, {"raw", "misdirected request"}}, true},
         {"a retry whose first ask is answered 425", {{"status", 425}, {"raw", "too early"}}, true},
         {"a retry whose first ask is a plain-text 404", {{"status", 404}, {"raw", "404 page not found"}}, true},
         {"a retry whose first ask is an HTML 400", kHtml400, true},
+        {"a retry whose first ask is a 404 with a message and no code",
+         {{"status", 404}, {"body", {{"message", "Not Found"}}}},
+         true},
+        {"a retry whose first ask is an empty 404", {{"status", 404}, {"empty", true}}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,15 +111,18 @@ TEST_F(KeptJob, ARetrySentAsTheFailureIsAnnouncedRuns) {
     EXPECT_EQ(takes(id), 1);
 }
 
-// A job whose reads the service refuses for good (410 expired, 403, 414) is gone like one it no
-// longer knows, whether a poll meets the refusal or the first ask after a restart: the task drops
-// it, its message says the retry makes it anew at the usual price, and the retry does.
+// A job whose reads the service refuses for good (410 expired, 403, 414, or 404 in its own words,
+// its code with or without a message) is gone like one it no longer knows, whether a poll meets the
+// refusal or the first ask after a restart: the task drops it, its message says the retry makes it
+// anew at the usual price, and the retry does.
 TEST_F(KeptJob, AJobRefusedForGoodIsMadeAnewByTheRetry) {
     const std::string kAnew = "重试会作为新任务重新生成这段视频，按正常价格扣费。";
     struct Case {
         const char* name;
         int status;
         bool at_restart;  // else met by a poll of the running job
+        Json body = {{"code", "E_JOB_EXPIRED"}, {"message", "job expired"}};
+        const char* reason = "job expired";
     } cases[] = {
         {"410 to a poll", 410, false},
         {"403 to a poll", 403, false},
@@ -120,6 +130,21 @@ TEST_F(KeptJob, AJobRefusedForGoodIsMadeAnewByTheRetry) {
         {"410 to the ask at a restart", 410, true},
         {"403 to the ask at a restart", 403, true},
         {"414 to the ask at a restart", 414, true},
+        {"404 with the service's code alone to a poll",
+         404,
+         false,
+         {{"code", "E_NOT_FOUND"}},
+         "the service refused: E_NOT_FOUND"},
+        {"404 with the service's code and a null message to a poll",
+         404,
+         false,
+         {{"code", "E_NOT_FOUND"}, {"message", nullptr}},
+         "the service refused: E_NOT_FOUND"},
+        {"404 with the service's code alone to the ask at a restart",
+         404,
+         true,
+         {{"code", "E_NOT_FOUND"}},
+         "the service refused: E_NOT_FOUND"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,12 +160,12 @@ TEST_F(KeptJob, AJobRefusedForGoodIsMadeAnewByTheRetry) {
         cloud.post_control("/__dev/inject", {{"method", "GET"},
                                              {"path", "/api/v1/ai/jobs/" + job},
                                              {"status", c.status},
-                                             {"body", {{"code", "E_JOB_EXPIRED"}, {"message", "job expired"}}},
+                                             {"body", c.body},
                                              {"times", -1}});
         if (c.at_restart) states.queue->recover();
         const Json failed = wait_status(id);
         ASSERT_EQ(failed["status"], "failed") << failed.dump();
-        EXPECT_NE(failed["error_msg"].get<std::string>().find(kAnew + "原因：job expired"), std::string::npos)
+        EXPECT_NE(failed["error_msg"].get<std::string>().find(kAnew + "原因：" + c.reason), std::string::npos)
             << failed["error_msg"];
         EXPECT_TRUE(failed["provider_task_id"].is_null()) << "the job is dropped";
 

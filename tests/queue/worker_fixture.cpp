@@ -110,6 +110,16 @@ Json WorkerFixture::sql_row(const std::string& sql, const std::string& param) {
     return row;
 }
 
+void WorkerFixture::as_kept_by_an_earlier_build(const std::string& id, const std::string& status) {
+    auto conn = states.app->pool->acquire();
+    SQLite::Statement st(*conn,
+                         "UPDATE gen_task SET job_service=NULL, job_account_id=NULL, job_account_email=NULL, status=? "
+                         "WHERE id=?");
+    st.bind(1, status);
+    st.bind(2, id);
+    st.exec();
+}
+
 Json WorkerFixture::task_row(const std::string& id) { return sql_row("SELECT * FROM gen_task WHERE id = ?", id); }
 
 Json WorkerFixture::wait_status(const std::string& id, const std::string& status) {

@@ -38,6 +38,9 @@ protected:
     // returns the row once the task has ended.
     Json retry_kept_job(const std::string& id, const std::string& job);
     Json sql_row(const std::string& sql, const std::string& param);
+    // Leaves the task's row as an earlier build kept it: its job without the sign-in that posted
+    // it, in `status`.
+    void as_kept_by_an_earlier_build(const std::string& id, const std::string& status);
     int job_posts(const std::string& client_task_id);
     // The jobs `service` made for the task (posted with its id as client_task_id), charged or not.
     static int64_t jobs_made(const test_support::DevcloudProcess& service, const std::string& task);

@@ -104,4 +104,18 @@ TEST(Settings, JobPollDelaysParsing) {
     for (const auto& c : cases) EXPECT_EQ(settings::parse_poll_delays(c.text), c.delays) << '"' << c.text << '"';
 }
 
+TEST(Settings, ForeignAnswerLimitParsing) {
+    using ms = std::chrono::milliseconds;
+    struct Case {
+        const char* text;
+        std::optional<ms> limit;  // none: the product's 10 minutes stay
+    } cases[] = {
+        {"600000", ms(600000)},     {"1", ms(1)},         {"86400000", ms(86400000)}, {"0", std::nullopt},
+        {"86400001", std::nullopt}, {"-5", std::nullopt}, {"2s", std::nullopt},       {"", std::nullopt},
+        {"unset", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(settings::parse_foreign_answer_limit(c.text), c.limit) << '"' << c.text << '"';
+}
+
 }  // namespace velmora

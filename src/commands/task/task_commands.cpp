@@ -97,9 +97,11 @@ OJson task_stats(AppState& app) {
 
 OJson task_cancel(AppState& app, const std::string& id) {
     return db_call([&] {
-        if (!guarded_update(*app.pool,
-                            queue::where_active("UPDATE gen_task SET status='canceled', updated_at=? WHERE id=? AND "),
-                            id))
+        if (!guarded_update(
+                *app.pool,
+                queue::where_active("UPDATE gen_task SET status='canceled', updated_at=?, passing_answer=NULL, "
+                                    "passing_since=NULL WHERE id=? AND "),
+                id))
             throw AppError("E_TASK_STATE", "task not cancelable");
         return OJson();
     });

@@ -52,7 +52,10 @@ TEST_F(TaskCommands, ListPagesNewestFirst) {
             R"("provider_task_id":null,"status":"succeeded","error_code":null,"error_msg":null,"cost_credits":null,"billing_mode":null)"),
         std::string::npos)
         << members;
-    EXPECT_NE(members.find(R"("updated_at":1,"job_account_email":null,"job_service":null})"), std::string::npos)
+    EXPECT_NE(
+        members.find(
+            R"("updated_at":1,"job_account_email":null,"job_service":null,"passing_answer":null,"passing_since":null})"),
+        std::string::npos)
         << members;
     EXPECT_EQ(rejected("task_list", {{"limit", 20.5}}),
               "invalid args `limit` for command `task_list`: invalid type: floating point `20.5`, expected i64");

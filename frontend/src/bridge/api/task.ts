@@ -30,9 +30,10 @@ export interface TaskDTO {
   job_account_email: string | null;
   /** The address of the service its job was posted at, when one was posted. */
   job_service: string | null;
-  /** What the polls of its job meet while that is not the service's own answer (a proxy's page, 5xx, no answer). */
+  /** While its job's reads meet answers that are not the service's own: the latest, as a short neutral text
+   * ("HTTP 404: …", "no answer: …"); kept on a run that ended on them. */
   passing_answer: string | null;
-  /** Since when (ms since epoch) the polls have met such answers. */
+  /** Since when its job's reads have met such answers, in ms since the epoch. */
   passing_since: number | null;
 }
 
