@@ -6,15 +6,11 @@
 // bare failure code. Moved back by the command, the row says the retry fetches the paid result,
 // and it does: one job, one take.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
 import { journeyPage, openRoute, shows, UI_MS } from './journeyPage.mjs';
-import { startCloud, startServices } from './processes.mjs';
+import { startServices } from './processes.mjs';
 import { makeEpisode, makeProject, makeShot, taskEnded } from './production.mjs';
 import { shownMark, shownSince, toastSince } from './shown.mjs';
 
@@ -41,7 +37,6 @@ const CASES = [
 
 let services;
 let second;
-let secondDir;
 let browser;
 let page;
 let invoke;
@@ -56,13 +51,9 @@ const setAddress = (cloud) => invoke('settings_set', { key: 'server_base_url', v
 before(async () => {
   services = await startServices();
   invoke = services.invoke;
-  secondDir = mkdtempSync(join(tmpdir(), 'velmora-second-cloud-'));
-  second = await startCloud(secondDir);
+  second = await services.startAnotherCloud();
   // Polls a moment apart, so that the move is met soon (a setting the page never writes).
-  execFileSync('sqlite3', [
-    join(services.appDataDir, 'velmora.db'),
-    "INSERT OR REPLACE INTO app_setting(key, value) VALUES ('job_poll_delays_ms', '300,1000')",
-  ]);
+  services.storeSettings({ job_poll_delays_ms: '300,1000' });
   director = await signedInAccount(invoke, services.cloud, { prefix: 'director' });
   browser = await launchBrowser({ locale: 'zh-CN' });
   page = await browser.context.newPage();
@@ -72,8 +63,6 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
-  await second?.stop();
-  if (secondDir) rmSync(secondDir, { recursive: true, force: true });
   await services?.stop();
 });
 
@@ -95,7 +84,7 @@ describe("a kept job's advice follows an address changed elsewhere", () => {
       const taskId = await invoke('shot_generate', { shotId: target.id });
       await until(async () => (await taskNow(taskId))?.status === 'polling', 'the job to be posted and polled');
       const mark = await shownMark(page);
-      await setAddress(second.control);
+      await setAddress(second);
 
       // The run ends keeping its job: the open page names where it waits and says it is kept.
       const ended = await taskEnded(invoke, taskId);

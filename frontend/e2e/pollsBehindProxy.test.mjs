@@ -5,8 +5,6 @@
 // run ends keeping its job, saying so, and the next generation runs; when the proxy mends, the
 // retry fetches the one job paid for: one job, one take, one charge.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
@@ -57,10 +55,7 @@ before(async () => {
   services = await startServices();
   invoke = services.invoke;
   // Polls a moment apart and a short bound (settings the page never writes).
-  execFileSync('sqlite3', [
-    join(services.appDataDir, 'velmora.db'),
-    `INSERT OR REPLACE INTO app_setting(key, value) VALUES ('job_poll_delays_ms', '300,1000'), ('job_foreign_answer_limit_ms', '${BOUND_MS}')`,
-  ]);
+  services.storeSettings({ job_poll_delays_ms: '300,1000', job_foreign_answer_limit_ms: BOUND_MS });
   director = await signedInAccount(invoke, services.cloud, { prefix: 'director' });
   browser = await launchBrowser({ locale: 'zh-CN' });
   page = await browser.context.newPage();
