@@ -18,6 +18,7 @@ const CASES = [
   {
     lang: 'zh-CN',
     size: { width: 980, height: 640 },
+    generating: '生成中',
     elsewhere: '这个任务是在服务',
     kept: '已付费的任务保留',
     back: '现已回到它的服务并登录该账号',
@@ -27,6 +28,7 @@ const CASES = [
   {
     lang: 'en-US',
     size: { width: 1440, height: 900 },
+    generating: 'Generating',
     elsewhere: "This task's job was posted at",
     kept: 'its paid job kept',
     back: 'which is signed in at its service again',
@@ -83,6 +85,8 @@ describe("a kept job's advice follows an address changed elsewhere", () => {
 
       const taskId = await invoke('shot_generate', { shotId: target.id });
       await until(async () => (await taskNow(taskId))?.status === 'polling', 'the job to be posted and polled');
+      // The page is up and follows the task, so that it hears the run end.
+      await shows(page, row.filter({ hasText: words.generating }));
       const mark = await shownMark(page);
       await setAddress(second);
 
