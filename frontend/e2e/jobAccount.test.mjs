@@ -4,8 +4,6 @@
 // on the failed row, a retry under B is refused with the same words and posts nothing, and back on
 // A the retry fetches the one job A paid for.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { newAccount, signedInAccount, signInOnPage, typeIntoSignInCard } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
@@ -51,10 +49,7 @@ before(async () => {
   services = await startServices();
   invoke = services.invoke;
   // Polls a moment apart, so that the switch is met soon (a setting the page never writes).
-  execFileSync('sqlite3', [
-    join(services.appDataDir, 'velmora.db'),
-    "INSERT OR REPLACE INTO app_setting(key, value) VALUES ('job_poll_delays_ms', '300,1000')",
-  ]);
+  services.storeSettings({ job_poll_delays_ms: '300,1000' });
   directorA = await signedInAccount(invoke, services.cloud, { prefix: 'director-a' });
   directorB = newAccount({ prefix: 'director-b' });
   await services.cloud.createUser({ ...directorB, credits: 100_000 });

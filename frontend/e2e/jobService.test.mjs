@@ -5,16 +5,12 @@
 // generation at the second service runs; a retry there is refused and posts nothing; back on the
 // first service the retry fetches the one job paid for.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { newAccount, signInOnPage, typeIntoSignInCard } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
 import { journeyPage, openRoute, UI_MS } from './journeyPage.mjs';
 import { assertControlsUsable } from './layout.mjs';
-import { startCloud, startServices } from './processes.mjs';
+import { startServices } from './processes.mjs';
 import { makeEpisode, makeProject, makeShot, taskEnded } from './production.mjs';
 
 const CASES = [
@@ -24,7 +20,6 @@ const CASES = [
 
 let services;
 let second;
-let secondDir;
 let browser;
 let page;
 let invoke;
@@ -51,16 +46,12 @@ async function moveTo(cloud) {
 before(async () => {
   services = await startServices();
   invoke = services.invoke;
-  secondDir = mkdtempSync(join(tmpdir(), 'velmora-second-cloud-'));
-  second = await startCloud(secondDir);
+  second = await services.startAnotherCloud();
   // Polls a moment apart, so that the move is met soon (a setting the page never writes).
-  execFileSync('sqlite3', [
-    join(services.appDataDir, 'velmora.db'),
-    "INSERT OR REPLACE INTO app_setting(key, value) VALUES ('job_poll_delays_ms', '300,1000')",
-  ]);
+  services.storeSettings({ job_poll_delays_ms: '300,1000' });
   // One e-mail at both services: two accounts all the same.
   await services.cloud.createUser({ ...director, credits: 100_000 });
-  await second.control.createUser({ ...director, credits: 100_000 });
+  await second.createUser({ ...director, credits: 100_000 });
   await invoke('auth_login', { email: director.email, password: director.password });
   browser = await launchBrowser({ locale: 'zh-CN' });
   page = await browser.context.newPage();
@@ -70,15 +61,13 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
-  await second?.stop();
-  if (secondDir) rmSync(secondDir, { recursive: true, force: true });
   await services?.stop();
 });
 
 describe('a job stays with the service that posted it', () => {
   for (const words of CASES) {
     it(`in ${words.lang} at ${words.size.width} × ${words.size.height}: another service set, the task names its own and the queue goes on`, async () => {
-      const [first, other] = [services.cloud, second.control];
+      const [first, other] = [services.cloud, second];
       await page.setViewportSize(words.size);
       await page.evaluate((l) => localStorage.setItem('vm.lang', l), words.lang);
       await page.reload();

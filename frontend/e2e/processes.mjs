@@ -1,5 +1,5 @@
 // Starts the stand-in cloud service and `velmora serve` on free loopback ports for one run.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -133,8 +133,9 @@ export async function startApp(dataDir, port = 0) {
  * Returns both addresses, `invoke` (commands over plain HTTP), `cloud` (the stand-in's test
  * controls), `appDataDir`, `holdRender()`, `stopApp()`, `restartApp()` (the same app again, on
  * its port, printing a new address), `startAnotherApp()` (one more `velmora serve` on a fresh
- * data directory, stopped with the rest) and `stop`, which ends every process and removes the
- * data.
+ * data directory, stopped with the rest), `startAnotherCloud()` (a second stand-in, another
+ * service, stopped with the rest), `storeSettings(settings)` and `stop`, which ends every process
+ * and removes the data.
  */
 export async function startServices() {
   const dir = mkdtempSync(join(tmpdir(), 'velmora-e2e-'));
@@ -153,6 +154,7 @@ export async function startServices() {
     // The stand-in is this run's cloud service; the page never sees this setting.
     await invoke('settings_set', { key: 'server_base_url', value: cloud.control.apiBase });
     let others = 0;
+    let clouds = 0;
     return {
       cloudBase: cloud.base,
       cloud: cloud.control,
@@ -178,6 +180,20 @@ export async function startServices() {
         const anotherInvoke = await openIpc(another.origin, another.token);
         await anotherInvoke('settings_set', { key: 'server_base_url', value: cloud.control.apiBase });
         return { ...another, invoke: anotherInvoke };
+      },
+      async startAnotherCloud() {
+        const another = await startCloud(join(dir, `cloud-${++clouds}`));
+        started.push(another);
+        return another.control;
+      },
+      /**
+       * Stores settings that the page and the commands never write (how often jobs are polled, the
+       * bounds of a run) straight into the app's database: {key: text}.
+       */
+      storeSettings(settings) {
+        const quoted = (text) => `'${String(text).replaceAll("'", "''")}'`;
+        const rows = Object.entries(settings).map(([key, value]) => `(${quoted(key)}, ${quoted(value)})`);
+        execFileSync('sqlite3', [join(appDataDir, 'velmora.db'), `INSERT OR REPLACE INTO app_setting(key, value) VALUES ${rows.join(', ')}`]);
       },
       stop: stopAll,
     };

@@ -62,7 +62,7 @@ describe('cards over huge stored texts', () => {
     ],
     ['a shot card', <ShotCard shot={shot} selected={false} onSelect={none} onDelete={none} />],
     ['the style bible in the sidebar', <SidebarFooter stylePrompt={huge} onAccount={none} />],
-    ['a failed task', <TaskRow task={task} readAt={Date.now()} />],
+    ['a failed task', <TaskRow task={task} readAt={Date.now()} here={{ service: undefined, email: undefined }} />],
   ])('%s draws the start of each, not all of it', (_what, element) => {
     const { container } = renderApp({ element });
     expect(container.textContent).toContain('HUGE 列车在雪夜里');

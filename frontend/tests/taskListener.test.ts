@@ -19,6 +19,7 @@ const cached: QueryKey[] = [
   ['genLibrary', 'p1'],
   ['authStatus'],
   ['project', 'p1'],
+  ['settings'],
 ];
 
 let client: QueryClient;
@@ -72,6 +73,37 @@ describe('task_updated', () => {
       { status: 'succeeded', target_type: 'episode', target_id: 'e1' },
       [...common, '["authStatus"]'],
       [{ text: '生成完成 ✓', type: 'info' }],
+    ],
+    [
+      'a run ended keeping its job for its own service and account (the address may have moved elsewhere)',
+      {
+        status: 'failed',
+        target_type: 'shot',
+        target_id: 'shot1',
+        error_code: 'E_OTHER_ACCOUNT',
+        job_service: 'http://127.0.0.1:7001/api',
+        job_account_email: 'a@velmora.test',
+      },
+      [...common, ...shot, '["authStatus"]', '["settings"]'],
+      [
+        {
+          text: '生成已停下，已付费的任务保留：它是在服务 http://127.0.0.1:7001/api 上用账号 a@velmora.test 提交的，回到该服务和账号后重试即可取回，不会再次扣费。',
+          type: 'info',
+        },
+      ],
+    ],
+    [
+      'a run ended keeping a job whose service and account are not named',
+      {
+        status: 'failed',
+        target_type: 'asset',
+        target_id: 'a1',
+        error_code: 'E_OTHER_ACCOUNT',
+        job_service: null,
+        job_account_email: null,
+      },
+      [...common, ...assetViews, '["authStatus"]', '["settings"]'],
+      [{ text: '生成已停下，已付费的任务保留：回到提交它的服务和账号后重试即可取回，不会再次扣费。', type: 'info' }],
     ],
     ['an empty payload', {}, common, []],
   ])('%s', (_name, task, expectedStale, toasts) => {

@@ -41,8 +41,21 @@ export function handleTaskUpdated(client: QueryClient, task: Partial<TaskDTO>): 
     stale(queryKeys.genLibrary());
   }
   if (ended) stale(queryKeys.authStatus());
+  // Another service or account than the job's: the address may have been changed where the page
+  // did not see it (another tab, an agent, a command), and the advice of every such row follows it.
+  const keptElsewhere = task.status === 'failed' && task.error_code === KEPT_ELSEWHERE;
+  if (keptElsewhere) stale(queryKeys.settings());
   if (task.status === 'succeeded') showToast(t('tasks.doneToast'), 'info');
-  if (task.status === 'failed') showToast(t('tasks.failToast', { values: { code: task.error_code ?? 'E_PROVIDER' } }), 'info');
+  if (task.status === 'failed')
+    showToast(keptElsewhere ? keptToast(task) : t('tasks.failToast', { values: { code: task.error_code ?? 'E_PROVIDER' } }), 'info');
+}
+
+/** The code of a run ended because its job belongs to another service or account: the job is kept, not failed. */
+const KEPT_ELSEWHERE = 'E_OTHER_ACCOUNT';
+
+/** A run ended keeping its paid job for its own service and account, named where known. */
+function keptToast({ job_service: service, job_account_email: email }: Partial<TaskDTO>): string {
+  return service && email ? t('tasks.keptToast', { values: { service, email } }) : t('tasks.keptToastUnnamed');
 }
 
 /** Listens to "task_updated" while the calling component (the project layout) is mounted. */

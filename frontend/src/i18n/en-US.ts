@@ -325,6 +325,21 @@ export const enUS: Table = {
     truncatedWarn: "Truncated: {{names}} (characters take priority)",
   },
   tasks: {
+    accountBack:
+      "This task's job was posted under {{email}}, which is signed in at its service again: retry to fetch the paid result, with no second charge.",
+    answerLost:
+      "The service may have accepted this job and may charge for it; only its answer never arrived. Retry posts it again and may charge again. Reason: {{reason}}",
+    foreignAnswers: "Polls meet answers that are not the service's own: {{answer}} (since {{time}}). The job is kept and asked again.",
+    foreignAnswersEnded:
+      "Every poll of this job met answers that were not the service's own: {{answer}} (since {{time}}). Polling stopped and the job is kept; Retry asks the service again, with no new charge.",
+    foreignAnswersEndedUnnamed:
+      "Every poll of this job met answers that were not the service's own. Polling stopped and the job is kept; Retry asks the service again, with no new charge.",
+    keptToast:
+      "Generation paused, its paid job kept: it was posted at {{service}} under {{email}}. Back on that service and account, Retry fetches it with no second charge.",
+    keptToastUnnamed:
+      "Generation paused, its paid job kept: back on the service and account that posted it, Retry fetches it with no second charge.",
+    targetDeleted:
+      "The shot or episode this video belongs to was deleted, so its result cannot be stored. Retry neither downloads it again nor generates it anew.",
     active: "Active",
     cancel: "Cancel",
     costEmpty: "No spending yet",

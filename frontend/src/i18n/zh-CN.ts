@@ -319,6 +319,16 @@ export const zhCN = {
     truncatedWarn: "超限截断：{{names}}（建议优先保留角色）",
   },
   tasks: {
+    accountBack: "这个任务是用账号 {{email}} 提交的，现已回到它的服务并登录该账号：重试会取回已付费的结果，不会再次扣费。",
+    answerLost: "服务可能已收到这个生成任务并会为它扣费，只是回答没有送到。重试会再次提交，可能再次扣费。原因：{{reason}}",
+    foreignAnswers: "查询时收到的不是服务本身的回答：{{answer}}（自 {{time}} 起），任务保留，会继续查询。",
+    foreignAnswersEnded:
+      "查询这个任务时收到的都不是服务本身的回答：{{answer}}（自 {{time}} 起），已停止查询，任务保留。重试会再次向服务查询，不会再次扣费。",
+    foreignAnswersEndedUnnamed: "查询这个任务时收到的都不是服务本身的回答，已停止查询，任务保留。重试会再次向服务查询，不会再次扣费。",
+    keptToast:
+      "生成已停下，已付费的任务保留：它是在服务 {{service}} 上用账号 {{email}} 提交的，回到该服务和账号后重试即可取回，不会再次扣费。",
+    keptToastUnnamed: "生成已停下，已付费的任务保留：回到提交它的服务和账号后重试即可取回，不会再次扣费。",
+    targetDeleted: "这段视频所属的镜头或分集已被删除，结果无法保存。重试不会重新下载，也不会重新生成。",
     active: "进行中",
     cancel: "取消",
     costEmpty: "暂无消耗记录",

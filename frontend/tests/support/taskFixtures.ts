@@ -17,5 +17,7 @@ export const makeTask = (n: number, more: Partial<TaskDTO> = {}): TaskDTO => ({
   updated_at: 0,
   job_account_email: null,
   job_service: null,
+  passing_answer: null,
+  passing_since: null,
   ...more,
 });

@@ -41,7 +41,7 @@ export default function TasksPage() {
                         <DamagedRowNotice row={task} />
                       </li>
                     ) : (
-                      <TaskRow key={task.id} task={task} readAt={view.readAt} />
+                      <TaskRow key={task.id} task={task} readAt={view.readAt} here={view.here} />
                     ),
                   )}
                 </ul>

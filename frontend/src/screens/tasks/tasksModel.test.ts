@@ -1,16 +1,22 @@
 import { describe, expect, it } from 'vitest';
 import { isActive, type TaskDTO } from '../../bridge/api/task';
+import { makeTask } from '../../../tests/support/taskFixtures';
 import {
   accountAwaited,
+  answerLostAfterPost,
   clampPage,
+  endedOnForeignAnswers,
   errorLine,
   heldPage,
   pageCount,
   rowAction,
+  rowNote,
   serviceElsewhere,
   showsDate,
   statusColor,
+  targetDeleted,
   targetLabel,
+  type Whereabouts,
 } from './tasksModel';
 
 describe('pages', () => {
@@ -83,6 +89,157 @@ describe('a row', () => {
     ['http://127.0.0.1:7001/api', 'http://127.0.0.1:7001/API', 'http://127.0.0.1:7001/api'],
   ])('job posted at %j with %j set: elsewhere %j', (jobService, serviceNow, elsewhere) => {
     expect(serviceElsewhere({ job_service: jobService }, serviceNow)).toBe(elsewhere);
+  });
+});
+
+// The native details, word for word, of the failures the page tells in the director's language.
+const FOREIGN =
+  '查询这个生成任务时收到的都不是服务本身的回答（HTTP 404: 404 page not found），已持续 10 分钟，任务已保留。重试会再次向服务查询，不会重新生成，也不会再次扣费。';
+const LOST = '服务可能已收到这个生成任务并会为它扣费，只是回答没有送到。重试会再次提交，可能再次扣费。原因：';
+const DELETED = '这段视频所属的镜头或分集已被删除，结果无法保存。重试不会重新下载，也不会重新生成。';
+
+describe('a failure told apart by its detail', () => {
+  const kinds = (task: Pick<TaskDTO, 'error_code' | 'error_msg'>) =>
+    [
+      endedOnForeignAnswers(task) && 'foreign answers',
+      answerLostAfterPost(task) && 'answer lost',
+      targetDeleted(task) && 'target deleted',
+    ].filter(Boolean);
+
+  // code, native detail, the kinds it is taken for
+  it.each<[string | null, string | null, string[]]>([
+    ['E_NETWORK', FOREIGN, ['foreign answers']],
+    ['E_SERVER', FOREIGN, []],
+    ['E_SERVER', `${LOST}HTTP 504: Gateway Timeout`, ['answer lost']],
+    ['E_NETWORK', `${LOST}Empty reply from server`, ['answer lost']],
+    ['E_NOT_FOUND', `${LOST}HTTP 404`, []],
+    ['E_NOT_FOUND', DELETED, ['target deleted']],
+    ['E_DB', DELETED, []],
+    // Today's words of a failure before anything was accepted, and the words quoted inside another detail.
+    ['E_NETWORK', "Couldn't connect to server", []],
+    ['E_NETWORK', `原因：${FOREIGN}`, []],
+    ['E_NOT_FOUND', null, []],
+    [null, DELETED, []],
+  ])('%s "%s": %j', (code, detail, expected) => {
+    expect(kinds({ error_code: code, error_msg: detail })).toEqual(expected);
+  });
+});
+
+describe("a row's note", () => {
+  const HERE = 'http://127.0.0.1:7001/api';
+  const THERE = 'http://127.0.0.1:7002/api';
+  const EMAIL = 'a@velmora.test';
+  const kept = { status: 'failed', error_code: 'E_OTHER_ACCOUNT', error_msg: '这个生成任务是用…', job_account_email: EMAIL } as const;
+  const met = { passing_answer: 'HTTP 404: 404 page not found', passing_since: 1000 };
+  const answerAt = { answer: met.passing_answer, time: '@1000' };
+  const at = (service: string | undefined, email: string | null | undefined): Whereabouts => ({ service, email });
+
+  // the task, where the director is, what the row tells (key and values, or the native line), whether as a failure
+  it.each<[string, Partial<TaskDTO>, Whereabouts, unknown, boolean | null]>([
+    [
+      'polling through answers that pass',
+      { status: 'polling', ...met },
+      at(HERE, EMAIL),
+      { key: 'tasks.foreignAnswers', values: answerAt },
+      false,
+    ],
+    [
+      'asking for a kept job through them',
+      { status: 'queued', ...met },
+      at(HERE, EMAIL),
+      { key: 'tasks.foreignAnswers', values: answerAt },
+      false,
+    ],
+    ['polling with the service answering', { status: 'polling' }, at(HERE, EMAIL), null, null],
+    ['done, the answers behind it', { status: 'succeeded', ...met }, at(HERE, EMAIL), null, null],
+    [
+      'ended on them',
+      { status: 'failed', error_code: 'E_NETWORK', error_msg: FOREIGN, ...met },
+      at(HERE, EMAIL),
+      { key: 'tasks.foreignAnswersEnded', values: answerAt },
+      true,
+    ],
+    [
+      'ended on them, none named',
+      { status: 'failed', error_code: 'E_NETWORK', error_msg: FOREIGN },
+      at(HERE, EMAIL),
+      { key: 'tasks.foreignAnswersEndedUnnamed' },
+      true,
+    ],
+    [
+      'its answer lost after the post',
+      { status: 'failed', error_code: 'E_SERVER', error_msg: `${LOST}HTTP 502: <html>` },
+      at(HERE, EMAIL),
+      { key: 'tasks.answerLost', values: { reason: 'HTTP 502: <html>' } },
+      true,
+    ],
+    [
+      'its shot deleted',
+      { status: 'failed', error_code: 'E_NOT_FOUND', error_msg: DELETED },
+      at(HERE, EMAIL),
+      { key: 'tasks.targetDeleted' },
+      true,
+    ],
+    [
+      'failed otherwise',
+      { status: 'failed', error_code: 'E_NETWORK', error_msg: "Couldn't connect to server" },
+      at(HERE, EMAIL),
+      "E_NETWORK: Couldn't connect to server",
+      true,
+    ],
+    ['cancelled after a failure', { status: 'canceled', error_code: 'E_SERVER', error_msg: 'x' }, at(HERE, EMAIL), null, null],
+    [
+      'kept, another service set',
+      { ...kept, job_service: HERE },
+      at(THERE, EMAIL),
+      { key: 'tasks.otherService', values: { email: EMAIL, service: HERE } },
+      true,
+    ],
+    [
+      'kept, another account signed in',
+      { ...kept, job_service: HERE },
+      at(HERE, 'b@velmora.test'),
+      { key: 'tasks.otherAccount', values: { email: EMAIL } },
+      true,
+    ],
+    [
+      'kept, nobody signed in',
+      { ...kept, job_service: HERE },
+      at(HERE, null),
+      { key: 'tasks.otherAccount', values: { email: EMAIL } },
+      true,
+    ],
+    [
+      'kept, the account not read yet',
+      { ...kept, job_service: HERE },
+      at(HERE, undefined),
+      { key: 'tasks.otherAccount', values: { email: EMAIL } },
+      true,
+    ],
+    [
+      'kept, the address not read yet',
+      { ...kept, job_service: HERE },
+      at(undefined, EMAIL),
+      { key: 'tasks.otherService', values: { email: EMAIL, service: HERE } },
+      true,
+    ],
+    [
+      'kept, back on its service and account',
+      { ...kept, job_service: HERE },
+      at(`${HERE}/`, EMAIL),
+      { key: 'tasks.accountBack', values: { email: EMAIL } },
+      true,
+    ],
+    [
+      'kept by an earlier build without its service, its account back',
+      kept,
+      at(HERE, EMAIL),
+      { key: 'tasks.accountBack', values: { email: EMAIL } },
+      true,
+    ],
+  ])('%s', (_, task, here, told, failure) => {
+    const note = rowNote(makeTask(1, task), here, (ms) => `@${ms}`);
+    expect(note && [note.told, note.failure]).toEqual(told === null ? null : [told, failure]);
   });
 });
 

@@ -1,4 +1,5 @@
-import type { TaskDTO, TaskStatus } from '../../bridge/api/task';
+import { isActive, type TaskDTO, type TaskStatus } from '../../bridge/api/task';
+import type { Values } from '../../i18n/translate';
 import type { BadgeColor } from '../../ui';
 
 export const TASKS_PAGE_SIZE = 20;
@@ -58,6 +59,88 @@ function serviceAddress(address: string): string {
   const authorityEnd = trimmed.indexOf('/', trimmed.indexOf('://') + 3);
   const cut = authorityEnd < 0 ? trimmed.length : authorityEnd;
   return trimmed.slice(0, cut).toLowerCase() + trimmed.slice(cut);
+}
+
+/** Where the director is now: the service set and the account signed in there (undefined while not read). */
+export interface Whereabouts {
+  service: string | undefined;
+  email: string | null | undefined;
+}
+
+/** Words from the tables: a key and its values. */
+export interface Words {
+  key: string;
+  values?: Values;
+}
+
+/**
+ * What a refused retry of a task whose job waits for `email` tells: its account, and its service
+ * when another one is set now.
+ */
+export function awaitedWords(task: Pick<TaskDTO, 'job_service'>, email: string, serviceNow: string | undefined): Words {
+  const service = serviceElsewhere(task, serviceNow);
+  return service ? { key: 'tasks.otherService', values: { email, service } } : { key: 'tasks.otherAccount', values: { email } };
+}
+
+// The native details that tell failures of one code apart: each begins with these words.
+const FOREIGN_ANSWERS = '查询这个生成任务时收到的都不是服务本身的回答';
+const ANSWER_LOST = '服务可能已收到这个生成任务并会为它扣费，只是回答没有送到。重试会再次提交，可能再次扣费。原因：';
+const TARGET_DELETED = '这段视频所属的镜头或分集已被删除，结果无法保存。';
+
+type Failure = Pick<TaskDTO, 'error_code' | 'error_msg'>;
+
+const failedWith = (task: Failure, codes: readonly string[], start: string) =>
+  codes.includes(task.error_code ?? '') && (task.error_msg ?? '').startsWith(start);
+
+/** Its polls met nothing but answers that are not the service's own for the bound: the run ended keeping the job. */
+export const endedOnForeignAnswers = (task: Failure): boolean => failedWith(task, ['E_NETWORK'], FOREIGN_ANSWERS);
+
+/** The post left and its answer was lost or was not the service's own: the job may have been made and charged. */
+export const answerLostAfterPost = (task: Failure): boolean => failedWith(task, ['E_SERVER', 'E_NETWORK'], ANSWER_LOST);
+
+/** The shot or episode the result was for is gone: the result cannot be stored. */
+export const targetDeleted = (task: Failure): boolean => failedWith(task, ['E_NOT_FOUND'], TARGET_DELETED);
+
+/** What the row says under its kind. */
+export interface RowNote {
+  /** Words from the tables, or the native error line where the page knows no words for the failure. */
+  told: Words | string;
+  /** A failure (told as such), rather than how a running task fares. */
+  failure: boolean;
+}
+
+type NoteTask = Pick<
+  TaskDTO,
+  'status' | 'error_code' | 'error_msg' | 'job_account_email' | 'job_service' | 'passing_answer' | 'passing_since'
+>;
+
+/** Answers that are not the service's own, with the time of day they began (told by `timeOfDay`). */
+function foreignAnswers(task: NoteTask, timeOfDay: (ms: number) => string): Values | null {
+  if (!task.passing_answer || task.passing_since === null) return null;
+  return { answer: task.passing_answer, time: timeOfDay(task.passing_since) };
+}
+
+/**
+ * The row's note: a running task whose polls meet answers that are not the service's own names
+ * them; a failed one says, in the director's language, what happened and what its retry does
+ * where the page knows the failure, and shows the native line otherwise.
+ */
+export function rowNote(task: NoteTask, here: Whereabouts, timeOfDay: (ms: number) => string): RowNote | null {
+  const met = foreignAnswers(task, timeOfDay);
+  if (isActive(task.status)) return met ? { told: { key: 'tasks.foreignAnswers', values: met }, failure: false } : null;
+  if (task.status !== 'failed') return null;
+  const failed = (told: Words | string): RowNote => ({ told, failure: true });
+  const email = accountAwaited(task);
+  if (email) {
+    const back = here.email === email && here.service !== undefined && serviceElsewhere(task, here.service) === null;
+    return failed(back ? { key: 'tasks.accountBack', values: { email } } : awaitedWords(task, email, here.service));
+  }
+  if (endedOnForeignAnswers(task))
+    return failed(met ? { key: 'tasks.foreignAnswersEnded', values: met } : { key: 'tasks.foreignAnswersEndedUnnamed' });
+  if (answerLostAfterPost(task)) return failed({ key: 'tasks.answerLost', values: { reason: task.error_msg!.slice(ANSWER_LOST.length) } });
+  if (targetDeleted(task)) return failed({ key: 'tasks.targetDeleted' });
+  const line = errorLine(task);
+  return line ? failed(line) : null;
 }
 
 /** The error line of a failed task, "<code>: <message>"; null when there is nothing to tell. */

@@ -1,10 +1,10 @@
 import { useState } from 'react';
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { taskApi } from '../../bridge/api/task';
-import { useTaskStats } from '../../bridge/hooks';
+import { useAuthStatus, useSettings, useTaskStats } from '../../bridge/hooks';
 import { queryKeys } from '../../bridge/queryKeys';
 import { screenRead } from '../../bridge/screenRead';
-import { clampPage, heldPage, pageCount, TASKS_PAGE_SIZE } from './tasksModel';
+import { clampPage, heldPage, pageCount, TASKS_PAGE_SIZE, type Whereabouts } from './tasksModel';
 import { useHeldRows } from './useHeldRows';
 
 const REREAD_MS = 5000;
@@ -13,11 +13,16 @@ const REREAD_MS = 5000;
  * The statistics, the count and one page of tasks, read again together every 5 s while the page
  * is shown (and after any action or task event, which make all three stale at once). Rows under
  * the pointer or the keyboard stay in their places; tasks that came meanwhile wait, counted.
+ * The settings are read again with them: a row's advice follows the service set, which another
+ * tab, an agent or a command may change without an event (the account then follows the address).
  */
 export function useTasksPage() {
   const [page, setPage] = useState(0);
   const [reach, setReach] = useState(TASKS_PAGE_SIZE);
   const stats = useTaskStats(REREAD_MS);
+  const service = useSettings(REREAD_MS).data?.server_base_url;
+  const account = useAuthStatus().data;
+  const here: Whereabouts = { service, email: account ? (account.logged_in ? account.email : null) : undefined };
   const count = useQuery({ queryKey: queryKeys.taskCount(), queryFn: () => taskApi.taskCount(), refetchInterval: REREAD_MS });
   const pages = pageCount(count.data);
   // Tasks went away under the last page: show the new last one.
@@ -52,6 +57,8 @@ export function useTasksPage() {
     read: tasks,
     /** When the shown page was read: the day its times are told against. */
     readAt: tasks.dataUpdatedAt,
+    /** The service set and the account signed in now, which a kept job's advice follows. */
+    here,
     page: shown,
     pages,
     previous: () => setPage(Math.max(0, shown - 1)),
