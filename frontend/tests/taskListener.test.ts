@@ -105,6 +105,18 @@ describe('task_updated', () => {
       [...common, ...assetViews, '["authStatus"]', '["settings"]'],
       [{ text: '生成已停下，已付费的任务保留：回到提交它的服务和账号后重试即可取回，不会再次扣费。', type: 'info' }],
     ],
+    [
+      "a run ended keeping its job after its polls met only answers not the service's own",
+      {
+        status: 'failed',
+        target_type: 'shot',
+        target_id: 'shot1',
+        error_code: 'E_NETWORK',
+        error_msg: '查询这个生成任务时收到的都不是服务本身的回答（HTTP 404: 404 page not found），已持续 10 分钟，任务已保留。',
+      },
+      [...common, ...shot, '["authStatus"]'],
+      [{ text: '查询这个任务时收到的都不是服务本身的回答，已停止查询，任务保留。重试会再次向服务查询，不会再次扣费。', type: 'info' }],
+    ],
     ['an empty payload', {}, common, []],
   ])('%s', (_name, task, expectedStale, toasts) => {
     handleTaskUpdated(client, task);

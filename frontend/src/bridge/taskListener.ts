@@ -2,7 +2,7 @@ import { useEffect } from 'react';
 import { useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { t } from '../i18n/useT';
 import { showToast } from '../stores/toast';
-import type { TaskDTO } from './api/task';
+import { endedOnForeignAnswers, type TaskDTO } from './api/task';
 import { assetViews, queryKeys } from './queryKeys';
 import { listen } from './shell';
 
@@ -46,8 +46,14 @@ export function handleTaskUpdated(client: QueryClient, task: Partial<TaskDTO>): 
   const keptElsewhere = task.status === 'failed' && task.error_code === KEPT_ELSEWHERE;
   if (keptElsewhere) stale(queryKeys.settings());
   if (task.status === 'succeeded') showToast(t('tasks.doneToast'), 'info');
-  if (task.status === 'failed')
-    showToast(keptElsewhere ? keptToast(task) : t('tasks.failToast', { values: { code: task.error_code ?? 'E_PROVIDER' } }), 'info');
+  if (task.status === 'failed') showToast(failureToast(task, keptElsewhere), 'info');
+}
+
+/** What an ended run tells: a run that ended keeping its job says so, never that generation failed. */
+function failureToast(task: Partial<TaskDTO>, keptElsewhere: boolean): string {
+  if (keptElsewhere) return keptToast(task);
+  if (endedOnForeignAnswers(task)) return t('tasks.foreignAnswersEndedUnnamed');
+  return t('tasks.failToast', { values: { code: task.error_code ?? 'E_PROVIDER' } });
 }
 
 /** The code of a run ended because its job belongs to another service or account: the job is kept, not failed. */

@@ -37,6 +37,25 @@ export interface TaskDTO {
   passing_since: number | null;
 }
 
+// The native details that tell failures of one code apart: each begins with these words.
+const FOREIGN_ANSWERS = '查询这个生成任务时收到的都不是服务本身的回答';
+export const ANSWER_LOST = '服务可能已收到这个生成任务并会为它扣费，只是回答没有送到。重试会再次提交，可能再次扣费。原因：';
+const TARGET_DELETED = '这段视频所属的镜头或分集已被删除，结果无法保存。';
+
+type Failure = Partial<Pick<TaskDTO, 'error_code' | 'error_msg'>>;
+
+const failedWith = (task: Failure, codes: readonly string[], start: string) =>
+  codes.includes(task.error_code ?? '') && (task.error_msg ?? '').startsWith(start);
+
+/** Its polls met nothing but answers that are not the service's own for the bound: the run ended keeping the job. */
+export const endedOnForeignAnswers = (task: Failure): boolean => failedWith(task, ['E_NETWORK'], FOREIGN_ANSWERS);
+
+/** The post left and its answer was lost or was not the service's own: the job may have been made and charged. */
+export const answerLostAfterPost = (task: Failure): boolean => failedWith(task, ['E_SERVER', 'E_NETWORK'], ANSWER_LOST);
+
+/** The shot or episode the result was for is gone: the result cannot be stored. */
+export const targetDeleted = (task: Failure): boolean => failedWith(task, ['E_NOT_FOUND'], TARGET_DELETED);
+
 export interface TaskStats {
   active: number;
   today_succeeded: number;

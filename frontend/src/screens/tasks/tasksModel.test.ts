@@ -1,11 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { isActive, type TaskDTO } from '../../bridge/api/task';
+import { answerLostAfterPost, endedOnForeignAnswers, isActive, targetDeleted, type TaskDTO } from '../../bridge/api/task';
 import { makeTask } from '../../../tests/support/taskFixtures';
 import {
   accountAwaited,
-  answerLostAfterPost,
   clampPage,
-  endedOnForeignAnswers,
   errorLine,
   heldPage,
   pageCount,
@@ -14,7 +12,6 @@ import {
   serviceElsewhere,
   showsDate,
   statusColor,
-  targetDeleted,
   targetLabel,
   type Whereabouts,
 } from './tasksModel';

@@ -1,4 +1,12 @@
-import { isActive, type TaskDTO, type TaskStatus } from '../../bridge/api/task';
+import {
+  ANSWER_LOST,
+  answerLostAfterPost,
+  endedOnForeignAnswers,
+  isActive,
+  targetDeleted,
+  type TaskDTO,
+  type TaskStatus,
+} from '../../bridge/api/task';
 import type { Values } from '../../i18n/translate';
 import type { BadgeColor } from '../../ui';
 
@@ -81,25 +89,6 @@ export function awaitedWords(task: Pick<TaskDTO, 'job_service'>, email: string, 
   const service = serviceElsewhere(task, serviceNow);
   return service ? { key: 'tasks.otherService', values: { email, service } } : { key: 'tasks.otherAccount', values: { email } };
 }
-
-// The native details that tell failures of one code apart: each begins with these words.
-const FOREIGN_ANSWERS = '查询这个生成任务时收到的都不是服务本身的回答';
-const ANSWER_LOST = '服务可能已收到这个生成任务并会为它扣费，只是回答没有送到。重试会再次提交，可能再次扣费。原因：';
-const TARGET_DELETED = '这段视频所属的镜头或分集已被删除，结果无法保存。';
-
-type Failure = Pick<TaskDTO, 'error_code' | 'error_msg'>;
-
-const failedWith = (task: Failure, codes: readonly string[], start: string) =>
-  codes.includes(task.error_code ?? '') && (task.error_msg ?? '').startsWith(start);
-
-/** Its polls met nothing but answers that are not the service's own for the bound: the run ended keeping the job. */
-export const endedOnForeignAnswers = (task: Failure): boolean => failedWith(task, ['E_NETWORK'], FOREIGN_ANSWERS);
-
-/** The post left and its answer was lost or was not the service's own: the job may have been made and charged. */
-export const answerLostAfterPost = (task: Failure): boolean => failedWith(task, ['E_SERVER', 'E_NETWORK'], ANSWER_LOST);
-
-/** The shot or episode the result was for is gone: the result cannot be stored. */
-export const targetDeleted = (task: Failure): boolean => failedWith(task, ['E_NOT_FOUND'], TARGET_DELETED);
 
 /** What the row says under its kind. */
 export interface RowNote {
