@@ -231,11 +231,11 @@ describe('account centre journey', () => {
     try {
       await page.reload();
       await page.locator('[data-settings-tab="account"]').waitFor({ timeout: UI_MS });
-      await page.getByText('暂无订单').waitFor({ timeout: UI_MS });
-      assert.match(await page.locator('[data-settings-tab]').innerText(), /当前账号：—/);
-      assert.equal(await text('[data-credits]'), '钻石余额：0');
-      await toastAfter(() => page.locator('[data-pack="1000"]').click(), '网络不可用');
-      assert.equal(await payDialog().count(), 0);
+      // Nobody is signed in at another address than the sign-in's own: the account tab offers a
+      // sign-in there, and no balance or pack of the first service is shown as this one's.
+      await page.getByText('未登录（游客模式）').waitFor({ timeout: UI_MS });
+      assert.equal(await page.locator('[data-credits]').count(), 0);
+      assert.equal(await page.locator('[data-pack="1000"]').count(), 0);
 
       await tab('AI设置');
       await toastAfter(() => page.getByRole('button', { name: '连通性测试' }).click(), '连接失败：E_NETWORK');
