@@ -8,7 +8,7 @@ import { after, before, describe, it } from 'node:test';
 import { newAccount, signedInAccount, signInOnPage, typeIntoSignInCard } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
 import { atRoute, journeyPage, openRoute, UI_MS } from './journeyPage.mjs';
-import { assertControlsUsable } from './layout.mjs';
+import { assertControlsUsable, inLanguage } from './layout.mjs';
 import { startServices } from './processes.mjs';
 import { makeEpisode, makeProject, makeShot, taskEnded } from './production.mjs';
 
@@ -69,8 +69,7 @@ describe('a job stays with the account that posted it', () => {
   for (const lang of ['zh-CN', 'en-US']) {
     it(`in ${lang}: signed in as another account, the task names its own and waits for it`, async () => {
       const words = WORDS[lang];
-      await page.evaluate((l) => localStorage.setItem('vm.lang', l), lang);
-      await page.reload();
+      await inLanguage(page, lang);
       const project = await makeProject(invoke, { title: `Accounts ${lang}` });
       const target = await makeShot(invoke, (await makeEpisode(invoke, project.id)).id);
       await services.cloud.configureJobs({ timing: 'manual' });

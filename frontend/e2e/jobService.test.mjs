@@ -9,7 +9,7 @@ import { after, before, describe, it } from 'node:test';
 import { newAccount, signInOnPage, typeIntoSignInCard } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
 import { journeyPage, openRoute, UI_MS } from './journeyPage.mjs';
-import { assertControlsUsable } from './layout.mjs';
+import { assertControlsUsable, inLanguage } from './layout.mjs';
 import { startServices } from './processes.mjs';
 import { makeEpisode, makeProject, makeShot, taskEnded } from './production.mjs';
 
@@ -68,9 +68,7 @@ describe('a job stays with the service that posted it', () => {
   for (const words of CASES) {
     it(`in ${words.lang} at ${words.size.width} × ${words.size.height}: another service set, the task names its own and the queue goes on`, async () => {
       const [first, other] = [services.cloud, second];
-      await page.setViewportSize(words.size);
-      await page.evaluate((l) => localStorage.setItem('vm.lang', l), words.lang);
-      await page.reload();
+      await inLanguage(page, words.lang, words.size);
       const project = await makeProject(invoke, { title: `Services ${words.lang}` });
       const episode = await makeEpisode(invoke, project.id);
       const [kept, fresh] = [await makeShot(invoke, episode.id), await makeShot(invoke, episode.id)];

@@ -13,6 +13,7 @@ import { journeyPage, openRoute, shows, UI_MS } from './journeyPage.mjs';
 import { startServices } from './processes.mjs';
 import { makeEpisode, makeProject, makeShot, taskEnded } from './production.mjs';
 import { shownMark, shownSince, toastSince } from './shown.mjs';
+import { inLanguage } from './layout.mjs';
 
 const CASES = [
   {
@@ -73,9 +74,7 @@ describe("a kept job's advice follows an address changed elsewhere", () => {
     it(`in ${words.lang} at ${words.size.width} × ${words.size.height}: the row names the job's service, then says the retry fetches it`, async () => {
       const first = services.cloud;
       await setAddress(first);
-      await page.setViewportSize(words.size);
-      await page.evaluate((l) => localStorage.setItem('vm.lang', l), words.lang);
-      await page.reload();
+      await inLanguage(page, words.lang, words.size);
       const project = await makeProject(invoke, { title: `Advice ${words.lang}` });
       const target = await makeShot(invoke, (await makeEpisode(invoke, project.id)).id);
       await first.configureJobs({ timing: 'manual' });

@@ -47,6 +47,13 @@ export async function assertControlsUsable(page, selector, where, skip = null) {
   assert.deepEqual(await controlFaults(page, selector, skip), [], `controls of ${where}`);
 }
 
+/** Shows the page in `lang` (stored as the director's choice, then reloaded), at `size` when given. */
+export async function inLanguage(page, lang, size) {
+  if (size) await page.setViewportSize(size);
+  await page.evaluate((lang) => localStorage.setItem('vm.lang', lang), lang);
+  await page.reload();
+}
+
 /** Runs `check` at each window size in each language, then restores the page's size and language. */
 export async function atEverySizeAndLanguage(page, check) {
   const restore = page.viewportSize();

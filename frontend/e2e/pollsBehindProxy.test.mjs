@@ -9,7 +9,7 @@ import { after, before, describe, it } from 'node:test';
 import { signedInAccount, signInOnPage } from './account.mjs';
 import { launchBrowser, pageErrors } from './browser.mjs';
 import { journeyPage, openRoute, shows } from './journeyPage.mjs';
-import { assertControlsUsable } from './layout.mjs';
+import { assertControlsUsable, inLanguage } from './layout.mjs';
 import { startServices } from './processes.mjs';
 import { makeEpisode, makeProject, makeShot, taskEnded } from './production.mjs';
 
@@ -72,9 +72,7 @@ describe('a job whose polls meet only a proxy’s answers', () => {
   for (const words of CASES) {
     it(`in ${words.lang} at ${words.size.width} × ${words.size.height}: the row names the answer, the run ends keeping its job, and the retry fetches it once mended`, async () => {
       const cloud = services.cloud;
-      await page.setViewportSize(words.size);
-      await page.evaluate((l) => localStorage.setItem('vm.lang', l), words.lang);
-      await page.reload();
+      await inLanguage(page, words.lang, words.size);
       const project = await makeProject(invoke, { title: `Proxy ${words.lang}` });
       const episode = await makeEpisode(invoke, project.id);
       const [kept, next] = [await makeShot(invoke, episode.id), await makeShot(invoke, episode.id)];
